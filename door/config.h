@@ -1,0 +1,41 @@
+// The door's configuration (PELORIN.CNF): two tables of fixed-size fields,
+// read once at start-up and read-only afterwards.
+#pragma once
+#include <string>
+
+namespace door {
+
+enum Setting {
+  kBbsName, kBbsCity, kBbsPhone, kSysopName, kPriority, kBbsId, kWelcome, kNews, kGoodbye,
+  kAddNews, kWorkDir, kLocalDir, kForced, kDefault, kDupCheck, kSpeed, kLog, kDontPost,
+  kNoBye, kSwap, kHangup, kAfter,
+  kSettingCount
+};
+
+constexpr int kSettingSize = 60;  // 59 characters and the NUL
+constexpr int kPackerSize = 50;   // 49 characters and the NUL
+constexpr int kPackerCount = 9;
+
+struct DoorConfig {
+  char setting[kSettingCount][kSettingSize] = {};
+  // Format n (1-3): name at 3(n-1), packing command at 3(n-1)+1,
+  // unpacking command at 3(n-1)+2.
+  char packer[kPackerCount][kPackerSize] = {};
+  bool loaded = false;
+};
+
+DoorConfig& config();
+// The value of a setting as a NUL-terminated text; "" when unset.
+const char* setting(Setting s);
+const char* packer_name(int format);
+const char* packer_pack_command(int format);
+const char* packer_unpack_command(int format);
+
+// Reads the file at path (fatal when it cannot be opened).
+void read_config(const std::string& path);
+// Fills the defaults only (tests, and read_config's first step).
+void config_defaults(DoorConfig& c);
+// Parses the text of a configuration file into c, over the defaults.
+void parse_config_text(DoorConfig& c, const std::string& text);
+
+}  // namespace door

@@ -1,0 +1,30 @@
+// Reporting: errors to the caller and the log, the log itself, the fatal
+// exit, and the line helpers for text files.
+#pragma once
+#include <string>
+
+#include "host/file.h"
+
+namespace door {
+
+// Colour 12, the text and "\r\n" printed, then logged.
+void report_error(const char* text);
+inline void report_text(int n);  // report_error(text(n))
+void write_log(const char* line);
+// Message, three-second pause, door closed, exit with code. Never returns.
+[[noreturn]] void fatal_error(int exit_code);
+// Sets the system error number fatal_error reports (the last failed operation's).
+void set_last_error(int err);
+// Where log lines go when LOG is not set: gen_dir + "CALLERS.TMP".
+void set_caller_log_path(const std::string& path);
+
+// Reads at most size - 1 characters up to and including a LF, then ends the
+// text at its first CR or LF. False at end of file.
+bool read_text_line(char* buffer, int size, host::File& file);
+bool write_text_line(const char* text, host::File& file);
+bool file_exists(const std::string& path);
+
+}  // namespace door
+
+#include "door/text_table.h"
+inline void door::report_text(int n) { report_error(text(n)); }

@@ -1,0 +1,36 @@
+// Session-wide state owned by start-up: the home and work directories, the
+// product tag and the run's flags.
+#pragma once
+#include <string>
+
+namespace door {
+
+struct RunState {
+  std::string home_dir;   // current directory at start, ending in "/"
+  std::string work_dir;   // the per-call packet directory, ending in "/"
+  std::string drop_path;  // kept for re-opening the door after a child program
+  bool multi_node = false;
+  bool event_mode = false;
+  bool door_opened = false;
+  bool door_closed = false;
+  bool farewell_shown = false;
+  bool new_user_screen_shown = false;
+  bool quit_requested = false;
+  bool expert_mode = false;
+};
+
+RunState& run_state();
+
+// "Pelorin v1.14\xE13"
+extern const char kVersionText[];
+// "Pelorin " (eight characters)
+extern const char kProductTag[];
+
+// HomeDir + name, WorkDir + name.
+std::string home_file(const std::string& name);
+std::string work_file(const std::string& name);
+
+// Deletes every regular file in WorkDir whose name does not start with a dot.
+void clear_work_dir();
+
+}  // namespace door

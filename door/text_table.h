@@ -1,0 +1,15 @@
+// The text table: 60 numbered sysop-editable messages from PELTEXT.DAT.
+#pragma once
+
+namespace door {
+
+constexpr int kTextCount = 60;
+
+// Entry n (0-59), "" when the file had fewer lines.
+const char* text(int n);
+// Reads PELTEXT.DAT from the current directory (fatal when missing).
+void load_text_table();
+// Loads from a file path (tests); false when it cannot be opened.
+bool load_text_table_from(const char* path);
+
+}  // namespace door

@@ -1,0 +1,61 @@
+// The caller's record in USERS.PEL: 128 bytes per caller, found by name.
+#pragma once
+#include <cstdint>
+
+namespace door {
+
+constexpr int kUserRecordSize = 128;
+
+// In-memory form of one USERS.PEL record; encode/decode give the stored bytes.
+struct UserSettings {
+  char caller_name[30] = {};  // NUL-terminated
+  char last_packet_date[6] = {};  // YYMMDD, no terminator
+  char last_packet_time[4] = {};  // HHMM, no terminator
+  uint8_t scan_mode[64] = {};     // two bits per conference 1-256
+  char protocol_key = ' ';
+  char pack_format = '1';
+  uint8_t option_a = 1;  // bit 0 include_welcome; bits 1-7 networks 1-7
+  uint8_t option_b = 1;  // bit 0 include_goodbye; bits 1-7 networks 8-14
+  uint8_t option_c = 1;  // bit 0 include_own; bits 1-6 networks 15-20; bit 7 no_index
+  uint16_t rep_count = 0;
+  uint16_t qwk_count = 0;
+  uint16_t max_per_packet = 0;
+  uint8_t bulletin_scan = 0;
+  uint8_t bulletin_x = 0;
+  uint8_t files_scan = 0;
+  uint16_t max_per_conference = 200;
+  uint8_t option_d = 0;  // bit 0 include_user_info; bit 1 expert
+  uint32_t last_rep_crc = 0;
+};
+
+UserSettings& user_settings();
+
+void encode_user(const UserSettings& u, uint8_t out[kUserRecordSize]);
+void decode_user(const uint8_t in[kUserRecordSize], UserSettings* u);
+
+// scan_mode of conference n (1-256): 0 none, 1 all, 2 to the caller,
+// 3 to the caller and to "All".
+int get_scan_mode(const UserSettings& u, int conference);
+void set_scan_mode(UserSettings& u, int conference, int mode);
+
+inline bool include_welcome(const UserSettings& u) { return u.option_a & 1; }
+inline bool include_goodbye(const UserSettings& u) { return u.option_b & 1; }
+inline bool include_own(const UserSettings& u) { return u.option_c & 1; }
+inline bool no_index(const UserSettings& u) { return u.option_c & 0x80; }
+inline bool include_user_info(const UserSettings& u) { return u.option_d & 1; }
+// Network n (1-20) membership bit in the option bytes.
+bool network_bit(const UserSettings& u, int network);
+void set_network_bit(UserSettings& u, int network, bool on);
+
+struct UserState {
+  int user_record = 0;  // from 1; 0 until load_user ran
+  bool network_member[21] = {};  // index 1-20
+  bool network_user = false;
+};
+UserState& user_state();
+
+int load_user();
+void save_user();
+void new_user_defaults();
+
+}  // namespace door

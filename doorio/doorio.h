@@ -1,0 +1,134 @@
+// The door I/O layer: the caller's session (DoorSession), output and colour,
+// input, the drop file and the door's lifecycle, time limits and the line
+// driver. Every other folder talks to the caller and the local screen only
+// through these operations.
+#pragma once
+#include <cstdarg>
+#include <cstdint>
+#include <string>
+
+namespace doorio {
+
+enum class DropKind { kNone, kDoorSys, kDorinfo, kCallinfo, kGeneric, kPcboardNew, kPcboardOld };
+
+// The caller and the line. One instance for the whole run (session()).
+// Texts are NUL-terminated byte strings in fixed buffers of the stored sizes.
+struct DoorSession {
+  char user_name[26] = {};
+  char first_name[16] = {};
+  char city[25] = {};
+  char home_phone[14] = {};
+  char data_phone[14] = {};
+  int16_t times_on = 0;
+  char last_call_date[7] = {};  // YYMMDD
+  char expiry_date[7] = {};     // YYMMDD
+  char last_call_time[6] = {};  // HH:MM
+  char security_text[6] = {};
+  uint16_t record_number = 0;
+  int16_t minutes_allowed = 0;
+  int16_t time_adjust = 0;
+  int16_t time_banked = 0;
+  int16_t time_limit = 0;
+  int16_t used_adjust = 0;
+  uint8_t page_length = 23;
+  uint16_t error_correcting = 0;
+  uint16_t local_display = 1;
+  uint16_t printer_on = 0;
+  uint16_t page_bell = 0;
+  uint16_t caller_alarm = 0;
+  uint16_t ansi = 0;
+  uint16_t color = 0;
+  char main_dir[82] = {};
+  char gen_dir[82] = {};
+  char uploads[6] = {};
+  char downloads[6] = {};
+  char daily_k[6] = {};
+  char upload_k[11] = {};
+  char download_k[11] = {};
+  char baud_text[6] = {};
+  char dte_text[6] = {};
+  uint16_t port = 0;  // 0 = local, 1-4
+  char port_text[2] = {};
+  char node[3] = {};
+  char call_time[6] = {};
+  char event_time[6] = {};
+  uint16_t event_active = 0;
+  uint16_t event_slide = 0;
+  char now_time[9] = {};    // HH:MM:SS
+  char today[9] = {};       // MM/DD/YY
+  char start_time[9] = {};  // HH:MM:SS
+  DropKind drop_kind = DropKind::kNone;
+  uint16_t local_mode = 0;
+  volatile uint16_t remote_off = 0;
+  volatile uint16_t ending = 0;
+  volatile uint8_t exit_reason = 0;
+  uint16_t hangup_requested = 0;
+  int exit_color = 7;
+  uint16_t ext_key = 0;
+};
+
+DoorSession& session();
+
+// --- Output and colour -----------------------------------------------------
+void door_print(const char* text);
+void door_print_ansi(const char* text);
+void door_putc(char c);
+void door_print_local(const char* text);
+// Each text as door_print; the list ends at the first nullptr.
+void door_print_list(const char* first, ...);
+void door_newline();
+void door_set_color(int n);
+void door_goto_xy(int row, int col);
+void door_clear_screen();
+void door_clear_eol();
+void door_backspace(int count);
+void door_prompt(const char* question, const char* hint);
+// Formats into an 82-byte buffer and prints it with door_print.
+void door_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+uint8_t local_attr();
+
+// --- Input -------------------------------------------------------------------
+// input_line: the upper-cased answer of the last door_get_line (128 bytes);
+// token: the word most recently taken from it (128 bytes).
+char* input_line();
+char* token();
+uint16_t door_inkey();
+uint16_t door_local_key();
+uint16_t door_remote_key();
+void door_input(char* buffer, int max_length);
+void door_get_line();
+int door_next_token();
+void door_ask_yes_no(const char* question, int default_yes);
+void door_press_enter();
+int door_abort_check();
+int door_show_file(const char* path);
+
+// --- Drop file and lifecycle -----------------------------------------------
+// 0 on success, else 1 (cannot open), 2 (unusable), 3 (unknown kind),
+// 7 (malformed port spec), 8 (no FOSSIL).
+int door_open(const char* drop_path, const char* port_spec1 = nullptr, const char* port_spec2 = nullptr);
+void door_close();
+bool door_is_open();
+// The message door_close shows for exit reason 0 (start-up and run_program
+// replace it).
+void door_set_normal_exit_message(const std::string& text);
+const std::string& door_normal_exit_message();
+
+// --- Time ---------------------------------------------------------------------
+int door_time_used();
+int door_time_left();
+void door_check_time();
+void door_adjust_time(int minutes);
+void door_set_key_timeout(int warn_minutes, int timeout_minutes);
+void door_sleep(int seconds);
+// Refreshes now_time and today from the host clock.
+void door_update_clock();
+
+// --- Line control -------------------------------------------------------------
+void door_purge_input();
+void door_purge_output();
+int door_output_pending();
+void door_send_modem(const char* text);
+void door_hangup();
+
+}  // namespace doorio

@@ -1,0 +1,45 @@
+// Time for the door: the wall clock, sleeps and the 18.2 Hz tick count.
+// Everything goes through the installed Clock so tests can run minutes of
+// door time in milliseconds.
+#pragma once
+#include <cstdint>
+#include <ctime>
+
+namespace host {
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Seconds since the epoch; DOS date and time are the local time of it.
+  virtual time_t now() = 0;
+  // Milliseconds from an arbitrary start, never going back.
+  virtual int64_t monotonic_ms() = 0;
+  virtual void sleep_ms(int64_t ms) = 0;
+};
+
+// The system clock unless a test installed another.
+Clock& clock();
+// Installs c (nullptr restores the system clock). Not owned.
+void set_clock(Clock* c);
+
+// PC timer ticks (18.2 per second) since the clock's start.
+int64_t ticks();
+inline void sleep_ms(int64_t ms) { clock().sleep_ms(ms); }
+
+// A clock that tests drive: time moves only by advance() and sleep_ms().
+class FakeClock : public Clock {
+ public:
+  explicit FakeClock(time_t start = 1'798'761'600) : now_ms_(static_cast<int64_t>(start) * 1000) {}
+  time_t now() override { return static_cast<time_t>(now_ms_ / 1000); }
+  int64_t monotonic_ms() override { return now_ms_; }
+  void sleep_ms(int64_t ms) override { now_ms_ += ms; }
+  void advance(int64_t ms) { now_ms_ += ms; }
+
+ private:
+  int64_t now_ms_;
+};
+
+// Local broken-down time of t.
+struct tm local_time(time_t t);
+
+}  // namespace host

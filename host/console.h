@@ -1,0 +1,33 @@
+// The sysop terminal: where the Screen is drawn (code page 437 shown as
+// Unicode, PC attributes as colours) and where sysop keys are read as PC
+// key words (F5 0x3F00, Alt-H 0x2300, plain keys their ASCII code).
+#pragma once
+#include <string_view>
+
+#include "host/screen.h"
+
+namespace host {
+
+// Opens PELORIN_CONSOLE when set (a device, or "none"), else the door's own
+// terminal when the caller's line is not on it. line_on_stdio tells whether
+// the caller's line uses the door's standard input and output. False when
+// there is no sysop terminal: nothing is then drawn or read.
+bool console_open(bool line_on_stdio);
+void console_close();
+bool console_available();
+// Draws the cells that changed since the last refresh.
+void console_refresh(const Screen& s);
+// A key word, or -1 when no key is waiting.
+int console_read_key();
+void console_bell();
+// "On the local console" outside an open door: the sysop terminal when it
+// is open, else standard error; never the caller's line.
+void console_print(std::string_view text);
+// Suspends drawing and gives the terminal back (shell, child programs).
+void console_suspend();
+void console_resume();
+
+// Code page 437 byte to Unicode code point.
+char32_t cp437_to_unicode(uint8_t c);
+
+}  // namespace host

@@ -1,0 +1,78 @@
+// The caller's line: a terminal device, the door's standard input and
+// output, or an inherited descriptor. Bytes pass as they are.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace host {
+
+class Line {
+ public:
+  virtual ~Line() = default;
+  // Reads what is available without waiting: bytes read, 0 for none,
+  // -1 once the line is gone (hang-up or end of file).
+  virtual int read(uint8_t* buf, int n) = 0;
+  // Writes without blocking for long: bytes accepted (possibly 0), -1 when gone.
+  virtual int write(const uint8_t* buf, int n) = 0;
+  // Waits up to timeout_ms for input to become readable; true when it may be.
+  virtual bool wait_readable(int timeout_ms) = 0;
+  // DCD where the device reports modem lines; else present until hang-up/EOF.
+  virtual bool carrier() = 0;
+  // CTS likewise, else always present.
+  virtual bool cts() = 0;
+  // DTR drop (TIOCMBIC) and raise (TIOCMBIS) on a device; a drop shuts a
+  // connection down otherwise.
+  virtual void set_dtr(bool on) = 0;
+  virtual void set_rts(bool on) = 0;
+  // The descriptors a child program (a transfer protocol) gets as its
+  // standard input and output.
+  virtual int input_fd() const = 0;
+  virtual int output_fd() const = 0;
+  // Puts a terminal back as it was found; a no-op elsewhere.
+  virtual void restore() = 0;
+};
+
+// Opens the line of COMn (n >= 1) as PELORIN_COMn says: a device path
+// (default /dev/ttyS<n-1>), "stdio" or "fd:N". nullptr with *error set
+// when it cannot be opened.
+std::unique_ptr<Line> open_com_line(int n, std::string* error);
+// The same for an explicit specification ("stdio", "fd:3", "/dev/pts/4").
+std::unique_ptr<Line> open_line_spec(const std::string& spec, std::string* error);
+
+// An in-memory line for tests: what the door writes collects in output(),
+// input is pushed with feed().
+class FakeLine : public Line {
+ public:
+  int read(uint8_t* buf, int n) override;
+  int write(const uint8_t* buf, int n) override;
+  bool wait_readable(int) override { return !input_.empty() || hung_up_; }
+  bool carrier() override { return carrier_ && !hung_up_; }
+  bool cts() override { return cts_; }
+  void set_dtr(bool on) override { dtr_ = on; if (!on) hung_up_ = true; }
+  void set_rts(bool on) override { rts_ = on; }
+  int input_fd() const override { return -1; }
+  int output_fd() const override { return -1; }
+  void restore() override {}
+
+  void feed(const std::string& bytes) { input_ += bytes; }
+  std::string& output() { return output_; }
+  void drop_carrier() { carrier_ = false; }
+  void set_cts(bool on) { cts_ = on; }
+  bool dtr() const { return dtr_; }
+  bool rts() const { return rts_; }
+  // Bytes accepted per write call; lets tests fill the transmit queue.
+  void set_write_limit(int n) { write_limit_ = n; }
+
+ private:
+  std::string input_;
+  std::string output_;
+  bool carrier_ = true;
+  bool cts_ = true;
+  bool dtr_ = true;
+  bool rts_ = true;
+  bool hung_up_ = false;
+  int write_limit_ = 1 << 30;
+};
+
+}  // namespace host

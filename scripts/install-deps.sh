@@ -1,0 +1,13 @@
+#!/bin/sh
+# Installs the Debian packages that building, testing and running the door need.
+set -e
+pkgs="cmake ninja-build g++ clang libgtest-dev libncurses-dev libarchive-dev lrzsz zip unzip"
+missing=""
+for p in $pkgs; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq $missing </dev/null
+fi

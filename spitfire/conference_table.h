@@ -1,0 +1,44 @@
+// The door's list of the board's conferences and what this caller may read.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace spitfire {
+
+constexpr int kMaxConferences = 255;
+
+struct ConferenceEntry {
+  char name[41] = {};        // empty: the caller may not read this conference
+  char short_name[13] = {};  // from CONFLIST.PEL
+  uint8_t public_flag = 0;
+  uint8_t echo_flag = 0;
+  int32_t last_read = 0;     // 0 = not yet loaded
+  int32_t new_pointer = 0;
+  int32_t low_number = 0;
+  int32_t high_number = 0;
+};
+
+struct ConferenceTable {
+  ConferenceEntry entries[kMaxConferences];  // entry k is conference k + 1
+  uint8_t conference_count = 0;
+  uint8_t accessible_count = 0;
+  bool short_names_loaded = false;
+  uint8_t net_flags[256] = {};  // by conference number 1-255
+  std::string message_base_prefix;  // message-base directory + "SFMSG"
+  std::string bulletin_dir;
+  int16_t sysop_level = 0;
+  int16_t caller_level = 0;
+  bool loaded = false;
+};
+
+ConferenceTable& conferences();
+
+// Conference n (1-255); nullptr when out of range.
+ConferenceEntry* conference(int n);
+// short_name when short names are loaded, else name.
+const char* display_name(const ConferenceEntry& e);
+
+// Fills the table from the BBS's files; false when the caller may not go on.
+bool load_spitfire_files();
+
+}  // namespace spitfire
