@@ -17,10 +17,19 @@ void write_log(const char* line);
 void set_last_error(int err);
 // Where log lines go when LOG is not set: gen_dir + "CALLERS.TMP".
 void set_caller_log_path(const std::string& path);
+const std::string& caller_log_path();
 
-// Reads at most size - 1 characters up to and including a LF, then ends the
-// text at its first CR or LF. False at end of file.
+// How fatal_error ends the program (std::exit by default). Tests install a
+// function that does not return to the caller (for example one that throws).
+using ExitFunction = void (*)(int exit_code);
+void set_exit_function(ExitFunction f);  // nullptr restores std::exit
+
+// Reads at most size - 1 characters up to and including a line end, then ends
+// the text at its first CR or LF. The file is read as DOS text: CR LF is one
+// line end (also right after size - 1 characters) and Ctrl-Z ends the file.
+// False at end of file.
 bool read_text_line(char* buffer, int size, host::File& file);
+// Writes the text and a CR LF line end.
 bool write_text_line(const char* text, host::File& file);
 bool file_exists(const std::string& path);
 

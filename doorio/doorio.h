@@ -3,11 +3,38 @@
 // driver. Every other folder talks to the caller and the local screen only
 // through these operations.
 #pragma once
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <string>
 
+namespace host {
+class Line;
+}
+
 namespace doorio {
+
+// A session flag that the line service thread may change at any moment
+// (carrier loss, inactivity). Reads and writes like a plain number.
+template <typename T>
+class SharedFlag {
+ public:
+  constexpr SharedFlag(T v = 0) noexcept : v_(v) {}
+  SharedFlag(const SharedFlag& o) noexcept : v_(o.load()) {}
+  SharedFlag& operator=(const SharedFlag& o) noexcept {
+    v_.store(o.load());
+    return *this;
+  }
+  SharedFlag& operator=(T v) noexcept {
+    v_.store(v);
+    return *this;
+  }
+  operator T() const noexcept { return load(); }
+  T load() const noexcept { return v_.load(); }
+
+ private:
+  std::atomic<T> v_;
+};
 
 enum class DropKind { kNone, kDoorSys, kDorinfo, kCallinfo, kGeneric, kPcboardNew, kPcboardOld };
 
@@ -59,15 +86,22 @@ struct DoorSession {
   char start_time[9] = {};  // HH:MM:SS
   DropKind drop_kind = DropKind::kNone;
   uint16_t local_mode = 0;
-  volatile uint16_t remote_off = 0;
-  volatile uint16_t ending = 0;
-  volatile uint8_t exit_reason = 0;
+  SharedFlag<uint16_t> remote_off = 0;
+  SharedFlag<uint16_t> ending = 0;
+  SharedFlag<uint8_t> exit_reason = 0;  // 0 normal, 1 carrier, 2 inactivity, 3 sysop, 4 time
   uint16_t hangup_requested = 0;
   int exit_color = 7;
   uint16_t ext_key = 0;
 };
 
 DoorSession& session();
+
+// Exit reasons (DoorSession::exit_reason).
+constexpr uint8_t kExitNormal = 0;
+constexpr uint8_t kExitCarrierLost = 1;
+constexpr uint8_t kExitInactivity = 2;
+constexpr uint8_t kExitSysop = 3;
+constexpr uint8_t kExitTimeUp = 4;
 
 // --- Output and colour -----------------------------------------------------
 void door_print(const char* text);
@@ -86,6 +120,8 @@ void door_prompt(const char* question, const char* hint);
 // Formats into an 82-byte buffer and prints it with door_print.
 void door_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 uint8_t local_attr();
+// The ANSI string of colour n (0-17); colour 7's for any other number.
+const char* color_string(int n);
 
 // --- Input -------------------------------------------------------------------
 // input_line: the upper-cased answer of the last door_get_line (128 bytes);
@@ -102,6 +138,10 @@ void door_ask_yes_no(const char* question, int default_yes);
 void door_press_enter();
 int door_abort_check();
 int door_show_file(const char* path);
+// 0 no key, 1 local keyboard, 2 caller: where the last door_inkey key came from.
+int door_key_source();
+// The last input ended on a local extended key that was no sysop key.
+bool door_unhandled_ext_key();
 
 // --- Drop file and lifecycle -----------------------------------------------
 // 0 on success, else 1 (cannot open), 2 (unusable), 3 (unknown kind),
@@ -113,6 +153,8 @@ bool door_is_open();
 // replace it).
 void door_set_normal_exit_message(const std::string& text);
 const std::string& door_normal_exit_message();
+// The message door_close shows for an exit reason.
+const char* door_exit_message(int exit_reason);
 
 // --- Time ---------------------------------------------------------------------
 int door_time_used();
@@ -130,5 +172,19 @@ void door_purge_output();
 int door_output_pending();
 void door_send_modem(const char* text);
 void door_hangup();
+
+// --- Testing -------------------------------------------------------------------
+// Every later door_open uses this line (not owned) instead of opening COMn;
+// nullptr goes back to opening the configured line.
+void door_use_line_for_testing(host::Line* line);
+// Off: no service thread; the line and the timer are served only from the
+// door's own polls and waits, so a test can drive a FakeLine and a FakeClock.
+void door_set_service_thread(bool on);
+// One pass of the line service: moves bytes between the line and the
+// queues and runs the timer ticks that are due.
+void door_service();
+// Back to the state of a fresh program: session, timer counters, queues,
+// normal exit message (the layer must be closed).
+void door_reset_for_testing();
 
 }  // namespace doorio

@@ -22,6 +22,13 @@ Clock& clock();
 // Installs c (nullptr restores the system clock). Not owned.
 void set_clock(Clock* c);
 
+// How many times faster than real time the system clock runs
+// (PELORIN_CLOCK_SCALE, at least 1); 1 while a test clock is installed.
+int clock_scale();
+// Real milliseconds for a wait of door_ms of door time (at least 1 when
+// door_ms > 0): for real waits such as poll timeouts.
+int64_t real_ms(int64_t door_ms);
+
 // PC timer ticks (18.2 per second) since the clock's start.
 int64_t ticks();
 inline void sleep_ms(int64_t ms) { clock().sleep_ms(ms); }

@@ -1,0 +1,31 @@
+#include "dialogs/pointer_file.h"
+
+#include <cstdint>
+#include <string>
+
+#include "door/config.h"
+#include "door/report.h"
+#include "door/session_state.h"
+#include "host/file.h"
+#include "spitfire/conference_table.h"
+
+namespace dialogs {
+
+void write_pointer_file() {
+  const spitfire::ConferenceTable& table = spitfire::conferences();
+  std::string bytes;
+  bytes.reserve(4u * table.conference_count);
+  for (int k = 0; k < table.conference_count && k < spitfire::kMaxConferences; ++k) {
+    const spitfire::ConferenceEntry& e = table.entries[k];
+    uint32_t v = e.name[0] != '\0' ? static_cast<uint32_t>(e.last_read) : 0;
+    for (int i = 0; i < 4; ++i) bytes += static_cast<char>((v >> (8 * i)) & 0xFF);
+  }
+  host::File f;
+  if (!f.open(door::work_file(std::string(door::setting(door::kBbsId)) + ".PNT"), host::OpenMode::kCreate)) {
+    door::report_text(6);
+    return;
+  }
+  if (!f.write_all(bytes)) door::report_text(6);
+}
+
+}  // namespace dialogs

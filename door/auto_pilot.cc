@@ -1,0 +1,57 @@
+#include "door/auto_pilot.h"
+
+#include <string>
+
+#include "dialogs/pointer_file.h"
+#include "door/command_loop.h"
+#include "door/config.h"
+#include "door/report.h"
+#include "door/session_state.h"
+#include "door/text_table.h"
+#include "doorio/doorio.h"
+#include "host/fs.h"
+#include "qwk/packet.h"
+#include "qwk/scan.h"
+#include "reply/post_replies.h"
+#include "reply/rep_intake.h"
+#include "transfer/transfer.h"
+
+namespace door {
+
+void auto_pilot() {
+  write_log("Pelorin Auto-Pilot");
+
+  // The reply packet waiting in LOCALDIR; it is copied, not moved, so the
+  // duplicate check is what keeps a second run from posting it again.
+  const std::string bbsid = setting(kBbsId);
+  bool received = transfer::transfer_packet(transfer::kReceive, ".REP");
+  if (file_exists(work_file(bbsid + ".REP"))) {
+    bool accepted = reply::unpack_rep();
+    if (received && accepted && !reply::post_replies()) report_text(40);
+  }
+  if (received) clear_work_dir();
+
+  int n = qwk::scan_messages();
+  if (n == 0) {
+    report_error("No Messages Found.");
+    return;
+  }
+  if (n == -1) {
+    report_error("Message scan aborted.");
+    clear_work_dir();
+    return;
+  }
+  if (n < 0) return;
+
+  qwk::write_control(n);
+  write_log(("Found " + std::to_string(n) + " messages.").c_str());
+  if (qwk::your_total() == 0) host::remove_file(work_file("PERSONAL.NDX"));
+  dialogs::write_pointer_file();
+  // No packet made, or not copied: nothing is recorded, the pointers stay.
+  if (!qwk::assemble_packet()) return;
+  if (!transfer::transfer_packet(transfer::kSend, ".QWK")) return;
+  record_download();  // date, time, count and the new pointers
+  clear_work_dir();
+}
+
+}  // namespace door

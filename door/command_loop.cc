@@ -1,0 +1,141 @@
+#include "door/command_loop.h"
+
+#include <cstring>
+#include <string>
+
+#include "door/config.h"
+#include "door/report.h"
+#include "door/session_state.h"
+#include "door/startup.h"
+#include "doorio/doorio.h"
+
+namespace door {
+namespace {
+
+using doorio::door_print;
+using doorio::door_printf;
+using doorio::door_set_color;
+using doorio::session;
+
+void show_menu() {
+  auto& s = session();
+  std::string path = home_file("PELMENU.BBS");
+  if (s.color) {
+    std::string clr = home_file("PELMENU.CLR");
+    if (file_exists(clr)) {
+      path = clr;
+    } else {
+      door_set_color(15);
+    }
+  }
+  uint8_t page_length = s.page_length;
+  s.page_length = 0;  // the menu is one screen: no More prompts
+  doorio::door_show_file(path.c_str());
+  s.page_length = page_length;
+}
+
+void show_prompt() {
+  auto& s = session();
+  door_set_color(3);
+  door_print("\r\n(");
+  door_set_color(11);
+  door_printf("%d ", doorio::door_time_used() + s.used_adjust);
+  door_set_color(3);
+  door_print("used, ");
+  door_set_color(11);
+  door_printf("%d ", doorio::door_time_left() + s.time_adjust);
+  door_set_color(3);
+  door_print("min. left) ");
+  door_set_color(15);
+  door_print(kProductTag);
+  door_print("Command? ");
+  door_set_color(7);
+}
+
+void show_help() {
+  doorio::door_show_file(home_file("PELHELP.MAI").c_str());
+  doorio::door_press_enter();
+  doorio::door_newline();
+}
+
+void toggle_expert_mode() {
+  auto& run = run_state();
+  run.expert_mode = !run.expert_mode;
+  door_print("Expert Mode ");
+  door_print(run.expert_mode ? "ON" : "OFF");
+  doorio::door_newline();
+}
+
+void run_command(char command) {
+  auto& run = run_state();
+  switch (command) {
+    case '?':
+    case 'H':
+      show_help();
+      break;
+    case 'D':
+      download_packet();
+      break;
+    case 'U':
+      upload_reply_packet();
+      break;
+    case 'P':
+      receive_pointer_file();
+      break;
+    case 'G':
+      if (goodbye_disabled()) {
+        run.quit_requested = true;
+      } else {
+        say_goodbye();
+      }
+      break;
+    case 'Q':
+      run.quit_requested = true;
+      break;
+    case 'X':
+      toggle_expert_mode();
+      break;
+    // 'C' (the caller's configuration menu) and 'S' (conference selection)
+    // belong to the dialogs; until they are linked in, the letters do
+    // nothing, like any letter without a command.
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+LoopState& loop_state() {
+  static LoopState state;
+  return state;
+}
+
+bool goodbye_disabled() { return setting(kNoBye)[0] == 'Y'; }
+
+char next_answer(const std::function<void()>& show_question) {
+  if (!doorio::door_next_token()) {
+    show_question();
+    doorio::door_get_line();
+    doorio::door_newline();
+    if (!doorio::door_next_token()) return 0;
+  }
+  return doorio::token()[0];
+}
+
+void command_loop() {
+  auto& run = run_state();
+  auto& loop = loop_state();
+  auto& s = session();
+  while (!run.quit_requested && !s.ending) {
+    if (!run.expert_mode || loop.last_command == 0) show_menu();
+    show_prompt();
+    doorio::door_get_line();
+    doorio::door_newline();
+    char command = doorio::door_next_token() ? doorio::token()[0] : 0;
+    loop.last_command = command;
+    run_command(command);
+    doorio::token()[0] = 0;
+  }
+}
+
+}  // namespace door

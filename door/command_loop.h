@@ -1,0 +1,37 @@
+// The main menu: menu screen, time line, command prompt, and the commands.
+#pragma once
+#include <functional>
+
+namespace door {
+
+struct LoopState {
+  char last_command = 0;     // first character of the last command word; 0 after an empty answer
+  int last_scan_count = -1;  // messages found by the last scan of this run; -1 before it
+};
+
+LoopState& loop_state();
+
+// Runs until quit_requested or ending is set (possibly zero passes).
+void command_loop();
+
+// The next answer of the caller, upper-cased: the first character of a word
+// typed ahead at an earlier prompt, or, when none is left, show_question is
+// called, a line is read and its first word taken. 0 for an empty answer.
+char next_answer(const std::function<void()>& show_question);
+
+// True when NOBYE disables the goodbye countdown.
+bool goodbye_disabled();
+
+// The three commands that move packets; each is a whole command of the loop.
+void download_packet();
+void upload_reply_packet();
+void receive_pointer_file();
+
+// Records a delivered packet in UserSettings (date, time, count) and stores
+// the new conference pointers.
+void record_download();
+// Takes a reply packet that came back with a download (bidirectional
+// protocols), when there is one.
+void take_returned_reply();
+
+}  // namespace door

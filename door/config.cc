@@ -1,0 +1,133 @@
+#include "door/config.h"
+
+#include <cctype>
+#include <cstring>
+#include <string_view>
+
+#include "door/report.h"
+#include "door/text_line.h"
+#include "door/text_table.h"
+#include "doorio/doorio.h"
+#include "host/file.h"
+
+namespace door {
+namespace {
+
+// The keyword lists as stored: 8-character fields, blank padded.
+constexpr char kFirstList[] = "BBSNAME BBSCITY BBSPHONESYSOPNOMPRIORITYBBSID   WELCOME NEWS    GOODBYE ";
+constexpr char kPackerList[] = "PACK1   PACK1QWKPACK1REPPACK2   PACK2QWKPACK2REPPACK3   PACK3QWKPACK3REP";
+constexpr char kSecondList[] =
+    "ADDNEWS WORKDIR LOCALDIRFORCED  DEFAULT DUPCHECKSPEED   LOG     DONTPOSTNOBYE   SWAP    HANGUP  AFTER   ";
+constexpr int kFirstCount = 9;
+constexpr int kSecondCount = 13;
+constexpr int kSecondBase = kAddNews;  // field 9
+// Room for 79 characters per line; longer lines are read as several.
+constexpr size_t kLineChars = 79;
+
+std::string_view trim_trailing_blanks(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+// Position of keyword in a list of 8-character fields, or -1.
+int find_keyword(const char* list, int count, std::string_view keyword) {
+  keyword = trim_trailing_blanks(keyword);
+  for (int i = 0; i < count; ++i) {
+    if (trim_trailing_blanks(std::string_view(list + 8 * i, 8)) == keyword) return i;
+  }
+  return -1;
+}
+
+// Copies value into a field of size bytes, cut to size - 1 characters.
+void store(char* field, int size, std::string_view value) {
+  size_t n = value.size() < static_cast<size_t>(size - 1) ? value.size() : static_cast<size_t>(size - 1);
+  std::memcpy(field, value.data(), n);
+  std::memset(field + n, 0, size - n);
+}
+
+void apply_line(DoorConfig& c, std::string_view line) {
+  size_t nl = line.find('\n');
+  if (nl != std::string_view::npos) line = line.substr(0, nl);
+  size_t eq = line.find('=');
+  std::string keyword(line.substr(0, eq));
+  for (char& ch : keyword) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  std::string_view value = eq == std::string_view::npos ? std::string_view() : line.substr(eq + 1);
+
+  int k = find_keyword(kFirstList, kFirstCount, keyword);
+  if (k >= 0 && !value.empty()) store(c.setting[k], kSettingSize, value);
+  k = find_keyword(kPackerList, kPackerCount, keyword);
+  if (k >= 0) store(c.packer[k], kPackerSize, value);
+  k = find_keyword(kSecondList, kSecondCount, keyword);
+  if (k >= 0) store(c.setting[kSecondBase + k], kSettingSize, value);
+}
+
+// Ends the value at the first blank after its first word; leading blanks stay.
+void cut_to_one_word(char* field) {
+  char* p = field;
+  while (*p == ' ') ++p;
+  while (*p && *p != ' ') ++p;
+  *p = '\0';
+}
+
+void finish(DoorConfig& c) {
+  for (Setting s : {kBbsId, kWelcome, kNews, kGoodbye, kWorkDir, kLocalDir}) cut_to_one_word(c.setting[s]);
+  for (char* p = c.setting[kDupCheck]; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+  c.loaded = true;
+}
+
+const char* packer_field(int format, int offset) {
+  if (format < 1 || format > 3) return "";
+  return config().packer[3 * (format - 1) + offset];
+}
+
+}  // namespace
+
+DoorConfig& config() {
+  static DoorConfig c;
+  return c;
+}
+
+const char* setting(Setting s) {
+  if (s < 0 || s >= kSettingCount) return "";
+  return config().setting[s];
+}
+
+const char* packer_name(int format) { return packer_field(format, 0); }
+const char* packer_pack_command(int format) { return packer_field(format, 1); }
+const char* packer_unpack_command(int format) { return packer_field(format, 2); }
+
+void config_defaults(DoorConfig& c) {
+  c = DoorConfig{};
+  for (int i = 0; i < kFirstCount; ++i) store(c.setting[i], kSettingSize, std::string_view(kFirstList + 8 * i, 8));
+  store(c.packer[0], kPackerSize, "ZIP");
+  store(c.packer[1], kPackerSize, "PKZIP -A");
+  store(c.packer[2], kPackerSize, "PKUNZIP -O");
+  store(c.setting[kAddNews], kSettingSize, "NEW");
+  store(c.setting[kPriority], kSettingSize, "NO");
+  store(c.setting[kDupCheck], kSettingSize, "YES");
+  store(c.setting[kLocalDir], kSettingSize, "C:\\");
+}
+
+void parse_config_text(DoorConfig& c, const std::string& text) {
+  size_t pos = 0;
+  std::string line;
+  while (next_text_line(text, &pos, kLineChars, &line)) apply_line(c, line);
+  finish(c);
+}
+
+void read_config(const std::string& path) {
+  DoorConfig& c = config();
+  config_defaults(c);
+  host::File file;
+  if (!file.open(path, host::OpenMode::kRead)) {
+    set_last_error(file.error());
+    report_error(text(28));
+    fatal_error(0);
+  }
+  char buffer[kLineChars + 1];
+  while (!doorio::session().ending && read_text_line(buffer, sizeof buffer, file)) apply_line(c, buffer);
+  file.close();
+  finish(c);
+}
+
+}  // namespace door

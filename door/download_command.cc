@@ -1,0 +1,156 @@
+// The D command: scan, build, send, and only then advance the pointers.
+#include <string>
+
+#include "dialogs/pointer_file.h"
+#include "dialogs/pointers.h"
+#include "door/command_loop.h"
+#include "door/config.h"
+#include "door/report.h"
+#include "door/session_state.h"
+#include "door/startup.h"
+#include "door/text_format.h"
+#include "door/text_table.h"
+#include "door/user_settings.h"
+#include "doorio/doorio.h"
+#include "host/fs.h"
+#include "qwk/packet.h"
+#include "qwk/scan.h"
+#include "reply/post_replies.h"
+#include "reply/rep_intake.h"
+#include "transfer/transfer.h"
+
+namespace door {
+namespace {
+
+using doorio::door_print;
+using doorio::door_set_color;
+using doorio::session;
+
+constexpr char kNotUpdated[] = "Message pointers not updated.\r\n";
+constexpr char kCompressError[] = "* Error during Compress";
+
+std::string packet_file(const char* extension) {
+  return work_file(std::string(setting(kBbsId)) + extension);
+}
+
+// Sends the packet and, once the caller has it, records the delivery.
+// False when the transfer failed (the pointers stay as they were).
+bool send_packet() {
+  if (!transfer::transfer_packet(transfer::kSend, ".QWK")) {
+    door_print(kNotUpdated);
+    return false;
+  }
+  record_download();
+  take_returned_reply();
+  clear_work_dir();
+  return true;
+}
+
+// A packet scanned earlier in this run and not yet delivered: offer it again
+// (D) or throw it away and scan afresh (R). True when the command is over.
+bool offer_waiting_packet() {
+  auto& loop = loop_state();
+  door_set_color(15);
+  doorio::door_newline();
+  print_with_number(text(50), loop.last_scan_count);
+  doorio::door_newline();
+  char answer = 0;
+  while (!session().ending) {
+    answer = next_answer([] {
+      door_set_color(14);
+      door_print(text(51));
+      door_print(" ");
+    });
+    if (answer == 'D' || answer == 'R') break;
+  }
+  if (answer == 'D' && !session().ending) {
+    if (!file_exists(packet_file(".QWK")) && !qwk::assemble_packet()) {
+      door_print(kCompressError);
+      return true;
+    }
+    send_packet();
+    return true;
+  }
+  clear_work_dir();
+  return false;
+}
+
+}  // namespace
+
+void record_download() {
+  auto& s = session();
+  auto& u = user_settings();
+  doorio::door_update_clock();
+  const char* today = s.today;    // MM/DD/YY
+  const char* now = s.now_time;   // HH:MM:SS
+  const char date[6] = {today[6], today[7], today[0], today[1], today[3], today[4]};
+  const char time[4] = {now[0], now[1], now[3], now[4]};
+  for (int i = 0; i < 6; ++i) u.last_packet_date[i] = date[i];
+  for (int i = 0; i < 4; ++i) u.last_packet_time[i] = time[i];
+  ++u.qwk_count;
+  dialogs::save_pointers(false);
+}
+
+void take_returned_reply() {
+  if (!file_exists(packet_file(".REP"))) return;
+  if (reply::unpack_rep()) {
+    if (reply::post_replies()) {
+      ++user_settings().rep_count;
+    } else {
+      report_text(40);
+    }
+  }
+  doorio::door_newline();
+}
+
+void download_packet() {
+  auto& loop = loop_state();
+  if (file_exists(work_file("MESSAGES.DAT")) && loop.last_scan_count > 0) {
+    if (offer_waiting_packet()) return;
+  }
+
+  int n = qwk::scan_messages();
+  loop.last_scan_count = n;
+  if (n == 0) {
+    report_error("No Messages Found.");
+    return;
+  }
+  if (n == -1) {
+    report_error("Message scan aborted.");
+    clear_work_dir();
+    return;
+  }
+  if (n < 0) return;
+
+  door_set_color(15);
+  qwk::write_control(n);
+  int yours = qwk::your_total();
+  doorio::door_printf("      Total Messages: %4d\r\n", n);
+  doorio::door_printf("       Your Messages: %4d\r\n\n", yours);
+  write_log(("Found " + std::to_string(n) + " messages.").c_str());
+  if (yours == 0) host::remove_file(work_file("PERSONAL.NDX"));
+
+  dialogs::write_pointer_file();
+
+  const bool nobye = goodbye_disabled();
+  char answer = 0;
+  while (!session().ending) {
+    answer = next_answer([nobye] {
+      door_set_color(14);
+      doorio::door_printf("Download Packet? <Y>es, <N>o%s? ", nobye ? "" : ", <G>oodbye when done");
+      door_set_color(7);
+    });
+    if (answer == 'Y' || answer == 'N' || (answer == 'G' && !nobye)) break;
+  }
+  if (session().ending || answer == 'N') {
+    door_print(kNotUpdated);
+    return;
+  }
+  if (!qwk::assemble_packet()) {
+    door_print(kCompressError);
+    return;
+  }
+  if (send_packet() && answer == 'G') say_goodbye();
+}
+
+}  // namespace door

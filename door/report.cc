@@ -1,0 +1,122 @@
+#include "door/report.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "door/config.h"
+#include "door/session_state.h"
+#include "door/text_line.h"
+#include "doorio/doorio.h"
+#include "host/clock.h"
+#include "host/console.h"
+#include "host/fs.h"
+
+namespace door {
+namespace {
+
+int g_last_error = 0;
+ExitFunction g_exit = nullptr;
+
+std::string& log_path() {
+  static std::string p;
+  return p;
+}
+
+// "On the local console": the local screen while the door is open, else
+// the sysop terminal or standard error.
+void local_console(const std::string& text) {
+  if (doorio::door_is_open()) {
+    doorio::door_print_local(text.c_str());
+  } else {
+    host::console_print(text);
+  }
+}
+
+bool append_line(const std::string& path, const std::string& line) {
+  host::File file;
+  if (path.empty() || !file.open(path, host::OpenMode::kAppend)) return false;
+  bool ok = file.write_all(line + "\r\n");
+  file.close();
+  return ok;
+}
+
+}  // namespace
+
+void report_error(const char* text) {
+  doorio::door_set_color(12);
+  doorio::door_print_list(text, "\r\n", nullptr);
+  write_log(text);
+}
+
+void write_log(const char* line) {
+  const char* log = setting(kLog);
+  if (config().loaded && log[0] != '\0') {
+    if (append_line(log, line)) return;
+    local_console(std::string("* Unable to write to ") + log + "\r\n" + line + "\r\n");
+    return;
+  }
+  if (append_line(log_path(), std::string("    ") + line)) return;
+  local_console("* Unable to write to " + log_path() + "\r\n" + line + "\r\n");
+}
+
+void set_last_error(int err) { g_last_error = err; }
+
+void set_caller_log_path(const std::string& path) { log_path() = path; }
+const std::string& caller_log_path() { return log_path(); }
+
+void set_exit_function(ExitFunction f) { g_exit = f; }
+
+void fatal_error(int exit_code) {
+  int err = g_last_error != 0 ? g_last_error : host::last_error();
+  char line[128];
+  std::snprintf(line, sizeof line, "Fatal Error [%d] - %sShut Down...%s", err, kProductTag, "\r\n");
+  if (doorio::door_is_open()) {
+    doorio::door_set_color(15);
+    doorio::door_print(line);
+  } else {
+    host::console_print(line);
+  }
+  local_console(host::error_text(err) + "\n");
+  local_console("\n(3 seconds delay)...\n");
+  host::sleep_ms(3000);
+  RunState& rs = run_state();
+  if (doorio::door_is_open() && !rs.door_closed) doorio::door_close();
+  rs.door_closed = true;
+  if (g_exit != nullptr) g_exit(exit_code);
+  std::exit(exit_code);
+}
+
+bool read_text_line(char* buffer, int size, host::File& file) {
+  if (size <= 0) return false;
+  buffer[0] = '\0';
+  if (size == 1) return false;
+  int64_t start = file.tell();
+  if (start < 0) return false;
+  // Room for size - 1 characters and a CR LF that directly follows them.
+  std::string chunk(static_cast<size_t>(size) + 1, '\0');
+  int64_t got = file.read(chunk.data(), static_cast<int64_t>(chunk.size()));
+  if (got <= 0) return false;
+  chunk.resize(static_cast<size_t>(got));
+  size_t pos = 0;
+  bool at_eof = false;
+  std::string line;
+  bool ok = next_text_line(chunk, &pos, static_cast<size_t>(size - 1), &line, &at_eof);
+  if (at_eof) {
+    file.seek_end();
+  } else if (pos < chunk.size()) {
+    file.seek(start + static_cast<int64_t>(pos));
+  }
+  if (!ok) return false;
+  line.copy(buffer, line.size());
+  buffer[line.size()] = '\0';
+  return true;
+}
+
+bool write_text_line(const char* text, host::File& file) {
+  return file.write_all(std::string(text) + "\r\n");
+}
+
+bool file_exists(const std::string& path) { return host::file_exists(path); }
+
+}  // namespace door

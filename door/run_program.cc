@@ -1,0 +1,164 @@
+#include "door/run_program.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "door/config.h"
+#include "door/session_state.h"
+#include "doorio/doorio.h"
+#include "host/clock.h"
+#include "host/console.h"
+#include "host/file.h"
+#include "host/fs.h"
+#include "host/line.h"
+#include "host/path.h"
+
+namespace door {
+namespace {
+
+SpawnFunction g_spawn = nullptr;
+
+// "On the local console": the local screen while the door is open, else the
+// sysop terminal or standard error.
+void local_console(const std::string& text) {
+  if (doorio::door_is_open()) {
+    doorio::door_print_local(text.c_str());
+  } else {
+    host::console_print(text);
+  }
+}
+
+int spawn(const std::vector<std::string>& argv, ProgramKind kind, int* err) {
+  *err = 0;
+  if (argv.empty() || argv[0].empty()) {
+    *err = EINVAL;
+    return -1;
+  }
+  std::string program = host::find_program(argv[0]);
+  if (program.empty()) {
+    *err = ENOENT;
+    return -1;
+  }
+  host::ChildStreams streams;
+  std::unique_ptr<host::Line> line;
+  if (kind == ProgramKind::kProtocol) {
+    // The protocol talks to the caller itself, on the line the door let go of.
+    streams.working_dir = run_state().work_dir;
+    int port = doorio::session().port;
+    if (port > 0) {
+      std::string error;
+      line = host::open_com_line(port, &error);
+      if (line) {
+        streams.input_fd = line->input_fd();
+        streams.output_fd = line->output_fd();
+      }
+    }
+  }
+  std::vector<std::string> args(argv.begin() + 1, argv.end());
+  std::vector<std::string> child;
+  child.push_back(program);
+  for (std::string& a : host::expand_wildcards(args, streams.working_dir)) child.push_back(std::move(a));
+  int result = g_spawn != nullptr ? g_spawn(child, streams, err) : host::run_child(child, streams, err);
+  if (line) line->restore();
+  return result;
+}
+
+// Block size of a copy.
+constexpr int64_t kCopyBlock = 20480;
+
+// Copies in blocks until a read returns 0; false when a write falls short
+// or a read fails.
+bool copy_blocks(host::File& from, host::File& to) {
+  std::string buffer(static_cast<size_t>(kCopyBlock), '\0');
+  for (;;) {
+    int64_t got = from.read(buffer.data(), kCopyBlock);
+    if (got == 0) return true;
+    if (got < 0) return false;
+    if (to.write(buffer.data(), got) != got) return false;
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> split_command(const std::string& command_line, size_t max_words) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < command_line.size()) {
+    while (i < command_line.size() && command_line[i] == ' ') ++i;
+    if (i >= command_line.size()) break;
+    size_t end = command_line.find(' ', i);
+    if (end == std::string::npos) end = command_line.size();
+    if (max_words != 0 && words.size() >= max_words) break;
+    words.push_back(command_line.substr(i, end - i));
+    i = end;
+  }
+  return words;
+}
+
+int charged_minutes(long elapsed_seconds) { return -static_cast<int>(elapsed_seconds / 60); }
+
+void set_spawn_function(SpawnFunction f) { g_spawn = f; }
+
+int run_program(const std::vector<std::string>& argv, ProgramKind kind) {
+  const bool swap = setting(kSwap)[0] != '\0';
+  const doorio::DoorSession& s = doorio::session();
+  std::string out = std::string(swap ? " Swapping" : "- Shelling") + " out for " + s.user_name + "\n";
+  if (doorio::door_is_open()) doorio::door_set_color(11);
+  local_console(out);
+
+  // Closing the door for the child shows the caller nothing.
+  std::string normal_exit = doorio::door_normal_exit_message();
+  doorio::door_set_normal_exit_message("");
+  time_t start = host::clock().now();
+  const bool was_open = doorio::door_is_open();
+  if (was_open) doorio::door_close();
+
+  int err = 0;
+  int result = spawn(argv, kind, &err);
+  if (result == -1) {
+    char line[160];
+    std::snprintf(line, sizeof line, "* Error [%d] during spawn: %s\n", err, host::error_text(err).c_str());
+    host::console_print(line);
+  }
+
+  if (was_open) doorio::door_open(run_state().drop_path.c_str());
+  doorio::door_adjust_time(charged_minutes(static_cast<long>(host::clock().now() - start)));
+  doorio::door_set_normal_exit_message(normal_exit);
+  local_console(swap ? " Swapping in...\r\n" : "- Shelling in...\r\n");
+  return result;
+}
+
+int run_command(const std::string& command_line, ProgramKind kind) {
+  return run_program(split_command(command_line), kind);
+}
+
+int copy_file(const std::string& source, const std::string& target, bool overwrite, bool shared) {
+  host::File from;
+  host::File to;
+  // A copy onto itself would truncate the source.
+  std::optional<std::string> from_path = host::resolve_path(source);
+  if (from_path && from_path == host::resolve_path(target)) return 1;
+  if (!shared) {
+    if (!from.open(source, host::OpenMode::kRead)) return 1;
+    if (!overwrite && host::file_exists(target)) return 1;
+    if (!to.open(target, host::OpenMode::kCreate)) return 1;
+    return copy_blocks(from, to) ? 0 : 1;
+  }
+  if (!from.open(source, host::OpenMode::kRead)) return 1;
+  if (!to.open(target, host::OpenMode::kCreateNew)) {
+    int err = to.error();
+    if (err != EEXIST || !overwrite) return err != 0 ? err : 1;
+    if (!to.open(target, host::OpenMode::kCreate)) return to.error() != 0 ? to.error() : 1;
+  }
+  return copy_blocks(from, to) ? 0 : 1;
+}
+
+void show_shell_banner(const std::string& command) {
+  doorio::door_set_color(7);
+  doorio::door_print_local(("\xfe Shell: " + command + "\r\n").c_str());
+}
+
+}  // namespace door

@@ -1,0 +1,45 @@
+// External programs (archivers, the AFTER command, transfer protocols) and
+// the file copy used throughout the door.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "host/process.h"
+
+namespace door {
+
+enum class ProgramKind {
+  kOther,     // archivers, AFTER: /dev/null in, sysop terminal out, HomeDir as cwd
+  kProtocol,  // transfer protocols: the caller's line as stdin/stdout, WorkDir as cwd
+};
+
+// Splits a command line at blanks into words (runs of blanks count as one
+// separator). At most max_words words are kept; 0 means no limit.
+std::vector<std::string> split_command(const std::string& command_line, size_t max_words = 0);
+
+// Runs argv (argv[0] is the program, looked up by the DOS spawn rules) with
+// the door session closed around it, and charges the minutes spent outside.
+// The program's exit code (0-255), or -1 when it did not run.
+int run_program(const std::vector<std::string>& argv, ProgramKind kind = ProgramKind::kOther);
+// split_command + run_program.
+int run_command(const std::string& command_line, ProgramKind kind = ProgramKind::kOther);
+
+// The minutes charged for seconds spent in a child program: minus the whole
+// minutes, truncated (90 s gives -1, 59 s gives 0).
+int charged_minutes(long elapsed_seconds);
+
+// Copies source to target. 0 on success, nonzero on failure. overwrite
+// false: an existing target makes the copy fail. shared (multi-node):
+// handle mode, the failure result then being the system error number when
+// the target exists; otherwise stream mode, failures giving 1.
+int copy_file(const std::string& source, const std::string& target, bool overwrite, bool shared);
+
+// Local console only, colour 7: "\xfe Shell: " + command + "\r\n".
+void show_shell_banner(const std::string& command);
+
+// Tests replace the child-program runner (host::run_child by default).
+using SpawnFunction = int (*)(const std::vector<std::string>& argv, const host::ChildStreams& streams,
+                              int* err);
+void set_spawn_function(SpawnFunction f);  // nullptr restores host::run_child
+
+}  // namespace door

@@ -1,0 +1,115 @@
+#include "door/run_program.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "door/config.h"
+#include "door/session_state.h"
+#include "doorio/doorio.h"
+#include "host/testing/temp_dir.h"
+
+namespace door {
+namespace {
+
+TEST(SplitCommandTest, WordsAtBlanks) {
+  EXPECT_EQ(split_command("pelzip -a /w/MYBBS.QWK /w/*.*"),
+            (std::vector<std::string>{"pelzip", "-a", "/w/MYBBS.QWK", "/w/*.*"}));
+  EXPECT_EQ(split_command("  sz   -q  X "), (std::vector<std::string>{"sz", "-q", "X"}));
+  EXPECT_TRUE(split_command("   ").empty());
+  EXPECT_EQ(split_command("a b c d", 3), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST(RunProgramTest, MinutesCharged) {
+  const std::pair<long, int> cases[] = {{0, 0}, {59, 0}, {60, -1}, {90, -1}, {119, -1}, {120, -2}, {3600, -60}};
+  for (auto [seconds, minutes] : cases) EXPECT_EQ(charged_minutes(seconds), minutes) << seconds;
+}
+
+class RunProgramFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    config_defaults(config());
+    run_state().work_dir = work.path();
+  }
+  void TearDown() override {
+    config_defaults(config());
+    run_state().work_dir.clear();
+  }
+  host::testing::TempDir work;
+};
+
+TEST_F(RunProgramFixture, ExitCodeAndTheConsoleTexts) {
+  doorio::door_set_normal_exit_message("  Returning to SPITFIRE . . .\n");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run_program({"sh", "-c", "exit 3"}), 3);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("- Shelling out for "), std::string::npos) << err;
+  EXPECT_NE(err.find("- Shelling in...\r\n"), std::string::npos) << err;
+  EXPECT_EQ(doorio::door_normal_exit_message(), "  Returning to SPITFIRE . . .\n");
+
+  parse_config_text(config(), "SWAP=/tmp\n");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run_command("sh -c true"), 0);
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find(" Swapping out for "), std::string::npos) << err;
+  EXPECT_NE(err.find(" Swapping in...\r\n"), std::string::npos) << err;
+}
+
+TEST_F(RunProgramFixture, MissingProgramDoesNotRun) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run_program({"no-such-program-pelorin", "x"}), -1);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("* Error [2] during spawn: "), std::string::npos) << err;
+}
+
+TEST_F(RunProgramFixture, WildcardsExpandAndProtocolsRunInWorkDir) {
+  work.write("B.MSG", "");
+  work.write("A.DAT", "");
+  std::string list = work.file("args.txt");
+  testing::internal::CaptureStderr();
+  // Archivers see the files a pattern matches, sorted.
+  EXPECT_EQ(run_program({"sh", "-c", "echo \"$@\" > " + list, "sh", work.path() + "*.*"}), 0);
+  EXPECT_EQ(work.read("args.txt"), work.file("A.DAT") + " " + work.file("B.MSG") + "\n");
+  // A protocol runs in WorkDir.
+  EXPECT_EQ(run_program({"sh", "-c", "pwd > where.txt"}, ProgramKind::kProtocol), 0);
+  testing::internal::GetCapturedStderr();
+  std::string where = work.read("where.txt");
+  EXPECT_EQ(where.substr(0, where.size() - 1) + "/", work.path());
+}
+
+struct CopyCase {
+  bool overwrite;
+  bool shared;
+};
+
+TEST(CopyFileTest, BothModes) {
+  const CopyCase cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+  for (const CopyCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.overwrite) + "/" + std::to_string(c.shared));
+    host::testing::TempDir dir;
+    std::string big;
+    for (int i = 0; i < 50000; ++i) big.push_back(static_cast<char>(i * 7));
+    dir.write("SRC.QWK", big);
+    // A fresh target, several blocks long.
+    EXPECT_EQ(copy_file(dir.file("SRC.QWK"), dir.file("NEW.QWK"), c.overwrite, c.shared), 0);
+    EXPECT_EQ(dir.read("NEW.QWK"), big);
+    // An existing target: kept without overwrite, replaced with it.
+    dir.write("OLD.QWK", "old contents that are longer than nothing");
+    int r = copy_file(dir.file("SRC.QWK"), dir.file("OLD.QWK"), c.overwrite, c.shared);
+    if (c.overwrite) {
+      EXPECT_EQ(r, 0);
+      EXPECT_EQ(dir.read("OLD.QWK"), big);
+    } else {
+      EXPECT_NE(r, 0);
+      EXPECT_EQ(dir.read("OLD.QWK"), "old contents that are longer than nothing");
+    }
+    EXPECT_NE(copy_file(dir.file("MISSING"), dir.file("T"), c.overwrite, c.shared), 0);
+    // Never onto itself: the source would be lost.
+    EXPECT_NE(copy_file(dir.file("SRC.QWK"), dir.file("SRC.QWK"), true, c.shared), 0);
+    EXPECT_EQ(dir.read("SRC.QWK"), big);
+  }
+}
+
+}  // namespace
+}  // namespace door

@@ -1,0 +1,28 @@
+#include "door/session_state.h"
+
+#include "host/fs.h"
+#include "host/path.h"
+
+namespace door {
+
+const char kVersionText[] = "Pelorin v1.14\xE1" "3";
+const char kProductTag[] = "Pelorin ";
+
+RunState& run_state() {
+  static RunState s;
+  return s;
+}
+
+std::string home_file(const std::string& name) { return run_state().home_dir + name; }
+std::string work_file(const std::string& name) { return run_state().work_dir + name; }
+
+void clear_work_dir() {
+  const std::string& dir = run_state().work_dir;
+  if (dir.empty()) return;
+  for (const host::DirEntry& e : host::list_directory(dir)) {
+    if (!e.regular || e.name.empty() || e.name[0] == '.') continue;
+    host::remove_file(host::join_path(dir, e.name));
+  }
+}
+
+}  // namespace door

@@ -1,0 +1,318 @@
+#include "door/startup.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "door/auto_pilot.h"
+#include "door/command_line.h"
+#include "door/command_loop.h"
+#include "door/config.h"
+#include "door/report.h"
+#include "door/session_state.h"
+#include "door/text_format.h"
+#include "door/text_table.h"
+#include "door/user_settings.h"
+#include "door/work_dir.h"
+#include "doorio/doorio.h"
+#include "host/clock.h"
+#include "host/console.h"
+#include "host/file.h"
+#include "host/fs.h"
+#include "spitfire/conference_table.h"
+#include "transfer/transfer.h"
+
+namespace door {
+namespace {
+
+using doorio::door_backspace;
+using doorio::door_newline;
+using doorio::door_print;
+using doorio::door_printf;
+using doorio::door_set_color;
+using doorio::session;
+
+constexpr char kDescription[] = ".QWK-Compatible Mail Door for SPITFIRE 3.x\n";
+constexpr char kInitializing[] = "Initializing, Please Wait...";
+constexpr char kNewsPrompt[] = "  Press any key to display News";
+constexpr int kNetworks = 20;
+
+int text_length(const char* s) { return static_cast<int>(std::strlen(s)); }
+
+void show_usage() {
+  std::string usage = "\n";
+  usage += kVersionText;
+  usage += "\n";
+  usage += kDescription;
+  usage += "\nRefer to documentation for correct syntax.\n";
+  host::console_print(usage);
+}
+
+void set_home_dir() {
+  std::string cwd = host::current_directory();
+  if (cwd.empty()) {
+    // Paths relative to the current directory still reach it.
+    run_state().home_dir = "./";
+    door_print("* Error initializing home directory.\r\n");
+    return;
+  }
+  // At the root the directory already ends in its separator.
+  run_state().home_dir = cwd.back() == '/' ? cwd : cwd + "/";
+}
+
+void show_banner() {
+  if (session().color) {
+    const std::string top(11, '\xDC');
+    const std::string bottom(11, '\xDF');
+    door_set_color(15);
+    door_print(("  " + top).c_str());
+    door_newline();
+    door_print("  ");
+    doorio::door_print_ansi((std::string("\033[0;34;47m  ") + kProductTag + " \033[0m  ").c_str());
+    door_set_color(11);
+    door_newline();
+    door_set_color(8);
+    door_print(("  " + bottom).c_str());
+    door_newline();
+  }
+  door_newline();
+  door_set_color(11);
+  door_print("  ");
+  door_print(kVersionText);
+  door_print("\r\n  ");
+  door_print(kDescription);
+  door_print("\r\n");
+}
+
+void log_opened() {
+  auto& s = session();
+  doorio::door_update_clock();
+  if (setting(kLog)[0]) write_log((std::string(s.user_name) + " on " + s.today).c_str());
+  write_log((std::string("----- Opened DOOR ") + kProductTag + "at " + s.now_time + " -----").c_str());
+}
+
+void show_news() {
+  auto& run = run_state();
+  auto& s = session();
+  const std::string news = home_file("PELNEWS");
+  if (user_state().network_user || run.quit_requested || !file_exists(news)) return;
+  if (!run.new_user_screen_shown) {
+    door_print(kNewsPrompt);
+    // About twenty seconds for a key; the key itself is only a go-ahead.
+    for (int i = 0; i < 100 && !s.ending; ++i) {
+      if (doorio::door_inkey()) break;
+      host::sleep_ms(200);
+    }
+    door_backspace(text_length(kNewsPrompt));
+    door_set_color(3);
+  }
+  doorio::door_show_file(news.c_str());
+  doorio::door_press_enter();
+}
+
+void log_exit_reason() {
+  static const int kReasonText[] = {-1, 42, 43, 44, 45};
+  int reason = session().exit_reason;
+  if (reason < 1 || reason > 4) return;
+  write_log(text(kReasonText[reason]));
+}
+
+int shut_down() {
+  auto& run = run_state();
+  door_set_color(11);
+  door_newline();
+  door_print("  ");
+  door_print(kVersionText);
+  door_print("\r\n");
+  doorio::door_close();
+  run.door_closed = true;
+  if (session().ending && !run.farewell_shown) log_exit_reason();
+  doorio::door_update_clock();
+  write_log((std::string("----- Closed DOOR ") + kProductTag + "at " + session().now_time + " -----").c_str());
+  return 0;
+}
+
+// Everything between the loaded text table and shut-down.
+void run_session(const CommandLine& command_line) {
+  auto& run = run_state();
+  auto& s = session();
+
+  read_config(command_line.config_path);
+  log_opened();
+
+  if (!set_up_work_dir()) {
+    report_text(37);
+    fatal_error(0);
+  }
+
+  if (!spitfire::load_spitfire_files()) {
+    report_text(39);
+    run.quit_requested = true;
+  }
+  door_backspace(text_length(kInitializing));
+
+  load_user();
+  transfer::load_protocol_name();
+  transfer::load_protocol_commands();
+  run.expert_mode = (user_settings().option_d & 2) != 0;
+
+  if (run.event_mode) {
+    doorio::door_print_local((std::string("\xFE ") + kProductTag + "Auto-Pilot activated..\n").c_str());
+    auto_pilot();
+    run.quit_requested = true;
+    run.farewell_shown = true;
+  }
+
+  show_news();
+  load_network_access();
+
+  if (!run.quit_requested && !s.ending) command_loop();
+
+  auto& u = user_settings();
+  if (run.expert_mode) {
+    u.option_d |= 2;
+  } else {
+    u.option_d &= static_cast<uint8_t>(~2);
+  }
+  save_user();
+  clear_work_dir();
+  if (!remove_temp_work_dir()) report_text(41);
+}
+
+}  // namespace
+
+void close_door_at_exit() {
+  auto& run = run_state();
+  if (run.door_opened && !run.door_closed) {
+    run.door_closed = true;
+    doorio::door_close();
+  }
+}
+
+void load_network_access() {
+  auto& run = run_state();
+  auto& table = spitfire::conferences();
+  std::memset(table.net_flags, 0, sizeof table.net_flags);
+  if (run.quit_requested || !user_state().network_user) return;
+
+  door_set_color(11);
+  run.expert_mode = true;
+  loop_state().last_command = 1;  // no menu before the first prompt
+  door_print("Network Access: ");
+  door_set_color(15);
+  for (int n = 1; n <= kNetworks; ++n) {
+    if (!user_state().network_member[n]) continue;
+    door_printf("%d ", n);
+    host::File list;
+    if (!list.open(home_file("NETLIST." + std::to_string(n)), host::OpenMode::kRead)) continue;
+    char line[20];
+    while (read_text_line(line, sizeof line, list)) {
+      int conference = netlist_conference(line);
+      if (conference > 0) table.net_flags[conference] = 1;
+    }
+  }
+  door_print("\r\n\r\n");
+}
+
+void say_goodbye() {
+  auto& s = session();
+  door_newline();
+  door_set_color(11);
+  while (!s.ending && doorio::door_inkey()) {
+  }
+  door_print("Hit <Esc> to Logoff now\r\n");
+  door_print(text(48));
+  door_print(" ");
+
+  bool aborted = false;
+  for (int second = 10; second >= 1 && !s.ending; --second) {
+    std::string count = std::to_string(second) + " seconds..";
+    door_print(count.c_str());
+    doorio::door_sleep(1);
+    door_backspace(text_length(count.c_str()));
+    uint16_t key = doorio::door_inkey();
+    if (key == 27) break;
+    if (key) {
+      aborted = true;
+      break;
+    }
+  }
+  door_backspace(3);
+  // The line went away during the countdown: no farewell, the exit reason
+  // goes into the log.
+  if (s.ending) return;
+  if (aborted) {
+    door_print("aborted.\r\n");
+    return;
+  }
+
+  door_print("... \r\n\n");
+  doorio::door_check_time();
+  door_set_color(15);
+  print_with_number(text(49), doorio::door_time_used() + s.used_adjust);
+  door_printf("\r\nYou have %d minutes remaining today.\r\nThank you for using ",
+              doorio::door_time_left() + s.time_adjust);
+  door_print(kVersionText);
+  door_newline();
+  door_newline();
+
+  run_state().farewell_shown = true;
+  doorio::door_sleep(1);
+  // Let the farewell reach the caller before the line drops; a line that
+  // stopped taking bytes is not waited for beyond half a minute.
+  for (int waited = 0; doorio::door_output_pending() && !s.remote_off && waited < 30000; waited += 50) {
+    host::sleep_ms(50);
+  }
+  s.hangup_requested = 1;
+  doorio::door_hangup();
+
+  const char* hangup = setting(kHangup);
+  if (hangup[0]) {
+    doorio::door_purge_input();
+    doorio::door_purge_output();
+    doorio::door_sleep(1);
+    doorio::door_send_modem(hangup);
+  }
+  s.ending = 1;
+}
+
+int run_door(int count, const char* const* args) {
+  auto& run = run_state();
+  CommandLine command_line;
+  if (!parse_command_line(count, args, &command_line)) {
+    show_usage();
+    return 1;
+  }
+  run.drop_path = command_line.drop_path;
+  run.multi_node = command_line.multi_node;
+  run.event_mode = command_line.event_mode;
+
+  int code = doorio::door_open(run.drop_path.c_str());
+  if (code != 0) {
+    host::console_print("* Error opening Pelorin DOOR [Code " + std::to_string(code) + "]");
+    return 1;
+  }
+  run.door_opened = true;
+  std::atexit(close_door_at_exit);
+
+  auto& s = session();
+  doorio::door_set_key_timeout(1, 5);
+  doorio::door_set_normal_exit_message("  Returning to SPITFIRE . . .\n");
+  s.exit_color = 7;
+  doorio::door_clear_screen();
+  set_home_dir();
+  show_banner();
+  set_caller_log_path(std::string(s.gen_dir) + "CALLERS.TMP");
+  load_text_table();
+
+  door_set_color(9);
+  door_print(kInitializing);
+  if (s.drop_kind != doorio::DropKind::kDoorSys) {
+    report_text(35);
+  } else if (!s.ending) {
+    run_session(command_line);
+  }
+  return shut_down();
+}
+
+}  // namespace door

@@ -1,0 +1,68 @@
+#include "door/text_format.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "doorio/doorio.h"
+
+namespace door {
+namespace {
+
+constexpr int kFormatBuffer = 82;  // the size door_printf formats into
+
+// Rewrites format so that its one integer conversion takes a long.
+// False when the format holds anything else than one such conversion
+// (other conversions, '*' widths, no conversion at all).
+bool normalise(const char* format, std::string* out) {
+  int conversions = 0;
+  out->clear();
+  for (const char* p = format; *p;) {
+    if (*p != '%') {
+      out->push_back(*p++);
+      continue;
+    }
+    if (p[1] == '%') {
+      out->append("%%");
+      p += 2;
+      continue;
+    }
+    std::string spec = "%";
+    ++p;
+    while (*p && std::strchr("-+ 0#", *p)) spec.push_back(*p++);
+    while (*p >= '0' && *p <= '9') spec.push_back(*p++);
+    if (*p == '.') {
+      spec.push_back(*p++);
+      while (*p >= '0' && *p <= '9') spec.push_back(*p++);
+    }
+    while (*p == 'h' || *p == 'l') ++p;  // any length: the value is passed as a long
+    if (!*p || !std::strchr("diuxXo", *p)) return false;
+    spec.push_back('l');
+    spec.push_back(*p++);
+    out->append(spec);
+    ++conversions;
+  }
+  return conversions == 1;
+}
+
+}  // namespace
+
+std::string format_with_number(const char* format, long value) {
+  std::string checked;
+  if (!normalise(format, &checked)) {
+    std::string plain(format);
+    if (plain.size() > kFormatBuffer - 1) plain.resize(kFormatBuffer - 1);
+    return plain;
+  }
+  char buffer[kFormatBuffer];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+  std::snprintf(buffer, sizeof buffer, checked.c_str(), value);
+#pragma GCC diagnostic pop
+  return buffer;
+}
+
+void print_with_number(const char* format, long value) {
+  doorio::door_print(format_with_number(format, value).c_str());
+}
+
+}  // namespace door

@@ -1,0 +1,88 @@
+#include "door/text_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "door/report.h"
+#include "host/file.h"
+#include "host/testing/temp_dir.h"
+
+namespace door {
+namespace {
+
+TEST(TextTableTest, EntriesAreTheLinesInOrder) {
+  host::testing::TempDir dir;
+  std::string file;
+  for (int i = 0; i < 62; ++i) file += "entry " + std::to_string(i) + "\r\n";
+  dir.write("PELTEXT.DAT", file);
+  ASSERT_TRUE(load_text_table_from(dir.file("PELTEXT.DAT").c_str()));
+  EXPECT_STREQ(text(0), "entry 0");
+  EXPECT_STREQ(text(59), "entry 59");
+  // Lines past the sixtieth are not kept anywhere.
+  EXPECT_STREQ(text(60), "");
+  EXPECT_STREQ(text(-1), "");
+}
+
+TEST(TextTableTest, LongLinesSplitAndEmptyLinesCount) {
+  host::testing::TempDir dir;
+  std::string seventy_eight(78, 'a');
+  std::string seventy_nine = std::string(78, 'b') + "c";
+  dir.write("PELTEXT.DAT", seventy_eight + "\r\n" + seventy_nine + "\r\n\r\nlast without line end");
+  ASSERT_TRUE(load_text_table_from(dir.file("PELTEXT.DAT").c_str()));
+  EXPECT_EQ(std::string(text(0)), seventy_eight);  // 78 characters: one entry
+  EXPECT_EQ(std::string(text(1)), std::string(78, 'b'));
+  EXPECT_STREQ(text(2), "c");  // the 79th character moves every later entry down
+  EXPECT_STREQ(text(3), "");
+  EXPECT_STREQ(text(4), "last without line end");
+  EXPECT_STREQ(text(5), "");
+}
+
+TEST(TextTableTest, ReloadForgetsOldEntries) {
+  host::testing::TempDir dir;
+  dir.write("A.DAT", "one\ntwo\nthree\n");
+  dir.write("B.DAT", "uno\n");
+  ASSERT_TRUE(load_text_table_from(dir.file("A.DAT").c_str()));
+  ASSERT_TRUE(load_text_table_from(dir.file("B.DAT").c_str()));
+  EXPECT_STREQ(text(0), "uno");
+  EXPECT_STREQ(text(1), "");
+  EXPECT_FALSE(load_text_table_from(dir.file("MISSING.DAT").c_str()));
+}
+
+TEST(ReadTextLineTest, DosTextRules) {
+  host::testing::TempDir dir;
+  dir.write("T.TXT", std::string("ab\r\ncd\nlone\rcr\n12345678\r\nxyz\x1a" "after"));
+  host::File f;
+  ASSERT_TRUE(f.open(dir.file("T.TXT"), host::OpenMode::kRead));
+  char buf[9];  // eight characters
+  const char* expected[] = {"ab", "cd", "lone", "12345678", "xyz"};
+  for (const char* e : expected) {
+    ASSERT_TRUE(read_text_line(buf, sizeof buf, f)) << e;
+    EXPECT_STREQ(buf, e);
+  }
+  EXPECT_FALSE(read_text_line(buf, sizeof buf, f));  // Ctrl-Z ends the file
+}
+
+TEST(ReadTextLineTest, SmallBufferSplitsAndWriteAddsCrLf) {
+  host::testing::TempDir dir;
+  {
+    host::File out;
+    ASSERT_TRUE(out.open(dir.file("W.TXT"), host::OpenMode::kCreate));
+    ASSERT_TRUE(write_text_line("123456", out));
+    ASSERT_TRUE(write_text_line("", out));
+  }
+  EXPECT_EQ(dir.read("W.TXT"), "123456\r\n\r\n");
+  host::File f;
+  ASSERT_TRUE(f.open(dir.file("W.TXT"), host::OpenMode::kRead));
+  char buf[5];
+  ASSERT_TRUE(read_text_line(buf, sizeof buf, f));
+  EXPECT_STREQ(buf, "1234");
+  ASSERT_TRUE(read_text_line(buf, sizeof buf, f));
+  EXPECT_STREQ(buf, "56");
+  ASSERT_TRUE(read_text_line(buf, sizeof buf, f));
+  EXPECT_STREQ(buf, "");
+  EXPECT_FALSE(read_text_line(buf, sizeof buf, f));
+}
+
+}  // namespace
+}  // namespace door

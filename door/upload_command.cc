@@ -1,0 +1,52 @@
+// The U and P commands: a reply packet or a pointer file from the caller.
+#include <string>
+
+#include "dialogs/pointer_file.h"
+#include "door/command_loop.h"
+#include "door/config.h"
+#include "door/report.h"
+#include "door/session_state.h"
+#include "door/text_table.h"
+#include "door/user_settings.h"
+#include "doorio/doorio.h"
+#include "reply/post_replies.h"
+#include "reply/rep_intake.h"
+#include "transfer/transfer.h"
+
+namespace door {
+namespace {
+
+// A caller at the local keyboard copies files instead of running a protocol,
+// so needs none.
+bool protocol_available() {
+  if (transfer::download_command()[0] || doorio::session().local_mode) return true;
+  doorio::door_print(text(52));
+  doorio::door_print("\r\n");
+  return false;
+}
+
+}  // namespace
+
+void upload_reply_packet() {
+  if (!protocol_available()) return;
+  bool received = transfer::transfer_packet(transfer::kReceive, ".REP");
+  if (received && reply::unpack_rep() && !reply::post_replies()) report_text(40);
+  if (received) {
+    clear_work_dir();
+    // Counted even when the duplicate check refused the packet: the caller did send one.
+    ++user_settings().rep_count;
+    doorio::door_newline();
+  }
+}
+
+void receive_pointer_file() {
+  if (!protocol_available()) return;
+  transfer::transfer_packet(transfer::kReceive, ".PNT");
+  if (file_exists(work_file(std::string(setting(kBbsId)) + ".PNT"))) {
+    doorio::door_print("Resetting pointers...\r\n");
+    dialogs::read_pointer_file();
+    clear_work_dir();
+  }
+}
+
+}  // namespace door

@@ -1,0 +1,48 @@
+// Drop files: the kind by name, the common text reader and the readers of
+// each kind.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "doorio/doorio.h"
+
+namespace doorio {
+
+constexpr size_t kDropBufferSize = 4098;
+constexpr size_t kDropReadMax = 4095;
+
+// The kind by a plain substring test of the upper-cased path, in the order
+// PCBOARD, CALLINFO.BBS, DORINFO, DOOR.SYS, GENERIC.SYS; kNone when none.
+// For DORINFO, *node_digit gets the character after the match (or 0).
+DropKind drop_kind_for_path(std::string_view path, char* node_digit);
+
+// The lines of a text drop file: CR LF (or a bare LF) ends a line, the text
+// ends at the first Ctrl-Z. line_ends counts the line ends seen.
+struct DropLines {
+  std::vector<std::string> lines;
+  int line_ends = 0;
+  // Line n (1-based); empty when the file is shorter.
+  const std::string& line(int n) const;
+};
+DropLines split_drop_text(std::string_view data);
+
+// Reads a text drop file: 0, or 1 (cannot open) / 2 (a read of one byte).
+int read_drop_text(const std::string& path, DropLines* out);
+
+// Fills the session from DOOR.SYS lines.
+void read_door_sys(const DropLines& lines, DoorSession& s);
+// The kinds whose reading is not built in yet: recognised, checked for the
+// open and size errors, and reported through drop_kind.
+int read_other_drop(const std::string& path, DropKind kind, char node_digit, DoorSession& s);
+
+// Reading rules shared by the readers.
+void copy_field(char* field, size_t width, std::string_view line);
+uint16_t yes_no_flag(std::string_view line);
+int16_t drop_number(std::string_view text);
+// MM-DD-YY into the six characters YYMMDD (no terminator of their own).
+void mmddyy_to_yymmdd(std::string_view line, char* field6);
+
+}  // namespace doorio

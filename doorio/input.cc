@@ -1,0 +1,98 @@
+// The key polls: the sysop's keyboard and the caller's line merged into one
+// stream. Every poll also runs the time check, the status refresh and the
+// local warning tone.
+#include <mutex>
+
+#include "doorio/doorio.h"
+#include "doorio/input_state.h"
+#include "doorio/local_screen.h"
+#include "doorio/serial.h"
+#include "doorio/timer_hook.h"
+#include "host/console.h"
+
+namespace doorio {
+namespace {
+
+constexpr uint8_t kCtrlK = 0x0B;
+constexpr int kIdleMs = 10;
+
+int g_key_source = 0;
+bool g_unhandled_ext = false;
+bool g_nul_prefix = false;
+bool g_showing_file = false;
+
+}  // namespace
+
+void set_showing_file(bool on) { g_showing_file = on; }
+bool showing_file() { return g_showing_file; }
+int door_key_source() { return g_key_source; }
+bool door_unhandled_ext_key() { return g_unhandled_ext; }
+
+void input_reset_for_testing() {
+  g_key_source = 0;
+  g_unhandled_ext = false;
+  g_nul_prefix = false;
+  g_showing_file = false;
+}
+
+void input_idle() { serial_idle(kIdleMs); }
+
+uint16_t door_local_key() {
+  DoorSession& s = session();
+  s.ext_key = 0;
+  g_unhandled_ext = false;
+  int key = host::console_read_key();
+  if (key < 0) return 0;
+  timer_reset_idle();
+  if (key & 0xFF) return static_cast<uint16_t>(key & 0xFF);
+  s.ext_key = static_cast<uint16_t>(key);
+  g_unhandled_ext = true;
+  if (sysop_key(static_cast<uint16_t>(key))) {
+    s.ext_key = 0;
+    g_unhandled_ext = false;
+    g_key_source = 1;
+    return 0;
+  }
+  return static_cast<uint16_t>(key);
+}
+
+uint16_t door_remote_key() {
+  if (!serial_byte_waiting()) return 0;
+  g_key_source = 2;
+  uint8_t b = serial_take_byte();
+  if (g_nul_prefix) {
+    // The second half of an extended key ends the line being typed; the
+    // input's caller looks at ext_key.
+    if (b == 0x0E) return 0;
+    g_nul_prefix = false;
+    session().ext_key = static_cast<uint16_t>(b << 8);
+    return 0x0D;
+  }
+  if (b == 0) {
+    g_nul_prefix = true;
+    return 0;
+  }
+  return b;
+}
+
+uint16_t door_inkey() {
+  serial_service();
+  DoorSession& s = session();
+  if (door_is_open()) door_check_time();
+  if (timer_take_beep_request() && s.local_display == 1 && !timer_alarm_mute()) host::console_bell();
+  if (timer_take_status_request() && !g_showing_file) status_refresh();
+  g_key_source = 0;
+  uint16_t key = door_local_key();
+  if (key) {
+    g_key_source = 1;
+    return key;
+  }
+  return door_remote_key();
+}
+
+int door_abort_check() {
+  if (door_inkey() == kCtrlK) return 1;
+  return serial_abort_flag() ? 1 : 0;
+}
+
+}  // namespace doorio

@@ -1,0 +1,19 @@
+// State shared by the input files: the word splitter and the flags of the
+// key polls.
+#pragma once
+
+namespace doorio {
+
+constexpr int kInputLineSize = 128;
+
+// door_input restarts the word splitter of door_next_token.
+void reset_tokens();
+// Set while door_show_file runs: the timer's status refresh requests are dropped.
+void set_showing_file(bool on);
+bool showing_file();
+// Clears the polls' own state (NUL prefix, key source) for a fresh program.
+void input_reset_for_testing();
+// Waits a moment between two empty polls.
+void input_idle();
+
+}  // namespace doorio

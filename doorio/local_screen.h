@@ -1,0 +1,32 @@
+// The sysop's side of the output: the local character writer and the
+// ANSI-interpreting console path onto host::screen(), the local text
+// attribute, and the hooks of the status area and the sysop keys.
+#pragma once
+#include <cstdint>
+
+namespace doorio {
+
+constexpr int kCallerWindowBottom = 22;  // rows 0-22 mirror the caller; 23-24 are status
+
+// The local character writer (BIOS style): controls by teletype, glyphs in
+// local_attr with the cursor advanced by hand.
+void local_write_byte(uint8_t c);
+void local_write(const char* text);
+// The console path (ANSI sequences interpreted), one byte at a time.
+void local_console_write(const char* text);
+// Draws the changed cells on the sysop terminal.
+void local_refresh();
+void set_local_attr(uint8_t attr);
+void local_screen_reset();
+
+// Status area. While set, the writer wraps column 80 onto row 25 instead
+// of scrolling.
+bool status_area_active();
+void set_status_area(bool on);
+void status_clear();
+void status_draw();
+void status_refresh();
+// A local extended key: true when it was a sysop key and has been handled.
+bool sysop_key(uint16_t key_word);
+
+}  // namespace doorio

@@ -1,0 +1,643 @@
+// The line driver in software. What a UART interrupt did (taking received
+// bytes through the filter into RxQueue, sending bursts from TxQueue) is
+// the service pass, run by the service thread and by the door's own waits;
+// the main flow changes the queues only under the layer lock.
+#include "doorio/serial.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "doorio/doorio.h"
+#include "doorio/layer_lock.h"
+#include "doorio/timer_hook.h"
+#include "host/clock.h"
+#include "host/console.h"
+#include "host/line.h"
+
+namespace doorio {
+namespace {
+
+constexpr uint8_t kCtrlK = 0x0B;
+constexpr uint8_t kCtrlS = 0x13;
+constexpr int kServiceIntervalMs = 5;
+constexpr int kTickMs = 55;
+
+struct Driver {
+  host::Line* line = nullptr;           // the open line (port open)
+  std::unique_ptr<host::Line> owned;    // the line when the layer opened it
+  bool port_open = false;
+  bool hooks_installed = false;
+  bool local_mode = false;
+  bool on_stdio = false;
+
+  uint8_t rx[kRxQueueSize] = {};
+  int rx_read = 0, rx_write = 0, rx_count = 0;
+  uint8_t tx[kTxQueueSize] = {};
+  int tx_read = 0, tx_write = 0, tx_count = 0;
+
+  bool xoff_paused = false;
+  bool rts_hold = false;
+  bool tx_busy = false;
+  bool ctrl_k_check = false;
+  bool abort_flag = false;
+  bool carrier_watch = true;
+  bool tx_stalled = false;
+  int overflow_count = 0;
+
+  bool dtr = false, dsr = false, dcd = false, cts = true;
+  bool rts = true;
+};
+
+Driver& drv() {
+  static Driver d;
+  return d;
+}
+
+host::Line* g_test_line = nullptr;
+bool g_use_thread = true;
+
+// The service thread.
+struct Service {
+  std::thread thread;
+  std::mutex mu;
+  std::condition_variable cv;
+  bool stop = false;
+  bool wake = false;
+};
+Service& service() {
+  static Service s;
+  return s;
+}
+
+void set_rts_locked(bool on) {
+  Driver& d = drv();
+  if (d.rts != on && d.line) d.line->set_rts(on);
+  d.rts = on;
+}
+
+void tx_clear_locked() {
+  Driver& d = drv();
+  d.tx_read = d.tx_write = d.tx_count = 0;
+  d.tx_busy = false;
+}
+
+// The receive filter, for one byte from the line.
+void receive_locked(uint8_t b) {
+  Driver& d = drv();
+  timer_reset_idle_locked();
+  if (b == kCtrlK) {
+    d.abort_flag = true;
+    if (d.ctrl_k_check) tx_clear_locked();
+    return;
+  }
+  d.abort_flag = false;
+  if (b == kCtrlS) {
+    d.xoff_paused = true;
+    return;
+  }
+  if (d.xoff_paused) {  // any byte resumes output and is not delivered
+    d.xoff_paused = false;
+    return;
+  }
+  if (d.rts_hold) {
+    if (d.rx_count >= kRtsHoldAt) {
+      set_rts_locked(false);
+      return;
+    }
+    d.rts_hold = false;
+  }
+  if (d.rx_count >= kRxDropOldestAt) {
+    d.rx_read = (d.rx_read + 1) % kRxQueueSize;
+    --d.rx_count;
+  }
+  d.rx[d.rx_write] = b;
+  d.rx_write = (d.rx_write + 1) % kRxQueueSize;
+  ++d.rx_count;
+  if (d.rx_count == kRtsHoldAt) {
+    d.rts_hold = true;
+    set_rts_locked(false);
+    return;
+  }
+  set_rts_locked(true);
+}
+
+int modem_status_locked() {
+  Driver& d = drv();
+  if (d.line) {
+    d.cts = d.line->cts();
+    d.dcd = d.line->carrier();
+  } else {
+    d.cts = true;
+    d.dcd = false;
+  }
+  d.dsr = d.dcd;
+  d.tx_stalled = !d.cts;
+  if (!d.dcd && d.carrier_watch) return 3;
+  return d.cts ? 0 : 1;
+}
+
+// Sends from TxQueue as far as the line takes it.
+void transmit_locked() {
+  Driver& d = drv();
+  if (!d.line || !d.port_open) return;
+  while (!d.xoff_paused && d.tx_count > 0) {
+    if (modem_status_locked() & 1) break;  // CTS missing: hold the rest
+    int chunk = std::min(d.tx_count, kTxQueueSize - d.tx_read);
+    int n = d.line->write(d.tx + d.tx_read, chunk);
+    if (n <= 0) break;
+    d.tx_read = (d.tx_read + n) % kTxQueueSize;
+    d.tx_count -= n;
+    if (n < chunk) break;
+  }
+  d.tx_busy = d.tx_count > 0 && !d.xoff_paused && d.cts;
+}
+
+void receive_from_line_locked() {
+  Driver& d = drv();
+  if (!d.line || !d.port_open) return;
+  // With RTS dropped the far end holds its data; bytes are taken only as
+  // far as the queue accepts them before the hold.
+  while (!d.rts_hold) {
+    uint8_t buf[kRxQueueSize];
+    int want = std::max(1, kRtsHoldAt - d.rx_count);
+    int n = d.line->read(buf, std::min<int>(want, sizeof buf));
+    if (n <= 0) break;
+    for (int i = 0; i < n; ++i) receive_locked(buf[i]);
+  }
+}
+
+void service_pass_locked() {
+  Driver& d = drv();
+  if (!d.hooks_installed) return;
+  receive_from_line_locked();
+  transmit_locked();
+  timer_run_due_ticks_locked();
+}
+
+void wake_service() {
+  Service& s = service();
+  if (!s.thread.joinable()) return;
+  {
+    std::lock_guard<std::mutex> g(s.mu);
+    s.wake = true;
+  }
+  s.cv.notify_one();
+}
+
+void service_loop() {
+  Service& s = service();
+  std::unique_lock<std::mutex> lk(s.mu);
+  while (!s.stop) {
+    lk.unlock();
+    serial_service();
+    lk.lock();
+    s.cv.wait_for(lk, std::chrono::milliseconds(kServiceIntervalMs), [&] { return s.stop || s.wake; });
+    s.wake = false;
+  }
+}
+
+void start_service() {
+  if (!g_use_thread) return;
+  Service& s = service();
+  s.stop = false;
+  s.wake = false;
+  s.thread = std::thread(service_loop);
+}
+
+void stop_service() {
+  Service& s = service();
+  if (!s.thread.joinable()) return;
+  {
+    std::lock_guard<std::mutex> g(s.mu);
+    s.stop = true;
+  }
+  s.cv.notify_one();
+  s.thread.join();
+}
+
+// Queues one byte; false when the queue is full.
+bool queue_byte_locked(uint8_t c) {
+  Driver& d = drv();
+  if (d.tx_count >= kTxQueueMax) return false;
+  d.tx[d.tx_write] = c;
+  d.tx_write = (d.tx_write + 1) % kTxQueueSize;
+  ++d.tx_count;
+  return true;
+}
+
+// Drain wait: until TxQueue is empty, the line is gone, or five idle passes
+// of r ticks each went by without progress.
+void drain_wait(int r) {
+  int idle_passes = 0;
+  int last_count = -1;
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> g(layer_mutex());
+      Driver& d = drv();
+      if (session().ending) return;
+      if (d.carrier_watch && session().remote_off) return;
+      service_pass_locked();
+      if (d.tx_count == 0) {
+        d.tx_stalled = false;
+        return;
+      }
+      if (d.tx_count != last_count && d.cts) {
+        last_count = d.tx_count;
+        idle_passes = 0;
+      } else if (++idle_passes > 5) {
+        d.tx_stalled = true;
+        return;
+      }
+    }
+    for (int i = 0; i < std::max(1, r) && i < 5 * 18; ++i) {
+      host::sleep_ms(kTickMs);
+      serial_service();
+      std::lock_guard<std::mutex> g(layer_mutex());
+      if (drv().tx_count == 0) break;
+    }
+  }
+}
+
+void release_line_locked() {
+  Driver& d = drv();
+  if (d.owned) d.owned->restore();
+  d.owned.reset();
+  d.line = nullptr;
+  d.port_open = false;
+}
+
+}  // namespace
+
+std::mutex& layer_mutex() {
+  static std::mutex m;
+  return m;
+}
+
+void door_use_line_for_testing(host::Line* line) { g_test_line = line; }
+void door_set_service_thread(bool on) { g_use_thread = on; }
+void door_service() { serial_service(); }
+
+void serial_open(int port, bool local_mode) {
+  {
+    std::lock_guard<std::mutex> g(layer_mutex());
+    Driver& d = drv();
+    d.local_mode = local_mode;
+    d.on_stdio = false;
+    if (!local_mode && port >= 1 && port <= 4) {
+      if (g_test_line) {
+        d.line = g_test_line;
+      } else {
+        std::string error;
+        d.owned = host::open_com_line(port, &error);
+        d.line = d.owned.get();
+        if (!d.line) host::console_print("Pelorin: cannot open COM" + std::to_string(port) + ": " + error + "\r\n");
+      }
+      if (d.line) {
+        d.on_stdio = d.line->input_fd() == 0 || d.line->output_fd() == 1;
+        d.line->set_dtr(true);
+        d.dtr = true;
+        set_rts_locked(true);
+        d.carrier_watch = true;
+      }
+      if (!d.line || !d.line->carrier()) {
+        // No carrier: the port stays closed and DTR is dropped.
+        session().ending = 1;
+        session().remote_off = 1;
+        if (d.line) d.line->set_dtr(false);
+        d.dtr = false;
+        release_line_locked();
+      } else {
+        d.port_open = true;
+        d.dcd = true;
+      }
+    }
+    d.xoff_paused = false;
+    d.rts_hold = false;
+    d.overflow_count = 0;
+    d.abort_flag = false;
+    d.carrier_watch = true;
+    d.hooks_installed = true;
+  }
+  timer_install();
+  start_service();
+}
+
+void serial_close() {
+  int r = 0;
+  bool drain = false;
+  {
+    std::lock_guard<std::mutex> g(layer_mutex());
+    Driver& d = drv();
+    if (d.port_open && !d.local_mode) {
+      r = std::max(1, d.tx_count);
+      d.carrier_watch = true;
+      drain = true;
+    }
+  }
+  if (drain) drain_wait(r);
+  stop_service();
+  {
+    std::lock_guard<std::mutex> g(layer_mutex());
+    Driver& d = drv();
+    release_line_locked();
+    d.hooks_installed = false;
+  }
+  timer_remove();
+}
+
+bool serial_port_open() {
+  std::lock_guard<std::mutex> g(layer_mutex());
+  return drv().port_open;
+}
+
+bool serial_hooks_installed() {
+  std::lock_guard<std::mutex> g(layer_mutex());
+  return drv().hooks_installed;
+}
+
+bool serial_line_on_stdio() {
+  std::lock_guard<std::mutex> g(layer_mutex());
+  return drv().on_stdio;
+}
+
+void serial_send_char(uint8_t c) {
+  {
+    std::lock_guard<std::mutex> g(layer_mutex());
+    Driver& d = drv();
+    if (d.local_mode || !d.port_open) return;
+    if (!queue_byte_locked(c)) {
+      ++d.overflow_count;
+      return;
+    }
+  }
+  wake_service();
+}
+
+void serial_send_string(const char* text) {
+  if (!text) return;
+  const auto* p = reinterpret_cast<const uint8_t*>(text);
+  bool queued_any = false;
+  for (; *p; ++p) {
+    bool stop = false;
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> g(layer_mutex());
+        Driver& d = drv();
+        if (d.local_mode || !d.port_open) {
+          stop = true;
+          break;
+        }
+        if (d.ctrl_k_check && d.abort_flag) {
+          stop = true;
+          break;
+        }
+        if (queue_byte_locked(*p)) {
+          queued_any = true;
+          break;
+        }
+        ++d.overflow_count;
+      }
+      // The queue is full.
+      wake_service();
+      if (serial_xoff_paused()) {
+        // The caller paused with Ctrl-S: wait for the resume, keeping the
+        // key poll (time limit, sysop keys) alive.
+        const int passes = kTxQueueMax;
+        bool resumed = false;
+        for (int i = 0; i < passes; ++i) {
+          if (session().ending) {
+            stop = true;
+            break;
+          }
+          {
+            std::lock_guard<std::mutex> g(layer_mutex());
+            Driver& d = drv();
+            if (!d.xoff_paused || (d.ctrl_k_check && d.abort_flag)) {
+              resumed = true;
+              break;
+            }
+          }
+          host::sleep_ms(200);
+          door_inkey();
+        }
+        if (stop) break;
+        if (!resumed) {
+          std::lock_guard<std::mutex> g(layer_mutex());
+          if (modem_status_locked() == 3) {
+            drv().tx_stalled = true;
+            session().ending = 1;
+            session().remote_off = 1;
+            stop = true;
+            break;
+          }
+        }
+        continue;
+      }
+      // Wait for the transmitter to make room.
+      if (session().ending || timer_kbd_timed_out()) {
+        stop = true;
+        break;
+      }
+      {
+        std::lock_guard<std::mutex> g(layer_mutex());
+        Driver& d = drv();
+        if (d.ctrl_k_check && d.abort_flag) {
+          stop = true;
+          break;
+        }
+        if (modem_status_locked() == 3) {
+          session().ending = 1;
+          session().remote_off = 1;
+          stop = true;
+          break;
+        }
+        d.overflow_count = 0;
+        d.tx_stalled = false;
+      }
+      serial_idle(kServiceIntervalMs);
+    }
+    if (stop) break;
+  }
+  {
+    std::lock_guard<std::mutex> g(layer_mutex());
+    Driver& d = drv();
+    if (!d.ctrl_k_check) d.abort_flag = false;
+  }
+  if (queued_any) wake_service();
+}
+
+bool serial_byte_waiting() {
+  std::lock_guard<std::mutex> g(layer_mutex());
+  return drv().rx_count > 0;
+}
+
+uint8_t serial_take_byte() {
+  std::lock_guard<std::mutex> g(layer_mutex());
+  Driver& d = drv();
+  if (d.rx_count == 0) return 0;
+  uint8_t b = d.rx[d.rx_read];
+  d.rx_read = (d.rx_read + 1) % kRxQueueSize;
+  --d.rx_count;
+  if (d.rts_hold && d.rx_count <= kRtsReleaseAt) {
+    d.rts_hold = false;
+    set_rts_locked(true);
+  }
+  return b;
+}
+
+void serial_set_ctrl_k_check(bool on) {
+  std::lock_guard<std::mutex> g(layer_mutex());
+  drv().ctrl_k_check = on;
+  if (!on) drv().abort_flag = false;
+}
+
+bool serial_abort_flag() {
+  std::lock_guard<std::mutex> g(layer_mutex());
+  return drv().abort_flag;
+}
+
+bool serial_xoff_paused() {
+  std::lock_guard<std::mutex> g(layer_mutex());
+  return drv().xoff_paused;
+}
+
+bool serial_tx_stalled() {
+  std::lock_guard<std::mutex> g(layer_mutex());
+  return drv().tx_stalled;
+}
+
+void serial_clear_stalled_output() {
+  std::lock_guard<std::mutex> g(layer_mutex());
+  Driver& d = drv();
+  if (!d.tx_stalled) return;
+  tx_clear_locked();
+  d.xoff_paused = false;
+}
+
+int serial_modem_status() {
+  std::lock_guard<std::mutex> g(layer_mutex());
+  return modem_status_locked();
+}
+
+SerialStatus serial_status() {
+  std::lock_guard<std::mutex> g(layer_mutex());
+  const Driver& d = drv();
+  return SerialStatus{d.dtr, d.dsr, d.dcd, !d.tx_stalled, d.xoff_paused, d.overflow_count > 0, false};
+}
+
+void serial_service() {
+  std::lock_guard<std::mutex> g(layer_mutex());
+  service_pass_locked();
+}
+
+void serial_idle(int ms) {
+  serial_service();
+  host::sleep_ms(ms);
+}
+
+bool serial_carrier_locked() {
+  Driver& d = drv();
+  if (!d.port_open || !d.line) return true;  // no line to watch
+  d.dcd = d.line->carrier();
+  d.dsr = d.dcd;
+  return d.dcd;
+}
+
+void serial_send_bell_locked() {
+  Driver& d = drv();
+  if (d.local_mode || !d.port_open || !d.line || d.tx_count > 0) return;
+  const uint8_t bell = 0x07;
+  d.line->write(&bell, 1);
+}
+
+bool serial_tx_busy_locked() { return drv().tx_busy; }
+
+void serial_receive_for_testing(uint8_t byte) {
+  std::lock_guard<std::mutex> g(layer_mutex());
+  receive_locked(byte);
+}
+
+int serial_rx_count() {
+  std::lock_guard<std::mutex> g(layer_mutex());
+  return drv().rx_count;
+}
+
+void serial_reset_for_testing() {
+  stop_service();
+  std::lock_guard<std::mutex> g(layer_mutex());
+  Driver& d = drv();
+  d.owned.reset();
+  d = Driver{};
+}
+
+// --- Line control ---------------------------------------------------------------
+
+void door_purge_input() {
+  std::lock_guard<std::mutex> g(layer_mutex());
+  Driver& d = drv();
+  d.rx_read = d.rx_write = d.rx_count = 0;
+  if (d.rts_hold) set_rts_locked(true);
+  d.rts_hold = false;
+}
+
+void door_purge_output() {
+  std::lock_guard<std::mutex> g(layer_mutex());
+  Driver& d = drv();
+  d.tx_read = d.tx_write = d.tx_count = 0;
+}
+
+int door_output_pending() {
+  serial_service();
+  std::lock_guard<std::mutex> g(layer_mutex());
+  return drv().tx_count;
+}
+
+void door_send_modem(const char* text) {
+  if (!text) return;
+  {
+    std::lock_guard<std::mutex> g(layer_mutex());
+    Driver& d = drv();
+    if (d.local_mode || !d.port_open) return;
+    tx_clear_locked();  // queued output is dropped
+    d.carrier_watch = false;
+  }
+  for (const char* p = text; *p; ++p) {
+    {
+      std::lock_guard<std::mutex> g(layer_mutex());
+      Driver& d = drv();
+      if (!d.port_open || !d.line) return;
+      d.line->write(reinterpret_cast<const uint8_t*>(p), 1);
+    }
+    // The byte takes its time on the wire: one tick per byte.
+    host::sleep_ms(kTickMs);
+    serial_service();
+  }
+}
+
+void door_hangup() {
+  {
+    std::lock_guard<std::mutex> g(layer_mutex());
+    Driver& d = drv();
+    if (!d.port_open || !d.line) return;
+    d.line->set_dtr(false);
+    d.dtr = false;
+  }
+  door_sleep(2);
+  {
+    std::lock_guard<std::mutex> g(layer_mutex());
+    Driver& d = drv();
+    if (!d.port_open || !d.line) return;
+    d.line->set_dtr(true);
+    d.dtr = true;
+    set_rts_locked(true);
+  }
+  door_sleep(2);
+  door_send_modem("ATH1\r");
+}
+
+}  // namespace doorio

@@ -1,0 +1,66 @@
+// The line driver: receive and transmit queues, the receive filter (Ctrl-K
+// abort, Ctrl-S pause), RTS hold, the drain waits and the service pass that
+// moves bytes between host::Line and the queues.
+#pragma once
+#include <cstdint>
+
+namespace doorio {
+
+constexpr int kRxQueueSize = 128;
+constexpr int kTxQueueSize = 2048;
+constexpr int kTxQueueMax = kTxQueueSize - 1;  // the transmit queue holds at most this
+constexpr int kRtsHoldAt = 96;                 // receive count that drops RTS
+constexpr int kRtsReleaseAt = 64;              // taking down to this raises it again
+constexpr int kRxDropOldestAt = 127;           // a byte arriving at this count pushes out the oldest
+
+// Port open (door_open): opens the line of port (1-4) unless in local mode,
+// checks carrier (none: ending and remote_off set, port stays closed), then
+// installs the timer and starts the service. Returns nothing: failures show
+// as a closed port.
+void serial_open(int port, bool local_mode);
+// Port close (door_close): drains, gives the line back, stops the service.
+void serial_close();
+bool serial_port_open();
+bool serial_hooks_installed();
+// The caller's line is the door's standard input/output (the sysop
+// console then cannot be there).
+bool serial_line_on_stdio();
+
+void serial_send_char(uint8_t c);
+void serial_send_string(const char* text);
+bool serial_byte_waiting();
+uint8_t serial_take_byte();
+
+void serial_set_ctrl_k_check(bool on);
+bool serial_abort_flag();
+bool serial_xoff_paused();
+bool serial_tx_stalled();
+// door_close step: a stalled transmit side loses its queue and its pause.
+void serial_clear_stalled_output();
+// Modem-status read: 0 CTS and DCD present, 1 CTS missing, 3 DCD missing
+// while the carrier is watched.
+int serial_modem_status();
+
+// Status flags shown on the port-status page.
+struct SerialStatus {
+  bool dtr, dsr, dcd, cts, xoff_paused, tx_overflowed, fifo;
+};
+SerialStatus serial_status();
+
+// One service pass (line <-> queues, due timer ticks). Takes the lock.
+void serial_service();
+// Waits a little for something to happen on the line; keeps the service
+// going when there is no service thread.
+void serial_idle(int ms);
+
+// Called with the layer lock held (timer hook).
+bool serial_carrier_locked();
+void serial_send_bell_locked();
+bool serial_tx_busy_locked();
+
+// Test support.
+void serial_receive_for_testing(uint8_t byte);
+int serial_rx_count();
+void serial_reset_for_testing();
+
+}  // namespace doorio

@@ -1,0 +1,33 @@
+#include "host/clock.h"
+
+#include <gtest/gtest.h>
+
+namespace host {
+namespace {
+
+TEST(Clock, FakeClockDrivesTicksAndSleeps) {
+  FakeClock fake(1000);
+  set_clock(&fake);
+  int64_t t0 = ticks();
+  sleep_ms(10'000);
+  EXPECT_EQ(ticks() - t0, 182);
+  EXPECT_EQ(clock().now(), 1010);
+  fake.advance(500);
+  EXPECT_EQ(clock().monotonic_ms(), 1'010'500);
+  EXPECT_EQ(clock_scale(), 1);
+  EXPECT_EQ(real_ms(100), 100);
+  set_clock(nullptr);
+}
+
+TEST(Clock, SystemClockMovesForward) {
+  int64_t a = clock().monotonic_ms();
+  clock().sleep_ms(5);
+  EXPECT_GE(clock().monotonic_ms(), a + 1);
+  time_t now = clock().now();
+  EXPECT_GT(now, 1'700'000'000);
+  struct tm tm = local_time(now);
+  EXPECT_GE(tm.tm_year, 123);
+}
+
+}  // namespace
+}  // namespace host

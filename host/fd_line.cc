@@ -1,0 +1,175 @@
+#include "host/fd_line.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "host/clock.h"
+
+namespace host {
+namespace {
+
+int set_nonblocking(int fd) {
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0 && !(flags & O_NONBLOCK)) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  return flags;
+}
+
+bool is_socket(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+bool is_fifo(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+}  // namespace
+
+FdLine::FdLine(int in, int out, bool owned) : in_(in), out_(out), owned_(owned) {
+  socket_ = is_socket(in_);
+  // A write to a pipe whose reader is gone must show as a hang-up, not
+  // end the door; run_child puts the default back for child programs.
+  if (is_fifo(out_)) ::signal(SIGPIPE, SIG_IGN);
+  saved_in_flags_ = set_nonblocking(in_);
+  if (out_ != in_) saved_out_flags_ = set_nonblocking(out_);
+  if (::isatty(in_) && ::tcgetattr(in_, &saved_tio_) == 0) {
+    tty_saved_ = true;
+    // Raw mode keeps the rate: cfmakeraw leaves the speed fields alone.
+    struct termios raw = saved_tio_;
+    ::cfmakeraw(&raw);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    ::tcsetattr(in_, TCSANOW, &raw);
+  }
+  int bits = 0;
+  modem_ = ::ioctl(in_, TIOCMGET, &bits) == 0;
+}
+
+FdLine::~FdLine() {
+  restore();
+  if (owned_) {
+    ::close(in_);
+    if (out_ != in_) ::close(out_);
+  }
+}
+
+void FdLine::restore() {
+  if (restored_) return;
+  restored_ = true;
+  if (tty_saved_) ::tcsetattr(in_, TCSADRAIN, &saved_tio_);
+  if (saved_in_flags_ >= 0) ::fcntl(in_, F_SETFL, saved_in_flags_);
+  if (out_ != in_ && saved_out_flags_ >= 0) ::fcntl(out_, F_SETFL, saved_out_flags_);
+}
+
+bool FdLine::gone(int err) {
+  switch (err) {
+    case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+    case EWOULDBLOCK:
+#endif
+    case EINTR:
+      return false;
+    default:
+      hung_up_ = true;
+      return true;
+  }
+}
+
+int FdLine::read(uint8_t* buf, int n) {
+  if (hung_up_) return -1;
+  if (n <= 0) return 0;
+  ssize_t r = ::read(in_, buf, static_cast<size_t>(n));
+  if (r > 0) return static_cast<int>(r);
+  if (r == 0) {
+    hung_up_ = true;
+    return -1;
+  }
+  return gone(errno) ? -1 : 0;
+}
+
+int FdLine::write(const uint8_t* buf, int n) {
+  if (hung_up_) return -1;
+  if (n <= 0) return 0;
+  ssize_t w = socket_ ? ::send(out_, buf, static_cast<size_t>(n), MSG_NOSIGNAL | MSG_DONTWAIT)
+                      : ::write(out_, buf, static_cast<size_t>(n));
+  if (w >= 0) return static_cast<int>(w);
+  return gone(errno) ? -1 : 0;
+}
+
+bool FdLine::wait_readable(int timeout_ms) {
+  if (hung_up_) return true;
+  struct pollfd p = {in_, POLLIN, 0};
+  int r = ::poll(&p, 1, static_cast<int>(real_ms(timeout_ms)));
+  return r > 0;
+}
+
+bool FdLine::carrier() {
+  if (hung_up_) return false;
+  if (modem_) {
+    int bits = 0;
+    if (::ioctl(in_, TIOCMGET, &bits) != 0) return false;
+    return (bits & TIOCM_CAR) != 0;
+  }
+  // Without modem lines the carrier lasts until hang-up or end of file;
+  // look for them without taking any input.
+  struct pollfd p = {in_, POLLIN | POLLRDHUP, 0};
+  if (::poll(&p, 1, 0) <= 0) return true;
+  if (p.revents & (POLLERR | POLLNVAL)) {
+    hung_up_ = true;
+    return false;
+  }
+  if (socket_) {
+    if (p.revents & (POLLIN | POLLRDHUP | POLLHUP)) {
+      uint8_t c;
+      ssize_t r = ::recv(in_, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+      if (r == 0 || (r < 0 && gone(errno))) {
+        hung_up_ = true;
+        return false;
+      }
+    }
+    return true;
+  }
+  // A pipe reports the hang-up only once its data has been read.
+  if ((p.revents & POLLHUP) && !(p.revents & POLLIN)) {
+    hung_up_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool FdLine::cts() {
+  if (!modem_) return true;
+  int bits = 0;
+  if (::ioctl(in_, TIOCMGET, &bits) != 0) return false;
+  return (bits & TIOCM_CTS) != 0;
+}
+
+void FdLine::set_dtr(bool on) {
+  if (modem_) {
+    int bit = TIOCM_DTR;
+    ::ioctl(in_, on ? TIOCMBIS : TIOCMBIC, &bit);
+    return;
+  }
+  if (on) return;
+  // No modem lines: dropping DTR ends the connection.
+  if (socket_) {
+    ::shutdown(in_, SHUT_RDWR);
+    if (out_ != in_ && is_socket(out_)) ::shutdown(out_, SHUT_RDWR);
+  }
+  hung_up_ = true;
+}
+
+void FdLine::set_rts(bool on) {
+  if (!modem_) return;
+  int bit = TIOCM_RTS;
+  ::ioctl(in_, on ? TIOCMBIS : TIOCMBIC, &bit);
+}
+
+}  // namespace host

@@ -1,0 +1,48 @@
+// The Line over real descriptors: a terminal device, a pty, a socket or a
+// pipe pair. Used by open_line_spec; tests build it directly.
+#pragma once
+#include <termios.h>
+
+#include "host/line.h"
+
+namespace host {
+
+class FdLine : public Line {
+ public:
+  // in/out are the descriptors (the same for a device or a socket). When
+  // owned they are closed with the line. Non-blocking mode and a terminal's
+  // raw mode are set here and undone by restore().
+  FdLine(int in, int out, bool owned);
+  ~FdLine() override;
+  FdLine(const FdLine&) = delete;
+  FdLine& operator=(const FdLine&) = delete;
+
+  int read(uint8_t* buf, int n) override;
+  int write(const uint8_t* buf, int n) override;
+  bool wait_readable(int timeout_ms) override;
+  bool carrier() override;
+  bool cts() override;
+  void set_dtr(bool on) override;
+  void set_rts(bool on) override;
+  int input_fd() const override { return in_; }
+  int output_fd() const override { return out_; }
+  void restore() override;
+
+  bool has_modem_lines() const { return modem_; }
+  bool is_terminal() const { return tty_saved_; }
+
+ private:
+  bool gone(int err);
+  int in_, out_;
+  bool owned_;
+  bool socket_ = false;
+  bool modem_ = false;
+  bool hung_up_ = false;
+  bool restored_ = false;
+  bool tty_saved_ = false;
+  struct termios saved_tio_ = {};
+  int saved_in_flags_ = -1;
+  int saved_out_flags_ = -1;
+};
+
+}  // namespace host

@@ -1,0 +1,244 @@
+#include "host/file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "host/clock.h"
+#include "host/path.h"
+
+namespace host {
+
+File::~File() { close(); }
+
+File::File(File&& other) noexcept
+    : fd_(other.fd_), errno_(other.errno_), path_(std::move(other.path_)), pending_(std::move(other.pending_)) {
+  other.fd_ = -1;
+}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = other.fd_;
+    errno_ = other.errno_;
+    path_ = std::move(other.path_);
+    pending_ = std::move(other.pending_);
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+bool File::open(std::string_view path, OpenMode mode, Share share) {
+  close();
+  path_ = resolve_or_missing(path);
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case OpenMode::kRead: flags |= O_RDONLY; break;
+    case OpenMode::kReadWrite: flags |= O_RDWR; break;
+    // Truncation waits until a deny-all lock is held.
+    case OpenMode::kCreate: flags |= O_RDWR | O_CREAT; break;
+    case OpenMode::kCreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
+    case OpenMode::kAppend: flags |= O_RDWR | O_CREAT | O_APPEND; break;
+  }
+  int fd;
+  do {
+    fd = ::open(path_.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    errno_ = errno;
+    return false;
+  }
+  // DOS cannot open a directory as a file.
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    errno_ = EISDIR;
+    ::close(fd);
+    return false;
+  }
+  if (share == Share::kDenyAll && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    errno_ = errno;
+    ::close(fd);
+    return false;
+  }
+  if (mode == OpenMode::kCreate && ::ftruncate(fd, 0) != 0) {
+    errno_ = errno;
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  errno_ = 0;
+  return true;
+}
+
+void File::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  pending_.clear();
+}
+
+int64_t File::read(void* buf, int64_t n) {
+  if (fd_ < 0) {
+    errno_ = EBADF;
+    return -1;
+  }
+  auto* out = static_cast<char*>(buf);
+  int64_t got = 0;
+  while (got < n) {
+    ssize_t r = ::read(fd_, out + got, static_cast<size_t>(n - got));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      errno_ = errno;
+      return got > 0 ? got : -1;
+    }
+    if (r == 0) break;
+    got += r;
+  }
+  return got;
+}
+
+int64_t File::write(const void* buf, int64_t n) {
+  if (fd_ < 0) {
+    errno_ = EBADF;
+    return -1;
+  }
+  const auto* in = static_cast<const char*>(buf);
+  int64_t done = 0;
+  while (done < n) {
+    ssize_t w = ::write(fd_, in + done, static_cast<size_t>(n - done));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      errno_ = errno;
+      return done > 0 ? done : -1;
+    }
+    done += w;
+  }
+  return done;
+}
+
+bool File::seek(int64_t offset) {
+  if (::lseek(fd_, offset, SEEK_SET) < 0) {
+    errno_ = errno;
+    return false;
+  }
+  return true;
+}
+
+bool File::seek_end() {
+  if (::lseek(fd_, 0, SEEK_END) < 0) {
+    errno_ = errno;
+    return false;
+  }
+  return true;
+}
+
+int64_t File::tell() const { return fd_ < 0 ? -1 : ::lseek(fd_, 0, SEEK_CUR); }
+
+int64_t File::size() const {
+  struct stat st;
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
+  return st.st_size;
+}
+
+bool File::truncate(int64_t size) {
+  if (::ftruncate(fd_, size) != 0) {
+    errno_ = errno;
+    return false;
+  }
+  return true;
+}
+
+bool File::read_line(std::string* line, size_t max_chars) {
+  line->clear();
+  if (max_chars == 0) return false;
+  // Reads a chunk, keeps up to the LF and seeks back over the rest, so the
+  // file position always stands just after what was returned.
+  pending_.resize(std::min<size_t>(max_chars, 512));
+  while (line->size() < max_chars) {
+    size_t want = std::min(pending_.size(), max_chars - line->size());
+    int64_t got = read(pending_.data(), static_cast<int64_t>(want));
+    if (got <= 0) break;
+    auto* lf = static_cast<char*>(std::memchr(pending_.data(), '\n', static_cast<size_t>(got)));
+    if (lf != nullptr) {
+      int64_t keep = lf - pending_.data() + 1;
+      line->append(pending_.data(), static_cast<size_t>(keep));
+      if (keep < got) ::lseek(fd_, keep - got, SEEK_CUR);
+      return true;
+    }
+    line->append(pending_.data(), static_cast<size_t>(got));
+  }
+  return !line->empty();
+}
+
+namespace {
+
+bool ofd_lock(int fd, short type, int64_t offset, int64_t length, int* err) {
+  struct flock fl = {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = offset;
+  fl.l_len = length;
+  fl.l_pid = 0;
+  if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return true;
+  *err = errno;
+  return false;
+}
+
+}  // namespace
+
+bool File::lock_region(int64_t offset, int64_t length) {
+  return ofd_lock(fd_, F_WRLCK, offset, length, &errno_);
+}
+
+bool File::lock_region_wait(int64_t offset, int64_t length, int timeout_ms) {
+  int64_t deadline = clock().monotonic_ms() + timeout_ms;
+  for (;;) {
+    if (ofd_lock(fd_, F_WRLCK, offset, length, &errno_)) return true;
+    if (errno_ != EAGAIN && errno_ != EACCES && errno_ != EINTR) return false;
+    int64_t left = deadline - clock().monotonic_ms();
+    if (left <= 0) return false;
+    sleep_ms(std::min<int64_t>(left, 20));
+  }
+}
+
+bool File::unlock_region(int64_t offset, int64_t length) {
+  return ofd_lock(fd_, F_UNLCK, offset, length, &errno_);
+}
+
+bool File::lock_exclusive() {
+  for (;;) {
+    if (::flock(fd_, LOCK_EX) == 0) return true;
+    if (errno != EINTR) {
+      errno_ = errno;
+      return false;
+    }
+  }
+}
+
+void File::unlock() {
+  if (fd_ >= 0) ::flock(fd_, LOCK_UN);
+}
+
+bool read_file(std::string_view path, std::string* out) {
+  out->clear();
+  File f;
+  if (!f.open(path, OpenMode::kRead)) return false;
+  char buf[65536];
+  for (;;) {
+    int64_t n = f.read(buf, sizeof buf);
+    if (n < 0) return false;
+    if (n == 0) return true;
+    out->append(buf, static_cast<size_t>(n));
+  }
+}
+
+bool write_file(std::string_view path, std::string_view bytes) {
+  File f;
+  return f.open(path, OpenMode::kCreate) && f.write_all(bytes);
+}
+
+}  // namespace host

@@ -1,0 +1,128 @@
+#include "host/path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <vector>
+
+namespace host {
+namespace {
+
+bool exists(const std::string& p) {
+  struct stat st;
+  return ::lstat(p.c_str(), &st) == 0;
+}
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+// The one entry of dir that equals name without regard to case; empty when
+// there is none or more than one.
+std::string unique_match(const std::string& dir, std::string_view name) {
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return {};
+  std::string found;
+  int count = 0;
+  while (dirent* e = ::readdir(d)) {
+    if (same_ignoring_case(e->d_name, name)) {
+      found = e->d_name;
+      ++count;
+    }
+  }
+  ::closedir(d);
+  return count == 1 ? found : std::string();
+}
+
+// Looks each element up without regard to case where it is missing as
+// written. Elements after the first one that cannot be found stay as written.
+std::string find_ignoring_case(const std::string& path) {
+  if (path.empty() || exists(path)) return path;
+  std::string out;
+  size_t pos = 0;
+  if (path[0] == '/') {
+    out = "/";
+    pos = 1;
+  }
+  bool searching = true;
+  while (pos < path.size()) {
+    size_t slash = path.find('/', pos);
+    std::string_view elem = std::string_view(path).substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
+    if (searching && !elem.empty() && elem != "." && elem != "..") {
+      std::string candidate = out + std::string(elem);
+      if (!exists(candidate)) {
+        std::string match = unique_match(out, elem);
+        if (!match.empty()) {
+          out += match;
+        } else {
+          searching = false;
+          out += std::string(elem);
+        }
+      } else {
+        out += std::string(elem);
+      }
+    } else {
+      out += std::string(elem);
+    }
+    if (slash == std::string::npos) break;
+    out += '/';
+    pos = slash + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> resolve_path(std::string_view path) {
+  std::string p;
+  size_t rest = 0;
+  char drive = 0;
+  if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
+    drive = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+    rest = 2;
+  } else if (!path.empty() && path[0] == '\\') {
+    drive = 'C';
+  }
+  if (drive != 0) {
+    std::string var = std::string("PELORIN_DRIVE_") + drive;
+    const char* root = std::getenv(var.c_str());
+    if (root == nullptr || *root == '\0') return std::nullopt;
+    p = root;
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    if (p != "/") p += '/';
+    std::string_view tail = path.substr(rest);
+    while (!tail.empty() && (tail[0] == '\\' || tail[0] == '/')) tail.remove_prefix(1);
+    p += tail;
+  } else {
+    p = path;
+  }
+  for (char& c : p) {
+    if (c == '\\') c = '/';
+  }
+  return find_ignoring_case(p);
+}
+
+std::string resolve_or_missing(std::string_view path) {
+  if (auto p = resolve_path(path)) return *p;
+  // Below a character device nothing can exist or be created.
+  std::string missing = "/dev/null/unmapped-drive/";
+  for (char c : path) missing += (c == '\\' || c == ':') ? '/' : c;
+  return missing;
+}
+
+std::string join_path(std::string_view dir, std::string_view name) {
+  if (dir.empty()) return std::string(name);
+  std::string out(dir);
+  if (out.back() != '/' && out.back() != '\\') out += '/';
+  out += name;
+  return out;
+}
+
+}  // namespace host

@@ -1,0 +1,132 @@
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "door/config.h"
+#include "door/report.h"
+#include "door/run_program.h"
+#include "door/session_state.h"
+#include "door/text_table.h"
+#include "door/user_settings.h"
+#include "doorio/doorio.h"
+#include "host/clock.h"
+#include "host/file.h"
+#include "host/fs.h"
+#include "host/screen.h"
+#include "qwk/packet.h"
+#include "qwk/packet_dates.h"
+#include "qwk/packet_files.h"
+#include "spitfire/conference_table.h"
+
+namespace qwk {
+namespace {
+
+constexpr size_t kMaxCommandWords = 7;
+
+bool equal_ignoring_case(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b) {
+    char x = *a, y = *b;
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+    if (x != y) return false;
+  }
+  return *a == *b;
+}
+
+// WELCOME or GOODBYE: the .CLR form beside a .BBS file for a caller with
+// colour, when it exists.
+std::string screen_source(const char* configured) {
+  std::string path = configured;
+  size_t at = path.find(".BBS");
+  if (doorio::session().color && at != std::string::npos) {
+    std::string clr = path;
+    clr.replace(at, 4, ".CLR");
+    if (door::file_exists(clr)) return clr;
+  }
+  return path;
+}
+
+void copy_screen(const char* configured, const char* name) {
+  if (configured[0] == '\0') return;
+  door::copy_file(screen_source(configured), door::work_file(name), false, door::run_state().multi_node);
+}
+
+int pack_format() {
+  char f = door::user_settings().pack_format;
+  return f >= '1' && f <= '3' ? f - '0' : 1;
+}
+
+}  // namespace
+
+std::vector<uint8_t> net_flags_bytes() {
+  std::vector<uint8_t> out(256, 0);
+  const spitfire::ConferenceTable& table = spitfire::conferences();
+  for (int n = 1; n <= 255; ++n) out[n] = table.net_flags[n] ? 0xFF : 0x00;
+  return out;
+}
+
+bool news_is_new(const std::string& news_path, const char* last_packet_date) {
+  auto mtime = host::file_mtime(news_path);
+  if (!mtime) return false;
+  struct tm t = host::local_time(*mtime);
+  long file_date = (t.tm_year + 1900L) * 10000 + (t.tm_mon + 1) * 100 + t.tm_mday;
+  return file_date >= yymmdd_value(std::string_view(last_packet_date, sizeof door::UserSettings::last_packet_date));
+}
+
+std::vector<std::string> pack_arguments(const std::string& pack_command, const std::string& packet,
+                                        const std::string& files) {
+  std::vector<std::string> argv = door::split_command(pack_command);
+  argv.push_back(packet);
+  argv.push_back(files);
+  if (argv.size() > kMaxCommandWords) argv.resize(kMaxCommandWords);
+  return argv;
+}
+
+bool assemble_packet() {
+  const door::UserSettings& user = door::user_settings();
+  const bool shared = door::run_state().multi_node;
+  door::copy_file(door::home_file("PELORIN.ID"), door::work_file("DOOR.ID"), true, shared);
+
+  if (door::user_state().network_user) {
+    std::vector<uint8_t> flags = net_flags_bytes();
+    host::write_file(door::work_file("NETFLAGS.DAT"),
+                     std::string_view(reinterpret_cast<const char*>(flags.data()), flags.size()));
+  }
+
+  if (door::include_welcome(user)) copy_screen(door::setting(door::kWelcome), "WELCOME");
+  if (door::include_goodbye(user)) copy_screen(door::setting(door::kGoodbye), "GOODBYE");
+
+  const char* news = door::setting(door::kNews);
+  if (news[0] != '\0' && door::file_exists(news)) {
+    bool only_new = equal_ignoring_case(door::setting(door::kAddNews), "NEW");
+    if (!only_new || news_is_new(news, user.last_packet_date))
+      door::copy_file(news, door::work_file("NEWS"), true, shared);
+  }
+
+  const int format = pack_format();
+  const std::string bbs_id = door::setting(door::kBbsId);
+  const std::string packet = door::work_file(bbs_id + ".QWK");
+  const std::string files = door::work_file("*.*");
+  const std::string pack_command = door::packer_pack_command(format);
+
+  doorio::door_newline();
+  doorio::door_set_color(14);
+  doorio::door_print_list(door::packer_name(format), "'ing ", bbs_id.c_str(), ".QWK, Please Wait..", nullptr);
+  doorio::door_newline();
+  door::show_shell_banner(pack_command + " " + packet + " " + files);
+
+  host::Screen& screen = host::screen();
+  constexpr int kSavedRows = 23;
+  host::Cell saved[kSavedRows][host::kScreenCols];
+  std::memcpy(saved, screen.cells, sizeof saved);
+  door::run_program(pack_arguments(pack_command, packet, files));
+  std::memcpy(screen.cells, saved, sizeof saved);
+  screen.dirty = true;
+
+  if (host::file_exists(packet)) return true;
+  door::report_text(36);
+  return false;
+}
+
+}  // namespace qwk

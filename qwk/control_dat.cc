@@ -1,0 +1,122 @@
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "door/config.h"
+#include "door/report.h"
+#include "door/session_state.h"
+#include "door/text_table.h"
+#include "door/user_settings.h"
+#include "doorio/doorio.h"
+#include "host/file.h"
+#include "qwk/packet.h"
+#include "qwk/packet_dates.h"
+#include "spitfire/conference_table.h"
+#include "spitfire/spitfire_files.h"
+
+namespace qwk {
+namespace {
+
+std::string upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return s;
+}
+
+// YYMMDD shown as MM-DD-YY.
+std::string mm_dd_yy(const char* d) {
+  std::string s(d, strnlen(d, 6));
+  if (s.size() < 6) return s;
+  return s.substr(2, 2) + "-" + s.substr(4, 2) + "-" + s.substr(0, 2);
+}
+
+void line(std::string& out, const std::string& text) {
+  out += text;
+  out += "\r\n";
+}
+
+void user_info_block(std::string& out) {
+  const doorio::DoorSession& ses = doorio::session();
+  spitfire::ConferenceTable& table = spitfire::conferences();
+  int conference_index = 0;
+  long daily_bytes = 0;
+  std::string download_k = ses.download_k, upload_k = ses.upload_k;
+  spitfire::SfDoorsValues sf;
+  if (spitfire::read_sfdoors(&sf)) {
+    long c = std::atol(sf.conference.c_str());
+    // A conference number the table does not hold falls back to the first.
+    if (c > 0 && c <= table.conference_count) conference_index = static_cast<int>(c - 1);
+    daily_bytes = std::atol(sf.daily_bytes.c_str());
+    download_k = sf.download_k;
+    upload_k = sf.upload_k;
+  }
+  long allowance = daily_bytes / 1024;
+  line(out, "0");
+  line(out, std::to_string(ses.page_length));
+  line(out, ses.user_name);
+  line(out, ses.first_name);
+  line(out, ses.city);
+  line(out, ses.data_phone);
+  line(out, ses.home_phone);
+  line(out, ses.security_text);
+  line(out, std::string(ses.expiry_date, strnlen(ses.expiry_date, 6)));
+  line(out, mm_dd_yy(ses.last_call_date));
+  line(out, ses.last_call_time);
+  line(out, std::to_string(ses.times_on));
+  line(out, table.entries[conference_index].name);
+  line(out, upload_k);
+  line(out, ses.downloads);
+  line(out, download_k);
+  line(out, ses.uploads);
+  line(out, std::to_string(ses.time_limit));
+  line(out, std::to_string(doorio::door_time_left()));
+  line(out, std::to_string(doorio::door_time_used()));
+  line(out, std::to_string(allowance));
+  line(out, std::to_string(allowance - std::atol(ses.daily_k)));
+  line(out, ses.daily_k);
+  line(out, ses.now_time);
+  line(out, ses.today);
+  line(out, door::setting(door::kBbsName));
+}
+
+}  // namespace
+
+std::string control_text(int message_count) {
+  const doorio::DoorSession& ses = doorio::session();
+  spitfire::ConferenceTable& table = spitfire::conferences();
+  std::string out;
+  line(out, door::setting(door::kBbsName));
+  line(out, door::setting(door::kBbsCity));
+  line(out, door::setting(door::kBbsPhone));
+  line(out, std::string(door::setting(door::kSysopName)) + ", Sysop");
+  line(out, std::string("000,") + door::setting(door::kBbsId));
+  line(out, packet_date(ses.today) + "," + ses.now_time);
+  line(out, upper(ses.user_name));
+  line(out, " ");
+  line(out, "0");
+  line(out, std::to_string(message_count));
+  line(out, std::to_string(static_cast<int>(table.accessible_count) - 1));
+  for (int k = 0; k < table.conference_count && k < spitfire::kMaxConferences; ++k) {
+    const spitfire::ConferenceEntry& e = table.entries[k];
+    if (e.name[0] == '\0') continue;
+    std::string shown = spitfire::display_name(e);
+    line(out, std::to_string(k + 1));
+    line(out, e.public_flag ? upper(shown) : shown);
+  }
+  line(out, "WELCOME");
+  line(out, "NEWS");
+  line(out, "GOODBYE");
+  if (door::include_user_info(door::user_settings())) user_info_block(out);
+  return out;
+}
+
+void write_control(int message_count) {
+  std::string text = control_text(message_count);
+  host::File f;
+  if (!f.open(door::work_file("CONTROL.DAT"), host::OpenMode::kCreate) || !f.write_all(text)) {
+    door::report_text(1);
+    door::fatal_error(0);
+  }
+}
+
+}  // namespace qwk

@@ -1,0 +1,23 @@
+// Pieces of the packet assembly, kept apart so they can be checked alone.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qwk {
+
+// NETFLAGS.DAT: 256 bytes, byte n FF when conference n is a network
+// conference, else 00; byte 0 is 00.
+std::vector<uint8_t> net_flags_bytes();
+
+// Whether the news file dates from the day of the last packet or later. The
+// stored YYMMDD is read in the century window, the file's own date in full.
+// A caller with no last-packet date gets the news.
+bool news_is_new(const std::string& news_path, const char* last_packet_date);
+
+// The archiver's argument list: the packing command's words, the packet,
+// the file pattern; seven words at most.
+std::vector<std::string> pack_arguments(const std::string& pack_command, const std::string& packet,
+                                        const std::string& files);
+
+}  // namespace qwk

@@ -1,0 +1,237 @@
+// Test fixture: a board in a temporary directory with Spitfire message
+// bases written byte by byte from the record layouts (not through the
+// door's own writers), and the session, settings and configuration a scan
+// reads. Used by the qwk tests only.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "door/config.h"
+#include "door/report.h"
+#include "door/session_state.h"
+#include "door/text_table.h"
+#include "door/user_settings.h"
+#include "doorio/doorio.h"
+#include "host/testing/temp_dir.h"
+#include "spitfire/conference_table.h"
+#include "transfer/transfer.h"
+
+namespace qwk::testing {
+
+inline std::string pad(const std::string& s, size_t n) {
+  std::string r = s.substr(0, n);
+  r.resize(n, ' ');
+  return r;
+}
+
+inline void put16(std::string& s, size_t at, uint32_t v) {
+  s[at] = static_cast<char>(v & 0xFF);
+  s[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+}
+inline void put32(std::string& s, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+inline std::string le32(int32_t v) {
+  std::string s(4, '\0');
+  put32(s, 0, static_cast<uint32_t>(v));
+  return s;
+}
+inline void put_text(std::string& s, size_t at, const std::string& text, int width) {
+  s[at] = static_cast<char>(text.size());
+  std::memcpy(&s[at + 1], text.data(), std::min<size_t>(text.size(), width));
+}
+
+struct Msg {
+  int32_t number = 0;
+  std::string from = "BOB SMITH";
+  std::string to = "ALL";
+  std::string subject = "Hi";
+  std::string date = "03-07-95";
+  std::string time = "14:05:09";
+  std::string text = "Hello";  // as stored: 01 + blank ends a line
+  bool priv = false, deleted = false, received = false, echo = false, thread = false;
+  int32_t thread_number = 0;  // 0: own number
+  std::string poster_mark;
+};
+
+// One 256-byte .PTR record laid out field by field.
+inline std::string ptr_record(const Msg& m, int conference, uint16_t first_block, uint16_t blocks) {
+  std::string r(256, '\0');
+  r[0] = 17;
+  std::memcpy(&r[1], m.date.data(), 8);
+  r[9] = ' ';
+  std::memcpy(&r[10], m.time.data(), 8);
+  put_text(r, 18, m.from, 30);
+  put_text(r, 49, m.to, 30);
+  put_text(r, 80, m.to, 30);
+  put_text(r, 111, m.subject, 40);
+  r[152] = m.echo ? 1 : 0;
+  r[155] = m.thread ? 1 : 0;
+  r[157] = m.priv ? 1 : 0;
+  r[158] = m.deleted ? 1 : 0;
+  r[159] = m.received ? 1 : 0;
+  put16(r, 160, first_block);
+  put16(r, 162, blocks);
+  put16(r, 164, static_cast<uint32_t>(conference));
+  put32(r, 166, static_cast<uint32_t>(m.number));
+  put32(r, 170, static_cast<uint32_t>(m.thread_number ? m.thread_number : m.number));
+  put_text(r, 174, m.poster_mark, 81);
+  return r;
+}
+
+inline std::string idx_record(int32_t number, int32_t thread) {
+  std::string r(16, '\0');
+  put32(r, 8, static_cast<uint32_t>(number));
+  put32(r, 12, static_cast<uint32_t>(thread));
+  return r;
+}
+
+// Text in 127-byte blocks, each led by its used count.
+inline std::string dat_blocks(const std::string& text) {
+  std::string out;
+  for (size_t at = 0; at < text.size(); at += 127) {
+    std::string chunk = text.substr(at, 127);
+    std::string block(128, '\0');
+    block[0] = static_cast<char>(chunk.size());
+    std::memcpy(&block[1], chunk.data(), chunk.size());
+    out += block;
+  }
+  return out;
+}
+
+inline std::string read_all(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+inline void write_all(const std::string& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f << bytes;
+}
+
+constexpr uint16_t kCallerRecord = 3;  // the caller's .LMR slot
+
+class Board {
+ public:
+  Board() {
+    std::filesystem::create_directories(base_dir());
+    std::filesystem::create_directories(work_dir());
+    std::string text;
+    for (int i = 0; i < door::kTextCount; ++i) text += "TEXT" + std::to_string(i) + "\r\n";
+    write_all(home.file("PELTEXT.DAT"), text);
+    door::load_text_table_from(home.file("PELTEXT.DAT").c_str());
+
+    door::DoorConfig& c = door::config();
+    c = door::DoorConfig{};
+    door::config_defaults(c);
+    c.loaded = true;
+    set(door::kBbsId, "MYBBS");
+    set(door::kLog, home.file("PELORIN.LOG"));
+
+    door::RunState& rs = door::run_state();
+    rs.home_dir = home.path();
+    rs.work_dir = work_dir();
+    rs.multi_node = false;
+
+    doorio::DoorSession& s = doorio::session();
+    s = doorio::DoorSession{};
+    std::strcpy(s.user_name, "John Doe");
+    s.record_number = kCallerRecord;
+    s.local_mode = 1;
+    s.local_display = 0;
+    std::strcpy(s.today, "03/07/95");
+    std::strcpy(s.now_time, "14:05:09");
+
+    door::UserSettings& u = door::user_settings();
+    u = door::UserSettings{};
+    std::memcpy(u.last_packet_date, "950301", 6);
+    u.max_per_conference = 0;
+    door::user_state() = door::UserState{};
+
+    spitfire::ConferenceTable& t = spitfire::conferences();
+    t = spitfire::ConferenceTable{};
+    t.message_base_prefix = base_dir() + "SFMSG";
+    t.sysop_level = 100;
+    t.caller_level = 10;
+    t.loaded = true;
+    transfer::protocol() = transfer::ProtocolState{};
+  }
+
+  static void set(door::Setting s, const std::string& v) {
+    std::snprintf(door::config().setting[s], door::kSettingSize, "%s", v.c_str());
+  }
+
+  std::string base_dir() const { return home.path() + "msgs/"; }
+  std::string work_dir() const { return home.path() + "work/"; }
+  std::string work(const std::string& name) const { return work_dir() + name; }
+  std::string base(int n, const char* ext) const {
+    char b[32];
+    std::snprintf(b, sizeof b, "SFMSG%02d%s", n, ext);
+    return base_dir() + b;
+  }
+
+  // Conference n readable by the caller, with scan mode mode and the stored
+  // last-read value in the caller's .LMR slot.
+  void add_conference(int n, const std::string& name, const std::vector<Msg>& msgs, int mode = 1,
+                      int32_t last_read = 0, bool public_flag = false) {
+    spitfire::ConferenceTable& t = spitfire::conferences();
+    if (t.conference_count < n) t.conference_count = static_cast<uint8_t>(n);
+    spitfire::ConferenceEntry& e = t.entries[n - 1];
+    std::snprintf(e.name, sizeof e.name, "%s", name.c_str());
+    e.public_flag = public_flag ? 1 : 0;
+    ++t.accessible_count;
+    door::set_scan_mode(door::user_settings(), n, mode);
+    std::string dat(128, '\0'), ptr, idx;  // block 0 unused, as on a real board
+    for (const Msg& m : msgs) {
+      std::string blocks = dat_blocks(m.text);
+      uint16_t first = static_cast<uint16_t>(dat.size() / 128);
+      ptr += ptr_record(m, n, first, static_cast<uint16_t>(blocks.size() / 128));
+      idx += idx_record(m.number, m.thread_number ? m.thread_number : m.number);
+      dat += blocks;
+    }
+    write_all(base(n, ".DAT"), dat);
+    write_all(base(n, ".PTR"), ptr);
+    write_all(base(n, ".IDX"), idx);
+    std::string lmr(4 * (kCallerRecord + 1), '\0');
+    put32(lmr, 4 * kCallerRecord, static_cast<uint32_t>(last_read));
+    write_all(base(n, ".LMR"), lmr);
+  }
+
+  std::string log() const { return read_all(home.file("PELORIN.LOG")); }
+
+  host::testing::TempDir home;
+};
+
+// The 128-byte header block a scan must write, spelled out field by field.
+inline std::string header_block(char status, const std::string& number, const std::string& date,
+                                const std::string& time, const std::string& to, const std::string& from,
+                                const std::string& subject, const std::string& reference, int blocks,
+                                int conference, int logical) {
+  std::string h = std::string(1, status) + pad(number, 7) + pad(date, 8) + pad(time, 5) + pad(to, 25) +
+                  pad(from, 25) + pad(subject, 25) + std::string(12, ' ') + pad(reference, 8) +
+                  pad(std::to_string(blocks), 6);
+  h += '\xE1';
+  h += static_cast<char>(conference);
+  h += '\0';
+  h += static_cast<char>(logical & 0xFF);
+  h += static_cast<char>(logical >> 8);
+  h += ' ';
+  return h;
+}
+
+inline std::string text_blocks(const std::string& qwk_text) {
+  std::string t = qwk_text;
+  t.resize((t.size() + 127) / 128 * 128, ' ');
+  return t;
+}
+
+inline const std::string kPlainBanner =
+    "Produced by Qmail...Copyright (c) 1987 by Sparkware.  All Rights Reserved       "
+    "Above for Compatibility with some readers       ";
+
+}  // namespace qwk::testing

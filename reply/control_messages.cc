@@ -1,0 +1,177 @@
+#include "reply/control_messages.h"
+
+#include <cstring>
+
+#include "door/config.h"
+#include "door/user_settings.h"
+#include "doorio/doorio.h"
+#include "qwk/qwk_header.h"
+#include "reply/post_replies.h"
+#include "reply/reply_message.h"
+#include "spitfire/conference_table.h"
+#include "spitfire/message_base.h"
+
+namespace reply {
+namespace {
+
+constexpr const char kIndent[] = "    -   ";
+
+bool starts_with(const uint8_t* field, const char* prefix) {
+  return std::memcmp(field, prefix, std::strlen(prefix)) == 0;
+}
+
+// A conference of the table that the caller may read.
+bool readable(int n) {
+  if (n < 1 || n > spitfire::conferences().conference_count) return false;
+  return spitfire::conference(n)->name[0] != '\0';
+}
+
+// FORCED: comma-separated decimal numbers, blanks before each allowed.
+bool is_forced(int n) {
+  const char* p = door::setting(door::kForced);
+  while (*p) {
+    const char* end = std::strchr(p, ',');
+    size_t len = end ? static_cast<size_t>(end - p) : std::strlen(p);
+    bool digits = false;
+    int32_t v = field_atoi(reinterpret_cast<const uint8_t*>(p), static_cast<int>(len), &digits);
+    if (digits && v == n) return true;
+    if (!end) break;
+    p = end + 1;
+  }
+  return false;
+}
+
+// A conference's message range is loaded only once something has looked at
+// it; a reply packet may come before any scan, so load it before moving the
+// pointer within it.
+spitfire::ConferenceEntry* load_range(int n) {
+  spitfire::read_last_read(n - 1);
+  return spitfire::conference(n);
+}
+
+void show_pointer(int n, int32_t value) {
+  show_conference_result(4, n);
+  doorio::door_printf("%ld\r\n", static_cast<long>(value));
+}
+
+void add_conference(int n) {
+  door::UserSettings& u = door::user_settings();
+  door::set_scan_mode(u, n, door::get_scan_mode(u, n) | 1);
+}
+
+void drop_conference(int n) { door::set_scan_mode(door::user_settings(), n, 0); }
+
+}  // namespace
+
+void show_conference_result(int kind, int conference) {
+  doorio::door_printf("%s", kIndent);
+  switch (kind) {
+    case -1: doorio::door_printf("Invalid Conference # %d\r\n", conference); break;
+    case 0: doorio::door_printf("Dropped Conference # %d\r\n", conference); break;
+    case 1: doorio::door_printf("Denied attempt to drop FORCED Conference # %d\r\n", conference); break;
+    case 2: doorio::door_printf("Added Conference # %d\r\n", conference); break;
+    case 3: doorio::door_printf("Denied attempt to add Conference #%d\r\n", conference); break;
+    case 4: doorio::door_printf("Conference #%d Pointer set to ", conference); break;
+    default: doorio::door_printf("\r\n"); break;
+  }
+}
+
+void run_config_line(std::string_view line) {
+  const ConfigCommand cmd = parse_config_line(line);
+  const int count = spitfire::conferences().conference_count;
+  const int n = cmd.number;
+  const bool in_table = n >= 1 && n <= count;
+  door::UserSettings& u = door::user_settings();
+  switch (cmd.verb) {
+    case ConfigVerb::kNone:
+      break;
+    case ConfigVerb::kDrop:
+      if (!in_table) {
+        show_conference_result(-1, n);
+      } else if (is_forced(n)) {
+        show_conference_result(1, n);
+      } else {
+        drop_conference(n);
+        show_conference_result(0, n);
+      }
+      break;
+    case ConfigVerb::kAdd:
+      if (!in_table) {
+        show_conference_result(-1, n);
+      } else if (!readable(n)) {
+        show_conference_result(3, n);
+      } else {
+        add_conference(n);
+        show_conference_result(2, n);
+      }
+      break;
+    case ConfigVerb::kReset: {
+      if (!readable(n) || !cmd.has_value) break;
+      spitfire::ConferenceEntry* e = load_range(n);
+      int64_t v = cmd.value;
+      if (v <= 0) v += e->high_number;
+      if (v < e->low_number || v > e->high_number) break;
+      e->last_read = static_cast<int32_t>(v);
+      spitfire::write_last_read(n, e->last_read);
+      show_pointer(n, e->last_read);
+      break;
+    }
+    case ConfigVerb::kMaxNumber:
+      if (n < 0) break;
+      u.max_per_packet = static_cast<uint16_t>(n);
+      doorio::door_printf("%sMaximum Number of Msgs set to ", kIndent);
+      if (n == 0) {
+        doorio::door_printf("Unlimited\r\n");
+      } else {
+        doorio::door_printf("%d\r\n", n);
+      }
+      break;
+    case ConfigVerb::kFiles:
+      // ON means file area 1 only.
+      if (cmd.toggle >= 0) u.files_scan = static_cast<uint8_t>(cmd.toggle);
+      doorio::door_printf("%sNew Files scan set to ", kIndent);
+      doorio::door_printf("%s\r\n", u.files_scan ? "ON" : "OFF");
+      break;
+    case ConfigVerb::kBlts:
+      if (cmd.toggle >= 0) u.bulletin_scan = static_cast<uint8_t>(cmd.toggle);
+      doorio::door_printf("%sNew Bulletin scan set to ", kIndent);
+      doorio::door_printf("%s\r\n", u.bulletin_scan ? "ON" : "OFF");
+      break;
+  }
+}
+
+void run_control_subject(const uint8_t* subject, int c) {
+  if (starts_with(subject, "ADD")) {
+    if (!readable(c)) return;
+    add_conference(c);
+    show_conference_result(2, c);
+  } else if (starts_with(subject, "DROP")) {
+    if (is_forced(c)) {
+      show_conference_result(1, c);
+    } else if (c >= 1) {
+      drop_conference(c);
+      show_conference_result(0, c);
+    }
+  } else if (starts_with(subject, "RESET")) {
+    if (!readable(c)) return;
+    spitfire::ConferenceEntry* e = load_range(c);
+    e->last_read = e->high_number;
+    spitfire::write_last_read(c, e->last_read);
+    show_pointer(c, e->last_read);
+  }
+}
+
+void run_config_text(uint8_t* text, int length) {
+  length = trim_trailing_blanks(text, length);
+  for (int i = 0; i < length; ++i)
+    if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<uint8_t>(text[i] - 'a' + 'A');
+  int start = 0;
+  while (start < length) {
+    int end = start;
+    while (end < length && text[end] != kReplyLineEnd) ++end;
+    run_config_line(std::string_view(reinterpret_cast<const char*>(text + start), end - start));
+    start = end + 1;
+  }
+}
+
+}  // namespace reply

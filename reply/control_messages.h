@@ -1,0 +1,42 @@
+// Control messages: replies addressed to the door that add, drop or reset
+// conferences and change the caller's packet settings.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+namespace reply {
+
+// True when the 25-byte To field begins with "PELORIN  ", "QMAIL  " or
+// "MARKMAIL  " (case-sensitive).
+bool is_control_addressee(const uint8_t* to_field);
+
+// Prints "    -   " and the line for a result kind (-1 invalid, 0 dropped,
+// 1 forced, 2 added, 3 denied add, 4 pointer set; the caller prints the
+// pointer value after kind 4).
+void show_conference_result(int kind, int conference);
+
+// One line of a CONFIG message, decoded without side effects.
+enum class ConfigVerb { kNone, kDrop, kAdd, kReset, kMaxNumber, kFiles, kBlts };
+struct ConfigCommand {
+  ConfigVerb verb = ConfigVerb::kNone;
+  int16_t number = 0;       // n of DROP/ADD/RESET/MAXNUMBER
+  bool has_value = false;   // RESET: a blank followed n
+  int32_t value = 0;        // RESET: v
+  int toggle = -1;          // FILES/BLTS: 1 ON, 0 OFF, -1 neither
+};
+// line: the bytes of one line (already upper-cased by the caller of a CONFIG
+// text), without its line-end code.
+ConfigCommand parse_config_line(std::string_view line);
+
+// Carries out the command of one CONFIG line, if any, and prints its answer.
+void run_config_line(std::string_view line);
+
+// Applies a control message's subject (ADD, DROP, RESET; anything else does
+// nothing) to conference c (1-255).
+void run_control_subject(const uint8_t* subject_field, int c);
+
+// Carries out a CONFIG message's gathered text (line ends kReplyLineEnd):
+// trailing blanks removed, upper-cased, then each line in order.
+void run_config_text(uint8_t* text, int length);
+
+}  // namespace reply

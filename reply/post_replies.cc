@@ -1,0 +1,239 @@
+#include "reply/post_replies.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "door/config.h"
+#include "door/report.h"
+#include "door/session_state.h"
+#include "door/text_table.h"
+#include "door/user_settings.h"
+#include "doorio/doorio.h"
+#include "host/file.h"
+#include "reply/control_messages.h"
+#include "reply/crc32.h"
+#include "reply/rep_intake.h"
+#include "reply/reply_fields.h"
+#include "reply/reply_message.h"
+#include "spitfire/conference_table.h"
+#include "spitfire/message_base.h"
+
+namespace reply {
+namespace {
+
+// Counts what has been read of the message file past block 0, with the
+// checksum of those bytes, so a run that stops part-way can say exactly how
+// far it got.
+class TrackedBlocks : public BlockSource {
+ public:
+  explicit TrackedBlocks(host::File& file) : file_(file) {}
+  int read_block(uint8_t* out) override {
+    int n = file_.read_block(out);
+    crc_ = crc32_extend(crc_, out, static_cast<size_t>(n));
+    offset_ += n;
+    return n;
+  }
+  void restart_at(int64_t offset, uint32_t crc) { offset_ = offset; crc_ = crc; }
+  int64_t offset() const { return offset_; }
+  uint32_t crc() const { return crc_; }
+
+ private:
+  FileBlocks file_;
+  int64_t offset_ = 0;
+  uint32_t crc_ = 0xFFFFFFFFu;
+};
+
+// After a run that stopped part-way, the same packet sent again: skip the
+// replies already dealt with when the file's start is the very same bytes.
+// Returns the replies skipped (0 when the file differs: all are posted).
+int skip_done_replies(host::File& file, TrackedBlocks& src, const RepIntakeState& st) {
+  uint8_t block[qwk::kBlockSize];
+  while (src.offset() < st.partial_prefix_size)
+    if (src.read_block(block) != kBlockBytes) break;
+  if (src.offset() == st.partial_prefix_size && src.crc() == st.partial_prefix_crc) return st.partial_done;
+  file.seek(kBlockBytes);
+  src.restart_at(0, 0xFFFFFFFFu);
+  return 0;
+}
+
+void print_listing_head() {
+  doorio::door_set_color(11);
+  doorio::door_newline();
+  doorio::door_printf(" Conf   Message To                    Subject\r\n");
+  for (int i = 0; i < 63; ++i) doorio::door_print_ansi("\xC4");
+  doorio::door_newline();
+}
+
+void print_listing_line(const PreparedReply& p) {
+  doorio::door_set_color(7);
+  doorio::door_printf(" %4d ", p.conference);
+  doorio::door_print(p.is_private ? "P/" : "  ");
+  std::string_view to = p.message.header.to.text();
+  for (char ch : to) doorio::door_putc(ch);
+  for (size_t col = to.size(); col < 30; ++col) doorio::door_putc(' ');
+  for (char ch : p.message.header.subject.text()) doorio::door_putc(ch);
+  doorio::door_newline();
+}
+
+bool dont_post() { return door::setting(door::kDontPost)[0] == 'Y'; }
+
+}  // namespace
+
+uint16_t post_replies() {
+  RepIntakeState& st = rep_intake();
+  const bool pending = st.pending;
+  const uint32_t packet_crc = st.pending_crc;
+  const bool resuming = st.resuming && pending && st.partial && st.partial_crc == packet_crc;
+  st.pending = false;
+  st.resuming = false;
+
+  doorio::door_set_color(14);
+  doorio::door_printf("Processing message replies...\r\n");
+  const std::string bbsid = door::setting(door::kBbsId);
+  host::File file;
+  if (!file.open(door::work_file(bbsid + ".MSG"), host::OpenMode::kRead)) {
+    door::report_text(22);
+    return 0;
+  }
+  FileBlocks head(file);
+  uint8_t block0[qwk::kBlockSize] = {};
+  int got = head.read_block(block0);
+  if (got < static_cast<int>(bbsid.size()) || !identifier_matches(block0, bbsid)) {
+    doorio::door_set_color(7);
+    char received[10] = {};
+    std::memcpy(received, block0, 9);
+    received[trim_name_field(received, 9, false)] = '\0';
+    doorio::door_printf("This BBS ID= %s%sReceived ID= %s\r\n", bbsid.c_str(), "\r\n", received);
+    door::report_text(23);
+    return 0;
+  }
+  print_listing_head();
+
+  std::unique_ptr<uint8_t[]> body(new (std::nothrow) uint8_t[kBodyBufferSize]);
+  if (!body) {
+    door::report_text(5);
+    doorio::door_printf(door::text(34), 65536L, 0L);
+    door::fatal_error(1);
+  }
+
+  TrackedBlocks src(file);
+  int dealt = resuming ? skip_done_replies(file, src, st) : 0;
+  const bool resumed_progress = dealt > 0;
+  uint16_t posted = 0;
+  uint16_t handled = 0;
+  bool complete = false;  // the whole file was gone through
+  bool failed = false;
+  int64_t stop_offset = 0;
+  uint32_t stop_crc = 0;
+
+  doorio::door_set_color(7);
+  auto& table = spitfire::conferences();
+  while (!doorio::session().ending) {
+    stop_offset = src.offset();
+    stop_crc = src.crc();
+    uint8_t raw[qwk::kBlockSize];
+    if (src.read_block(raw) != kBlockBytes) {
+      complete = true;
+      break;
+    }
+    ReplyHeader h = decode_reply_header(raw);
+    if (!h.count_valid) {
+      // Without a block count the next header cannot be found: what follows
+      // would be read as headers made of text.
+      door::report_error("* Reply header without a valid block count: rest of packet skipped.");
+      complete = true;
+      break;
+    }
+    const int32_t text_blocks = h.block_count - 1;
+    int c = h.conference;
+    bool deny = false;
+    if (!table.loaded) {
+      door::report_text(24);
+      c = 1;
+      deny = dont_post();
+    }
+    if (h.control) {
+      ++handled;
+      if (std::memcmp(raw + qwk::kSubjectOffset, "CONFIG", 6) == 0) {
+        bool short_read = false;
+        int length = gather_text(src, text_blocks, body.get(), &short_read);
+        if (short_read) door::report_text(27);
+        run_config_text(body.get(), length);
+      } else {
+        run_control_subject(raw + qwk::kSubjectOffset, c);
+        skip_text(src, text_blocks);
+      }
+      ++dealt;
+      continue;
+    }
+    if (c > table.conference_count) {
+      door::report_text(25);
+      c = 1;
+      deny = dont_post();
+    }
+    const spitfire::ConferenceEntry* entry = spitfire::conference(c);
+    if (deny || !entry || entry->name[0] == '\0' || (entry->public_flag && h.is_private)) {
+      skip_text(src, text_blocks);
+      doorio::door_printf("    -   Denied attempt to post message in conference %d\r\n", c);
+      ++dealt;
+      continue;
+    }
+
+    bool short_read = false;
+    int length = gather_text(src, text_blocks, body.get(), &short_read);
+    if (short_read) door::report_text(27);
+    length = trim_trailing_blanks(body.get(), length);
+    PreparedReply p = prepare_reply(h, c, *entry, table.net_flags[c] != 0, doorio::session().user_name);
+    p.message.text = std::string_view(reinterpret_cast<const char*>(body.get()), length);
+
+    spitfire::AppendOutcome out = spitfire::append_message(c, p.message);
+    if (out.result != spitfire::AppendResult::kPosted) {
+      if (out.result == spitfire::AppendResult::kOpenFailed) {
+        std::string line = std::string(door::text(26)) + " " + spitfire::base_name(c);
+        door::report_error(line.c_str());
+      }
+      failed = true;
+      break;
+    }
+    door::write_log((std::string(h.is_private ? "Private " : "Public ") + "Message entered in Conference " +
+                     std::to_string(c)).c_str());
+    print_listing_line(p);
+    ++posted;
+    ++dealt;
+  }
+  if (!complete && !failed) {  // the session is ending
+    stop_offset = src.offset();
+    stop_crc = src.crc();
+  }
+  file.close();
+
+  // A packet counts as taken (later copies refused as duplicates) once it
+  // was gone through, or once any of its replies reached a base: posting it
+  // again from the start would post those twice. A run that stopped
+  // part-way remembers how far it got, so the same packet sent again in
+  // this session posts only the rest.
+  if (pending) {
+    door::UserSettings& u = door::user_settings();
+    if (complete) {
+      u.last_rep_crc = packet_crc;
+      if (st.partial && st.partial_crc == packet_crc) st.partial = false;
+    } else if (posted > 0 || resumed_progress) {
+      u.last_rep_crc = packet_crc;
+      st.partial = true;
+      st.partial_crc = packet_crc;
+      st.partial_done = dealt;
+      st.partial_prefix_size = stop_offset;
+      st.partial_prefix_crc = stop_crc;
+    }
+  }
+  if (failed) return 0;
+
+  doorio::door_set_color(15);
+  doorio::door_newline();
+  doorio::door_printf("        %d Replies Posted.\r\n", posted);
+  return static_cast<uint16_t>(posted + handled);
+}
+
+}  // namespace reply

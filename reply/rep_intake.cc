@@ -1,0 +1,114 @@
+#include "reply/rep_intake.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "door/config.h"
+#include "door/report.h"
+#include "door/run_program.h"
+#include "door/session_state.h"
+#include "door/user_settings.h"
+#include "doorio/doorio.h"
+#include "host/file.h"
+#include "host/screen.h"
+#include "reply/crc32.h"
+
+namespace reply {
+namespace {
+
+int caller_format() {
+  char f = door::user_settings().pack_format;
+  return (f >= '1' && f <= '3') ? f - '0' : 1;
+}
+
+// Runs a configured command line with extra arguments kept whole (a path
+// holding a blank stays one argument). A nonzero exit is shown and logged:
+// the archiver may have refused the packet (unsafe names, oversized
+// members), and the caller should know why nothing gets posted.
+void run_configured(const std::string& command, const std::vector<std::string>& extra) {
+  std::vector<std::string> argv = door::split_command(command);
+  if (argv.empty()) return;
+  argv.insert(argv.end(), extra.begin(), extra.end());
+  int code = door::run_program(argv);
+  if (code != 0) {
+    std::string line = "* " + argv[0] + (code < 0 ? std::string(" could not be run") :
+                                         " ended with code " + std::to_string(code));
+    door::report_error(line.c_str());
+  }
+}
+
+}  // namespace
+
+RepIntakeState& rep_intake() {
+  static RepIntakeState state;
+  return state;
+}
+
+bool rep_packet_crc(const char* path, uint32_t* crc) {
+  host::File f;
+  if (!f.open(path, host::OpenMode::kRead)) return false;
+  uint8_t buffer[128] = {};
+  int got = 0;
+  while (got < 128) {
+    int64_t n = f.read(buffer + got, 128 - got);
+    if (n <= 0) break;
+    got += static_cast<int>(n);
+  }
+  *crc = crc32_block(buffer, sizeof buffer);
+  return true;
+}
+
+bool unpack_rep() {
+  RepIntakeState& st = rep_intake();
+  const std::string bbsid = door::setting(door::kBbsId);
+  const std::string packet = door::work_file(bbsid + ".REP");
+  st.pending = false;
+  st.resuming = false;
+
+  if (door::setting(door::kDupCheck)[0] != 'N') {
+    uint32_t c = 0;
+    if (!rep_packet_crc(packet.c_str(), &c)) {
+      door::report_text(9);
+      return false;
+    }
+    // The packet whose posting stopped part-way may come again: its
+    // remaining replies are posted, the ones already posted skipped.
+    if (st.partial && st.partial_crc == c) {
+      st.resuming = true;
+    } else if (c == door::user_settings().last_rep_crc) {
+      door::report_error("* Rejecting Duplicate REP packet.");
+      return false;
+    }
+    st.pending = true;
+    st.pending_crc = c;
+  }
+
+  std::string command = door::packer_unpack_command(caller_format());
+  std::string shown = command + " " + packet + " " + door::run_state().work_dir;
+  doorio::door_newline();
+  doorio::door_set_color(14);
+  doorio::door_print_list("un", door::packer_name(caller_format()), "'ing ", bbsid.c_str(), ".REP\r\n",
+                          nullptr);
+  doorio::door_set_color(7);
+  door::show_shell_banner(shown);
+  doorio::door_set_color(11);
+
+  // The archiver writes to the sysop's terminal: keep the caller window's
+  // rows to put them back afterwards.
+  host::Screen& screen = host::screen();
+  std::vector<host::Cell> saved(static_cast<size_t>(23) * host::kScreenCols);
+  for (int r = 1; r <= 23; ++r)
+    std::memcpy(&saved[(r - 1) * host::kScreenCols], screen.cells[r], sizeof screen.cells[r]);
+
+  run_configured(command, {packet, door::run_state().work_dir});
+  const char* after = door::setting(door::kAfter);
+  if (after[0]) run_configured(after, {});
+
+  for (int r = 1; r <= 23; ++r)
+    std::memcpy(screen.cells[r], &saved[(r - 1) * host::kScreenCols], sizeof screen.cells[r]);
+  screen.dirty = true;
+  return true;
+}
+
+}  // namespace reply

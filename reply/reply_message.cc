@@ -1,0 +1,119 @@
+#include "reply/reply_message.h"
+
+#include <cstring>
+
+#include "reply/control_messages.h"
+#include "reply/post_replies.h"
+
+namespace reply {
+
+int MemoryBlocks::read_block(uint8_t* out) {
+  size_t n = bytes_.size() - pos_;
+  if (n > qwk::kBlockSize) n = qwk::kBlockSize;
+  std::memcpy(out, bytes_.data() + pos_, n);
+  pos_ += n;
+  return static_cast<int>(n);
+}
+
+int FileBlocks::read_block(uint8_t* out) {
+  int got = 0;
+  // A read may come back short before the end; keep reading to the block's end.
+  while (got < kBlockBytes) {
+    int64_t n = file_.read(out + got, kBlockBytes - got);
+    if (n <= 0) break;
+    got += static_cast<int>(n);
+  }
+  return got;
+}
+
+int32_t field_atoi(const uint8_t* field, int size, bool* had_digits) {
+  int i = 0;
+  while (i < size && (field[i] == ' ' || (field[i] >= '\t' && field[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < size && (field[i] == '-' || field[i] == '+')) negative = field[i++] == '-';
+  int64_t value = 0;
+  bool digits = false;
+  for (; i < size && field[i] >= '0' && field[i] <= '9'; ++i) {
+    digits = true;
+    if (value <= 0x80000000LL) value = value * 10 + (field[i] - '0');
+  }
+  if (had_digits) *had_digits = digits;
+  if (negative) value = -value;
+  if (value > INT32_MAX) value = INT32_MAX;
+  if (value < INT32_MIN) value = INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
+ReplyHeader decode_reply_header(const uint8_t* block) {
+  ReplyHeader h;
+  std::memcpy(h.raw, block, qwk::kBlockSize);
+  uint8_t status = block[qwk::kStatusOffset];
+  h.is_private = status == '*' || status == '~' || status == '+' || status == '`';
+  int c = block[qwk::kConferenceOffset];
+  if (c == ' ') c = static_cast<uint8_t>(field_atoi(block + qwk::kNumberOffset, 6));
+  h.conference = c == 0 ? 1 : c;
+  bool digits = false;
+  h.block_count = field_atoi(block + qwk::kBlockCountOffset, qwk::kBlockCountSize, &digits);
+  h.count_valid = digits && h.block_count >= 1;
+  h.reference = field_atoi(block + qwk::kReferenceOffset, qwk::kReferenceSize);
+  h.control = is_control_addressee(block + qwk::kToOffset);
+  return h;
+}
+
+bool identifier_matches(const uint8_t* block0, std::string_view bbsid) {
+  if (bbsid.size() > qwk::kBlockSize) return false;
+  return std::memcmp(block0, bbsid.data(), bbsid.size()) == 0;
+}
+
+int gather_text(BlockSource& src, int32_t text_blocks, uint8_t* body, bool* short_read) {
+  *short_read = false;
+  int length = 0;
+  uint8_t block[qwk::kBlockSize];
+  for (int32_t b = 0; b < text_blocks; ++b) {
+    if (src.read_block(block) != kBlockBytes) {
+      *short_read = true;
+      break;
+    }
+    for (uint8_t ch : block) {
+      if (length >= kBodyKeepLimit) continue;
+      if (ch == qwk::kLineEnd) {
+        body[length++] = kReplyLineEnd;
+        body[length++] = ' ';
+      } else {
+        body[length++] = ch;
+      }
+    }
+  }
+  return length;
+}
+
+bool skip_text(BlockSource& src, int32_t text_blocks) {
+  uint8_t block[qwk::kBlockSize];
+  for (int32_t b = 0; b < text_blocks; ++b)
+    if (src.read_block(block) != kBlockBytes) return false;
+  return true;
+}
+
+int trim_trailing_blanks(const uint8_t* text, int length) {
+  while (length > 0 && text[length - 1] == ' ') --length;
+  return length;
+}
+
+int trim_name_field(char* field, int width, bool proper_case) {
+  int len = width;
+  while (len > 0 && field[len - 1] == ' ') --len;
+  if (!proper_case) return len;
+  // The first character of each word keeps its case; the step of two past
+  // a word's end assumes one blank between words.
+  int i = 1;
+  for (int word = 0; word < 3; ++word) {
+    while (i < len && field[i] != ' ') {
+      field[i] = static_cast<char>(field[i] | 0x20);
+      ++i;
+    }
+    i += 2;
+  }
+  return len;
+}
+
+}  // namespace reply

@@ -1,0 +1,174 @@
+// Reading the BBS's files into the ConferenceTable and checking the caller.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "door/config.h"
+#include "door/report.h"
+#include "door/session_state.h"
+#include "door/text_table.h"
+#include "doorio/doorio.h"
+#include "host/file.h"
+#include "host/fs.h"
+#include "spitfire/bytes.h"
+#include "spitfire/conference_table.h"
+#include "spitfire/spitfire_files.h"
+
+namespace spitfire {
+
+namespace {
+
+constexpr int kShortNameLine = 60;  // room for 59 characters
+
+void show_name(const std::string& name) {
+  doorio::door_print(name.c_str());
+  doorio::door_print("\r\n");
+}
+
+void copy_text(char* dst, size_t width, std::string_view src) {
+  const size_t n = src.size() < width ? src.size() : width;
+  std::memcpy(dst, src.data(), n);
+  dst[n] = '\0';
+}
+
+int16_t decimal16(const char* text) { return static_cast<int16_t>(std::strtol(text, nullptr, 10)); }
+
+bool priority_on() {
+  const char* p = door::setting(door::kPriority);
+  return p[0] == 'Y' || p[0] == 'y';
+}
+
+// Steps 5-7: the conferences and their short names.
+void read_conferences(host::File& conf) {
+  ConferenceTable& t = conferences();
+  const std::string list = door::home_file("CONFLIST.PEL");
+  std::string list_used;
+  host::File names;
+  t.short_names_loaded = false;
+  if (host::file_exists(list)) {
+    t.short_names_loaded = true;
+    list_used = shared_list_path(list);
+    if (!names.open(list_used, host::OpenMode::kRead)) {
+      door::report_text(1);
+      t.short_names_loaded = false;
+    }
+  }
+  bool list_ended = !t.short_names_loaded;
+  const bool priority = priority_on();
+
+  uint8_t rec[kConferenceRecordSize];
+  while (t.conference_count < kMaxConferences && conf.read(rec, sizeof rec) == sizeof rec) {
+    char line[kShortNameLine] = {};
+    if (t.short_names_loaded && !list_ended && !door::read_text_line(line, sizeof line, names)) {
+      list_ended = true;
+    }
+    const ConferenceRecord c = decode_conference(rec);
+    ConferenceEntry& e = t.entries[t.conference_count];
+    e = ConferenceEntry{};
+    // An unnamed conference counts as one the caller may not read: nothing
+    // could name it to the caller or in a packet.
+    if (!c.name.empty() && may_read(c, t.caller_level, t.sysop_level, priority)) {
+      copy_text(e.name, 40, c.name);
+      if (t.short_names_loaded) {
+        if (!list_ended) {
+          copy_text(e.short_name, 12, line);
+        } else {
+          copy_text(e.short_name, 12, c.name);
+        }
+      }
+      e.public_flag = c.public_flag;
+      e.echo_flag = c.echo_flag;
+      ++t.accessible_count;
+    }
+    ++t.conference_count;
+  }
+  names.close();
+  if (!list_used.empty()) drop_shared_list_copy(list, list_used);
+}
+
+// Step 8: the drop file's caller must be the SFUSERS.DAT user it names.
+bool check_caller() {
+  const doorio::DoorSession& s = doorio::session();
+  if (s.record_number == 0xFFFF) {  // -1 in the drop file
+    door::report_text(2);
+    door::fatal_error(0);
+  }
+  host::File users;
+  if (!users.open(main_file("SFUSERS.DAT"), host::OpenMode::kRead)) {
+    door::report_text(3);
+    door::fatal_error(0);
+  }
+  uint8_t rec[kUserRecordSize] = {};
+  std::string sfusers_name;
+  // A file without the caller's record holds no name that could match.
+  if (users.seek(static_cast<int64_t>(s.record_number) * kUserRecordSize) &&
+      users.read(rec, sizeof rec) == sizeof rec) {
+    sfusers_name = decode_user_name(rec);
+  }
+  users.close();
+  const std::string drop_name(s.user_name, strnlen(s.user_name, sizeof s.user_name));
+  if (caller_name_matches(drop_name, sfusers_name)) return true;
+  doorio::door_print("\r\n");
+  doorio::door_print(("DOOR.SYS name = " + drop_name + "\r\n").c_str());
+  doorio::door_print(("SFUSERS name = " + sfusers_name + "\r\n").c_str());
+  door::report_text(32);
+  return false;
+}
+
+}  // namespace
+
+bool load_spitfire_files() {
+  ConferenceTable& t = conferences();
+  t.loaded = false;
+  t.conference_count = 0;
+  t.accessible_count = 0;
+  t.short_names_loaded = false;
+  for (ConferenceEntry& e : t.entries) e = ConferenceEntry{};
+
+  const std::string conf_name = gen_file("SFMCONF.DAT");
+  if (!host::file_exists(conf_name)) {
+    show_name(conf_name);
+    return false;
+  }
+
+  const std::string node_name = gen_file("SFNODE.DAT");
+  {
+    host::File node;
+    uint8_t rec[kNodeRecordRead];
+    if (!host::file_exists(node_name) || !node.open(node_name, host::OpenMode::kRead) ||
+        node.read(rec, sizeof rec) != sizeof rec) {
+      show_name(node_name);
+      return false;
+    }
+    const NodeRecord r = decode_node(rec);
+    t.bulletin_dir = r.bulletin_dir;
+    t.message_base_prefix = r.message_dir + "SFMSG";
+  }
+
+  {
+    host::File system;
+    uint8_t rec[kSysopLevelOffset + 2];
+    // A record too short to hold the level is as unusable as a missing one:
+    // a level of 0 would give every caller sysop rights.
+    if (!system.open(main_file("SFSYSTEM.DAT"), host::OpenMode::kRead) ||
+        system.read(rec, sizeof rec) != sizeof rec) {
+      door::report_text(0);
+      door::fatal_error(0);
+    }
+    t.sysop_level = get_i16(rec + kSysopLevelOffset);
+  }
+
+  host::File conf;
+  if (!conf.open(conf_name, host::OpenMode::kRead)) {
+    show_name(conf_name);
+    return false;
+  }
+  t.caller_level = decimal16(doorio::session().security_text);
+  read_conferences(conf);
+  conf.close();
+  t.loaded = true;
+
+  return check_caller();
+}
+
+}  // namespace spitfire

@@ -1,0 +1,256 @@
+// Writer side of the message base: appending one message.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "door/report.h"
+#include "door/session_state.h"
+#include "doorio/doorio.h"
+#include "host/clock.h"
+#include "spitfire/bytes.h"
+#include "spitfire/conference_table.h"
+#include "spitfire/message_base.h"
+
+namespace spitfire {
+
+namespace {
+
+constexpr int64_t kIdxLockLength = kIndexRecordSize;
+constexpr int64_t kDatLockLength = 32767;
+constexpr int64_t kPtrLockLength = kHeaderRecordSize;
+constexpr int64_t kMaxFirstBlock = 65535;
+
+int g_lock_wait_ms = 10000;
+
+// One region lock past a file's end, released when it goes out of scope.
+class EndLock {
+ public:
+  EndLock() = default;
+  EndLock(const EndLock&) = delete;
+  EndLock& operator=(const EndLock&) = delete;
+  ~EndLock() { release(); }
+
+  // Locks length bytes at the file's current end. Another node may append
+  // between reading the length and getting the lock; then the lock no longer
+  // covers the end and is taken again at the new end.
+  bool take(host::File& file, int64_t length, int64_t deadline_ms) {
+    for (;;) {
+      const int64_t at = file.size();
+      if (at < 0) return false;
+      const int64_t left = std::max<int64_t>(0, deadline_ms - host::clock().monotonic_ms());
+      if (!file.lock_region_wait(at, length, static_cast<int>(left))) return false;
+      if (file.size() == at) {
+        file_ = &file;
+        offset_ = at;
+        length_ = length;
+        return true;
+      }
+      file.unlock_region(at, length);
+      if (host::clock().monotonic_ms() >= deadline_ms) return false;
+    }
+  }
+
+  void release() {
+    if (file_ != nullptr) file_->unlock_region(offset_, length_);
+    file_ = nullptr;
+  }
+
+ private:
+  host::File* file_ = nullptr;
+  int64_t offset_ = 0;
+  int64_t length_ = 0;
+};
+
+bool read_index_at(host::File& idx, int64_t i, MessageIndexRecord* r) {
+  return idx.seek(i * kIndexRecordSize) && read_index_record(idx, r);
+}
+
+// Index of the first record numbered not below r in the ascending .IDX of
+// count records; count when there is none or a record cannot be read.
+int64_t lower_bound_number(host::File& idx, int64_t count, int32_t r, MessageIndexRecord* found) {
+  int64_t lo = 0, hi = count;
+  while (lo < hi) {
+    const int64_t mid = lo + (hi - lo) / 2;
+    MessageIndexRecord rec;
+    if (!read_index_at(idx, mid, &rec)) return count;
+    if (rec.number < r) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  if (lo < count && !read_index_at(idx, lo, found)) return count;
+  return lo;
+}
+
+bool write_at(host::File& f, int64_t offset, const void* data, int64_t n) {
+  return f.seek(offset) && f.write(data, n) == n;
+}
+
+AppendOutcome fail(AppendResult r, const std::string& message) {
+  if (!message.empty()) door::report_error(message.c_str());
+  AppendOutcome out;
+  out.result = r;
+  return out;
+}
+
+// Text as stored: trailing blanks cut, at most 511 blocks.
+std::string_view stored_text(std::string_view text) {
+  size_t len = text.size();
+  while (len > 0 && text[len - 1] == ' ') --len;
+  return text.substr(0, std::min<size_t>(len, kMaxPostedText));
+}
+
+}  // namespace
+
+void set_lock_wait_ms(int ms) { g_lock_wait_ms = ms < 0 ? 0 : ms; }
+int lock_wait_ms() { return g_lock_wait_ms; }
+
+void set_post_date_time(MessageHeaderRecord* h, const char* reply_date8, const char* reply_time5) {
+  const uint8_t first = static_cast<uint8_t>(reply_date8[0]);
+  if (first < '0' || first >= 0x80) {
+    const doorio::DoorSession& s = doorio::session();
+    std::copy(s.today, s.today + 8, h->date);
+    std::copy(s.now_time, s.now_time + 8, h->time);
+  } else {
+    std::copy(reply_date8, reply_date8 + 8, h->date);
+    std::copy(reply_time5, reply_time5 + 5, h->time);
+    h->time[5] = ':';
+    h->time[6] = '0';
+    h->time[7] = '0';
+  }
+  h->date_time_blank = ' ';
+  h->date_time_length = 17;
+}
+
+AppendOutcome append_message(int n, const NewMessage& msg) {
+  MessageBaseFiles files;
+  if (!open_for_writing(n, &files)) return fail(AppendResult::kOpenFailed, "");
+  return append_message(n, files, msg);
+}
+
+AppendOutcome append_message(int n, MessageBaseFiles& f, const NewMessage& msg) {
+  if (!f.dat.is_open() || !f.idx.is_open() || !f.ptr.is_open()) {
+    return fail(AppendResult::kOpenFailed, "");
+  }
+
+  // Locks first, then the last number: holding the region past the .IDX end
+  // is what keeps two nodes from numbering two messages alike.
+  EndLock idx_lock, dat_lock, ptr_lock;
+  if (door::run_state().multi_node) {
+    const int64_t deadline = host::clock().monotonic_ms() + g_lock_wait_ms;
+    if (!idx_lock.take(f.idx, kIdxLockLength, deadline) ||
+        !dat_lock.take(f.dat, kDatLockLength, deadline) ||
+        !ptr_lock.take(f.ptr, kPtrLockLength, deadline)) {
+      ptr_lock.release();
+      dat_lock.release();
+      idx_lock.release();
+      return fail(AppendResult::kLockFailed, "* Error during record-locking mechanism");
+    }
+  }
+
+  const int64_t idx_count = std::max<int64_t>(0, f.idx.size()) / kIndexRecordSize;
+  int32_t last_number = 0;
+  if (idx_count > 0) {
+    MessageIndexRecord last;
+    if (!read_index_at(f.idx, idx_count - 1, &last)) {
+      return fail(AppendResult::kWriteFailed, "* Error reading " + base_file(n, ".IDX"));
+    }
+    last_number = last.number;
+  }
+
+  AppendOutcome out;
+  out.number = last_number + 1;
+  out.thread_number = out.number;
+  int64_t referenced = -1;
+  if (msg.reference > 0 && idx_count > 0) {
+    MessageIndexRecord rec;
+    const int64_t i = lower_bound_number(f.idx, idx_count, msg.reference, &rec);
+    if (i < idx_count && rec.number == msg.reference) {
+      out.thread_number = rec.thread_number;
+      out.linked = true;
+      referenced = i;
+    }
+  }
+
+  // Text blocks, placed at the first whole block past the .DAT end.
+  const int64_t dat_size = std::max<int64_t>(0, f.dat.size());
+  const int64_t first_block = (dat_size + kTextBlockSize - 1) / kTextBlockSize;
+  const std::string_view text = stored_text(msg.text);
+  const int64_t blocks = (static_cast<int64_t>(text.size()) + kBlockTextSize - 1) / kBlockTextSize;
+  if (blocks > 0 && first_block > kMaxFirstBlock) {
+    return fail(AppendResult::kBaseFull, "* Message base full: " + base_name(n));
+  }
+  const int64_t pad = first_block * kTextBlockSize - dat_size;
+  std::vector<uint8_t> dat_bytes(blocks > 0 ? static_cast<size_t>(pad + blocks * kTextBlockSize) : 0, 0);
+  for (int64_t b = 0; b < blocks; ++b) {
+    uint8_t* block = dat_bytes.data() + pad + b * kTextBlockSize;
+    const size_t from = static_cast<size_t>(b * kBlockTextSize);
+    const size_t used = std::min<size_t>(kBlockTextSize, text.size() - from);
+    block[0] = static_cast<uint8_t>(used);
+    std::copy(text.begin() + from, text.begin() + from + used, block + 1);
+  }
+
+  MessageHeaderRecord h = msg.header;
+  h.date_time_length = 17;
+  h.reserved_153 = 0;
+  h.reserved_154 = 0;
+  h.thread_flag = out.linked ? 1 : 0;
+  h.thread_start = 0;
+  h.deleted_flag = 0;
+  h.received_flag = 0;
+  h.first_block = static_cast<uint16_t>(std::min(first_block, kMaxFirstBlock));
+  h.block_count = static_cast<uint16_t>(blocks);
+  h.conference = static_cast<uint16_t>(n);
+  h.number = out.number;
+  h.thread_number = out.thread_number;
+
+  MessageIndexRecord index;
+  index.from_crc = msg.from_crc;
+  index.to_crc = msg.to_crc;
+  index.number = out.number;
+  index.thread_number = out.thread_number;
+
+  uint8_t idx_bytes[kIndexRecordSize];
+  encode_index(index, idx_bytes);
+  if (!write_at(f.idx, idx_count * kIndexRecordSize, idx_bytes, sizeof idx_bytes)) {
+    return fail(AppendResult::kWriteFailed, "* Error writing " + base_file(n, ".IDX"));
+  }
+  idx_lock.release();
+
+  if (!dat_bytes.empty() &&
+      !write_at(f.dat, dat_size, dat_bytes.data(), static_cast<int64_t>(dat_bytes.size()))) {
+    return fail(AppendResult::kWriteFailed, "* Error writing " + base_file(n, ".DAT"));
+  }
+  dat_lock.release();
+
+  // The header goes at the first whole record past the .PTR end.
+  const int64_t ptr_size = std::max<int64_t>(0, f.ptr.size());
+  const int64_t ptr_at = (ptr_size + kHeaderRecordSize - 1) / kHeaderRecordSize * kHeaderRecordSize;
+  std::vector<uint8_t> ptr_bytes(static_cast<size_t>(ptr_at - ptr_size + kHeaderRecordSize), 0);
+  encode_header(h, ptr_bytes.data() + (ptr_at - ptr_size));
+  if (!write_at(f.ptr, ptr_size, ptr_bytes.data(), static_cast<int64_t>(ptr_bytes.size()))) {
+    return fail(AppendResult::kWriteFailed, "* Error writing " + base_file(n, ".PTR"));
+  }
+  ptr_lock.release();
+
+  // The answered message becomes a thread start the first time it is answered.
+  if (referenced >= 0) {
+    const int64_t at = referenced * kHeaderRecordSize;
+    uint8_t flag = 0;
+    if (at + kHeaderRecordSize <= ptr_at && f.ptr.seek(at + kThreadFlagOffset) &&
+        f.ptr.read(&flag, 1) == 1 && flag == 0) {
+      const uint8_t both[2] = {1, 1};
+      write_at(f.ptr, at + kThreadFlagOffset, both, 2);
+    }
+  }
+
+  if (n >= 1 && n <= kMaxConferences) {
+    ConferenceEntry& e = conferences().entries[n - 1];
+    e.high_number = out.number;
+  }
+  out.result = AppendResult::kPosted;
+  return out;
+}
+
+}  // namespace spitfire

@@ -1,0 +1,117 @@
+// Base names, opening a conference's files, and the caller's last-read slots.
+#include "spitfire/message_base.h"
+
+#include <string>
+
+#include "door/report.h"
+#include "door/text_table.h"
+#include "doorio/doorio.h"
+#include "spitfire/bytes.h"
+#include "spitfire/conference_table.h"
+
+namespace spitfire {
+
+namespace {
+
+void report_with_number(int entry, int n) {
+  std::string line = door::text(entry);
+  line += std::to_string(n);
+  door::report_error(line.c_str());
+}
+
+int64_t slot_offset() {
+  return static_cast<int64_t>(doorio::session().record_number) * kLastReadSlotSize;
+}
+
+bool open_three(int n, MessageBaseFiles* files, host::OpenMode dat_mode,
+                host::OpenMode idx_mode) {
+  files->dat.close();
+  files->idx.close();
+  files->ptr.close();
+  if (files->dat.open(base_file(n, ".DAT"), dat_mode) &&
+      files->idx.open(base_file(n, ".IDX"), idx_mode) &&
+      files->ptr.open(base_file(n, ".PTR"), host::OpenMode::kReadWrite)) {
+    return true;
+  }
+  files->dat.close();
+  files->idx.close();
+  files->ptr.close();
+  return false;
+}
+
+}  // namespace
+
+std::string base_name(int n) {
+  std::string name = conferences().message_base_prefix;
+  if (n >= 0 && n < 10) name += '0';
+  name += std::to_string(n);
+  return name;
+}
+
+std::string base_file(int n, const char* extension) { return base_name(n) + extension; }
+
+bool open_for_reading(int n, MessageBaseFiles* files) {
+  return open_three(n, files, host::OpenMode::kRead, host::OpenMode::kRead);
+}
+
+bool open_for_writing(int n, MessageBaseFiles* files) {
+  return open_three(n, files, host::OpenMode::kReadWrite, host::OpenMode::kReadWrite);
+}
+
+void read_last_read(int k) {
+  if (k < 0 || k >= kMaxConferences) return;
+  ConferenceEntry& e = conferences().entries[k];
+  const int n = k + 1;
+
+  host::File lmr;
+  if (!lmr.open(base_file(n, ".LMR"), host::OpenMode::kRead)) {
+    report_with_number(12, n);
+    e.last_read = 0;
+  } else {
+    uint8_t slot[kLastReadSlotSize];
+    if (lmr.seek(slot_offset()) && lmr.read(slot, sizeof slot) == sizeof slot) {
+      e.last_read = get_i32(slot);
+    } else {
+      door::report_text(13);
+      e.last_read = 0;
+    }
+    lmr.close();
+  }
+
+  host::File idx;
+  if (!idx.open(base_file(n, ".IDX"), host::OpenMode::kRead)) {
+    report_with_number(14, n);
+    return;
+  }
+  uint8_t rec[kIndexRecordSize];
+  if (idx.read(rec, sizeof rec) == sizeof rec) e.low_number = decode_index(rec).number;
+  // The last whole record; a partial record at the end is not one.
+  const int64_t size = idx.size();
+  const int64_t last = size >= kIndexRecordSize ? (size / kIndexRecordSize - 1) * kIndexRecordSize : 0;
+  if (idx.seek(last) && idx.read(rec, sizeof rec) == sizeof rec) {
+    e.high_number = decode_index(rec).number;
+  }
+}
+
+void load_all_pointers() {
+  const int count = conferences().conference_count;
+  for (int k = 0; k < count; ++k) read_last_read(k);
+}
+
+int32_t write_last_read(int n, int32_t value) {
+  host::File lmr;
+  // Read-write on an existing file: the slot is rewritten, the file never created.
+  if (!lmr.open(base_file(n, ".LMR"), host::OpenMode::kReadWrite)) {
+    report_with_number(14, n);
+    return 0;
+  }
+  uint8_t slot[kLastReadSlotSize];
+  put_i32(slot, value);
+  if (!lmr.seek(slot_offset()) || lmr.write(slot, sizeof slot) != sizeof slot) {
+    door::report_text(15);
+  }
+  lmr.close();
+  return value;
+}
+
+}  // namespace spitfire

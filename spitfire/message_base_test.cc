@@ -1,0 +1,119 @@
+// Base names and the caller's last-read pointers.
+#include "spitfire/message_base.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "doorio/doorio.h"
+#include "spitfire/conference_table.h"
+#include "spitfire/test_fixtures.h"
+
+namespace spitfire {
+namespace {
+
+using testing::BoardDir;
+using testing::idx_bytes;
+using testing::le32;
+
+TEST(BaseName, OneLeadingZeroBelowTen) {
+  BoardDir board;
+  conferences().message_base_prefix = "C:\\SF\\MSGS\\SFMSG";
+  const struct { int n; const char* name; } cases[] = {
+      {1, "C:\\SF\\MSGS\\SFMSG01"}, {7, "C:\\SF\\MSGS\\SFMSG07"},  {9, "C:\\SF\\MSGS\\SFMSG09"},
+      {10, "C:\\SF\\MSGS\\SFMSG10"}, {12, "C:\\SF\\MSGS\\SFMSG12"}, {100, "C:\\SF\\MSGS\\SFMSG100"},
+      {120, "C:\\SF\\MSGS\\SFMSG120"}, {255, "C:\\SF\\MSGS\\SFMSG255"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(base_name(c.n), c.name) << c.n;
+  EXPECT_EQ(base_file(7, ".LMR"), "C:\\SF\\MSGS\\SFMSG07.LMR");
+}
+
+class LastReadTest : public ::testing::Test {
+ protected:
+  void SetUp() override { doorio::session().record_number = 2; }
+  BoardDir board;
+};
+
+TEST_F(LastReadTest, ReadsTheCallersSlotAndTheRange) {
+  board.write_base(3, "", "", idx_bytes(5, 5) + idx_bytes(6, 5) + idx_bytes(90, 90),
+                   le32(11) + le32(22) + le32(33) + le32(44));
+  read_last_read(2);
+  const ConferenceEntry& e = conferences().entries[2];
+  EXPECT_EQ(e.last_read, 33);
+  EXPECT_EQ(e.low_number, 5);
+  EXPECT_EQ(e.high_number, 90);
+  EXPECT_EQ(board.log(), "");
+}
+
+TEST_F(LastReadTest, PartialTrailingIndexRecordIsIgnored) {
+  board.write_base(1, "", "", idx_bytes(5, 5) + idx_bytes(8, 8) + std::string(7, '\x7F'), le32(0) + le32(0) + le32(6));
+  read_last_read(0);
+  EXPECT_EQ(conferences().entries[0].high_number, 8);
+  EXPECT_EQ(conferences().entries[0].low_number, 5);
+}
+
+TEST_F(LastReadTest, ShortSlotReportsThirteenAndGivesZero) {
+  board.write_base(1, "", "", idx_bytes(1, 1), le32(7) + le32(8) + "\x01\x02");
+  conferences().entries[0].last_read = 99;
+  read_last_read(0);
+  EXPECT_EQ(conferences().entries[0].last_read, 0);
+  EXPECT_EQ(conferences().entries[0].high_number, 1);
+  EXPECT_EQ(board.log(), "    TEXT13\r\n");
+}
+
+TEST_F(LastReadTest, MissingFilesReportWithTheConferenceNumber) {
+  board.write_base(12, "", "", "", "");
+  std::filesystem::remove(board.file("SFMSG12.LMR"));
+  std::filesystem::remove(board.file("SFMSG12.IDX"));
+  ConferenceEntry& e = conferences().entries[11];
+  e.last_read = 5;
+  e.low_number = 3;
+  e.high_number = 4;
+  read_last_read(11);
+  EXPECT_EQ(e.last_read, 0);
+  EXPECT_EQ(e.low_number, 3);
+  EXPECT_EQ(e.high_number, 4);
+  EXPECT_EQ(board.log(), "    TEXT1212\r\n    TEXT1412\r\n");
+}
+
+TEST_F(LastReadTest, EmptyIndexLeavesTheRangeAtZero) {
+  board.write_base(1, "", "", "", le32(0) + le32(0) + le32(0));
+  read_last_read(0);
+  EXPECT_EQ(conferences().entries[0].high_number, 0);
+  EXPECT_EQ(conferences().entries[0].low_number, 0);
+  EXPECT_EQ(board.log(), "");
+}
+
+TEST_F(LastReadTest, WriteRewritesOnlyTheCallersSlot) {
+  board.write_base(4, "", "", "", le32(1) + le32(2) + le32(3) + le32(4));
+  EXPECT_EQ(write_last_read(4, 0x01020304), 0x01020304);
+  EXPECT_EQ(board.read("SFMSG04.LMR"), le32(1) + le32(2) + le32(0x01020304) + le32(4));
+}
+
+TEST_F(LastReadTest, WritePastTheEndExtendsTheFile) {
+  doorio::session().record_number = 3;
+  board.write_base(4, "", "", "", le32(1));
+  EXPECT_EQ(write_last_read(4, 9), 9);
+  EXPECT_EQ(board.read("SFMSG04.LMR"), le32(1) + le32(0) + le32(0) + le32(9));
+}
+
+TEST_F(LastReadTest, WriteNeverCreatesTheFile) {
+  EXPECT_EQ(write_last_read(5, 77), 0);
+  EXPECT_FALSE(std::filesystem::exists(board.file("SFMSG05.LMR")));
+  EXPECT_EQ(board.log(), "    TEXT145\r\n");
+}
+
+TEST_F(LastReadTest, LoadAllPointersCoversEveryConference) {
+  conferences().conference_count = 2;
+  board.write_base(1, "", "", idx_bytes(1, 1) + idx_bytes(2, 2), le32(0) + le32(0) + le32(1));
+  board.write_base(2, "", "", idx_bytes(10, 10), le32(0) + le32(0) + le32(10));
+  board.write_base(3, "", "", idx_bytes(30, 30), le32(0) + le32(0) + le32(30));
+  load_all_pointers();
+  EXPECT_EQ(conferences().entries[0].last_read, 1);
+  EXPECT_EQ(conferences().entries[0].high_number, 2);
+  EXPECT_EQ(conferences().entries[1].last_read, 10);
+  EXPECT_EQ(conferences().entries[2].last_read, 0);  // past conference_count
+}
+
+}  // namespace
+}  // namespace spitfire

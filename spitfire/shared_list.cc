@@ -1,0 +1,31 @@
+// Work copies of list files that other nodes share.
+#include "door/run_program.h"
+#include "door/session_state.h"
+#include "host/fs.h"
+#include "spitfire/spitfire_files.h"
+
+namespace spitfire {
+
+namespace {
+
+std::string last_element(const std::string& path) {
+  const size_t cut = path.find_last_of("/\\:");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+}  // namespace
+
+std::string shared_list_path(const std::string& path) {
+  const door::RunState& rs = door::run_state();
+  if (!rs.multi_node || rs.work_dir.empty()) return path;
+  const std::string copy = door::work_file(last_element(path));
+  if (copy == path) return path;
+  if (door::copy_file(path, copy, true, true) != 0) return path;
+  return copy;
+}
+
+void drop_shared_list_copy(const std::string& original, const std::string& used) {
+  if (used != original) host::remove_file(used);
+}
+
+}  // namespace spitfire

@@ -1,0 +1,52 @@
+// BoardDir, the shared fixture of the spitfire tests.
+#include "spitfire/test_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "door/config.h"
+#include "door/report.h"
+#include "door/session_state.h"
+#include "door/text_table.h"
+#include "doorio/doorio.h"
+#include "spitfire/conference_table.h"
+#include "spitfire/message_base.h"
+
+namespace spitfire::testing {
+
+BoardDir::BoardDir() {
+  std::string table;
+  for (int i = 0; i < door::kTextCount; ++i) table += "TEXT" + std::to_string(i) + "\r\n";
+  write("PELTEXT.DAT", table);
+  door::load_text_table_from(file("PELTEXT.DAT").c_str());
+  door::config() = door::DoorConfig{};
+  door::set_caller_log_path(file("CALLERS.TMP"));
+  door::run_state() = door::RunState{};
+  door::run_state().home_dir = path();
+  std::filesystem::create_directories(path() + "work");
+  door::run_state().work_dir = path() + "work/";
+  doorio::session() = doorio::DoorSession{};
+  conferences() = ConferenceTable{};
+  conferences().message_base_prefix = path() + "SFMSG";
+  set_lock_wait_ms(10000);
+}
+
+BoardDir::~BoardDir() {
+  door::set_caller_log_path("");
+  door::run_state() = door::RunState{};
+  conferences() = ConferenceTable{};
+}
+
+std::string BoardDir::base(int n) { return (n < 10 ? "SFMSG0" : "SFMSG") + std::to_string(n); }
+
+void BoardDir::write_base(int n, const std::string& dat, const std::string& ptr, const std::string& idx,
+                          const std::string& lmr) const {
+  const std::string b = base(n);
+  write(b + ".DAT", dat);
+  write(b + ".PTR", ptr);
+  write(b + ".IDX", idx);
+  write(b + ".LMR", lmr);
+}
+
+}  // namespace spitfire::testing

@@ -1,0 +1,45 @@
+// Starting the built door as a caller meets it, and reading its logs.
+#pragma once
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/testing/child_session.h"
+#include "tests/support/door_fixture.h"
+
+namespace tests {
+
+// Seconds the tests wait for any one piece of output (sanitizer builds are slow).
+constexpr int kWaitMs = 15000;
+
+// Default texts of the fixture installation.
+extern const char kMenuBbs[];
+extern const char kMenuClr[];
+extern const char kHelpText[];
+extern const char kProtocolList[];
+
+// A home with a numbered text table, menus, help, a protocol list, an empty
+// configuration, a two-conference board and a remote DOOR.SYS.
+void install_default_home(const DoorHome& home, const DoorSys& door = {});
+
+struct StartOptions {
+  std::vector<std::string> args;  // after the program name; default: the DOOR.SYS path
+  std::vector<std::pair<std::string, std::string>> env;
+  bool pty = false;
+};
+
+// Starts pelorin; fails the test when it cannot start.
+std::unique_ptr<host::testing::ChildSession> start_door(const DoorHome& home, const StartOptions& options = {});
+
+// The first command prompt's text.
+std::string command_prompt_text();
+
+// Log lines of a file, line ends removed.
+std::vector<std::string> log_lines(const std::string& path);
+
+// The caller's output from the start to the first prompt, without colour,
+// for a caller whose minutes used and left are given.
+std::string startup_text(int used, int left, const std::string& menu);
+
+}  // namespace tests

@@ -1,0 +1,164 @@
+// Local copies: the "Put ... where" and "Where is" dialogs, LOCALDIR in
+// event mode, and the numbered names .QW0-.QW9 that never overwrite.
+#include "transfer/local_copy.h"
+
+#include <cctype>
+#include <string>
+
+#include "door/config.h"
+#include "door/report.h"
+#include "door/run_program.h"
+#include "door/session_state.h"
+#include "door/text_table.h"
+#include "doorio/doorio.h"
+#include "host/fs.h"
+#include "transfer/transfer.h"
+
+namespace transfer {
+namespace {
+
+constexpr uint16_t kDelKey = 0x5300;
+
+bool ends_in_separator(const std::string& s) { return !s.empty() && (s.back() == '\\' || s.back() == '/'); }
+
+bool is_pointer_file(const std::string& extension) {
+  if (extension.size() != 4 || extension[0] != '.') return false;
+  return std::toupper(static_cast<unsigned char>(extension[1])) == 'P' &&
+         std::toupper(static_cast<unsigned char>(extension[2])) == 'N' &&
+         std::toupper(static_cast<unsigned char>(extension[3])) == 'T';
+}
+
+bool shared() { return door::run_state().multi_node; }
+
+std::string local_dir() { return with_separator(door::setting(door::kLocalDir)); }
+
+// Asks for the directory until the answer is usable. False when the caller
+// pressed Del or the run is ending.
+bool ask_directory(const std::string& question, std::string* dir) {
+  doorio::DoorSession& s = doorio::session();
+  for (;;) {
+    doorio::door_set_color(11);
+    doorio::door_print(question.c_str());
+    doorio::door_get_line();
+    doorio::door_newline();
+    if (s.ext_key == kDelKey) return false;
+    std::string answer;
+    if (doorio::door_next_token()) answer = doorio::token();
+    if (answer.empty()) {
+      *dir = local_dir();
+      return true;
+    }
+    if (check_local_dir(&answer)) {
+      *dir = answer;
+      return true;
+    }
+    if (s.ending) return false;
+  }
+}
+
+}  // namespace
+
+std::string with_separator(const std::string& dir) {
+  if (ends_in_separator(dir)) return dir;
+  bool native = dir.find('/') != std::string::npos && dir.find('\\') == std::string::npos;
+  return dir + (native ? "/" : "\\");
+}
+
+bool copy_numbered(const std::string& source, const std::string& target, std::string* stored) {
+  std::string name = target;
+  if (door::copy_file(source, name, false, shared()) == 0) {
+    *stored = name;
+    return true;
+  }
+  if (name.empty()) return false;
+  for (char digit = '0'; digit <= '9'; ++digit) {
+    name.back() = digit;
+    if (door::copy_file(source, name, false, shared()) == 0) {
+      *stored = name;
+      return true;
+    }
+  }
+  // Every name is taken: the packet was not stored.
+  return false;
+}
+
+int check_local_dir(std::string* dir) {
+  std::string& a = *dir;
+  if (a.empty()) return 0;
+  if (host::is_directory(a)) {
+    a = with_separator(a);
+    return 1;
+  }
+  // A bare drive: its current directory.
+  if (a.size() == 2 && a[1] == ':' && std::isalpha(static_cast<unsigned char>(a[0]))) return 1;
+  if (ends_in_separator(a)) {
+    size_t start = (a.size() >= 2 && a[1] == ':') ? 2 : 0;
+    std::string directory = a.substr(start);
+    // The root of a drive, or a directory that exists without its last separator.
+    if (directory.size() == 1) return 1;
+    if (host::is_directory(a.substr(0, a.size() - 1))) return 1;
+  }
+  return 0;
+}
+
+int local_send(const std::string& packet, const std::string& extension) {
+  const std::string bbsid = door::setting(door::kBbsId);
+  const std::string file_name = bbsid + extension;
+  std::string stored;
+  if (door::run_state().event_mode) {
+    return copy_numbered(packet, local_dir() + file_name, &stored) ? 1 : 0;
+  }
+  std::string dir;
+  if (!ask_directory("\r\nPut " + file_name + " where [Enter=" + door::setting(door::kLocalDir) + ",Del=Abort]? ",
+                     &dir)) {
+    return 0;
+  }
+  const std::string dest = dir + file_name;
+  if (host::file_exists(dest)) {
+    doorio::door_print_list(dest.c_str(), " exists. ", nullptr);
+    doorio::door_ask_yes_no("Overwrite? [Y/N/I] ", 1);
+    char word = doorio::door_next_token() ? doorio::token()[0] : '\0';
+    if (word == 'I') {
+      if (!copy_numbered(packet, dest, &stored)) return 0;
+      doorio::door_print_list("Successful copy: ", stored.c_str(), nullptr);
+      return 1;
+    }
+    if (word != '\0' && word != 'Y') return 0;
+  }
+  if (door::copy_file(packet, dest, true, shared()) != 0) {
+    door::report_text(8);
+    return 0;
+  }
+  doorio::door_set_color(15);
+  doorio::door_print_list(bbsid.c_str(), ".", door::text(55), "\r\n", nullptr);
+  door::write_log(door::text(55));
+  return 1;
+}
+
+int local_receive(const std::string& packet, const std::string& extension) {
+  const std::string bbsid = door::setting(door::kBbsId);
+  const std::string file_name = bbsid + extension;
+  if (door::run_state().event_mode) {
+    return door::copy_file(local_dir() + file_name, packet, false, shared()) == 0 ? 1 : 0;
+  }
+  std::string dir;
+  if (!ask_directory("\nWhere is " + file_name + " [Enter=" + door::setting(door::kLocalDir) + ",Del=Abort]? ",
+                     &dir)) {
+    return 0;
+  }
+  const std::string source = dir + file_name;
+  if (!host::file_exists(source)) {
+    door::report_text(is_pointer_file(extension) ? 19 : 9);
+    return 0;
+  }
+  if (door::copy_file(source, packet, true, shared()) != 0) {
+    door::report_text(10);
+    return 0;
+  }
+  doorio::door_set_color(15);
+  doorio::door_print_list(bbsid.c_str(), ".", door::text(56), "\r\n", nullptr);
+  door::write_log(door::text(56));
+  return 1;
+}
+
+}  // namespace transfer

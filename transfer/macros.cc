@@ -1,0 +1,97 @@
+// Protocol command lines: the %B% %P% %F% %D% macros and the argument list.
+#include <cctype>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "door/config.h"
+#include "door/session_state.h"
+#include "doorio/doorio.h"
+#include "transfer/transfer.h"
+
+namespace transfer {
+namespace {
+
+// A command line as pieces of the sysop's own text and of replacements.
+// Macros are looked for in the sysop's text only, and only that text is
+// split into words, so nothing that came from outside can add a word or a
+// macro.
+struct Piece {
+  std::string text;
+  bool replaced = false;
+};
+
+std::string work_dir_without_slash() {
+  std::string d = door::run_state().work_dir;
+  if (d.size() > 1 && (d.back() == '/' || d.back() == '\\')) d.pop_back();
+  return d;
+}
+
+std::vector<Piece> expand_pieces(const std::string& command, const std::string& rate,
+                                 const std::string& port, const std::string& file) {
+  std::vector<Piece> pieces{{command, false}};
+  const std::pair<const char*, std::string> macros[] = {
+      {"%B%", rate}, {"%P%", port}, {"%F%", file}, {"%D%", work_dir_without_slash()}};
+  for (const auto& [name, value] : macros) {
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      if (pieces[i].replaced) continue;
+      size_t at = pieces[i].text.find(name);
+      if (at == std::string::npos) continue;
+      Piece before{pieces[i].text.substr(0, at), false};
+      Piece after{pieces[i].text.substr(at + 3), false};
+      pieces[i] = Piece{value, true};
+      pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(i) + 1, after);
+      pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(i), before);
+      break;  // only the first occurrence
+    }
+  }
+  return pieces;
+}
+
+}  // namespace
+
+void expand_macros(std::string* command, const std::string& rate, const std::string& port,
+                   const std::string& file) {
+  std::string out;
+  for (const Piece& p : expand_pieces(*command, rate, port, file)) out += p.text;
+  *command = out;
+}
+
+std::vector<std::string> command_arguments(const std::string& command, const std::string& rate,
+                                           const std::string& port, const std::string& file) {
+  std::vector<std::string> words;
+  bool in_word = false;
+  for (const Piece& p : expand_pieces(command, rate, port, file)) {
+    if (p.replaced) {
+      // A replacement joins the word it stands in; an empty one adds
+      // nothing, as if the blanks around it had met.
+      if (p.text.empty()) continue;
+      if (!in_word) words.emplace_back();
+      words.back() += p.text;
+      in_word = true;
+      continue;
+    }
+    for (char c : p.text) {
+      if (c == ' ') {
+        in_word = false;
+        continue;
+      }
+      if (!in_word) words.emplace_back();
+      words.back() += c;
+      in_word = true;
+    }
+  }
+  if (words.empty() || words.size() > static_cast<size_t>(kMaxArguments) + 1) return {};
+  return words;
+}
+
+std::string macro_rate() {
+  const doorio::DoorSession& s = doorio::session();
+  std::string_view speed = door::setting(door::kSpeed);
+  bool dte = speed.size() == 3 && std::toupper(static_cast<unsigned char>(speed[0])) == 'D' &&
+             std::toupper(static_cast<unsigned char>(speed[1])) == 'T' &&
+             std::toupper(static_cast<unsigned char>(speed[2])) == 'E';
+  return dte ? s.dte_text : s.baud_text;
+}
+
+}  // namespace transfer

@@ -1,0 +1,116 @@
+// Sending and receiving a packet: the time estimate, then the caller's
+// protocol program on the line, or a local copy.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "door/config.h"
+#include "door/report.h"
+#include "door/run_program.h"
+#include "door/session_state.h"
+#include "door/text_format.h"
+#include "door/text_table.h"
+#include "doorio/doorio.h"
+#include "host/screen.h"
+#include "transfer/local_copy.h"
+#include "transfer/transfer.h"
+
+namespace transfer {
+namespace {
+
+constexpr int kSavedRows = 23;  // the caller window above the status lines
+
+// The time estimate before a send. False when the caller has too little
+// time left.
+bool estimate_fits(int32_t size) {
+  doorio::DoorSession& s = doorio::session();
+  int32_t t = transfer_tenths(size, s.baud_text);
+  if (t > 0) {
+    doorio::door_set_color(15);
+    doorio::door_print_ansi("Transfer Time: ");
+    doorio::door_set_color(11);
+    if (t < 10) doorio::door_print("0");
+    doorio::door_print_list(tenths_text(t).c_str(), " mins. (approx.)", nullptr);
+  }
+  doorio::door_newline();
+  if (s.minutes_allowed < t / 10) {
+    door::report_error("Insufficient time remaining for transfer.");
+    return false;
+  }
+  return true;
+}
+
+int run_protocol(int direction, const std::string& packet, const std::string& extension) {
+  const std::string bbsid = door::setting(door::kBbsId);
+  doorio::door_set_color(15);
+  doorio::door_print("  Packet name: ");
+  doorio::door_set_color(11);
+  doorio::door_print_list(bbsid.c_str(), extension.c_str(), "\r\n", nullptr);
+  doorio::door_set_color(14);
+  doorio::door_print_list(door::text(57), " ", protocol_name(), "\r\n", nullptr);
+  doorio::door_set_color(12);
+  doorio::door_print("Hit <Ctrl-X> to abort...");
+
+  const std::string command = direction == kSend ? download_command() : upload_command();
+  const std::string rate = macro_rate();
+  const std::string port = doorio::session().port_text;
+  std::string shown = command;
+  expand_macros(&shown, rate, port, packet);
+  door::show_shell_banner(shown);
+
+  // The protocol program may draw on the sysop's screen; the caller window
+  // is put back afterwards.
+  host::Screen& screen = host::screen();
+  std::vector<host::Cell> saved(&screen.cells[0][0], &screen.cells[0][0] + kSavedRows * host::kScreenCols);
+
+  std::vector<std::string> argv = command_arguments(command, rate, port, packet);
+  int code = -1;
+  if (argv.empty()) {
+    doorio::door_print_local("* Protocol command is empty or has more than ten arguments\r\n");
+  } else {
+    code = door::run_program(argv, door::ProgramKind::kProtocol);
+  }
+
+  std::memcpy(&screen.cells[0][0], saved.data(), saved.size() * sizeof(host::Cell));
+  screen.dirty = true;
+  doorio::door_newline();
+  // The door's own directory never changes: the protocol ran in WorkDir as
+  // a child process of its own.
+  if (code != 0) {
+    doorio::door_set_color(12);
+    doorio::door_print_list(door::text(58), " ", bbsid.c_str(), extension.c_str(), "\r\n", nullptr);
+    door::write_log(door::text(58));
+    return 0;
+  }
+  doorio::door_set_color(14);
+  doorio::door_print_list(bbsid.c_str(), extension.c_str(), " ", door::text(59), "\r\n", nullptr);
+  door::write_log(door::text(59));
+  doorio::door_set_color(15);
+  return 1;
+}
+
+}  // namespace
+
+int transfer_packet(int direction, const char* extension) {
+  doorio::DoorSession& s = doorio::session();
+  const std::string bbsid = door::setting(door::kBbsId);
+  const std::string ext = extension;
+  const std::string packet = door::work_file(bbsid + ext);
+  doorio::door_set_color(11);
+  if (direction == kSend) {
+    int32_t size = file_size(packet);
+    doorio::door_print(("Packet Name: " + bbsid + ext + "\r\nPacket Size: " + std::to_string(size) + " bytes\r\n").c_str());
+    // A copy stays in HomeDir after the call; whether it could be made
+    // does not matter to the transfer.
+    door::copy_file(packet, door::home_file(bbsid + ext), true, door::run_state().multi_node);
+    if (!s.local_mode && !estimate_fits(size)) return 0;
+  } else if (s.minutes_allowed < 5) {
+    door::print_with_number(door::text(54), s.minutes_allowed);
+    doorio::door_newline();
+    return 0;
+  }
+  if (s.local_mode) return direction == kSend ? local_send(packet, ext) : local_receive(packet, ext);
+  return run_protocol(direction, packet, ext);
+}
+
+}  // namespace transfer
