@@ -41,7 +41,7 @@ int find_keyword(const char* list, int count, std::string_view keyword) {
 // Copies value into a field of size bytes, cut to size - 1 characters.
 void store(char* field, int size, std::string_view value) {
   size_t n = value.size() < static_cast<size_t>(size - 1) ? value.size() : static_cast<size_t>(size - 1);
-  std::memcpy(field, value.data(), n);
+  if (n > 0) std::memcpy(field, value.data(), n);
   std::memset(field + n, 0, size - n);
 }
 

@@ -1,13 +1,18 @@
 #include "door/run_program.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "door/config.h"
 #include "door/session_state.h"
 #include "doorio/doorio.h"
+#include "host/process.h"
 #include "host/testing/temp_dir.h"
 
 namespace door {
@@ -76,6 +81,40 @@ TEST_F(RunProgramFixture, WildcardsExpandAndProtocolsRunInWorkDir) {
   testing::internal::GetCapturedStderr();
   std::string where = work.read("where.txt");
   EXPECT_EQ(where.substr(0, where.size() - 1) + "/", work.path());
+}
+
+// A protocol talks to the caller over the caller's line: here sz sends a
+// packet over one end of a socket pair to rz on the other.
+TEST_F(RunProgramFixture, ProtocolGetsTheCallersLine) {
+  if (host::find_program("sz").empty() || host::find_program("rz").empty()) GTEST_SKIP() << "lrzsz missing";
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  host::testing::TempDir caller;
+  std::string packet;
+  for (int i = 0; i < 30000; ++i) packet.push_back(static_cast<char>(i % 251));
+  work.write("NIGHTOWL.QWK", packet);
+  setenv("PELORIN_COM1", ("fd:" + std::to_string(sv[0])).c_str(), 1);
+  doorio::session().port = 1;
+  int rz_result = -2;
+  std::thread receiver([&] {
+    host::ChildStreams streams;
+    streams.input_fd = sv[1];
+    streams.output_fd = sv[1];
+    streams.working_dir = caller.path();
+    int err = 0;
+    rz_result = host::run_child({host::find_program("rz"), "-b", "-q", "-y"}, streams, &err);
+  });
+  testing::internal::CaptureStderr();
+  int sz_result = run_command("sz -b -q " + work.file("NIGHTOWL.QWK"), ProgramKind::kProtocol);
+  testing::internal::GetCapturedStderr();
+  receiver.join();
+  doorio::session().port = 0;
+  unsetenv("PELORIN_COM1");
+  close(sv[0]);
+  close(sv[1]);
+  EXPECT_EQ(sz_result, 0);
+  EXPECT_EQ(rz_result, 0);
+  EXPECT_EQ(caller.read("NIGHTOWL.QWK"), packet);
 }
 
 struct CopyCase {

@@ -51,7 +51,7 @@ TEST(UserRecordTest, FieldsAtTheirOffsets) {
   u.option_d = 2;
   u.last_rep_crc = 0xA1B2C3D4;
   std::string b = record_bytes(u);
-  EXPECT_EQ(b.substr(0, 10), "Ann Smith");
+  EXPECT_EQ(b.substr(0, 9), "Ann Smith");
   EXPECT_EQ(b[9], '\0');
   EXPECT_EQ(b.substr(30, 10), "2612200215");
   EXPECT_EQ(static_cast<uint8_t>(b[40]), 0x1B);
@@ -73,7 +73,7 @@ TEST(UserRecordTest, ScanModePairsAndNetworkBits) {
   set_scan_mode(u, 6, 2);
   set_scan_mode(u, 256, 1);
   EXPECT_EQ(u.scan_mode[0], 0x03);
-  EXPECT_EQ(u.scan_mode[1], 0x20);  // conference 6: byte 1, bits 2-3
+  EXPECT_EQ(u.scan_mode[1], 0x08);  // conference 6: byte 1, bits 2-3
   EXPECT_EQ(u.scan_mode[63], 0x40);
   EXPECT_EQ(get_scan_mode(u, 6), 2);
   set_scan_mode(u, 6, 0);

@@ -38,6 +38,12 @@ void read_door_sys(const DropLines& lines, DoorSession& s);
 // open and size errors, and reported through drop_kind.
 int read_other_drop(const std::string& path, DropKind kind, char node_digit, DoorSession& s);
 
+// The PCBOARD.SYS image (160 bytes) that door_close writes back; the time
+// accounting and the sysop keys store into it.
+constexpr size_t kPcboardImageSize = 160;
+uint8_t* pcboard_image();
+void pcboard_store_word(size_t offset, int16_t value);
+
 // Reading rules shared by the readers.
 void copy_field(char* field, size_t width, std::string_view line);
 uint16_t yes_no_flag(std::string_view line);

@@ -1,6 +1,7 @@
 // The key polls: the sysop's keyboard and the caller's line merged into one
 // stream. Every poll also runs the time check, the status refresh and the
 // local warning tone.
+#include <deque>
 #include <mutex>
 
 #include "doorio/doorio.h"
@@ -20,8 +21,20 @@ int g_key_source = 0;
 bool g_unhandled_ext = false;
 bool g_nul_prefix = false;
 bool g_showing_file = false;
+std::deque<int> g_test_keys;
+
+int read_local_key() {
+  if (!g_test_keys.empty()) {
+    int k = g_test_keys.front();
+    g_test_keys.pop_front();
+    return k;
+  }
+  return host::console_read_key();
+}
 
 }  // namespace
+
+void door_push_local_key_for_testing(int key_word) { g_test_keys.push_back(key_word); }
 
 void set_showing_file(bool on) { g_showing_file = on; }
 bool showing_file() { return g_showing_file; }
@@ -33,6 +46,7 @@ void input_reset_for_testing() {
   g_unhandled_ext = false;
   g_nul_prefix = false;
   g_showing_file = false;
+  g_test_keys.clear();
 }
 
 void input_idle() { serial_idle(kIdleMs); }
@@ -41,7 +55,7 @@ uint16_t door_local_key() {
   DoorSession& s = session();
   s.ext_key = 0;
   g_unhandled_ext = false;
-  int key = host::console_read_key();
+  int key = read_local_key();
   if (key < 0) return 0;
   timer_reset_idle();
   if (key & 0xFF) return static_cast<uint16_t>(key & 0xFF);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -201,9 +202,14 @@ void service_loop() {
   }
 }
 
+void stop_service();
+
 void start_service() {
   if (!g_use_thread) return;
   Service& s = service();
+  // A program that exits with the layer open still stops the thread first.
+  static const bool registered = (std::atexit([] { stop_service(); }), true);
+  (void)registered;
   s.stop = false;
   s.wake = false;
   s.thread = std::thread(service_loop);
@@ -249,7 +255,7 @@ void drain_wait(int r) {
       if (d.tx_count != last_count && d.cts) {
         last_count = d.tx_count;
         idle_passes = 0;
-      } else if (++idle_passes > 5) {
+      } else if (++idle_passes >= 5) {
         d.tx_stalled = true;
         return;
       }

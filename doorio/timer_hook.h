@@ -40,4 +40,9 @@ TimerCounters timer_counters();
 void timer_set_thresholds(int warn_minutes, int timeout_minutes);
 void timer_reset_for_testing();
 
+// door_open's time set-up: the event check, then the drop file's time
+// credit goes into time_banked.
+void time_setup_at_open();
+int minutes_until_event();
+
 }  // namespace doorio

@@ -75,6 +75,19 @@ TEST(ChildSession, StderrOnTheLine) {
   EXPECT_TRUE(s.read_to_eof(1000));
 }
 
+TEST(ChildSession, LineAsExtraDescriptor) {
+  ChildSession s;
+  ChildOptions o;
+  o.argv = {"/bin/sh", "-c", "echo on-line >&5; read x <&5; echo \"got $x\" >&5; echo elsewhere"};
+  o.line_as_fd = 5;
+  ASSERT_TRUE(s.start(o));
+  EXPECT_TRUE(s.read_until("on-line", 5000));
+  ASSERT_TRUE(s.send("abc\n"));
+  EXPECT_TRUE(s.read_until("got abc", 5000));
+  EXPECT_EQ(s.wait_exit(5000), 0);
+  EXPECT_EQ(s.stderr_output(), "elsewhere\n");
+}
+
 TEST(RunProgramCapture, CollectsOutputsAndCode) {
   RunResult r = run_program_capture({"/bin/sh", "-c", "tr a-z A-Z; echo e >&2; exit 4"}, "abc\n");
   EXPECT_EQ(r.exit_code, 4);

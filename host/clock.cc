@@ -29,7 +29,7 @@ int read_scale() {
 // faster than real time, so end-to-end runs cover minutes in seconds.
 class SystemClock : public Clock {
  public:
-  SystemClock() : scale_(read_scale()), start_wall_(::time(nullptr)), start_ms_(steady_ms()) {}
+  explicit SystemClock(int scale) : scale_(scale < 1 ? 1 : scale), start_wall_(::time(nullptr)), start_ms_(steady_ms()) {}
   time_t now() override {
     if (scale_ == 1) return ::time(nullptr);
     return start_wall_ + static_cast<time_t>(monotonic_ms() / 1000);
@@ -52,13 +52,15 @@ class SystemClock : public Clock {
 };
 
 SystemClock& system_clock() {
-  static SystemClock c;
+  static SystemClock c(read_scale());
   return c;
 }
 
 std::atomic<Clock*> installed{nullptr};
 
 }  // namespace
+
+std::unique_ptr<Clock> make_system_clock(int scale) { return std::make_unique<SystemClock>(scale); }
 
 Clock& clock() {
   Clock* c = installed.load(std::memory_order_acquire);

@@ -2,7 +2,9 @@
 // Everything goes through the installed Clock so tests can run minutes of
 // door time in milliseconds.
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <ctime>
 
 namespace host {
@@ -34,17 +36,22 @@ int64_t ticks();
 inline void sleep_ms(int64_t ms) { clock().sleep_ms(ms); }
 
 // A clock that tests drive: time moves only by advance() and sleep_ms().
+// Safe to read from a service thread while the test advances it.
 class FakeClock : public Clock {
  public:
   explicit FakeClock(time_t start = 1'798'761'600) : now_ms_(static_cast<int64_t>(start) * 1000) {}
-  time_t now() override { return static_cast<time_t>(now_ms_ / 1000); }
-  int64_t monotonic_ms() override { return now_ms_; }
-  void sleep_ms(int64_t ms) override { now_ms_ += ms; }
+  time_t now() override { return static_cast<time_t>(now_ms_.load() / 1000); }
+  int64_t monotonic_ms() override { return now_ms_.load(); }
+  void sleep_ms(int64_t ms) override { if (ms > 0) now_ms_ += ms; }
   void advance(int64_t ms) { now_ms_ += ms; }
 
  private:
-  int64_t now_ms_;
+  std::atomic<int64_t> now_ms_;
 };
+
+// A system clock running scale times faster than real time (what
+// PELORIN_CLOCK_SCALE sets up for the default clock).
+std::unique_ptr<Clock> make_system_clock(int scale);
 
 // Local broken-down time of t.
 struct tm local_time(time_t t);

@@ -29,5 +29,15 @@ TEST(Clock, SystemClockMovesForward) {
   EXPECT_GE(tm.tm_year, 123);
 }
 
+TEST(Clock, ScaledClockRunsDoorTimeFaster) {
+  auto fast = make_system_clock(100);
+  time_t wall0 = fast->now();
+  int64_t t0 = fast->monotonic_ms();
+  // Two door seconds: at least that much door time passes, in ~20 real ms.
+  fast->sleep_ms(2000);
+  EXPECT_GE(fast->monotonic_ms() - t0, 2000);
+  EXPECT_GE(fast->now() - wall0, 1);
+}
+
 }  // namespace
 }  // namespace host

@@ -2,6 +2,7 @@
 // Unicode, PC attributes as colours) and where sysop keys are read as PC
 // key words (F5 0x3F00, Alt-H 0x2300, plain keys their ASCII code).
 #pragma once
+#include <cstdint>
 #include <string_view>
 
 #include "host/screen.h"
@@ -27,7 +28,14 @@ void console_print(std::string_view text);
 void console_suspend();
 void console_resume();
 
-// Code page 437 byte to Unicode code point.
+// The descriptor child programs get as their output for the sysop
+// terminal; -1 when there is none (they then get standard error).
+int console_output_fd();
+
+// Code page 437 byte to Unicode code point, as the PC screen shows it (the
+// control codes as their glyphs, 00h as a blank).
 char32_t cp437_to_unicode(uint8_t c);
+// The reverse: the code page 437 byte for a code point, -1 when none.
+int unicode_to_cp437(char32_t u);
 
 }  // namespace host

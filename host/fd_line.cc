@@ -34,11 +34,20 @@ bool is_fifo(int fd) {
 
 FdLine::FdLine(int in, int out, bool owned) : in_(in), out_(out), owned_(owned) {
   socket_ = is_socket(in_);
+  out_socket_ = out_ == in_ ? socket_ : is_socket(out_);
   // A write to a pipe whose reader is gone must show as a hang-up, not
   // end the door; run_child puts the default back for child programs.
   if (is_fifo(out_)) ::signal(SIGPIPE, SIG_IGN);
+  int bits = 0;
+  modem_ = ::ioctl(in_, TIOCMGET, &bits) == 0;
+  arm();
+}
+
+void FdLine::arm() {
+  restored_ = false;
   saved_in_flags_ = set_nonblocking(in_);
   if (out_ != in_) saved_out_flags_ = set_nonblocking(out_);
+  tty_saved_ = false;
   if (::isatty(in_) && ::tcgetattr(in_, &saved_tio_) == 0) {
     tty_saved_ = true;
     // Raw mode keeps the rate: cfmakeraw leaves the speed fields alone.
@@ -48,8 +57,6 @@ FdLine::FdLine(int in, int out, bool owned) : in_(in), out_(out), owned_(owned) 
     raw.c_cc[VTIME] = 0;
     ::tcsetattr(in_, TCSANOW, &raw);
   }
-  int bits = 0;
-  modem_ = ::ioctl(in_, TIOCMGET, &bits) == 0;
 }
 
 FdLine::~FdLine() {
@@ -84,6 +91,7 @@ bool FdLine::gone(int err) {
 
 int FdLine::read(uint8_t* buf, int n) {
   if (hung_up_) return -1;
+  if (restored_) arm();
   if (n <= 0) return 0;
   ssize_t r = ::read(in_, buf, static_cast<size_t>(n));
   if (r > 0) return static_cast<int>(r);
@@ -96,8 +104,9 @@ int FdLine::read(uint8_t* buf, int n) {
 
 int FdLine::write(const uint8_t* buf, int n) {
   if (hung_up_) return -1;
+  if (restored_) arm();
   if (n <= 0) return 0;
-  ssize_t w = socket_ ? ::send(out_, buf, static_cast<size_t>(n), MSG_NOSIGNAL | MSG_DONTWAIT)
+  ssize_t w = out_socket_ ? ::send(out_, buf, static_cast<size_t>(n), MSG_NOSIGNAL | MSG_DONTWAIT)
                       : ::write(out_, buf, static_cast<size_t>(n));
   if (w >= 0) return static_cast<int>(w);
   return gone(errno) ? -1 : 0;
@@ -105,6 +114,7 @@ int FdLine::write(const uint8_t* buf, int n) {
 
 bool FdLine::wait_readable(int timeout_ms) {
   if (hung_up_) return true;
+  if (restored_) arm();
   struct pollfd p = {in_, POLLIN, 0};
   int r = ::poll(&p, 1, static_cast<int>(real_ms(timeout_ms)));
   return r > 0;
@@ -159,9 +169,9 @@ void FdLine::set_dtr(bool on) {
   }
   if (on) return;
   // No modem lines: dropping DTR ends the connection.
-  if (socket_) {
-    ::shutdown(in_, SHUT_RDWR);
-    if (out_ != in_ && is_socket(out_)) ::shutdown(out_, SHUT_RDWR);
+  if (socket_ || out_socket_) {
+    if (socket_) ::shutdown(in_, SHUT_RDWR);
+    if (out_ != in_ && out_socket_) ::shutdown(out_, SHUT_RDWR);
   }
   hung_up_ = true;
 }

@@ -3,6 +3,8 @@
 #pragma once
 #include <termios.h>
 
+#include <atomic>
+
 #include "host/line.h"
 
 namespace host {
@@ -11,7 +13,8 @@ class FdLine : public Line {
  public:
   // in/out are the descriptors (the same for a device or a socket). When
   // owned they are closed with the line. Non-blocking mode and a terminal's
-  // raw mode are set here and undone by restore().
+  // raw mode are set here and undone by restore() (for a child program);
+  // the next read, write or wait sets them again.
   FdLine(int in, int out, bool owned);
   ~FdLine() override;
   FdLine(const FdLine&) = delete;
@@ -33,11 +36,14 @@ class FdLine : public Line {
 
  private:
   bool gone(int err);
+  void arm();
   int in_, out_;
   bool owned_;
-  bool socket_ = false;
+  bool socket_ = false;      // input is a socket
+  bool out_socket_ = false;  // output is a socket
   bool modem_ = false;
-  bool hung_up_ = false;
+  // Set from whichever thread sees the hang-up first.
+  std::atomic<bool> hung_up_{false};
   bool restored_ = false;
   bool tty_saved_ = false;
   struct termios saved_tio_ = {};

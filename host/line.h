@@ -29,7 +29,9 @@ class Line {
   // standard input and output.
   virtual int input_fd() const = 0;
   virtual int output_fd() const = 0;
-  // Puts a terminal back as it was found; a no-op elsewhere.
+  // Puts the descriptors back as they were found (a terminal's mode,
+  // blocking I/O) before a child program gets them; the next read, write or
+  // wait takes the line over again.
   virtual void restore() = 0;
 };
 
@@ -46,7 +48,7 @@ class FakeLine : public Line {
  public:
   int read(uint8_t* buf, int n) override;
   int write(const uint8_t* buf, int n) override;
-  bool wait_readable(int) override { return !input_.empty() || hung_up_; }
+  bool wait_readable(int) override { return !input_.empty() || hung_up_ || !carrier_; }
   bool carrier() override { return carrier_ && !hung_up_; }
   bool cts() override { return cts_; }
   void set_dtr(bool on) override { dtr_ = on; if (!on) hung_up_ = true; }

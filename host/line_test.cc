@@ -92,6 +92,12 @@ TEST(FdLine, PtyGoesRawAndIsRestored) {
     ASSERT_EQ(::tcgetattr(slave, &now), 0);
     EXPECT_EQ(now.c_lflag, before.c_lflag);
     EXPECT_EQ(::fcntl(slave, F_GETFL) & O_NONBLOCK, 0);
+    // Used again after a child program: raw and non-blocking once more.
+    EXPECT_FALSE(line.wait_readable(0));
+    EXPECT_EQ(line.read(reinterpret_cast<uint8_t*>(out), 1), 0);
+    ASSERT_EQ(::tcgetattr(slave, &now), 0);
+    EXPECT_EQ(now.c_lflag & (ECHO | ICANON), 0u);
+    line.restore();
   }
   {
     FdLine line(slave, slave, true);

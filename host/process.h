@@ -11,21 +11,30 @@ struct ChildStreams {
   int output_fd = -1;  // -1: the sysop terminal, else standard error
   std::string working_dir;  // empty: the door's current directory
 };
+// The child's standard error is always the sysop terminal, else the door's
+// standard error (never the caller's line, where it would corrupt a
+// transfer). Its descriptors are blocking whatever the door uses; nothing
+// else of the door's is inherited.
 
 // Finds the program as the DOS spawn rules say: the name as given, then
 // with ".com" and ".exe" when it has no extension; each PATH directory when
-// it has no directory part; names matched without regard to case when the
-// exact name is missing. Empty when not found.
+// it has no directory part (the current directory first, as DOS did);
+// names matched without regard to case when the exact name is missing.
+// Only executable regular files count. Empty when not found.
 std::string find_program(const std::string& name);
 
-// Expands arguments holding '*' or '?' with DOS matching ("*.*" matches
-// every file), sorted; an argument that matches nothing stands as it is.
-// Relative patterns are taken from streams.working_dir when set.
+// Expands arguments holding '*' or '?' (in their last element) with DOS
+// matching ("*.*" matches every file), regular files only, sorted; names
+// starting with a dot only for a pattern that does. The expanded names keep
+// the directory part as written; relative patterns are looked up in
+// working_dir when it is set. An argument that matches nothing stands.
 std::vector<std::string> expand_wildcards(const std::vector<std::string>& args,
                                           const std::string& working_dir);
 
-// Runs argv (argv[0] is the program) and waits. The exit code (0-255), or
-// -1 with *err set to a system error number when it did not run.
+// Runs argv (argv[0] is the program, found with find_program) and waits.
+// The exit code (0-255; a program ended by a signal gives 128 + the signal
+// number), or -1 with *err set to a system error number when it did not
+// run (ENOENT when not found, else the error of fork or exec).
 int run_child(const std::vector<std::string>& argv, const ChildStreams& streams, int* err);
 
 }  // namespace host

@@ -37,6 +37,9 @@ constexpr char kNetworkBanner[] =
 static_assert(sizeof kPlainBanner == kBlockSize + 1);
 static_assert(sizeof kNetworkBanner == kBlockSize + 1);
 
+// The converted text is padded to whole blocks in place.
+constexpr size_t kConvertedBuffer = (kConvertedCapacity + kBlockSize - 1) / kBlockSize * kBlockSize;
+
 // Counters are kept wider than the 16 bits of the stored fields, so a
 // board with more than 65,535 new messages neither wraps the packet count
 // (CONTROL.DAT, the per-packet limit) nor the caller's total.
@@ -69,6 +72,10 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
   }
   return true;
 }
+
+// A stored text up to its first NUL (a damaged length byte can take in the
+// zero bytes after the name).
+std::string_view stored(std::string_view s) { return s.substr(0, s.find('\0')); }
 
 std::string upper(std::string_view s) {
   std::string r(s);
@@ -154,6 +161,7 @@ int scan_conference(int k) {
   const bool has_records = spitfire::find_first_after(base.idx, start);
   BufferedFile ndx, personal;
   bool messages_open = false;
+  int64_t ptr_offset = 0;  // of the next .PTR record, kept here to spare a seek per message
   if (!has_records) {
     doorio::door_print("     0   ");
   } else {
@@ -173,7 +181,8 @@ int scan_conference(int k) {
       door::fatal_error(0);
     }
     messages_open = true;
-    base.ptr.seek(base.idx.tell() * (spitfire::kHeaderRecordSize / spitfire::kIndexRecordSize));
+    ptr_offset = base.idx.tell() * (spitfire::kHeaderRecordSize / spitfire::kIndexRecordSize);
+    base.ptr.seek(ptr_offset);
   }
 
   int selected_count = 0, yours = 0;
@@ -186,25 +195,26 @@ int scan_conference(int k) {
   const bool sysop = table.caller_level >= table.sysop_level;
 
   while (has_records) {
-    const int64_t record_offset = base.ptr.tell();
+    const int64_t record_offset = ptr_offset;
     spitfire::MessageHeaderRecord h;
     if (!spitfire::read_header_record(base.ptr, &h)) break;
+    ptr_offset += spitfire::kHeaderRecordSize;
     last_number = h.number;
     if (h.number > highest_read) highest_read = h.number;
-    const bool to_me = equal_ignoring_case(caller_name, h.to.text());
-    const bool from_me = equal_ignoring_case(caller_name, h.from.text());
+    const bool to_me = equal_ignoring_case(caller_name, stored(h.to.text()));
+    const bool from_me = equal_ignoring_case(caller_name, stored(h.from.text()));
     const bool deleted = h.deleted_flag != 0;
     const bool priv = h.private_flag != 0;
     bool selected = !priv && !deleted;
     if (priv && !deleted && (to_me || from_me || sysop)) selected = true;
     if (mode == 2) selected = to_me && !deleted;
     if (mode == 3) {
-      std::string_view to = h.to.text();
+      std::string_view to = stored(h.to.text());
       selected = !deleted && (to_me || (to.size() >= 4 && equal_ignoring_case(to.substr(0, 4), "All ")));
     }
     if (!door::include_own(user) && from_me) selected = false;
     if (net && !deleted && h.echo_flag) {
-      std::string_view mark = h.poster_mark.text();
+      std::string_view mark = stored(h.poster_mark.text());
       if (mark.empty())
         selected = true;
       else if (caller_name.substr(0, mark.size()) == mark)
@@ -228,9 +238,9 @@ int scan_conference(int k) {
       q.number = std::to_string(h.number);
       q.date = std::string(h.date, sizeof h.date);
       q.time = std::string(h.time, 5);
-      q.to = upper(h.to.text());
-      q.from = upper(h.from.text());
-      q.subject = std::string(h.subject.text());
+      q.to = upper(stored(h.to.text()));
+      q.from = upper(stored(h.from.text()));
+      q.subject = std::string(stored(h.subject.text()));
       q.password = "";
       q.reference = (h.thread_flag && h.thread_number < h.number) ? std::to_string(h.thread_number) : "0";
       q.active = kActive;
@@ -341,7 +351,7 @@ int scan_messages() {
   doorio::door_newline();
   doorio::door_set_key_timeout(30, 60);
   std::unique_ptr<uint8_t[]> text(new (std::nothrow) uint8_t[spitfire::kMaxReadText]);
-  std::unique_ptr<uint8_t[]> converted(new (std::nothrow) uint8_t[kConvertedCapacity]);
+  std::unique_ptr<uint8_t[]> converted(new (std::nothrow) uint8_t[kConvertedBuffer]);
   if (!text || !converted) {
     door::report_text(5);
     doorio::door_printf(door::text(34), 65536ul, 0ul);

@@ -23,19 +23,21 @@ int caller_format() {
 }
 
 // Runs a configured command line with extra arguments kept whole (a path
-// holding a blank stays one argument). A nonzero exit is shown and logged:
-// the archiver may have refused the packet (unsafe names, oversized
-// members), and the caller should know why nothing gets posted.
-void run_configured(const std::string& command, const std::vector<std::string>& extra) {
+// holding a blank stays one argument). A program that did not run or ended
+// with a nonzero code is shown and logged under what: the archiver may have
+// refused the packet (unsafe member names, links, oversized members), and
+// the caller should know why nothing or not everything gets posted. Its own
+// words go to the sysop's screen.
+// Returns that line, empty when all went well.
+std::string run_configured(const std::string& command, const std::vector<std::string>& extra,
+                           const std::string& what) {
   std::vector<std::string> argv = door::split_command(command);
-  if (argv.empty()) return;
+  if (argv.empty()) return "";
   argv.insert(argv.end(), extra.begin(), extra.end());
   int code = door::run_program(argv);
-  if (code != 0) {
-    std::string line = "* " + argv[0] + (code < 0 ? std::string(" could not be run") :
-                                         " ended with code " + std::to_string(code));
-    door::report_error(line.c_str());
-  }
+  if (code == 0) return "";
+  return "* " + what + ": " + argv[0] +
+         (code < 0 ? std::string(" could not be run") : " failed or refused it (code " + std::to_string(code) + ")");
 }
 
 }  // namespace
@@ -101,13 +103,17 @@ bool unpack_rep() {
   for (int r = 1; r <= 23; ++r)
     std::memcpy(&saved[(r - 1) * host::kScreenCols], screen.cells[r], sizeof screen.cells[r]);
 
-  run_configured(command, {packet, door::run_state().work_dir});
+  std::string unpack_error =
+      run_configured(command, {packet, door::run_state().work_dir}, "Unpacking " + bbsid + ".REP");
   const char* after = door::setting(door::kAfter);
-  if (after[0]) run_configured(after, {});
+  std::string after_error = after[0] ? run_configured(after, {}, "After unpacking " + bbsid + ".REP") : "";
 
   for (int r = 1; r <= 23; ++r)
     std::memcpy(screen.cells[r], &saved[(r - 1) * host::kScreenCols], sizeof screen.cells[r]);
   screen.dirty = true;
+  // Reported once the screen is back, so the sysop sees it too.
+  if (!unpack_error.empty()) door::report_error(unpack_error.c_str());
+  if (!after_error.empty()) door::report_error(after_error.c_str());
   return true;
 }
 

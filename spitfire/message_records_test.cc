@@ -116,7 +116,7 @@ TEST(LengthText, SetCutsToTheWidthAndClearsTheRest) {
 }
 
 TEST(MessageIndexRecord, RoundTripsTheLayout) {
-  const std::string bytes = "\x01\x00\x00\x80" "\xFF\xFF\xFF\xFF" "\x10\x27\x00\x00" "\xFE\xFF\xFF\xFF";
+  const std::string bytes("\x01\x00\x00\x80" "\xFF\xFF\xFF\xFF" "\x10\x27\x00\x00" "\xFE\xFF\xFF\xFF", 16);
   ASSERT_EQ(bytes.size(), 16u);
   const MessageIndexRecord r = decode_index(reinterpret_cast<const uint8_t*>(bytes.data()));
   EXPECT_EQ(r.from_crc, 0x80000001u);

@@ -41,7 +41,9 @@ bool ask_directory(const std::string& question, std::string* dir) {
     doorio::door_print(question.c_str());
     doorio::door_get_line();
     doorio::door_newline();
-    if (s.ext_key == kDelKey) return false;
+    // Del, or the run ending while the question was open (time limit, a
+    // sysop key): no copy.
+    if (s.ext_key == kDelKey || s.ending) return false;
     std::string answer;
     if (doorio::door_next_token()) answer = doorio::token();
     if (answer.empty()) {
@@ -52,7 +54,6 @@ bool ask_directory(const std::string& question, std::string* dir) {
       *dir = answer;
       return true;
     }
-    if (s.ending) return false;
   }
 }
 
@@ -85,12 +86,12 @@ bool copy_numbered(const std::string& source, const std::string& target, std::st
 int check_local_dir(std::string* dir) {
   std::string& a = *dir;
   if (a.empty()) return 0;
+  // A bare drive stands for its current directory, as it is.
+  if (a.size() == 2 && a[1] == ':' && std::isalpha(static_cast<unsigned char>(a[0]))) return 1;
   if (host::is_directory(a)) {
     a = with_separator(a);
     return 1;
   }
-  // A bare drive: its current directory.
-  if (a.size() == 2 && a[1] == ':' && std::isalpha(static_cast<unsigned char>(a[0]))) return 1;
   if (ends_in_separator(a)) {
     size_t start = (a.size() >= 2 && a[1] == ':') ? 2 : 0;
     std::string directory = a.substr(start);
@@ -117,6 +118,7 @@ int local_send(const std::string& packet, const std::string& extension) {
   if (host::file_exists(dest)) {
     doorio::door_print_list(dest.c_str(), " exists. ", nullptr);
     doorio::door_ask_yes_no("Overwrite? [Y/N/I] ", 1);
+    if (doorio::session().ending) return 0;
     char word = doorio::door_next_token() ? doorio::token()[0] : '\0';
     if (word == 'I') {
       if (!copy_numbered(packet, dest, &stored)) return 0;

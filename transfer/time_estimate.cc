@@ -17,9 +17,8 @@ int32_t transfer_tenths(int32_t size, const char* baud_text) {
 }
 
 std::string tenths_text(int32_t tenths) {
-  std::string digits = std::to_string(tenths);
-  digits.insert(digits.size() - 1, ".");
-  return digits;  // "12.3", ".5"
+  const std::string digits = std::to_string(tenths);
+  return digits.substr(0, digits.size() - 1) + "." + digits.back();  // "12.3", ".5"
 }
 
 int32_t file_size(const std::string& path) {

@@ -52,14 +52,16 @@ struct ExecImage {
 };
 
 // In the child after fork: standard descriptors, directory, signals, exec.
-[[noreturn]] void exec_child(const ExecImage& img, int in, int out, int err, const std::string& dir) {
+[[noreturn]] void exec_child(const ExecImage& img, int in, int out, int err, const std::string& dir,
+                             int extra = -1, int extra_as = -1) {
   // Move the sources out of the way first so that dup2 cannot clobber one.
-  int fds[3] = {in, out, err};
+  int fds[4] = {in, out, err, extra};
+  int targets[4] = {0, 1, 2, extra_as};
   for (int& fd : fds) {
-    if (fd >= 0) fd = ::fcntl(fd, F_DUPFD, 10);
+    if (fd >= 0) fd = ::fcntl(fd, F_DUPFD, 64);
   }
-  for (int i = 0; i < 3; ++i) {
-    if (fds[i] >= 0) ::dup2(fds[i], i);
+  for (int i = 0; i < 4; ++i) {
+    if (fds[i] >= 0 && targets[i] >= 0) ::dup2(fds[i], targets[i]);
   }
   for (int fd : fds) {
     if (fd >= 0) ::close(fd);
@@ -167,6 +169,10 @@ bool ChildSession::start(const ChildOptions& o) {
     int err = o.err == ChildOptions::Stderr::kCapture ? errpipe[1]
               : o.err == ChildOptions::Stderr::kLine  ? theirs
                                                       : 2;
+    if (o.line_as_fd >= 0) {
+      int null_fd = ::open("/dev/null", O_RDONLY);
+      exec_child(img, null_fd, err, err, o.working_dir, theirs, o.line_as_fd);
+    }
     exec_child(img, theirs, theirs, err, o.working_dir);
   }
   ::close(theirs);

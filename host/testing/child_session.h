@@ -21,6 +21,10 @@ struct ChildOptions {
   Stderr err = Stderr::kCapture;
   // A pty starts in raw mode (no echo, no CR/LF translation) unless false.
   bool raw_pty = true;
+  // When >= 0 the line is given to the program as this descriptor only
+  // (for PELORIN_COMn=fd:N); its standard input is then /dev/null and its
+  // standard output goes where its standard error goes.
+  int line_as_fd = -1;
 };
 
 class ChildSession {

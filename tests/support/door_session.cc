@@ -25,6 +25,19 @@ void install_default_home(const DoorHome& home, const DoorSys& door) {
   home.write_door_sys(door);
 }
 
+StartOptions scaled(int scale) {
+  StartOptions o;
+  o.env = {{"PELORIN_CLOCK_SCALE", std::to_string(scale)}};
+  return o;
+}
+
+StartOptions with_args(std::vector<std::string> args, std::vector<std::pair<std::string, std::string>> env) {
+  StartOptions o;
+  o.args = std::move(args);
+  o.env = std::move(env);
+  return o;
+}
+
 std::unique_ptr<host::testing::ChildSession> start_door(const DoorHome& home, const StartOptions& options) {
   std::vector<std::string> args = options.args;
   if (args.empty()) args = {home.door_sys_path()};

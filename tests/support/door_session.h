@@ -29,6 +29,11 @@ struct StartOptions {
   bool pty = false;
 };
 
+// Options with only a faster door clock (PELORIN_CLOCK_SCALE), or with
+// arguments and environment.
+StartOptions scaled(int scale);
+StartOptions with_args(std::vector<std::string> args, std::vector<std::pair<std::string, std::string>> env = {});
+
 // Starts pelorin; fails the test when it cannot start.
 std::unique_ptr<host::testing::ChildSession> start_door(const DoorHome& home, const StartOptions& options = {});
 

@@ -57,7 +57,10 @@ la_ssize_t write_cb(struct archive* a, void* data, const void* buf, size_t n) {
 struct archive* open_zip_reader(ReadSource* source, std::string* error) {
   source->buffer.resize(kBlock);
   struct archive* a = archive_read_new();
-  archive_read_support_format_zip(a);
+  // Only the central directory is trusted: it records the member types, and
+  // an archive without it is damaged (the streaming reader would take such
+  // a truncated file member by member).
+  archive_read_support_format_zip_seekable(a);
   archive_read_set_callback_data(a, source);
   archive_read_set_read_callback(a, read_cb);
   archive_read_set_seek_callback(a, seek_cb);

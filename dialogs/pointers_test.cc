@@ -1,0 +1,117 @@
+#include "dialogs/pointers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "dialogs/pointer_file.h"
+#include "door/config.h"
+#include "door/session_state.h"
+#include "door/text_table.h"
+#include "door/user_settings.h"
+#include "doorio/doorio.h"
+#include "host/testing/temp_dir.h"
+#include "spitfire/conference_table.h"
+
+namespace dialogs {
+namespace {
+
+constexpr int kRecord = 2;
+
+std::string read_all(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+void write_all(const std::string& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f << bytes;
+}
+int32_t le32(const std::string& s, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(s[at + i]);
+  return static_cast<int32_t>(v);
+}
+
+class Pointers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(dir.file("work"));
+    std::string text;
+    for (int i = 0; i < door::kTextCount; ++i) text += "TEXT" + std::to_string(i) + "\r\n";
+    write_all(dir.file("PELTEXT.DAT"), text);
+    door::load_text_table_from(dir.file("PELTEXT.DAT").c_str());
+    door::config() = door::DoorConfig{};
+    door::config_defaults(door::config());
+    door::config().loaded = true;
+    std::snprintf(door::config().setting[door::kBbsId], door::kSettingSize, "MYBBS");
+    std::snprintf(door::config().setting[door::kLog], door::kSettingSize, "%s", dir.file("LOG").c_str());
+    door::run_state().home_dir = dir.path();
+    door::run_state().work_dir = dir.file("work/");
+    doorio::session() = doorio::DoorSession{};
+    doorio::session().record_number = kRecord;
+    door::user_settings() = door::UserSettings{};
+    spitfire::ConferenceTable& t = spitfire::conferences();
+    t = spitfire::ConferenceTable{};
+    t.message_base_prefix = dir.file("SFMSG");
+    t.conference_count = 4;
+    // Conference 2 is not readable; 4 is readable but has no .LMR file.
+    for (int n : {1, 3, 4}) std::snprintf(t.entries[n - 1].name, 41, "Conf %d", n);
+    for (int n : {1, 2, 3}) write_all(lmr(n), std::string(4 * (kRecord + 2), '\x11'));
+  }
+  std::string lmr(int n) { return dir.file("SFMSG0" + std::to_string(n) + ".LMR"); }
+  int32_t stored(int n) { return le32(read_all(lmr(n)), 4 * kRecord); }
+
+  host::testing::TempDir dir;
+};
+
+TEST_F(Pointers, SaveSelectedOnly) {
+  spitfire::ConferenceTable& t = spitfire::conferences();
+  door::set_scan_mode(door::user_settings(), 1, 1);
+  door::set_scan_mode(door::user_settings(), 3, 0);  // deselected
+  t.entries[0].new_pointer = 40;
+  t.entries[1].new_pointer = 50;  // not readable
+  t.entries[2].new_pointer = 60;
+  save_pointers(false);
+  EXPECT_EQ(stored(1), 40);
+  EXPECT_EQ(t.entries[0].last_read, 40);
+  EXPECT_EQ(stored(2), 0x11111111);
+  EXPECT_EQ(stored(3), 0x11111111);
+  EXPECT_EQ(t.entries[2].last_read, 0);
+  // The neighbouring slots are left alone.
+  EXPECT_EQ(le32(read_all(lmr(1)), 4 * (kRecord - 1)), 0x11111111);
+  EXPECT_EQ(le32(read_all(lmr(1)), 4 * (kRecord + 1)), 0x11111111);
+}
+
+TEST_F(Pointers, SaveAllButNeverZero) {
+  spitfire::ConferenceTable& t = spitfire::conferences();
+  t.entries[0].new_pointer = 0;
+  t.entries[2].new_pointer = 7;
+  t.entries[3].new_pointer = 9;  // .LMR missing: reported, table unchanged
+  save_pointers(true);
+  EXPECT_EQ(stored(1), 0x11111111);
+  EXPECT_EQ(stored(3), 7);
+  EXPECT_EQ(t.entries[2].last_read, 7);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("SFMSG04.LMR")));
+}
+
+TEST_F(Pointers, PointerFileHoldsEveryConference) {
+  spitfire::ConferenceTable& t = spitfire::conferences();
+  t.entries[0].last_read = 258;
+  t.entries[1].last_read = 99;  // not readable: written as 0
+  t.entries[2].last_read = -1;
+  write_pointer_file();
+  EXPECT_EQ(read_all(dir.file("work/MYBBS.PNT")),
+            std::string("\x02\x01\0\0" "\0\0\0\0" "\xFF\xFF\xFF\xFF" "\0\0\0\0", 16));
+}
+
+TEST_F(Pointers, PointerFileThatCannotBeCreated) {
+  door::run_state().work_dir = dir.file("no/such/dir/");
+  write_pointer_file();
+  EXPECT_NE(read_all(dir.file("LOG")).find("TEXT6"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace dialogs

@@ -1,0 +1,83 @@
+// The sysop's files shipped in data/ read the way the door reads them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "door/config.h"
+#include "door/text_table.h"
+
+namespace door {
+namespace {
+
+std::string data_file(const std::string& name) {
+  return (std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / name).string();
+}
+
+std::string contents(const std::string& name) {
+  std::ifstream in(data_file(name), std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The conversions of a text in order, e.g. "dld" for "%d ... %ld".
+std::string conversions(const char* text) {
+  std::string out;
+  for (const char* p = text; *p; ++p) {
+    if (*p != '%') continue;
+    ++p;
+    if (*p == '%') continue;
+    while (*p == 'l') out += *p++;
+    out += *p;
+    if (*p == '\0') break;
+  }
+  return out;
+}
+
+TEST(DataFilesTest, TextTableHasSixtyEntriesWithTheirConversions) {
+  std::string t = contents("PELTEXT.DAT");
+  size_t lines = 0;
+  for (size_t i = 0; i + 1 < t.size(); ++i) {
+    if (t[i] == '\r' && t[i + 1] == '\n') ++lines;
+  }
+  EXPECT_EQ(lines, 60u);
+  EXPECT_EQ(t.substr(t.size() - 2), "\r\n");
+  ASSERT_TRUE(load_text_table_from(data_file("PELTEXT.DAT").c_str()));
+  for (int n = 0; n < kTextCount; ++n) {
+    EXPECT_NE(text(n)[0], '\0') << n;
+    std::string expected = n == 34 ? "ldld" : (n == 49 || n == 50 || n == 54) ? "d" : "";
+    EXPECT_EQ(conversions(text(n)), expected) << n << ": " << text(n);
+  }
+}
+
+TEST(DataFilesTest, SampleConfigurationSetsEveryFormat) {
+  DoorConfig c;
+  config_defaults(c);
+  parse_config_text(c, contents("PELORIN.CNF"));
+  EXPECT_STREQ(c.setting[kBbsId], "NIGHTOWL");
+  EXPECT_STREQ(c.setting[kDupCheck], "YES");
+  EXPECT_STREQ(c.setting[kAddNews], "NEW");
+  EXPECT_STREQ(c.setting[kWorkDir], "");
+  EXPECT_STREQ(c.packer[0], "ZIP");
+  EXPECT_STREQ(c.packer[1], "pelzip -a");
+  EXPECT_STREQ(c.packer[2], "pelzip -x");
+  EXPECT_STREQ(c.packer[3], "ZIP (Info-ZIP)");
+  EXPECT_STREQ(c.packer[4], "zip -j -q");
+  EXPECT_STREQ(c.packer[6], "");
+  // Every line fits one read, so no tail of a long line turns into a setting.
+  std::string t = contents("PELORIN.CNF");
+  std::istringstream in(t);
+  for (std::string line; std::getline(in, line);) EXPECT_LE(line.size(), 80u) << line;
+}
+
+TEST(DataFilesTest, DoorIdStartsWithTheDoorsName) {
+  std::string id = contents("PELORIN.ID");
+  EXPECT_EQ(id.substr(0, 16), "DOOR = Pelorin\r\n");
+  EXPECT_NE(id.find("CONTROLNAME = PELORIN\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace door

@@ -1,0 +1,141 @@
+// door_open and door_close: the drop file into the session, the line and
+// the hooks, the local screen; and the way out with the exit message.
+#include <cstring>
+#include <string>
+
+#include "doorio/doorio.h"
+#include "doorio/drop_file.h"
+#include "doorio/input_state.h"
+#include "doorio/local_screen.h"
+#include "doorio/port_spec.h"
+#include "doorio/serial.h"
+#include "doorio/timer_hook.h"
+#include "host/console.h"
+#include "host/screen.h"
+
+namespace doorio {
+namespace {
+
+constexpr const char* kDefaultNormalExit = "Returning to system, Please wait...      \r\n";
+constexpr const char* kExitMessages[] = {
+    nullptr,
+    "\r\n\aCARRIER LOST!!",
+    "\r\n\aAutomatic disconnect, Keyboard Timeout!",
+    "\r\n\aSysop has requested your return to the board...",
+    "\r\n\a Returning to system, time Expired!",
+};
+
+bool g_open = false;
+
+std::string& normal_exit_message() {
+  static std::string m = kDefaultNormalExit;
+  return m;
+}
+
+// Reads the drop file into the session: 0, or the error code.
+int read_drop_file(const char* path, DoorSession& s) {
+  char node_digit = 0;
+  const DropKind kind = drop_kind_for_path(path, &node_digit);
+  if (kind == DropKind::kNone) return 3;
+  if (kind == DropKind::kDoorSys) {
+    DropLines lines;
+    int code = read_drop_text(path, &lines);
+    if (code != 0) return code;
+    s.local_display = 1;
+    s.drop_kind = kind;
+    read_door_sys(lines, s);
+  } else {
+    int code = read_other_drop(path, kind, node_digit, s);
+    if (code != 0) return code;
+    s.local_display = 1;
+  }
+  door_update_clock();
+  std::memcpy(s.start_time, s.now_time, sizeof s.start_time);
+  copy_field(s.call_time, 5, s.start_time);
+  return 0;
+}
+
+void sound_pending_beep() {
+  if (timer_take_beep_request() && session().local_display == 1 && !timer_alarm_mute()) host::console_bell();
+}
+
+}  // namespace
+
+void door_set_normal_exit_message(const std::string& text) { normal_exit_message() = text; }
+const std::string& door_normal_exit_message() { return normal_exit_message(); }
+
+const char* door_exit_message(int exit_reason) {
+  if (exit_reason >= 1 && exit_reason <= 4) return kExitMessages[exit_reason];
+  return normal_exit_message().c_str();
+}
+
+bool door_is_open() { return g_open; }
+
+int door_open(const char* drop_path, const char* port_spec1, const char* port_spec2) {
+  if (g_open) door_close();
+  DoorSession& s = session();
+  set_local_attr(7);
+  if (!drop_path) return 1;
+  int code = read_drop_file(drop_path, s);
+  if (code != 0) return code;
+
+  s.local_mode = std::strchr(s.baud_text, 'L') ? 1 : 0;
+  int port = s.port;
+  if (!s.local_mode) {
+    code = choose_port_spec(port_spec1, port_spec2, &port);
+    if (code != 0) {
+      s.local_mode = 1;
+      return code;
+    }
+  }
+  door_update_clock();
+  std::memcpy(s.start_time, s.now_time, sizeof s.start_time);
+
+  serial_open(port, s.local_mode != 0);
+  host::console_open(serial_line_on_stdio());
+
+  host::Screen& screen = host::screen();
+  screen.window_bottom = kCallerWindowBottom;
+  if (screen.row > kCallerWindowBottom) screen.row = kCallerWindowBottom;
+  status_clear();
+  status_draw();
+  input_line()[0] = 0;
+
+  time_setup_at_open();
+  g_open = true;
+  door_newline();
+  return 0;
+}
+
+void door_close() {
+  if (!g_open) return;
+  DoorSession& s = session();
+  sound_pending_beep();
+  serial_clear_stalled_output();
+
+  const bool both_sides = s.remote_off == 0;
+  if (both_sides) {
+    door_newline();
+    if (s.color) door_set_color(s.exit_color);
+  } else if (!serial_tx_stalled()) {
+    s.exit_reason = kExitCarrierLost;
+    s.local_display = 1;
+    if (s.hangup_requested) door_hangup();
+  }
+  const char* message = door_exit_message(s.exit_reason);
+  if (both_sides) {
+    for (const char* p = message; *p; ++p) door_putc(*p);
+  } else {
+    door_print_local(message);
+  }
+
+  // The queue drains even while the door is ending.
+  const uint16_t ending = s.ending;
+  s.ending = 0;
+  serial_close();
+  s.ending = ending;
+  host::console_close();
+  g_open = false;
+}
+
+}  // namespace doorio

@@ -1,0 +1,34 @@
+// The one DoorSession of the run.
+#include <cstring>
+
+#include "doorio/doorio.h"
+#include "doorio/drop_file.h"
+#include "doorio/input_state.h"
+#include "doorio/local_screen.h"
+#include "doorio/serial.h"
+#include "doorio/timer_hook.h"
+#include "host/screen.h"
+
+namespace doorio {
+
+DoorSession& session() {
+  static DoorSession s;
+  return s;
+}
+
+void door_reset_for_testing() {
+  if (door_is_open()) door_close();
+  session() = DoorSession{};
+  serial_reset_for_testing();
+  timer_reset_for_testing();
+  input_reset_for_testing();
+  local_screen_reset();
+  reset_tokens();
+  input_line()[0] = 0;
+  token()[0] = 0;
+  std::memset(pcboard_image(), 0, kPcboardImageSize);
+  door_set_normal_exit_message("Returning to system, Please wait...      \r\n");
+  host::screen() = host::Screen{};
+}
+
+}  // namespace doorio

@@ -1,0 +1,252 @@
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include "host/console.h"
+
+#include <curses.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <langinfo.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <cwchar>
+
+#include "host/fs.h"
+#include "host/keys.h"
+
+namespace host {
+namespace {
+
+struct Console {
+  SCREEN* term = nullptr;
+  FILE* out = nullptr;
+  FILE* in = nullptr;
+  bool own_files = false;
+  bool colors = false;
+  bool suspended = false;
+  bool have_last = false;
+  Cell last[kScreenRows][kScreenCols];
+};
+
+Console& con() {
+  static Console c;
+  return c;
+}
+
+// PC colour order (black, blue, green, cyan, red, magenta, brown, grey) to
+// the terminal library's.
+constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+                                  COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// Pair numbers arranged so that grey on black, the PC's normal colours, is
+// pair 0, the terminal's default.
+short pair_of(int fg, int bg) { return static_cast<short>(bg * 8 + (7 - fg)); }
+
+void init_colors(Console& c) {
+  c.colors = has_colors() && start_color() == OK && COLOR_PAIRS >= 64 && COLORS >= 8;
+  if (!c.colors) return;
+  for (int bg = 0; bg < 8; ++bg) {
+    for (int fg = 0; fg < 8; ++fg) {
+      short p = pair_of(fg, bg);
+      if (p != 0) init_pair(p, kPcToCurses[fg], kPcToCurses[bg]);
+    }
+  }
+}
+
+void draw_cell(const Console& c, int row, int col, Cell cell) {
+  int fg = cell.attr & 7, bg = (cell.attr >> 4) & 7;
+  attr_t a = A_NORMAL;
+  if (cell.attr & 0x08) a |= A_BOLD;
+  if (cell.attr & 0x80) a |= A_BLINK;
+  short pair = 0;
+  if (c.colors) {
+    pair = pair_of(fg, bg);
+  } else if (bg > fg) {
+    a |= A_REVERSE;
+  }
+  wchar_t glyph[2] = {static_cast<wchar_t>(cp437_to_unicode(cell.ch)), 0};
+  cchar_t cc;
+  setcchar(&cc, glyph, a, pair, nullptr);
+  mvadd_wch(row, col, &cc);
+}
+
+// Code page 437 is drawn as Unicode, so the terminal library must speak
+// the terminal's UTF-8 even when the environment names no locale.
+void use_utf8() {
+  std::setlocale(LC_CTYPE, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+bool start(Console& c, FILE* out, FILE* in, bool own) {
+  use_utf8();
+  const char* term = std::getenv("TERM");
+  c.term = newterm(term != nullptr && *term != '\0' ? term : "xterm", out, in);
+  if (c.term == nullptr) {
+    if (own) std::fclose(out);
+    return false;
+  }
+  set_term(c.term);
+  c.out = out;
+  c.in = in;
+  c.own_files = own;
+  cbreak();
+  noecho();
+  nonl();
+  nodelay(stdscr, TRUE);
+  keypad(stdscr, TRUE);
+  set_escdelay(50);
+  init_colors(c);
+  c.have_last = false;
+  c.suspended = false;
+  erase();
+  refresh();
+  return true;
+}
+
+}  // namespace
+
+bool console_open(bool line_on_stdio) {
+  Console& c = con();
+  if (c.term != nullptr) return true;
+  std::string spec = env("PELORIN_CONSOLE");
+  if (spec == "none") return false;
+  if (!spec.empty()) {
+    int fd = ::open(spec.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    if (!::isatty(fd)) {
+      ::close(fd);
+      return false;
+    }
+    FILE* f = ::fdopen(fd, "r+");
+    if (f == nullptr) {
+      ::close(fd);
+      return false;
+    }
+    return start(c, f, f, true);
+  }
+  // The door's own terminal, unless the caller's line is on it.
+  if (line_on_stdio || !::isatty(1)) return false;
+  if (::isatty(0)) return start(c, stdout, stdin, false);
+  // Output is a terminal but input is not: read keys from that terminal.
+  const char* name = ::ttyname(1);
+  int fd = name != nullptr ? ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+  FILE* f = fd >= 0 ? ::fdopen(fd, "r+") : nullptr;
+  if (f == nullptr) {
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  return start(c, f, f, true);
+}
+
+void console_close() {
+  Console& c = con();
+  if (c.term == nullptr) return;
+  set_term(c.term);
+  endwin();
+  delscreen(c.term);
+  if (c.own_files) std::fclose(c.out);
+  c = Console();
+}
+
+bool console_available() { return con().term != nullptr; }
+
+int console_output_fd() {
+  const Console& c = con();
+  return c.term != nullptr ? ::fileno(c.out) : -1;
+}
+
+void console_refresh(const Screen& s) {
+  Console& c = con();
+  if (c.term == nullptr || c.suspended) return;
+  for (int r = 0; r < kScreenRows && r < LINES; ++r) {
+    for (int col = 0; col < kScreenCols && col < COLS; ++col) {
+      const Cell& cell = s.cells[r][col];
+      Cell& was = c.last[r][col];
+      if (c.have_last && was.ch == cell.ch && was.attr == cell.attr) continue;
+      draw_cell(c, r, col, cell);
+      was = cell;
+    }
+  }
+  c.have_last = true;
+  move(s.row < LINES ? s.row : LINES - 1, s.col < COLS ? s.col : COLS - 1);
+  refresh();
+}
+
+int console_read_key() {
+  Console& c = con();
+  if (c.term == nullptr || c.suspended) return -1;
+  for (;;) {
+    wint_t ch = 0;
+    int r = get_wch(&ch);
+    if (r == ERR) return -1;
+    if (r == KEY_CODE_YES) {
+      if (ch == KEY_RESIZE) {
+        c.have_last = false;
+        clear();
+        continue;
+      }
+      int key = pc_key_from_curses(static_cast<int>(ch));
+      if (key >= 0) return key;
+      continue;
+    }
+    if (ch == 0x1B) {
+      // Esc followed at once by a key is the terminal's Alt combination.
+      wint_t next = 0;
+      int r2 = get_wch(&next);
+      if (r2 == OK) {
+        int alt = pc_alt_key(static_cast<char32_t>(next));
+        if (alt >= 0) return alt;
+        unget_wch(static_cast<wchar_t>(next));
+      } else if (r2 == KEY_CODE_YES) {
+        // Esc then a function key: take it as that key.
+        int key = pc_key_from_curses(static_cast<int>(next));
+        if (key >= 0) return key;
+      }
+      return 27;
+    }
+    int key = pc_key_from_char(static_cast<char32_t>(ch));
+    if (key >= 0) return key;
+  }
+}
+
+void console_bell() {
+  if (con().term != nullptr && !con().suspended) beep();
+}
+
+void console_print(std::string_view text) {
+  if (con().term != nullptr) {
+    screen_put_text(screen(), text);
+    console_refresh(screen());
+    return;
+  }
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t w = ::write(2, text.data() + done, text.size() - done);
+    if (w <= 0) break;
+    done += static_cast<size_t>(w);
+  }
+}
+
+void console_suspend() {
+  Console& c = con();
+  if (c.term == nullptr || c.suspended) return;
+  def_prog_mode();
+  endwin();
+  c.suspended = true;
+}
+
+void console_resume() {
+  Console& c = con();
+  if (c.term == nullptr || !c.suspended) return;
+  c.suspended = false;
+  reset_prog_mode();
+  clearok(curscr, TRUE);
+  c.have_last = false;
+  console_refresh(screen());
+}
+
+}  // namespace host

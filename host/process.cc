@@ -1,0 +1,220 @@
+#include "host/process.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstring>
+
+#include "host/console.h"
+#include "host/fs.h"
+#include "host/path.h"
+
+namespace host {
+namespace {
+
+bool executable_file(const std::string& p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
+}
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+// name in dir: exactly as written, else the first (sorted) executable
+// whose name matches without regard to case.
+std::string find_in(const std::string& dir, const std::string& name) {
+  std::string exact = join_path(dir, name);
+  if (executable_file(exact)) return exact;
+  for (const DirEntry& e : list_directory(dir.empty() ? "." : dir)) {
+    if (!same_ignoring_case(e.name, name)) continue;
+    std::string p = join_path(dir, e.name);
+    if (executable_file(p)) return p;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string find_program(const std::string& name) {
+  if (name.empty()) return {};
+  // DOS paths (a drive letter or backslashes) are mapped first.
+  std::string host_name = name;
+  if (name.find('\\') != std::string::npos || (name.size() >= 2 && name[1] == ':')) {
+    auto p = resolve_path(name);
+    if (!p) return {};
+    host_name = *p;
+  }
+  size_t slash = host_name.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string() : host_name.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? host_name : host_name.substr(slash + 1);
+  if (base.empty()) return {};
+  std::vector<std::string> names = {base};
+  if (base.find('.') == std::string::npos) {
+    names.push_back(base + ".com");
+    names.push_back(base + ".exe");
+  }
+  std::vector<std::string> dirs;
+  if (slash != std::string::npos) {
+    dirs.push_back(resolve_or_missing(dir));
+  } else {
+    // As DOS does: the current directory, then each PATH directory.
+    dirs.push_back("");
+    std::string path = env("PATH");
+    size_t start = 0;
+    for (;;) {
+      size_t colon = path.find(':', start);
+      std::string d = path.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+      dirs.push_back(d);  // an empty element is the current directory too
+      if (colon == std::string::npos) break;
+      start = colon + 1;
+    }
+  }
+  for (const std::string& d : dirs) {
+    for (const std::string& n : names) {
+      std::string found = find_in(d, n);
+      if (!found.empty()) return found.find('/') == std::string::npos ? "./" + found : found;
+    }
+  }
+  return {};
+}
+
+namespace {
+
+// In the child between fork and exec: only async-signal-safe calls.
+[[noreturn]] void child_exec(const char* path, char* const argv[], int in, int out, int err, const char* dir,
+                             int report_fd) {
+  int src[3] = {in, out, err};
+  for (int i = 0; i < 3; ++i) {
+    src[i] = ::fcntl(src[i], F_DUPFD_CLOEXEC, 10);
+    // A door started with a standard descriptor closed gives the child
+    // /dev/null in its place.
+    if (src[i] < 0) {
+      int null_fd = ::open("/dev/null", i == 0 ? O_RDONLY : O_WRONLY);
+      src[i] = ::fcntl(null_fd, F_DUPFD_CLOEXEC, 10);
+      if (null_fd >= 0) ::close(null_fd);
+    }
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (src[i] < 0 || ::dup2(src[i], i) < 0) {
+      int e = errno;
+      ssize_t ignored = ::write(report_fd, &e, sizeof e);
+      (void)ignored;
+      _exit(127);
+    }
+  }
+  // The child gets blocking descriptors, whatever the door uses.
+  for (int i = 0; i < 3; ++i) {
+    int fl = ::fcntl(i, F_GETFL);
+    if (fl >= 0 && (fl & O_NONBLOCK)) ::fcntl(i, F_SETFL, fl & ~O_NONBLOCK);
+  }
+  // Nothing else of the door's reaches the child.
+#ifdef SYS_close_range
+  ::syscall(SYS_close_range, 3u, ~0u, 4u /* CLOSE_RANGE_CLOEXEC */);
+#endif
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  ::signal(SIGPIPE, SIG_DFL);
+  if (dir != nullptr && ::chdir(dir) != 0) {
+    int e = errno;
+    ssize_t ignored = ::write(report_fd, &e, sizeof e);
+    (void)ignored;
+    _exit(127);
+  }
+  ::execv(path, argv);
+  int e = errno;
+  ssize_t ignored = ::write(report_fd, &e, sizeof e);
+  (void)ignored;
+  _exit(127);
+}
+
+}  // namespace
+
+int run_child(const std::vector<std::string>& argv, const ChildStreams& streams, int* err) {
+  int dummy = 0;
+  if (err == nullptr) err = &dummy;
+  *err = 0;
+  if (argv.empty()) {
+    *err = ENOENT;
+    return -1;
+  }
+  std::string path = find_program(argv[0]);
+  if (path.empty()) {
+    *err = ENOENT;
+    return -1;
+  }
+  std::string dir;
+  if (!streams.working_dir.empty()) dir = resolve_or_missing(streams.working_dir);
+  std::vector<std::string> args = argv;
+  std::vector<char*> cargv;
+  for (auto& a : args) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+
+  int null_fd = -1;
+  int in = streams.input_fd;
+  if (in < 0) {
+    null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (null_fd < 0) {
+      *err = errno;
+      return -1;
+    }
+    in = null_fd;
+  }
+  // Output that is not the line goes to the sysop terminal, else to the
+  // door's standard error; error output never goes to the caller's line.
+  int sysop = console_output_fd() >= 0 ? console_output_fd() : 2;
+  int out = streams.output_fd >= 0 ? streams.output_fd : sysop;
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) {
+    *err = errno;
+    if (null_fd >= 0) ::close(null_fd);
+    return -1;
+  }
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(report[0]);
+    child_exec(path.c_str(), cargv.data(), in, out, sysop, dir.empty() ? nullptr : dir.c_str(), report[1]);
+  }
+  int fork_err = errno;
+  ::close(report[1]);
+  if (null_fd >= 0) ::close(null_fd);
+  if (pid < 0) {
+    ::close(report[0]);
+    *err = fork_err;
+    return -1;
+  }
+  int child_err = 0;
+  ssize_t got;
+  do {
+    got = ::read(report[0], &child_err, sizeof child_err);
+  } while (got < 0 && errno == EINTR);
+  ::close(report[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) {
+      *err = errno;
+      return -1;
+    }
+  }
+  if (got == static_cast<ssize_t>(sizeof child_err)) {
+    *err = child_err;
+    return -1;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  // Ended by a signal: reported as the shell does, 128 + the signal number.
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return 255;
+}
+
+}  // namespace host

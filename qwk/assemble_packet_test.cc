@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/file.h"
+#include "host/process.h"
+#include "qwk/packet.h"
+#include "qwk/packet_files.h"
+#include "qwk/test_board.h"
+
+namespace qwk {
+namespace {
+
+using testing::Board;
+using testing::read_all;
+using testing::write_all;
+namespace fs = std::filesystem;
+
+void set_mtime(const std::string& path, int year, int month, int day) {
+  std::tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = 12;
+  t.tm_isdst = -1;
+  auto sys = std::chrono::system_clock::from_time_t(std::mktime(&t));
+  fs::last_write_time(path, std::chrono::file_clock::from_sys(sys));
+}
+
+TEST(NewsRule, ComparesRealDates) {
+  Board b;
+  const std::string news = b.home.file("NEWS.TXT");
+  write_all(news, "news");
+  const struct {
+    int y, m, d;
+    const char* last;
+    bool is_new;
+  } cases[] = {
+      {2026, 12, 20, "261219", true},  {2026, 12, 20, "261220", true},   {2026, 12, 20, "261221", false},
+      {2026, 12, 20, "991231", true},  {1995, 3, 1, "950302", false},    {1995, 3, 1, "950301", true},
+      {1999, 12, 31, "000101", false}, {2026, 1, 1, "      ", true},
+  };
+  for (const auto& c : cases) {
+    set_mtime(news, c.y, c.m, c.d);
+    EXPECT_EQ(news_is_new(news, c.last), c.is_new) << c.y << "-" << c.m << "-" << c.d << " vs " << c.last;
+  }
+}
+
+TEST(PackArguments, KeepsTheDesignOrderAndSevenWords) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(pack_arguments("pelzip -a", "/w/MYBBS.QWK", "/w/*.*"), (V{"pelzip", "-a", "/w/MYBBS.QWK", "/w/*.*"}));
+  EXPECT_EQ(pack_arguments("zip  -j -q", "/w dir/P.QWK", "/w dir/*.*"),
+            (V{"zip", "-j", "-q", "/w dir/P.QWK", "/w dir/*.*"}));
+  EXPECT_EQ(pack_arguments("a b c d e f g h", "P", "F"), (V{"a", "b", "c", "d", "e", "f", "g"}));
+}
+
+TEST(NetFlags, OneBytePerConference) {
+  Board b;
+  spitfire::conferences().net_flags[3] = 1;
+  spitfire::conferences().net_flags[255] = 1;
+  std::vector<uint8_t> f = net_flags_bytes();
+  ASSERT_EQ(f.size(), 256u);
+  for (int i = 0; i < 256; ++i) EXPECT_EQ(f[i], (i == 3 || i == 255) ? 0xFF : 0x00) << i;
+}
+
+// Names in a zip archive, read with Info-ZIP's lister.
+std::vector<std::string> zip_names(const std::string& archive, const std::string& scratch) {
+  host::File out;
+  if (!out.open(scratch, host::OpenMode::kCreate)) return {};
+  host::ChildStreams streams;
+  streams.output_fd = out.fd();
+  int err = 0;
+  host::run_child({"unzip", "-Z1", archive}, streams, &err);
+  out.close();
+  std::vector<std::string> names;
+  std::string text = read_all(scratch), line;
+  for (char c : text) {
+    if (c == '\n') {
+      names.push_back(line);
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class Assemble : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    write_all(b.work("MESSAGES.DAT"), std::string(256, 'm'));
+    write_all(b.work("CONTROL.DAT"), "c\r\n");
+    write_all(b.home.file("PELORIN.ID"), "DOOR = Pelorin\r\n");
+    Board::set(door::kWelcome, b.home.file("WELCOME.BBS"));
+    Board::set(door::kGoodbye, b.home.file("BYE.BBS"));
+    Board::set(door::kNews, b.home.file("NEWS.TXT"));
+    write_all(b.home.file("WELCOME.BBS"), "plain welcome");
+    write_all(b.home.file("WELCOME.CLR"), "colour welcome");
+    write_all(b.home.file("BYE.BBS"), "bye");
+    write_all(b.home.file("NEWS.TXT"), "news");
+    set_mtime(b.home.file("NEWS.TXT"), 1994, 1, 1);
+    std::snprintf(door::config().packer[0], door::kPackerSize, "ZIP");
+    std::snprintf(door::config().packer[1], door::kPackerSize, "zip -j -q");
+    door::user_settings().pack_format = '1';
+  }
+  Board b;
+};
+
+TEST_F(Assemble, ZipPacketWithScreensAndDoorId) {
+  Board::set(door::kAddNews, "NEW");
+  door::user_settings().option_a |= 1;
+  door::user_settings().option_b |= 1;
+  doorio::session().color = 0;
+  ASSERT_TRUE(assemble_packet());
+  EXPECT_EQ(read_all(b.work("DOOR.ID")), "DOOR = Pelorin\r\n");
+  EXPECT_EQ(read_all(b.work("WELCOME")), "plain welcome");  // no colour: the .BBS file
+  EXPECT_EQ(read_all(b.work("GOODBYE")), "bye");
+  EXPECT_FALSE(fs::exists(b.work("NEWS")));  // older than the last packet
+  EXPECT_FALSE(fs::exists(b.work("NETFLAGS.DAT")));
+  std::vector<std::string> expected = {"CONTROL.DAT", "DOOR.ID", "GOODBYE", "MESSAGES.DAT", "WELCOME"};
+  EXPECT_EQ(zip_names(b.work("MYBBS.QWK"), b.home.file("list.txt")), expected);
+}
+
+TEST_F(Assemble, ColourWelcomeNewsAlwaysAndNetFlags) {
+  Board::set(door::kAddNews, "YES");
+  door::user_settings().option_a |= 1;
+  door::user_settings().option_b &= static_cast<uint8_t>(~1);
+  doorio::session().color = 1;
+  door::user_state().network_user = true;
+  ASSERT_TRUE(assemble_packet());
+  EXPECT_EQ(read_all(b.work("WELCOME")), "colour welcome");
+  EXPECT_FALSE(fs::exists(b.work("GOODBYE")));
+  EXPECT_EQ(read_all(b.work("NEWS")), "news");
+  EXPECT_EQ(read_all(b.work("NETFLAGS.DAT")).size(), 256u);
+  std::vector<std::string> expected = {"CONTROL.DAT", "DOOR.ID", "MESSAGES.DAT", "NETFLAGS.DAT", "NEWS",
+                                       "WELCOME"};
+  EXPECT_EQ(zip_names(b.work("MYBBS.QWK"), b.home.file("list.txt")), expected);
+}
+
+TEST_F(Assemble, PelzipWhenBuilt) {
+  const char* build = std::getenv("PELORIN_BUILD_DIR");
+  std::string pelzip = build ? std::string(build) + "/tools/pelzip/pelzip" : "";
+  if (pelzip.empty() || !fs::exists(pelzip)) GTEST_SKIP() << "pelzip not built";
+  std::snprintf(door::config().packer[0], door::kPackerSize, "PELZIP");
+  std::snprintf(door::config().packer[1], door::kPackerSize, "%s -a", pelzip.c_str());
+  door::user_settings().option_a &= static_cast<uint8_t>(~1);
+  door::user_settings().option_b &= static_cast<uint8_t>(~1);
+  Board::set(door::kAddNews, "NEW");
+  ASSERT_TRUE(assemble_packet());
+  EXPECT_EQ(zip_names(b.work("MYBBS.QWK"), b.home.file("list.txt")),
+            (std::vector<std::string>{"CONTROL.DAT", "DOOR.ID", "MESSAGES.DAT"}));
+}
+
+TEST_F(Assemble, MissingArchiveIsReported) {
+  std::snprintf(door::config().packer[1], door::kPackerSize, "false");
+  EXPECT_FALSE(assemble_packet());
+  EXPECT_NE(b.log().find("TEXT36"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qwk

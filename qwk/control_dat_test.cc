@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "qwk/packet.h"
+#include "qwk/packet_dates.h"
+#include "qwk/test_board.h"
+
+namespace qwk {
+namespace {
+
+using testing::Board;
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find("\r\n", at);
+    EXPECT_NE(end, std::string::npos) << "every line ends with CR LF";
+    if (end == std::string::npos) break;
+    out.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return out;
+}
+
+void setup_board(Board& b) {
+  Board::set(door::kBbsName, "My Board");
+  Board::set(door::kBbsCity, "Springfield");
+  Board::set(door::kBbsPhone, "555-1234");
+  Board::set(door::kSysopName, "Sam Sysop");
+  b.add_conference(1, "Main", {});
+  b.add_conference(2, "General", {}, 1, 0, true);
+  b.add_conference(4, "Four", {});
+  b.add_conference(5, "Five", {});
+  b.add_conference(6, "Six", {});
+  spitfire::conferences().entries[4].public_flag = 0;
+  std::strcpy(spitfire::conferences().entries[5].short_name, "SIXSHORT");
+}
+
+TEST(ControlDat, Lines) {
+  Board b;
+  setup_board(b);
+  write_control(12);
+  std::vector<std::string> l = lines_of(testing::read_all(b.work("CONTROL.DAT")));
+  std::vector<std::string> expected = {
+      "My Board", "Springfield", "555-1234", "Sam Sysop, Sysop", "000,MYBBS", "03-07-1995,14:05:09",
+      "JOHN DOE", " ", "0", "12", "4",
+      "1", "Main", "2", "GENERAL", "4", "Four", "5", "Five", "6", "Six",
+      "WELCOME", "NEWS", "GOODBYE"};
+  EXPECT_EQ(l, expected);
+}
+
+TEST(ControlDat, ShortNamesAndNoConference) {
+  Board b;
+  setup_board(b);
+  spitfire::conferences().short_names_loaded = true;
+  std::string text = control_text(1);
+  EXPECT_NE(text.find("\r\n6\r\nSIXSHORT\r\n"), std::string::npos);
+  spitfire::conferences() = spitfire::ConferenceTable{};
+  std::vector<std::string> l = lines_of(control_text(0));
+  ASSERT_EQ(l.size(), 14u);
+  EXPECT_EQ(l[10], "-1");
+}
+
+TEST(ControlDat, FourDigitYear) {
+  const struct {
+    const char* today;
+    const char* line;
+  } cases[] = {
+      {"03/07/95", "03-07-1995"}, {"12/20/26", "12-20-2026"}, {"01/01/00", "01-01-2000"},
+      {"06/30/79", "06-30-2079"}, {"06/30/80", "06-30-1980"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(packet_date(c.today), c.line) << c.today;
+  EXPECT_EQ(yymmdd_value("261220"), 20261220);
+  EXPECT_EQ(yymmdd_value("950301"), 19950301);
+  EXPECT_EQ(yymmdd_value(std::string(6, '\0')), 0);
+  EXPECT_EQ(yymmdd_value("      "), 0);
+}
+
+void fill_session() {
+  doorio::DoorSession& s = doorio::session();
+  s.page_length = 24;
+  std::strcpy(s.first_name, "JOHN");
+  std::strcpy(s.city, "Shelbyville");
+  std::strcpy(s.data_phone, "555-0001");
+  std::strcpy(s.home_phone, "555-0002");
+  std::strcpy(s.security_text, "10");
+  std::strcpy(s.expiry_date, "991231");
+  std::strcpy(s.last_call_date, "261219");
+  std::strcpy(s.last_call_time, "21:30");
+  s.times_on = 42;
+  std::strcpy(s.upload_k, "11");
+  std::strcpy(s.downloads, "3");
+  std::strcpy(s.download_k, "22");
+  std::strcpy(s.uploads, "4");
+  s.time_limit = 60;
+  std::strcpy(s.daily_k, "30");
+}
+
+TEST(ControlDat, UserInfoFromSfdoors) {
+  Board b;
+  setup_board(b);
+  fill_session();
+  door::user_settings().option_d |= 1;
+  std::snprintf(doorio::session().gen_dir, sizeof doorio::session().gen_dir, "%s", b.home.path().c_str());
+  std::string sfdoors;
+  for (int i = 1; i <= 30; ++i) {
+    std::string v = "x";
+    if (i == 22) v = "2";
+    if (i == 27) v = "102400";
+    if (i == 29) v = "555";
+    if (i == 30) v = "777";
+    sfdoors += v + "\r\n";
+  }
+  testing::write_all(b.home.file("SFDOORS.DAT"), sfdoors);
+  write_control(1);
+  std::vector<std::string> l = lines_of(testing::read_all(b.work("CONTROL.DAT")));
+  ASSERT_EQ(l.size(), 24u + 26u);
+  std::vector<std::string> tail(l.begin() + 24, l.end());
+  EXPECT_EQ(tail[0], "0");
+  EXPECT_EQ(tail[1], "24");
+  EXPECT_EQ(tail[2], "John Doe");
+  EXPECT_EQ(tail[3], "JOHN");
+  EXPECT_EQ(tail[4], "Shelbyville");
+  EXPECT_EQ(tail[5], "555-0001");
+  EXPECT_EQ(tail[6], "555-0002");
+  EXPECT_EQ(tail[7], "10");
+  EXPECT_EQ(tail[8], "991231");
+  EXPECT_EQ(tail[9], "12-19-26");
+  EXPECT_EQ(tail[10], "21:30");
+  EXPECT_EQ(tail[11], "42");
+  EXPECT_EQ(tail[12], "General");
+  EXPECT_EQ(tail[13], "777");
+  EXPECT_EQ(tail[14], "3");
+  EXPECT_EQ(tail[15], "555");
+  EXPECT_EQ(tail[16], "4");
+  EXPECT_EQ(tail[17], "60");
+  EXPECT_EQ(tail[20], "100");
+  EXPECT_EQ(tail[21], "70");
+  EXPECT_EQ(tail[22], "30");
+  // The clock is read again by the time lines just before.
+  EXPECT_EQ(tail[23], doorio::session().now_time);
+  EXPECT_EQ(tail[24], doorio::session().today);
+  EXPECT_EQ(tail[25], "My Board");
+}
+
+TEST(ControlDat, UserInfoWithoutSfdoorsOrWithABadConference) {
+  for (const char* conference : {"", "99"}) {
+    SCOPED_TRACE(conference);
+    Board b;
+    setup_board(b);
+    fill_session();
+    door::user_settings().option_d |= 1;
+    std::snprintf(doorio::session().gen_dir, sizeof doorio::session().gen_dir, "%s", b.home.path().c_str());
+    if (conference[0]) {
+      std::string sfdoors;
+      for (int i = 1; i <= 30; ++i) sfdoors += (i == 22 ? std::string(conference) : "0") + "\r\n";
+      testing::write_all(b.home.file("SFDOORS.DAT"), sfdoors);
+    }
+    std::vector<std::string> l = lines_of(control_text(1));
+    ASSERT_EQ(l.size(), 50u);
+    EXPECT_EQ(l[24 + 12], "Main");
+    if (!conference[0]) {
+      EXPECT_EQ(l[24 + 13], "11");
+      EXPECT_EQ(l[24 + 15], "22");
+      EXPECT_EQ(l[24 + 20], "0");
+      EXPECT_EQ(l[24 + 21], "-30");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qwk

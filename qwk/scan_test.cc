@@ -1,0 +1,285 @@
+#include "qwk/scan.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "qwk/qwk_header.h"
+#include "qwk/test_board.h"
+
+namespace qwk {
+namespace {
+
+using testing::Board;
+using testing::header_block;
+using testing::kPlainBanner;
+using testing::Msg;
+using testing::read_all;
+using testing::text_blocks;
+
+Msg msg(int32_t number, const std::string& from, const std::string& to, const std::string& text = "x") {
+  Msg m;
+  m.number = number;
+  m.from = from;
+  m.to = to;
+  m.text = text;
+  return m;
+}
+
+bool exists(const std::string& p) { return std::filesystem::exists(p); }
+
+TEST(Scan, WritesHeadersTextBlocksAndIndexes) {
+  Board b;
+  Msg m1 = msg(1, "Bob Smith", "ALL", "Hello\x01 world");
+  Msg m2 = msg(2, "Jane Roe", "John Doe", "Psst");
+  m2.priv = true;
+  m2.subject = "Secret";
+  Msg m3 = msg(3, "Jane Roe", "Someone", "not for you");
+  m3.priv = true;
+  Msg m4 = msg(4, "Jane Roe", "All", std::string(130, 'y'));
+  m4.thread = true;
+  m4.thread_number = 1;
+  m4.subject = "Re: Hi";
+  m4.date = "12-31-99";
+  m4.time = "23:59:00";
+  b.add_conference(1, "General", {m1, m2, m3, m4});
+
+  ASSERT_EQ(scan_messages(), 3);
+  EXPECT_EQ(your_total(), 1);
+
+  std::string expected = kPlainBanner;
+  expected += header_block(' ', "1", "03-07-95", "14:05", "ALL", "BOB SMITH", "Hi", "0", 2, 1, 1);
+  expected += text_blocks("Hello\xE3world\xE3");
+  expected += header_block('+', "2", "03-07-95", "14:05", "JOHN DOE", "JANE ROE", "Secret", "0", 2, 1, 2);
+  expected += text_blocks("Psst\xE3");
+  expected += header_block(' ', "4", "12-31-99", "23:59", "ALL", "JANE ROE", "Re: Hi", "1", 3, 1, 3);
+  expected += text_blocks(std::string(130, 'y') + "\xE3");
+  EXPECT_EQ(read_all(b.work("MESSAGES.DAT")), expected);
+
+  // Headers at blocks 2, 4 and 6; the caller's message at 4.
+  EXPECT_EQ(read_all(b.work("001.NDX")), std::string("\0\0\0\x82\x01\0\0\0\x83\x01\0\0\x40\x83\x01", 15));
+  EXPECT_EQ(read_all(b.work("PERSONAL.NDX")), std::string("\0\0\0\x83\x01", 5));
+
+  // The caller's message is now marked received in the base, nothing else.
+  std::string ptr = read_all(b.base(1, ".PTR"));
+  EXPECT_EQ(ptr[256 + 159], 1);
+  EXPECT_EQ(ptr[159], 0);
+  EXPECT_EQ(ptr[3 * 256 + 159], 0);
+  EXPECT_EQ(spitfire::conferences().entries[0].new_pointer, 4);
+}
+
+TEST(Scan, StatusCharacters) {
+  Board b;
+  Msg pub = msg(1, "A", "Other");
+  pub.received = true;
+  Msg priv_old = msg(2, "A", "John Doe");
+  priv_old.priv = true;
+  Msg to_me_public = msg(3, "A", "JOHN DOE");
+  b.add_conference(1, "General", {pub, priv_old, to_me_public});
+  ASSERT_EQ(scan_messages(), 3);
+  std::string dat = read_all(b.work("MESSAGES.DAT"));
+  ASSERT_EQ(dat.size(), 7u * 128);
+  EXPECT_EQ(dat[128], '-');      // public, received earlier
+  EXPECT_EQ(dat[3 * 128], '+');  // private to the caller: marked before the status is chosen
+  EXPECT_EQ(dat[5 * 128], '-');  // public to the caller
+}
+
+struct SelectCase {
+  const char* name;
+  int mode;
+  Msg message;
+  bool include_own;
+  bool selected;
+};
+
+Msg with_flags(Msg m, bool priv, bool deleted) {
+  m.priv = priv;
+  m.deleted = deleted;
+  return m;
+}
+
+TEST(Scan, SelectionRules) {
+  const SelectCase cases[] = {
+      {"public to all, mode 1", 1, msg(1, "A", "Bob"), true, true},
+      {"deleted never", 1, with_flags(msg(1, "A", "John Doe"), false, true), true, false},
+      {"private to other", 1, with_flags(msg(1, "A", "Bob"), true, false), true, false},
+      {"private from me", 1, with_flags(msg(1, "john doe", "Bob"), true, false), true, true},
+      {"mode 2 to other", 2, msg(1, "A", "Bob"), true, false},
+      {"mode 2 to me", 2, msg(1, "A", "john DOE"), true, true},
+      {"mode 3 ALL USERS", 3, msg(1, "A", "ALL USERS"), true, true},
+      {"mode 3 ALLEN", 3, msg(1, "A", "ALLEN"), true, false},
+      {"mode 3 bare All", 3, msg(1, "A", "All"), true, false},
+      {"mode 3 to me", 3, msg(1, "A", "John Doe"), true, true},
+      {"own left out", 1, msg(1, "John Doe", "Bob"), false, false},
+      {"own kept", 1, msg(1, "John Doe", "Bob"), true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board b;
+    if (c.include_own)
+      door::user_settings().option_c |= 1;
+    else
+      door::user_settings().option_c &= static_cast<uint8_t>(~1);
+    b.add_conference(1, "General", {c.message}, c.mode);
+    EXPECT_EQ(scan_messages(), c.selected ? 1 : 0);
+  }
+}
+
+TEST(Scan, SysopSeesPrivateMail) {
+  Board b;
+  spitfire::conferences().caller_level = 100;
+  Msg m = with_flags(msg(1, "A", "Bob"), true, false);
+  b.add_conference(1, "General", {m});
+  EXPECT_EQ(scan_messages(), 1);
+  EXPECT_EQ(read_all(b.work("MESSAGES.DAT"))[128], '*');
+}
+
+TEST(Scan, NetworkConferenceAndBanner) {
+  Board b;
+  door::user_state().network_user = true;
+  Msg local = msg(1, "Bob", "Someone");  // mode 2 would skip it; an echo without mark goes out
+  local.echo = true;
+  Msg mine = msg(2, "Bob", "Someone");
+  mine.echo = true;
+  mine.poster_mark = "John Doe";  // uploaded by this caller: not sent back
+  Msg other = msg(3, "Bob", "Someone");
+  other.echo = true;
+  other.poster_mark = "Other";  // someone else's upload: the scan mode decides
+  Msg ends = msg(4, "Bob", "Someone", std::string(127, 'a') + "\x01 ");
+  ends.echo = true;
+  b.add_conference(1, "Echo", {local, mine, other, ends}, 2);
+  spitfire::conferences().net_flags[1] = 1;
+  ASSERT_EQ(scan_messages(), 2);
+  std::string dat = read_all(b.work("MESSAGES.DAT"));
+  EXPECT_EQ(dat.substr(0, 128),
+            "MarkMail Compatibility / NetSysop Access Packet generated by Pelorin, .QWK-compatible mail door "
+            "for Spitfire by KT Rowden       ");
+  // The trailing two-byte line-end block of message 4 is left out.
+  ASSERT_EQ(dat.size(), 128u * 5);
+  EXPECT_EQ(dat.substr(3 * 128 + 1, 1), "4");
+  EXPECT_EQ(dat.substr(4 * 128, 128), std::string(127, 'a') + "\xE3");
+}
+
+TEST(Scan, PacketLimitStopsTheScan) {
+  Board b;
+  door::user_settings().max_per_packet = 10;
+  std::vector<Msg> first, second;
+  for (int i = 1; i <= 15; ++i) first.push_back(msg(100 + i, "A", "Bob"));
+  second.push_back(msg(1, "A", "Bob"));
+  b.add_conference(1, "One", first);
+  b.add_conference(2, "Two", second);
+  spitfire::conferences().entries[1].new_pointer = 77;
+  ASSERT_EQ(scan_messages(), 10);
+  EXPECT_EQ(spitfire::conferences().entries[0].new_pointer, 110);
+  EXPECT_EQ(spitfire::conferences().entries[1].new_pointer, 77);  // not reached
+  EXPECT_FALSE(exists(b.work("002.NDX")));
+  EXPECT_EQ(read_all(b.work("MESSAGES.DAT")).size(), 128u * 21);
+}
+
+TEST(Scan, ConferenceLimitMovesOn) {
+  Board b;
+  door::user_settings().max_per_conference = 2;
+  b.add_conference(1, "One", {msg(1, "A", "B"), msg(2, "A", "B"), msg(3, "A", "B")});
+  b.add_conference(2, "Two", {msg(7, "A", "B"), msg(8, "A", "B")});
+  ASSERT_EQ(scan_messages(), 4);
+  EXPECT_EQ(spitfire::conferences().entries[0].new_pointer, 2);
+  EXPECT_EQ(spitfire::conferences().entries[1].new_pointer, 8);
+  std::string dat = read_all(b.work("MESSAGES.DAT"));
+  ASSERT_EQ(dat.size(), 128u * 9);
+  EXPECT_EQ(dat[7 * 128 + 123], 2);  // conference field of the fourth message
+  EXPECT_EQ(dat[7 * 128 + 125], 4);  // its logical number
+}
+
+TEST(Scan, PointersAndNoNewMessages) {
+  Board b;
+  b.add_conference(1, "One", {msg(1, "A", "B"), msg(2, "A", "B"), msg(3, "A", "B")}, 1, 2);
+  b.add_conference(7, "Seven", {msg(1, "A", "B")}, 1, 1);
+  ASSERT_EQ(scan_messages(), 1);
+  EXPECT_EQ(spitfire::conferences().entries[0].last_read, 2);
+  EXPECT_EQ(read_all(b.work("MESSAGES.DAT"))[129], '3');
+  EXPECT_TRUE(exists(b.work("001.NDX")));
+  EXPECT_FALSE(exists(b.work("007.NDX")));
+  EXPECT_EQ(spitfire::conferences().entries[6].new_pointer, 1);
+}
+
+TEST(Scan, NoIndexWritesNoIndexFiles) {
+  Board b;
+  door::user_settings().option_c |= 0x80;
+  b.add_conference(1, "One", {msg(1, "A", "John Doe")});
+  ASSERT_EQ(scan_messages(), 1);
+  EXPECT_FALSE(exists(b.work("001.NDX")));
+  EXPECT_FALSE(exists(b.work("PERSONAL.NDX")));
+  EXPECT_TRUE(exists(b.work("MESSAGES.DAT")));
+}
+
+TEST(Scan, NoProtocolWhenRemote) {
+  Board b;
+  doorio::session().local_mode = 0;
+  b.add_conference(1, "One", {msg(1, "A", "B")});
+  EXPECT_EQ(scan_messages(), -1);
+  EXPECT_FALSE(exists(b.work("MESSAGES.DAT")));
+}
+
+// Walks MESSAGES.DAT by the block counts: every header must be active and
+// the blocks must add up to the file size.
+int count_well_formed(const std::string& dat) {
+  if (dat.size() % 128 != 0 || dat.size() < 128) return -1;
+  size_t at = 128;
+  int n = 0;
+  while (at < dat.size()) {
+    QwkMessageHeader h = decode_header(std::string_view(dat).substr(at, 128));
+    if (h.active != kActive) return -1;
+    int64_t blocks = field_number(h.block_count);
+    if (blocks < 2) return -1;
+    at += static_cast<size_t>(blocks) * 128;
+    ++n;
+  }
+  return at == dat.size() ? n : -1;
+}
+
+TEST(Scan, DamagedBasesGiveAWellFormedPacket) {
+  Board b;
+  // 1: a message whose text lies past the .DAT end, one with used counts 0
+  // and 200, one with an over-long name length byte.
+  b.add_conference(1, "Damaged", {msg(1, "A", "B", "one"), msg(2, "A", "B", "two"), msg(3, "A", "B", "three")});
+  {
+    std::string ptr = read_all(b.base(1, ".PTR"));
+    testing::put16(ptr, 160, 500);  // first block far past the end
+    testing::put16(ptr, 162, 3);
+    ptr[2 * 256 + 49] = static_cast<char>(250);  // addressee length beyond its 30 bytes
+    testing::write_all(b.base(1, ".PTR"), ptr);
+    std::string dat = read_all(b.base(1, ".DAT"));
+    dat[2 * 128] = 0;                      // message 2: used count 0
+    dat[3 * 128] = static_cast<char>(200);  // message 3: used count above 127
+    testing::write_all(b.base(1, ".DAT"), dat);
+  }
+  // 2: a short .IDX (a partial trailing record) and a partial .PTR record.
+  b.add_conference(2, "Short", {msg(1, "A", "B"), msg(2, "A", "B")});
+  {
+    std::string idx = read_all(b.base(2, ".IDX"));
+    testing::write_all(b.base(2, ".IDX"), idx.substr(0, 16 + 7));
+    std::string ptr = read_all(b.base(2, ".PTR"));
+    testing::write_all(b.base(2, ".PTR"), ptr.substr(0, 256 + 100));
+  }
+  // 3: a text longer than 64 KiB.
+  b.add_conference(3, "Long", {msg(1, "A", "B", std::string(70000, 'z'))});
+  // 4: no base files at all.
+  b.add_conference(4, "Missing", {});
+  std::filesystem::remove(b.base(4, ".PTR"));
+
+  int n = scan_messages();
+  EXPECT_EQ(n, 5);
+  std::string dat = read_all(b.work("MESSAGES.DAT"));
+  EXPECT_EQ(count_well_formed(dat), n);
+  EXPECT_NE(b.log().find("* Error opening message base: " + b.base_dir() + "SFMSG04"), std::string::npos);
+  // The long text is cut at 64 KiB and ends with a line end: 513 text blocks.
+  std::string ndx3 = read_all(b.work("003.NDX"));
+  ASSERT_EQ(ndx3.size(), 5u);
+  int32_t block = from_mbf(std::span<const uint8_t, 4>(reinterpret_cast<const uint8_t*>(ndx3.data()), 4));
+  QwkMessageHeader h = decode_header(std::string_view(dat).substr((block - 1) * 128, 128));
+  EXPECT_EQ(trim_field(h.block_count), "514");
+  EXPECT_EQ(dat.size(), static_cast<size_t>(block - 1 + 514) * 128);
+}
+
+}  // namespace
+}  // namespace qwk

@@ -1,0 +1,201 @@
+#include "reply/control_messages.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "door/config.h"
+#include "door/user_settings.h"
+#include "host/screen.h"
+#include "reply/post_replies.h"
+#include "reply/reply_test_board.h"
+
+namespace reply {
+namespace {
+
+using testing::le32;
+using testing::message_file;
+using testing::Reply;
+using testing::ReplyBoard;
+using testing::clear_screen;
+using testing::screen_text;
+
+
+std::string idx_numbers(std::initializer_list<int> numbers) {
+  std::string out;
+  for (int n : numbers) out += le32(0) + le32(0) + le32(n) + le32(n);
+  return out;
+}
+
+Reply config_message(const std::string& text, const char* to = "PELORIN") {
+  Reply r;
+  r.to = to;
+  r.subject = "CONFIG";
+  r.text = text;
+  return r;
+}
+
+Reply subject_message(const char* subject, int conference) {
+  Reply r;
+  r.to = "QMAIL";
+  r.subject = subject;
+  r.conference = conference;
+  r.text = "ignored text\nof two lines";
+  return r;
+}
+
+class ControlMessagesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::clear_screen();
+    for (int n = 1; n <= 12; ++n) door::set_scan_mode(door::user_settings(), n, 3);
+    board.write_base(5, "", std::string(4 * 256, '\0'), idx_numbers({10, 20, 30, 40}));
+    board.write_base(12, "", std::string(2 * 256, '\0'), idx_numbers({7, 9}));
+  }
+  int mode(int n) { return door::get_scan_mode(door::user_settings(), n); }
+  uint16_t post(const std::vector<Reply>& replies) {
+    board.write_msg(message_file(replies));
+    return post_replies();
+  }
+  ReplyBoard board{12};
+};
+
+TEST_F(ControlMessagesTest, ConfigLinesInAnyCase) {
+  door::set_scan_mode(door::user_settings(), 5, 0);
+  door::set_scan_mode(door::user_settings(), 6, 2);
+  door::user_settings().max_per_packet = 50;
+  EXPECT_EQ(post({config_message("add 5\nAdd 6\n\ndrop 7\nmaxnumber 0\n")}), 1);
+  EXPECT_EQ(mode(5), 1);
+  EXPECT_EQ(mode(6), 3);
+  EXPECT_EQ(mode(7), 0);
+  EXPECT_EQ(door::user_settings().max_per_packet, 0);
+  std::string shown = screen_text();
+  EXPECT_NE(shown.find("    -   Added Conference # 5\n"), std::string::npos);
+  EXPECT_NE(shown.find("    -   Dropped Conference # 7\n"), std::string::npos);
+  EXPECT_NE(shown.find("    -   Maximum Number of Msgs set to Unlimited\n"), std::string::npos);
+  EXPECT_NE(shown.find("        0 Replies Posted."), std::string::npos);  // counted in the result only
+}
+
+TEST_F(ControlMessagesTest, ConfigAnswers) {
+  struct Case { std::string line; std::string shown; };
+  const Case cases[] = {
+      {"DROP 3", "    -   Denied attempt to drop FORCED Conference # 3"},
+      {"ADD 0", "    -   Invalid Conference # 0"},
+      {"DROP 0", "    -   Invalid Conference # 0"},
+      {"ADD 300", "    -   Invalid Conference # 300"},
+      {"ADD 4", "    -   Denied attempt to add Conference #4"},
+      {"ADD 5X", "    -   Added Conference # 5"},
+      {"MAXNUMBER 25", "    -   Maximum Number of Msgs set to 25"},
+      {"FILES ON", "    -   New Files scan set to ON"},
+      {"FILES MAYBE", "    -   New Files scan set to OFF"},
+      {"BLTS ON", "    -   New Bulletin scan set to ON"},
+      {"RESET 5 -20", "    -   Conference #5 Pointer set to 20"},
+      {"RESET 5 0", "    -   Conference #5 Pointer set to 40"},
+      {"RESET 5 30", "    -   Conference #5 Pointer set to 30"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ReplyBoard b(12);
+    b.write_base(5, "", std::string(4 * 256, '\0'), idx_numbers({10, 20, 30, 40}));
+    testing::clear_screen();
+    ReplyBoard::set(door::kForced, "1, 3,5");
+    spitfire::conference(4)->name[0] = '\0';
+    b.write_msg(message_file({config_message(c.line)}));
+    EXPECT_EQ(post_replies(), 1);
+    EXPECT_NE(screen_text().find(c.shown + "\n"), std::string::npos) << screen_text();
+  }
+}
+
+TEST_F(ControlMessagesTest, ConfigSettingsAndPointers) {
+  ReplyBoard::set(door::kForced, "3");
+  door::user_settings().files_scan = 255;
+  post({config_message("DROP 3\nFILES ON\nBLTS ON\nMAXNUMBER -4\nRESET 5 -20")});
+  EXPECT_EQ(mode(3), 3);
+  EXPECT_EQ(door::user_settings().files_scan, 1);  // area 1 only, not all
+  EXPECT_EQ(door::user_settings().bulletin_scan, 1);
+  EXPECT_EQ(door::user_settings().max_per_packet, 0);
+  // The range was not loaded by any scan before: it is read first.
+  EXPECT_EQ(spitfire::conference(5)->last_read, 20);
+  EXPECT_EQ(board.last_read_slot(5), 20);
+
+  post({config_message("files off\nblts off\nreset 5\nreset 5 -35\nreset 5 41\nnonsense 5")});
+  EXPECT_EQ(door::user_settings().files_scan, 0);
+  EXPECT_EQ(door::user_settings().bulletin_scan, 0);
+  EXPECT_EQ(board.last_read_slot(5), 20);  // none of the resets was valid
+  EXPECT_EQ(screen_text().find("Pointer set to"), screen_text().rfind("Pointer set to"));
+}
+
+TEST_F(ControlMessagesTest, SubjectsApplyToTheConferenceWrittenIn) {
+  Reply after;
+  after.to = "ALL";
+  after.subject = "Ordinary";
+  EXPECT_EQ(post({subject_message("DROP", 12), subject_message("RESET", 12), subject_message("whatever", 12),
+                  after}),
+            4);
+  EXPECT_EQ(mode(12), 0);
+  EXPECT_EQ(spitfire::conference(12)->last_read, 9);  // highest, though no scan loaded it
+  EXPECT_EQ(board.last_read_slot(12), 9);
+  ASSERT_EQ(board.count(1), 1);  // the text blocks of the control messages were read past
+  EXPECT_EQ(testing::ltext_at(board.ptr(1, 0), 111), "Ordinary");
+  std::string shown = screen_text();
+  EXPECT_NE(shown.find("    -   Dropped Conference # 12\n"), std::string::npos);
+  EXPECT_NE(shown.find("    -   Conference #12 Pointer set to 9\n"), std::string::npos);
+  EXPECT_NE(shown.find("        1 Replies Posted."), std::string::npos);
+
+  post({subject_message("ADD", 12)});
+  EXPECT_EQ(mode(12), 1);
+  ReplyBoard::set(door::kForced, "12");
+  post({subject_message("DROP", 12)});
+  EXPECT_EQ(mode(12), 1);
+  EXPECT_NE(screen_text().find("Denied attempt to drop FORCED Conference # 12"), std::string::npos);
+  spitfire::conference(11)->name[0] = '\0';
+  door::set_scan_mode(door::user_settings(), 11, 0);
+  post({subject_message("ADD", 11)});
+  EXPECT_EQ(mode(11), 0);
+}
+
+TEST_F(ControlMessagesTest, DoorNamesNeedCapitalsAndTwoBlanks) {
+  struct Case { std::string to; bool control; };
+  const Case cases[] = {
+      {"PELORIN", true}, {"QMAIL", true}, {"MARKMAIL", true},
+      {"Pelorin", false}, {"PELORIN X", false}, {"QMAILER", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    ReplyBoard b(3);
+    b.write_msg(message_file({config_message("ADD 2", c.to.c_str())}));
+    EXPECT_EQ(post_replies(), 1);
+    EXPECT_EQ(b.count(1), c.control ? 0 : 1);
+  }
+}
+
+TEST(ParseConfigLine, Table) {
+  struct Case { std::string line; ConfigVerb verb; int number; bool has_value; int value; int toggle; };
+  const Case cases[] = {
+      {"ADD 5", ConfigVerb::kAdd, 5, false, 0, -1},
+      {"  12 ADD 5", ConfigVerb::kAdd, 5, false, 0, -1},  // leading non-letters skipped
+      {"ADD", ConfigVerb::kNone, 0, false, 0, -1},
+      {"ADDX 5", ConfigVerb::kNone, 0, false, 0, -1},
+      {"DROP -2", ConfigVerb::kDrop, -2, false, 0, -1},
+      {"RESET 5 -20", ConfigVerb::kReset, 5, true, -20, -1},
+      {"RESET 5", ConfigVerb::kReset, 5, false, 0, -1},
+      {"RESET 5X 3", ConfigVerb::kReset, 5, false, 0, -1},
+      {"MAXNUMBER 70000", ConfigVerb::kMaxNumber, 4464, false, 0, -1},  // a 16-bit number
+      {"FILES ONX", ConfigVerb::kFiles, 0, false, 0, 1},
+      {"FILES OF", ConfigVerb::kFiles, 0, false, 0, 0},
+      {"BLTS NO", ConfigVerb::kBlts, 0, false, 0, -1},
+      {"12345", ConfigVerb::kNone, 0, false, 0, -1},
+      {"", ConfigVerb::kNone, 0, false, 0, -1},
+  };
+  for (const Case& c : cases) {
+    ConfigCommand cmd = parse_config_line(c.line);
+    EXPECT_EQ(cmd.verb, c.verb) << c.line;
+    EXPECT_EQ(cmd.number, c.number) << c.line;
+    EXPECT_EQ(cmd.has_value, c.has_value) << c.line;
+    EXPECT_EQ(cmd.value, c.value) << c.line;
+    EXPECT_EQ(cmd.toggle, c.toggle) << c.line;
+  }
+}
+
+}  // namespace
+}  // namespace reply

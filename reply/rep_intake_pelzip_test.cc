@@ -1,0 +1,75 @@
+// The intake with the door's own archiver: a reply packet built byte by byte
+// as a ZIP, unpacked by pelzip -x, posted.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "door/config.h"
+#include "host/fs.h"
+#include "reply/crc32.h"
+#include "reply/post_replies.h"
+#include "reply/rep_intake.h"
+#include "reply/reply_test_board.h"
+
+namespace reply {
+namespace {
+
+using testing::message_file;
+using testing::Reply;
+using testing::ReplyBoard;
+
+std::string le16(int v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
+
+// A ZIP of stored (uncompressed) members, names as given.
+std::string zip_of(const std::vector<std::pair<std::string, std::string>>& members) {
+  std::string local, central;
+  for (const auto& [name, data] : members) {
+    const uint32_t crc = ~crc32_extend(0xFFFFFFFFu, data.data(), data.size());
+    std::string common = le16(10) + le16(0) + le16(0) + le16(0) + le16(0x5A21) + testing::le32(crc) +
+                         testing::le32(data.size()) + testing::le32(data.size()) + le16(name.size()) + le16(0);
+    central += std::string("PK\x01\x02", 4) + le16(20) + common + le16(0) + le16(0) + le16(0) +
+               testing::le32(0) + testing::le32(local.size()) + name;
+    local += std::string("PK\x03\x04", 4) + common + name + data;
+  }
+  return local + central + std::string("PK\x05\x06", 4) + le16(0) + le16(0) + le16(members.size()) +
+         le16(members.size()) + testing::le32(central.size()) + testing::le32(local.size()) + le16(0);
+}
+
+class PelzipIntakeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string build = host::env("PELORIN_BUILD_DIR");
+    pelzip = build + "/tools/pelzip/pelzip";
+    if (build.empty() || !host::file_exists(pelzip)) GTEST_SKIP() << "pelzip not built";
+    std::snprintf(door::config().packer[2], door::kPackerSize, "%s -x", pelzip.c_str());
+  }
+  std::string pelzip;
+  ReplyBoard board{3};
+};
+
+TEST_F(PelzipIntakeTest, UnpacksAndPosts) {
+  Reply r;
+  r.subject = "Through pelzip";
+  board.dir().write("work/MYBBS.REP", zip_of({{"MYBBS.MSG", message_file({r})}}));
+  ASSERT_TRUE(unpack_rep());
+  EXPECT_EQ(post_replies(), 1);
+  EXPECT_EQ(testing::ltext_at(board.ptr(1, 0), 111), "Through pelzip");
+}
+
+// A hostile packet: the unsafe members are refused (and the caller is told),
+// nothing lands outside the work directory, the rest is posted.
+TEST_F(PelzipIntakeTest, RefusedMembersAreReportedAndNotWritten) {
+  board.dir().write("work/MYBBS.REP", zip_of({{"../EVIL.TXT", "x"},
+                                              {"/tmp/ABSOLUTE.TXT", "x"},
+                                              {"MYBBS.MSG", message_file({Reply()})}}));
+  ASSERT_TRUE(unpack_rep());
+  EXPECT_FALSE(std::filesystem::exists(board.dir().path() + "EVIL.TXT"));
+  EXPECT_NE(board.log().find("* Unpacking MYBBS.REP: " + pelzip + " failed or refused it (code 1)"),
+            std::string::npos);
+  EXPECT_EQ(post_replies(), 1);
+}
+
+}  // namespace
+}  // namespace reply

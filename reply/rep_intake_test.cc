@@ -1,0 +1,183 @@
+#include "reply/rep_intake.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "door/config.h"
+#include "door/run_program.h"
+#include "door/user_settings.h"
+#include "host/screen.h"
+#include "reply/crc32.h"
+#include "reply/post_replies.h"
+#include "reply/reply_test_board.h"
+
+namespace reply {
+namespace {
+
+using testing::message_file;
+using testing::Reply;
+using testing::ReplyBoard;
+using testing::clear_screen;
+using testing::screen_text;
+
+// The archiver stand-in: records its command and "unpacks" by writing the
+// prepared message file into the directory it was given.
+struct FakeArchiver {
+  std::vector<std::vector<std::string>> runs;
+  std::string unpacked;  // empty: the packet is not an archive, nothing comes out
+  int exit_code = 0;
+};
+FakeArchiver* g_fake = nullptr;
+
+int fake_spawn(const std::vector<std::string>& argv, const host::ChildStreams&, int*) {
+  g_fake->runs.push_back(argv);
+  if (argv.size() >= 4 && !g_fake->unpacked.empty()) {
+    host::write_file(argv[3] + "MYBBS.MSG", g_fake->unpacked);
+  }
+  return g_fake->exit_code;
+}
+
+
+class RepIntakeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::clear_screen();
+    g_fake = &fake;
+    door::set_spawn_function(fake_spawn);
+    std::snprintf(door::config().packer[2], door::kPackerSize, "%s", "true -O");
+    packet = std::string("PK\x03\x04", 4) + std::string(200, 'z');
+  }
+  void TearDown() override {
+    door::set_spawn_function(nullptr);
+    g_fake = nullptr;
+  }
+  void send(const std::string& bytes) { board.dir().write("work/MYBBS.REP", bytes); }
+  // What the command loop does with a received packet.
+  int upload() { return unpack_rep() ? post_replies() : -1; }
+
+  ReplyBoard board{5};
+  FakeArchiver fake;
+  std::string packet;
+};
+
+TEST_F(RepIntakeTest, RunsTheUnpackCommandThenAfter) {
+  ReplyBoard::set(door::kAfter, "true  CHECKREP");
+  send(packet);
+  ASSERT_TRUE(unpack_rep());
+  ASSERT_EQ(fake.runs.size(), 2u);
+  const std::string work = board.dir().path() + "work/";
+  EXPECT_EQ(fake.runs[0], (std::vector<std::string>{host::find_program("true"), "-O", work + "MYBBS.REP", work}));
+  EXPECT_EQ(fake.runs[1], (std::vector<std::string>{host::find_program("true"), "CHECKREP"}));
+  EXPECT_NE(screen_text().find("unZIP'ing MYBBS.REP\n"), std::string::npos);
+}
+
+TEST_F(RepIntakeTest, SamePacketTwiceIsRefused) {
+  fake.unpacked = message_file({Reply()});
+  send(packet);
+  EXPECT_EQ(upload(), 1);
+  EXPECT_EQ(door::user_settings().last_rep_crc, crc32_block(packet.data(), 128));
+  EXPECT_EQ(upload(), -1);
+  EXPECT_EQ(fake.runs.size(), 1u);
+  EXPECT_NE(board.log().find("* Rejecting Duplicate REP packet."), std::string::npos);
+  EXPECT_EQ(board.count(1), 1);
+
+  // Another packet in between makes the first acceptable again.
+  send(packet.substr(0, 100) + "other");
+  EXPECT_EQ(upload(), 1);
+  send(packet);
+  EXPECT_EQ(upload(), 1);
+  EXPECT_EQ(board.count(1), 3);
+}
+
+TEST_F(RepIntakeTest, ShortPacketIsPaddedWithZeros) {
+  send("PK");
+  fake.unpacked = message_file({});
+  upload();
+  std::string padded = std::string("PK") + std::string(126, '\0');
+  EXPECT_EQ(door::user_settings().last_rep_crc, crc32_block(padded.data(), 128));
+}
+
+// A packet that failed to unpack or to post can be sent again.
+TEST_F(RepIntakeTest, FailedPacketStaysAcceptable) {
+  send(packet);
+  EXPECT_EQ(upload(), 0);  // nothing came out of the archive
+  EXPECT_NE(board.log().find("TEXT22"), std::string::npos);
+  EXPECT_EQ(door::user_settings().last_rep_crc, 0u);
+  fake.unpacked = message_file({Reply()}, "OTHER");
+  EXPECT_EQ(upload(), 0);  // wrong board
+  EXPECT_EQ(door::user_settings().last_rep_crc, 0u);
+  fake.unpacked = message_file({Reply()});
+  EXPECT_EQ(upload(), 1);
+  EXPECT_EQ(board.count(1), 1);
+}
+
+// Posting that stops after some replies: those are never posted twice, the
+// rest are posted when the same packet comes again.
+TEST_F(RepIntakeTest, PartlyPostedPacketPostsOnlyTheRestWhenSentAgain) {
+  Reply one, three, four;
+  one.subject = "one";
+  three.conference = 3;
+  four.conference = 4;
+  fake.unpacked = message_file({one, three, four});
+  board.remove_base_file(3, ".IDX");
+  send(packet);
+  EXPECT_EQ(upload(), 0);
+  EXPECT_EQ(board.count(1), 1);
+  EXPECT_EQ(door::user_settings().last_rep_crc, crc32_block(packet.data(), 128));
+
+  board.write_base(3);
+  EXPECT_EQ(upload(), 2);
+  EXPECT_EQ(board.count(1), 1);
+  EXPECT_EQ(board.count(3), 1);
+  EXPECT_EQ(board.count(4), 1);
+
+  EXPECT_EQ(upload(), -1);  // now wholly posted: a duplicate
+  EXPECT_EQ(board.count(1), 1);
+}
+
+// The same first 128 bytes but a different message file: nothing is skipped.
+TEST_F(RepIntakeTest, ResumeChecksTheMessageFileItself) {
+  Reply one, three;
+  three.conference = 3;
+  fake.unpacked = message_file({one, three});
+  board.remove_base_file(3, ".IDX");
+  send(packet);
+  EXPECT_EQ(upload(), 0);
+  board.write_base(3);
+  Reply other = one;
+  other.subject = "changed";
+  fake.unpacked = message_file({other, three});
+  EXPECT_EQ(upload(), 2);
+  EXPECT_EQ(board.count(1), 2);
+  EXPECT_EQ(board.count(3), 1);
+}
+
+TEST_F(RepIntakeTest, MissingPacketAndDupcheckOff) {
+  EXPECT_FALSE(unpack_rep());
+  EXPECT_NE(board.log().find("TEXT9"), std::string::npos);
+  EXPECT_TRUE(fake.runs.empty());
+
+  ReplyBoard::set(door::kDupCheck, "NO");
+  door::user_settings().last_rep_crc = 1234;
+  EXPECT_TRUE(unpack_rep());
+  EXPECT_EQ(fake.runs.size(), 1u);
+  fake.unpacked = message_file({Reply()});
+  send(packet);
+  EXPECT_EQ(upload(), 1);
+  EXPECT_EQ(upload(), 1);  // no duplicate check at all
+  EXPECT_EQ(door::user_settings().last_rep_crc, 1234u);
+}
+
+TEST_F(RepIntakeTest, ArchiverRefusalIsShownAndLogged) {
+  fake.exit_code = 3;
+  send(packet);
+  EXPECT_TRUE(unpack_rep());
+  const std::string line = "* Unpacking MYBBS.REP: true failed or refused it (code 3)";
+  EXPECT_NE(board.log().find(line), std::string::npos);
+  EXPECT_NE(screen_text().find(line), std::string::npos);  // after the screen was put back
+}
+
+}  // namespace
+}  // namespace reply

@@ -1,0 +1,200 @@
+// Test fixture for the reply tests: a temporary board with empty message
+// bases, the door state pointing at it, and reply packets built byte by
+// byte (independently of the decoding code).
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "door/config.h"
+#include "door/report.h"
+#include "door/session_state.h"
+#include "door/text_table.h"
+#include "door/user_settings.h"
+#include "doorio/doorio.h"
+#include "doorio/local_screen.h"
+#include "host/screen.h"
+#include "host/file.h"
+#include "host/testing/temp_dir.h"
+#include "reply/rep_intake.h"
+#include "spitfire/conference_table.h"
+
+namespace reply::testing {
+
+inline std::string le32(int64_t v) {
+  std::string s(4, '\0');
+  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  return s;
+}
+inline int32_t get32(const std::string& s, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(s[at + i]);
+  return static_cast<int32_t>(v);
+}
+inline int get16(const std::string& s, size_t at) {
+  return static_cast<uint8_t>(s[at]) | (static_cast<uint8_t>(s[at + 1]) << 8);
+}
+// A length-prefixed text at offset.
+inline std::string ltext_at(const std::string& rec, size_t at) {
+  return rec.substr(at + 1, static_cast<uint8_t>(rec[at]));
+}
+
+// The caller window starts empty; screen_text shows it as rows joined by
+// "\n" with trailing blanks cut (the door's output, mirrored locally).
+inline void clear_screen() {
+  host::screen() = host::Screen();
+  doorio::local_screen_reset();
+}
+inline std::string screen_text() {
+  std::string out;
+  for (int r = 0; r < host::kScreenRows; ++r) {
+    std::string row = host::screen_row_text(host::screen(), r);
+    row.erase(row.find_last_not_of(' ') + 1);
+    out += row + "\n";
+  }
+  return out;
+}
+
+// One reply header as the caller's reader writes it.
+struct Reply {
+  char status = ' ';
+  std::string number = "0";
+  std::string date = "12-19-26";
+  std::string time = "23:15";
+  std::string to = "ALL";
+  std::string from = "SOMEONE ELSE";
+  std::string subject = "Hello";
+  std::string reference = "0";
+  std::string block_count;  // empty: computed from text
+  int conference = 1;       // byte 123; -1 leaves it a blank
+  std::string text;         // '\n' becomes the QWK line end E3
+  std::string raw_to;       // when set, the 25 bytes of To as they are
+};
+
+inline std::string field(const std::string& s, size_t width) {
+  std::string f = s.substr(0, width);
+  f.resize(width, ' ');
+  return f;
+}
+
+inline std::string reply_bytes(const Reply& r) {
+  std::string t = r.text;
+  for (char& ch : t)
+    if (ch == '\n') ch = static_cast<char>(0xE3);
+  size_t blocks = (t.size() + 127) / 128;
+  t.resize(blocks * 128, ' ');
+  std::string h(128, ' ');
+  h[0] = r.status;
+  h.replace(1, 7, field(r.number, 7));
+  h.replace(8, 8, field(r.date, 8));
+  h.replace(16, 5, field(r.time, 5));
+  h.replace(21, 25, r.raw_to.empty() ? field(r.to, 25) : r.raw_to);
+  h.replace(46, 25, field(r.from, 25));
+  h.replace(71, 25, field(r.subject, 25));
+  h.replace(108, 8, field(r.reference, 8));
+  h.replace(116, 6, field(r.block_count.empty() ? std::to_string(blocks + 1) : r.block_count, 6));
+  h[122] = static_cast<char>(0xE1);
+  h[123] = r.conference < 0 ? ' ' : static_cast<char>(r.conference);
+  h[124] = 0;
+  h[125] = 1;
+  h[126] = 0;
+  return h + t;
+}
+
+inline std::string message_file(const std::vector<Reply>& replies, const std::string& id = "MYBBS") {
+  std::string out = field(id, 128);
+  for (const Reply& r : replies) out += reply_bytes(r);
+  return out;
+}
+
+// A board of count conferences ("Conference n", all readable) with empty
+// bases, the caller John Smith at record 2, BBSID MYBBS.
+class ReplyBoard {
+ public:
+  explicit ReplyBoard(int count = 5) {
+    attach(dir_.path(), count);
+    for (int n = 1; n <= count; ++n) write_base(n);
+  }
+
+  // Points the door's state at a board in dir (work files in dir + "work/"):
+  // BBSID MYBBS, count readable conferences, the caller John Smith at record 2.
+  static void attach(const std::string& dir, int count) {
+    door::DoorConfig& c = door::config();
+    c = door::DoorConfig();
+    door::config_defaults(c);
+    set(door::kBbsId, "MYBBS");
+    set(door::kLog, "");
+    std::filesystem::create_directories(dir + "work");
+    door::run_state() = door::RunState();
+    door::run_state().home_dir = dir;
+    door::run_state().work_dir = dir + "work/";
+    std::string texts;
+    for (int i = 0; i < door::kTextCount; ++i) texts += "TEXT" + std::to_string(i) + "\r\n";
+    host::write_file(dir + "PELTEXT.DAT", texts);
+    door::load_text_table_from((dir + "PELTEXT.DAT").c_str());
+    door::set_caller_log_path(dir + "CALLERS.TMP");
+
+    doorio::DoorSession& s = doorio::session();
+    s = doorio::DoorSession();
+    std::strcpy(s.user_name, "John Smith");
+    s.record_number = 2;
+    std::strcpy(s.today, "12/20/26");
+    std::strcpy(s.now_time, "02:30:45");
+
+    door::user_settings() = door::UserSettings();
+    reply::rep_intake() = reply::RepIntakeState();
+
+    spitfire::ConferenceTable& t = spitfire::conferences();
+    t = spitfire::ConferenceTable();
+    t.conference_count = static_cast<uint8_t>(count);
+    t.message_base_prefix = dir + "SFMSG";
+    t.loaded = true;
+    for (int n = 1; n <= count; ++n)
+      std::snprintf(t.entries[n - 1].name, sizeof t.entries[n - 1].name, "Conference %d", n);
+  }
+
+  static void set(door::Setting s, const char* value) {
+    std::snprintf(door::config().setting[s], door::kSettingSize, "%s", value);
+  }
+  static std::string base(int n) { return (n < 10 ? "SFMSG0" : "SFMSG") + std::to_string(n); }
+  void write_base(int n, const std::string& dat = "", const std::string& ptr = "", const std::string& idx = "") {
+    dir_.write(base(n) + ".DAT", dat);
+    dir_.write(base(n) + ".PTR", ptr);
+    dir_.write(base(n) + ".IDX", idx);
+    dir_.write(base(n) + ".LMR", std::string(16, '\0'));
+  }
+  void remove_base_file(int n, const char* ext) { std::filesystem::remove(dir_.file(base(n) + ext)); }
+  std::string read_base(int n, const char* ext) const { return dir_.read(base(n) + ext); }
+  // Record i of a base file.
+  std::string ptr(int n, int i) const { return read_base(n, ".PTR").substr(i * 256, 256); }
+  std::string idx(int n, int i) const { return read_base(n, ".IDX").substr(i * 16, 16); }
+  int count(int n) const { return static_cast<int>(read_base(n, ".PTR").size() / 256); }
+  int32_t last_read_slot(int n) const { return get32(read_base(n, ".LMR"), 2 * 4); }
+  void set_last_read_slot(int n, int32_t v) {
+    std::string lmr = read_base(n, ".LMR");
+    lmr.replace(8, 4, le32(v));
+    dir_.write(base(n) + ".LMR", lmr);
+  }
+  // The text of message record rec, from its .DAT blocks.
+  std::string text_of(int n, const std::string& rec) const {
+    std::string dat = read_base(n, ".DAT");
+    std::string out;
+    for (int b = 0; b < get16(rec, 162); ++b) {
+      std::string blk = dat.substr((get16(rec, 160) + b) * 128, 128);
+      out += blk.substr(1, static_cast<uint8_t>(blk[0]));
+    }
+    return out;
+  }
+  void write_msg(const std::string& bytes) const { dir_.write("work/MYBBS.MSG", bytes); }
+  std::string log() const {
+    return std::filesystem::exists(dir_.file("CALLERS.TMP")) ? dir_.read("CALLERS.TMP") : "";
+  }
+  const host::testing::TempDir& dir() const { return dir_; }
+
+ private:
+  host::testing::TempDir dir_;
+};
+
+}  // namespace reply::testing

@@ -1,0 +1,78 @@
+// A base of random bytes: every reader and the appender stay inside their
+// buffers, and reading changes nothing.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "doorio/doorio.h"
+#include "spitfire/conference_table.h"
+#include "spitfire/message_base.h"
+#include "spitfire/test_fixtures.h"
+
+namespace spitfire {
+namespace {
+
+using testing::BoardDir;
+
+std::string noise(uint32_t& seed, size_t n) {
+  std::string s(n, '\0');
+  for (char& c : s) {
+    seed = seed * 1664525u + 1013904223u;
+    c = static_cast<char>(seed >> 24);
+  }
+  return s;
+}
+
+TEST(DamagedBase, ReadingRandomBytesNeverReachesOutsideAndWritesNothing) {
+  BoardDir board;
+  doorio::session().record_number = 3;
+  uint32_t seed = 7;
+  for (int round = 0; round < 20; ++round) {
+    // Sizes that are not multiples of the record sizes, some files tiny.
+    const std::string dat = noise(seed, 128 * (round % 5) + round * 13);
+    const std::string ptr = noise(seed, 256 * (round % 4) + round * 7);
+    const std::string idx = noise(seed, 16 * (round % 6) + round % 16);
+    const std::string lmr = noise(seed, round % 20);
+    board.write_base(1, dat, ptr, idx, lmr);
+
+    read_last_read(0);
+    MessageBaseFiles files;
+    ASSERT_TRUE(open_for_reading(1, &files));
+    find_first_after(files.idx, static_cast<int32_t>(seed));
+    files.ptr.seek(0);
+    MessageHeaderRecord h;
+    while (read_header_record(files.ptr, &h)) {
+      const std::string text = read_message_text(files.dat, h, true);
+      EXPECT_LE(text.size(), kMaxReadText);
+      EXPECT_LE(h.from.text().size(), 30u);
+      EXPECT_LE(h.poster_mark.text().size(), 81u);
+    }
+    files = MessageBaseFiles{};
+    EXPECT_EQ(board.read("SFMSG01.DAT"), dat);
+    EXPECT_EQ(board.read("SFMSG01.PTR"), ptr);
+    EXPECT_EQ(board.read("SFMSG01.IDX"), idx);
+    EXPECT_EQ(board.read("SFMSG01.LMR"), lmr);
+
+    // Appending keeps every byte that was there.
+    NewMessage m;
+    m.reference = static_cast<int32_t>(seed % 50);
+    const std::string body = noise(seed, 300);
+    m.text = body;
+    const AppendOutcome out = append_message(1, m);
+    if (out.result == AppendResult::kPosted) {
+      EXPECT_EQ(board.read("SFMSG01.DAT").substr(0, dat.size()), dat);
+      EXPECT_EQ(board.read("SFMSG01.IDX").substr(0, idx.size() / 16 * 16), idx.substr(0, idx.size() / 16 * 16));
+      const std::string after = board.read("SFMSG01.PTR");
+      ASSERT_GE(after.size(), ptr.size() + 256);
+      for (size_t i = 0; i < ptr.size(); ++i) {
+        // Only the thread and thread-start flags of the answered message may change.
+        if (after[i] != ptr[i]) {
+          EXPECT_TRUE(i % 256 == 155 || i % 256 == 156) << i;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace spitfire

@@ -1,0 +1,312 @@
+// Loading the BBS's files: the conference table, short names, the access
+// rule and the caller check.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "door/config.h"
+#include "door/report.h"
+#include "door/session_state.h"
+#include "doorio/doorio.h"
+#include "host/clock.h"
+#include "spitfire/conference_table.h"
+#include "spitfire/message_base.h"
+#include "spitfire/spitfire_files.h"
+#include "spitfire/test_fixtures.h"
+
+namespace spitfire {
+namespace {
+
+using testing::BoardDir;
+using testing::idx_bytes;
+using testing::le16;
+using testing::le32;
+using testing::ltext;
+using testing::put;
+
+struct Conf {
+  std::string name;
+  int level = 10;
+  int access = 0;
+  int pub = 0;
+  int echo = 0;
+  int length = -1;  // the stored length byte, when not the name's
+};
+
+std::string conf_record(const Conf& c) {
+  std::string r(128, '\0');
+  put(r, 0, le16(c.level));
+  r[2] = static_cast<char>(c.echo);
+  r[3] = static_cast<char>(c.length < 0 ? static_cast<int>(c.name.size()) : c.length);
+  put(r, 4, c.name.substr(0, 40));
+  r[44] = static_cast<char>(c.access);
+  r[45] = static_cast<char>(c.pub);
+  return r;
+}
+
+std::string user_record(const std::string& name, int length = -1) {
+  std::string r(315, '\0');
+  r[0] = static_cast<char>(length < 0 ? static_cast<int>(name.size()) : length);
+  put(r, 1, name.substr(0, 30));
+  return r;
+}
+
+class LoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    doorio::DoorSession& s = doorio::session();
+    std::strcpy(s.gen_dir, (board.path() + "gen/").c_str());
+    std::strcpy(s.main_dir, (board.path() + "main/").c_str());
+    std::strcpy(s.user_name, "Joe Caller");
+    std::strcpy(s.security_text, "50");
+    s.record_number = 1;
+    std::string node(130, '\0');
+    put(node, 47, ltext("C:\\BULL\\"));
+    put(node, 105, ltext(board.path().substr(0, 24)));
+    board.write("gen/SFNODE.DAT", node);
+    std::string system(40, '\0');
+    put(system, 15, le16(100));
+    board.write("main/SFSYSTEM.DAT", system);
+    board.write("main/SFUSERS.DAT", user_record("Sam Sysop") + user_record("Joe Caller"));
+    conferences_ = {
+        {"Main Board"},                       // 1 readable
+        {"Sysop Lounge", 100},                // 2 above the caller
+        {"FidoNet International Echo", 10, 0, 1, 1},  // 3 readable, public, echo
+        {"Fifty Club", 50, 1},                // 4 exact level, equal
+        {"Twenty Club", 20, 1},               // 5 exact level, below
+        {"Low", -5},                          // 6 negative level
+    };
+    write_conferences();
+  }
+  void write_conferences(const std::string& tail = "") {
+    std::string all;
+    for (const Conf& c : conferences_) all += conf_record(c);
+    board.write("gen/SFMCONF.DAT", all + tail);
+  }
+  std::string names() const {
+    std::string out;
+    const ConferenceTable& t = conferences();
+    for (int k = 0; k < t.conference_count; ++k) out += std::string(t.entries[k].name) + "|";
+    return out;
+  }
+
+  BoardDir board;
+  std::vector<Conf> conferences_;
+};
+
+TEST_F(LoadTest, FillsTheTableWithWhatTheCallerMayRead) {
+  ASSERT_TRUE(load_spitfire_files());
+  const ConferenceTable& t = conferences();
+  EXPECT_TRUE(t.loaded);
+  EXPECT_EQ(t.conference_count, 6);
+  EXPECT_EQ(t.accessible_count, 4);
+  EXPECT_EQ(names(), "Main Board||FidoNet International Echo|Fifty Club||Low|");
+  EXPECT_STREQ(t.entries[0].name, "Main Board");
+  EXPECT_STREQ(t.entries[1].name, "");
+  EXPECT_STREQ(t.entries[2].name, "FidoNet International Echo");
+  EXPECT_EQ(t.entries[2].public_flag, 1);
+  EXPECT_EQ(t.entries[2].echo_flag, 1);
+  EXPECT_STREQ(t.entries[3].name, "Fifty Club");
+  EXPECT_STREQ(t.entries[4].name, "");
+  EXPECT_STREQ(t.entries[5].name, "Low");
+  EXPECT_FALSE(t.short_names_loaded);
+  EXPECT_EQ(t.sysop_level, 100);
+  EXPECT_EQ(t.caller_level, 50);
+  EXPECT_EQ(t.message_base_prefix, board.path().substr(0, 24) + "SFMSG");
+  EXPECT_EQ(t.bulletin_dir, "C:\\BULL\\");
+  EXPECT_EQ(board.log(), "");
+}
+
+TEST(AccessRule, ExactLevelAndSysopRights) {
+  const struct { int level, access, caller; bool priority, readable; } cases[] = {
+      {10, 0, 50, false, true},  {50, 0, 50, false, true},   {51, 0, 50, false, false},
+      {500, 0, 100, false, true},  // sysop reads any conference of the ordinary kind
+      {50, 1, 50, false, true},  {20, 1, 50, false, false},  {60, 1, 50, false, false},
+      {20, 1, 100, false, false}, {20, 1, 100, true, true},  {20, 1, 99, true, false},
+      {-5, 0, 0, false, true},   {5, 2, 4, false, false},
+  };
+  for (const auto& c : cases) {
+    ConferenceRecord r;
+    r.level = static_cast<int16_t>(c.level);
+    r.access_kind = static_cast<uint8_t>(c.access);
+    EXPECT_EQ(may_read(r, static_cast<int16_t>(c.caller), 100, c.priority), c.readable)
+        << c.level << " " << c.access << " " << c.caller << " " << c.priority;
+  }
+}
+
+TEST_F(LoadTest, PriorityLetsTheSysopIntoExactLevelConferences) {
+  std::strcpy(doorio::session().security_text, "100");
+  std::strcpy(door::config().setting[door::kPriority], "yes");
+  board.write("main/SFUSERS.DAT", user_record("Sam Sysop") + user_record("Joe Caller"));
+  ASSERT_TRUE(load_spitfire_files());
+  EXPECT_EQ(conferences().accessible_count, 6);
+}
+
+TEST_F(LoadTest, ShortNamesFromConflistThenFromTheNames) {
+  // One line per record, readable or not; the list ends after record 4.
+  board.write("CONFLIST.PEL", "MAIN\r\nSYSOP\r\nFIDO_INTERNATIONAL\r\nFIFTY\r\n");
+  conferences_.push_back({"A Very Long Conference Name"});
+  write_conferences();
+  ASSERT_TRUE(load_spitfire_files());
+  const ConferenceTable& t = conferences();
+  EXPECT_TRUE(t.short_names_loaded);
+  EXPECT_STREQ(t.entries[0].short_name, "MAIN");
+  EXPECT_STREQ(t.entries[2].short_name, "FIDO_INTERNA");  // cut to 12
+  EXPECT_STREQ(t.entries[3].short_name, "FIFTY");
+  EXPECT_STREQ(t.entries[5].short_name, "Low");
+  EXPECT_STREQ(t.entries[6].short_name, "A Very Long ");
+  EXPECT_STREQ(display_name(t.entries[0]), "MAIN");
+}
+
+TEST_F(LoadTest, MultiNodeReadsConflistFromAWorkCopyAndRemovesIt) {
+  door::run_state().multi_node = true;
+  board.write("CONFLIST.PEL", "M1\r\n");
+  ASSERT_TRUE(load_spitfire_files());
+  EXPECT_STREQ(conferences().entries[0].short_name, "M1");
+  EXPECT_FALSE(std::filesystem::exists(board.file("work/CONFLIST.PEL")));
+  EXPECT_TRUE(std::filesystem::exists(board.file("CONFLIST.PEL")));
+}
+
+TEST_F(LoadTest, RecordLimitsAndDamagedRecords) {
+  conferences_.clear();
+  for (int i = 0; i < 300; ++i) conferences_.push_back({"C" + std::to_string(i + 1)});
+  write_conferences("partial");
+  ASSERT_TRUE(load_spitfire_files());
+  EXPECT_EQ(conferences().conference_count, 255);
+  EXPECT_EQ(conferences().accessible_count, 255);
+  EXPECT_STREQ(conferences().entries[254].name, "C255");
+
+  conferences_ = {{"One"}, {"Two"}};
+  write_conferences(std::string(127, 'x'));  // a partial third record
+  ASSERT_TRUE(load_spitfire_files());
+  EXPECT_EQ(conferences().conference_count, 2);
+}
+
+TEST_F(LoadTest, EmptyNameIsUnavailableAndNotCounted) {
+  conferences_ = {{"One"}, {""}, {"Three"}};
+  write_conferences();
+  ASSERT_TRUE(load_spitfire_files());
+  EXPECT_EQ(conferences().conference_count, 3);
+  EXPECT_EQ(conferences().accessible_count, 2);
+  EXPECT_STREQ(conferences().entries[1].name, "");
+}
+
+TEST_F(LoadTest, LengthBytesBeyondTheirFieldsAreCut) {
+  Conf c{std::string(40, 'N')};
+  c.length = 200;
+  conferences_ = {c};
+  write_conferences();
+  std::string node(130, '\0');
+  put(node, 47, std::string(1, '\xFF') + std::string(28, 'B'));
+  put(node, 105, std::string(1, '\xFF') + std::string(24, 'M'));
+  board.write("gen/SFNODE.DAT", node);
+  board.write("main/SFUSERS.DAT", user_record("Sam Sysop") + user_record("Joe Caller", 255));
+  ASSERT_TRUE(load_spitfire_files());
+  EXPECT_EQ(std::string(conferences().entries[0].name), std::string(40, 'N'));
+  EXPECT_EQ(conferences().bulletin_dir, std::string(28, 'B'));
+  EXPECT_EQ(conferences().message_base_prefix, std::string(24, 'M') + "SFMSG");
+}
+
+TEST_F(LoadTest, CallerCheck) {
+  const struct { const char* drop; std::string record; bool passes; } cases[] = {
+      {"Joe Caller", user_record("Joe Caller"), true},
+      {"Joe", user_record("Joe Caller"), true},  // only the drop name's length counts
+      {"JOE CALLER", user_record("Joe Caller"), false},
+      {"Joe Caller Jr", user_record("Joe Caller"), false},
+      {"", user_record("Joe Caller"), false},     // an empty name matches nobody
+      {"", user_record(""), false},
+      {"Joe Caller", "", false},                   // no record for the caller
+      {"Joe Caller", user_record("Joe Caller").substr(0, 200), false},
+  };
+  for (const auto& c : cases) {
+    std::strcpy(doorio::session().user_name, c.drop);
+    board.write("main/SFUSERS.DAT", user_record("Sam Sysop") + c.record);
+    board.write("CALLERS.TMP", "");
+    EXPECT_EQ(load_spitfire_files(), c.passes) << "'" << c.drop << "'";
+    EXPECT_EQ(board.log(), c.passes ? "" : "    TEXT32\r\n") << "'" << c.drop << "'";
+  }
+}
+
+TEST_F(LoadTest, MissingConferenceOrNodeFileEndsTheLoad) {
+  std::filesystem::remove(board.file("gen/SFMCONF.DAT"));
+  EXPECT_FALSE(load_spitfire_files());
+  SetUp();
+  board.write("gen/SFNODE.DAT", std::string(129, '\0'));
+  EXPECT_FALSE(load_spitfire_files());
+  std::filesystem::remove(board.file("gen/SFNODE.DAT"));
+  EXPECT_FALSE(load_spitfire_files());
+  EXPECT_FALSE(conferences().loaded);
+}
+
+TEST_F(LoadTest, DosPathsResolveThroughTheDriveMapping) {
+  ::setenv("PELORIN_DRIVE_C", board.path().c_str(), 1);
+  std::strcpy(doorio::session().gen_dir, "C:\\GEN\\");
+  std::strcpy(doorio::session().main_dir, "C:\\Main\\");
+  std::string node(130, '\0');
+  put(node, 105, ltext("C:\\MSGS\\"));
+  board.write("gen/SFNODE.DAT", node);
+  board.write("msgs/SFMSG01.IDX", idx_bytes(4, 4) + idx_bytes(9, 9));
+  board.write("msgs/SFMSG01.LMR", le32(0) + le32(7));
+  const bool loaded = load_spitfire_files();
+  read_last_read(0);
+  ::unsetenv("PELORIN_DRIVE_C");
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(conferences().entries[0].last_read, 7);
+  EXPECT_EQ(conferences().entries[0].high_number, 9);
+}
+
+class FatalTest : public LoadTest {
+ protected:
+  static void run_and_exit() {
+    host::FakeClock clock;
+    host::set_clock(&clock);
+    load_spitfire_files();
+    std::exit(99);  // not reached when the error is fatal
+  }
+};
+
+TEST_F(FatalTest, UnreadableSystemOrUserFileIsFatal) {
+  // Forked in place, so the child writes the log of this test's board.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  board.write("main/SFSYSTEM.DAT", std::string(16, '\0'));  // too short for the level
+  EXPECT_EXIT(run_and_exit(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(board.log(), "    TEXT0\r\n");
+  SetUp();
+  std::filesystem::remove(board.file("main/SFUSERS.DAT"));
+  board.write("CALLERS.TMP", "");
+  EXPECT_EXIT(run_and_exit(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(board.log(), "    TEXT3\r\n");
+  SetUp();
+  doorio::session().record_number = 0xFFFF;
+  board.write("CALLERS.TMP", "");
+  EXPECT_EXIT(run_and_exit(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(board.log(), "    TEXT2\r\n");
+}
+
+TEST_F(LoadTest, SfDoorsLines) {
+  std::string text;
+  for (int i = 1; i <= 30; ++i) {
+    if (i == 22) text += "3\r\n";
+    else if (i == 27) text += "1048576\r\n";
+    else if (i == 29) text += "123456789012345\r\n";
+    else if (i == 30) text += "77\r\n";
+    else text += "line" + std::to_string(i) + "\r\n";
+  }
+  board.write("gen/SFDOORS.DAT", text);
+  SfDoorsValues v;
+  ASSERT_TRUE(read_sfdoors(&v));
+  EXPECT_EQ(v.conference, "3");
+  EXPECT_EQ(v.daily_bytes, "1048576");
+  EXPECT_EQ(v.download_k, "1234567890");
+  EXPECT_EQ(v.upload_k, "77");
+  board.write("gen/SFDOORS.DAT", "only\r\none\r\n");
+  ASSERT_TRUE(read_sfdoors(&v));
+  EXPECT_EQ(v.conference, "");
+  std::filesystem::remove(board.file("gen/SFDOORS.DAT"));
+  EXPECT_FALSE(read_sfdoors(&v));
+}
+
+}  // namespace
+}  // namespace spitfire

@@ -1,0 +1,344 @@
+// Appending messages: numbering, text blocks, reply links and region locks.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "door/session_state.h"
+#include "doorio/doorio.h"
+#include "spitfire/conference_table.h"
+#include "spitfire/message_base.h"
+#include "spitfire/test_fixtures.h"
+
+namespace spitfire {
+namespace {
+
+using testing::block;
+using testing::BoardDir;
+using testing::idx_bytes;
+using testing::le16;
+using testing::le32;
+using testing::PtrSpec;
+using testing::ptr_bytes;
+
+NewMessage message(std::string_view text, int32_t reference = 0) {
+  NewMessage m;
+  set_post_date_time(&m.header, "03-04-27", "12:34");
+  m.header.from.set("Joe Caller");
+  m.header.to.set("Sysop");
+  m.header.to_copy.set("Sysop");
+  m.header.subject.set("Re: test");
+  m.from_crc = 0x11111111;
+  m.to_crc = 0x22222222;
+  m.reference = reference;
+  m.text = text;
+  return m;
+}
+
+PtrSpec posted_spec(int32_t number, int32_t thread, int first_block, int blocks, int conference = 1) {
+  PtrSpec p;
+  p.date = "03-04-27";
+  p.time = "12:34:00";
+  p.from = "Joe Caller";
+  p.to = "Sysop";
+  p.subject = "Re: test";
+  p.number = number;
+  p.thread_number = thread;
+  p.first_block = first_block;
+  p.blocks = blocks;
+  p.conference = conference;
+  return p;
+}
+
+class AppendTest : public ::testing::Test {
+ protected:
+  BoardDir board;
+};
+
+TEST_F(AppendTest, FirstMessageOfAnEmptyBaseIsNumberOne) {
+  board.write_base(1, "", "", "", "");
+  const AppendOutcome out = append_message(1, message("Hello\x01 World"));
+  ASSERT_EQ(out.result, AppendResult::kPosted);
+  EXPECT_EQ(out.number, 1);
+  EXPECT_EQ(board.read("SFMSG01.IDX"), idx_bytes(1, 1, 0x11111111, 0x22222222));
+  EXPECT_EQ(board.read("SFMSG01.DAT"), block("Hello\x01 World"));
+  EXPECT_EQ(board.read("SFMSG01.PTR"), ptr_bytes(posted_spec(1, 1, 0, 1)));
+  EXPECT_EQ(conferences().entries[0].high_number, 1);
+}
+
+TEST_F(AppendTest, NumberFollowsTheLastIndexRecordAndTextGoesAtTheEnd) {
+  PtrSpec old;
+  old.number = 41;
+  old.thread_number = 41;
+  old.blocks = 2;
+  const std::string dat = block("x") + block("y");
+  board.write_base(7, dat, ptr_bytes(old), idx_bytes(41, 41), "");
+  const AppendOutcome out = append_message(7, message("abc   "));  // trailing blanks are cut
+  ASSERT_EQ(out.result, AppendResult::kPosted);
+  EXPECT_EQ(out.number, 42);
+  EXPECT_EQ(board.read("SFMSG07.DAT"), dat + block("abc"));
+  EXPECT_EQ(board.read("SFMSG07.PTR"), ptr_bytes(old) + ptr_bytes(posted_spec(42, 42, 2, 1, 7)));
+}
+
+TEST_F(AppendTest, PartialBlockAtTheDatEndIsPaddedToABlock) {
+  board.write_base(1, block("x") + "tail", "", "", "");
+  ASSERT_EQ(append_message(1, message("abc")).result, AppendResult::kPosted);
+  EXPECT_EQ(board.read("SFMSG01.DAT"), block("x") + "tail" + std::string(124, '\0') + block("abc"));
+  EXPECT_EQ(board.read("SFMSG01.PTR").substr(160, 4), le16(2) + le16(1));
+}
+
+TEST_F(AppendTest, TextIsSplitIntoBlocksOf127) {
+  const struct { size_t length; int blocks; int last_used; } cases[] = {
+      {0, 0, 0}, {1, 1, 1}, {127, 1, 127}, {128, 2, 1}, {254, 2, 127}, {255, 3, 1},
+      {static_cast<size_t>(kMaxPostedText), 511, 127}, {70000, 511, 127},
+  };
+  for (const auto& c : cases) {
+    board.write_base(1, "", "", "", "");
+    std::string text(c.length, 'm');
+    ASSERT_EQ(append_message(1, message(text)).result, AppendResult::kPosted);
+    const std::string dat = board.read("SFMSG01.DAT");
+    ASSERT_EQ(dat.size(), static_cast<size_t>(c.blocks) * 128) << c.length;
+    EXPECT_EQ(board.read("SFMSG01.PTR").substr(162, 2), le16(c.blocks));
+    if (c.blocks > 0) {
+      for (int b = 0; b + 1 < c.blocks; ++b) EXPECT_EQ(static_cast<uint8_t>(dat[b * 128]), 127);
+      EXPECT_EQ(static_cast<uint8_t>(dat[(c.blocks - 1) * 128]), c.last_used) << c.length;
+    }
+  }
+}
+
+TEST_F(AppendTest, EveryWrittenFieldIsSetWhateverTheCallerLeftInIt) {
+  board.write_base(1, "", "", "", "");
+  NewMessage m = message("x");
+  m.header.date_time_length = 3;
+  m.header.reserved_153 = m.header.reserved_154 = 9;
+  m.header.thread_flag = m.header.thread_start = 1;
+  m.header.deleted_flag = m.header.received_flag = 1;
+  m.header.private_flag = 1;
+  m.header.echo_flag = 1;
+  m.header.poster_mark.set("JOE CALL");
+  ASSERT_EQ(append_message(1, m).result, AppendResult::kPosted);
+  PtrSpec p = posted_spec(1, 1, 0, 1);
+  p.priv = 1;
+  p.echo = 1;
+  p.poster = "JOE CALL";
+  EXPECT_EQ(board.read("SFMSG01.PTR"), ptr_bytes(p));
+}
+
+// Messages 1 (thread start of 2), 2 (reply to 1), 3 (alone).
+class ReplyLinkTest : public AppendTest {
+ protected:
+  void SetUp() override {
+    PtrSpec one, two, three;
+    one.number = 1; one.thread_number = 1; one.thread = 1; one.thread_start = 1;
+    two.number = 2; two.thread_number = 1; two.thread = 1;
+    three.number = 3; three.thread_number = 3;
+    before_ = ptr_bytes(one) + ptr_bytes(two) + ptr_bytes(three);
+    board.write_base(1, "", before_, idx_bytes(1, 1) + idx_bytes(2, 1) + idx_bytes(3, 3), "");
+  }
+  std::string before_;
+};
+
+TEST_F(ReplyLinkTest, FirstReplyMakesTheAnsweredMessageAThreadStart) {
+  const AppendOutcome out = append_message(1, message("r", 3));
+  ASSERT_EQ(out.result, AppendResult::kPosted);
+  EXPECT_TRUE(out.linked);
+  EXPECT_EQ(out.thread_number, 3);
+  std::string expected = before_;
+  expected[2 * 256 + 155] = 1;
+  expected[2 * 256 + 156] = 1;
+  PtrSpec p = posted_spec(4, 3, 0, 1);
+  p.thread = 1;
+  EXPECT_EQ(board.read("SFMSG01.PTR"), expected + ptr_bytes(p));
+  EXPECT_EQ(board.read("SFMSG01.IDX").substr(48), idx_bytes(4, 3, 0x11111111, 0x22222222));
+}
+
+TEST_F(ReplyLinkTest, ReplyToAReplyJoinsTheThreadAndChangesNoFlag) {
+  const AppendOutcome out = append_message(1, message("r", 2));
+  ASSERT_EQ(out.result, AppendResult::kPosted);
+  EXPECT_EQ(out.thread_number, 1);
+  PtrSpec p = posted_spec(4, 1, 0, 1);
+  p.thread = 1;
+  EXPECT_EQ(board.read("SFMSG01.PTR"), before_ + ptr_bytes(p));
+}
+
+TEST_F(ReplyLinkTest, ReferenceNotInTheBaseStartsANewThread) {
+  for (int32_t r : {99, 0, -4}) {
+    SetUp();
+    const AppendOutcome out = append_message(1, message("r", r));
+    ASSERT_EQ(out.result, AppendResult::kPosted);
+    EXPECT_FALSE(out.linked);
+    EXPECT_EQ(board.read("SFMSG01.PTR"), before_ + ptr_bytes(posted_spec(4, 4, 0, 1))) << r;
+  }
+}
+
+TEST_F(AppendTest, BinarySearchFindsWhatALinearReadFinds) {
+  // Numbers with gaps: 1, 4, 7, ...; each message answers an earlier number
+  // chosen from a fixed sequence, some present and some not.
+  std::string idx;
+  std::vector<std::pair<int32_t, int32_t>> records;  // number, thread
+  for (int i = 0; i < 300; ++i) {
+    records.push_back({1 + 3 * i, 1 + 3 * i});
+    idx += idx_bytes(1 + 3 * i, 1 + 3 * i);
+  }
+  board.write_base(1, "", std::string(300 * 256, '\0'), idx, "");
+  uint32_t seed = 12345;
+  for (int k = 0; k < 200; ++k) {
+    seed = seed * 1103515245u + 12345u;
+    const int32_t r = static_cast<int32_t>(seed % 1200);
+    int32_t expected_thread = records.back().first + 1;
+    for (const auto& rec : records) {
+      if (rec.first >= r) {
+        if (rec.first == r && r > 0) expected_thread = rec.second;
+        break;
+      }
+    }
+    const AppendOutcome out = append_message(1, message("t", r));
+    ASSERT_EQ(out.result, AppendResult::kPosted);
+    EXPECT_EQ(out.thread_number, expected_thread) << "reference " << r;
+    records.push_back({out.number, out.thread_number});
+  }
+}
+
+TEST_F(AppendTest, PtrShorterThanIdxNeverWritesOutsideTheFile) {
+  board.write_base(1, "", "", idx_bytes(1, 1) + idx_bytes(2, 2), "");
+  const AppendOutcome out = append_message(1, message("x", 2));
+  ASSERT_EQ(out.result, AppendResult::kPosted);
+  EXPECT_EQ(out.number, 3);
+  EXPECT_EQ(board.read("SFMSG01.PTR").size(), 256u);  // the answered record is not there to flag
+}
+
+TEST_F(AppendTest, IdxShorterThanPtrNumbersFromTheIndex) {
+  PtrSpec a, b;
+  b.number = 2;
+  b.thread_number = 2;
+  board.write_base(1, "", ptr_bytes(a) + ptr_bytes(b), idx_bytes(1, 1), "");
+  const AppendOutcome out = append_message(1, message("x", 1));
+  ASSERT_EQ(out.result, AppendResult::kPosted);
+  EXPECT_EQ(out.number, 2);
+  EXPECT_EQ(out.thread_number, 1);
+  const std::string ptr = board.read("SFMSG01.PTR");
+  ASSERT_EQ(ptr.size(), 3u * 256);  // appended at the .PTR end, nothing overwritten
+  EXPECT_EQ(ptr.substr(256, 256), ptr_bytes(b));
+  EXPECT_EQ(ptr[155], 1);  // the answered message, found through the index
+  EXPECT_EQ(board.read("SFMSG01.IDX"), idx_bytes(1, 1) + idx_bytes(2, 1, 0x11111111, 0x22222222));
+}
+
+TEST_F(AppendTest, MissingFileMeansNothingIsWrittenOrCreated) {
+  for (const char* ext : {".DAT", ".IDX", ".PTR"}) {
+    board.write_base(2, "", "", idx_bytes(1, 1), "");
+    std::filesystem::remove(board.file(std::string("SFMSG02") + ext));
+    EXPECT_EQ(append_message(2, message("x")).result, AppendResult::kOpenFailed) << ext;
+    EXPECT_FALSE(std::filesystem::exists(board.file(std::string("SFMSG02") + ext)));
+    for (const char* other : {".DAT", ".PTR"}) {
+      if (std::string(other) != ext) {
+        EXPECT_EQ(board.read(std::string("SFMSG02") + other), "");
+      }
+    }
+  }
+}
+
+TEST_F(AppendTest, DateFromTheSessionWhenTheReplyDateIsUnusable) {
+  std::strcpy(doorio::session().today, "05/06/27");
+  std::strcpy(doorio::session().now_time, "07:08:09");
+  for (const char* date : {"\xB0" "1-01-27", "/1-01-27", "\x80" "1-01-27"}) {
+    MessageHeaderRecord h;
+    set_post_date_time(&h, date, "11:11");
+    EXPECT_EQ(std::string(h.date, 8), "05/06/27");
+    EXPECT_EQ(std::string(h.time, 8), "07:08:09");
+  }
+  MessageHeaderRecord h;
+  set_post_date_time(&h, "\x7F" "1-01-27", "11:11");
+  EXPECT_EQ(std::string(h.date, 8), "\x7F" "1-01-27");
+  EXPECT_EQ(std::string(h.time, 8), "11:11:00");
+  EXPECT_EQ(h.date_time_blank, ' ');
+  EXPECT_EQ(h.date_time_length, 17);
+}
+
+TEST_F(AppendTest, MultiNodeLockHeldElsewhereStopsPostingCleanly) {
+  door::run_state().multi_node = true;
+  set_lock_wait_ms(50);
+  board.write_base(1, block("a"), ptr_bytes(PtrSpec{}), idx_bytes(1, 1), "");
+  for (const char* ext : {".IDX", ".DAT", ".PTR"}) {
+    host::File other;
+    ASSERT_TRUE(other.open(board.file(std::string("SFMSG01") + ext), host::OpenMode::kReadWrite));
+    ASSERT_TRUE(other.lock_region(other.size(), 1));
+    const std::string log_before = board.log();
+    EXPECT_EQ(append_message(1, message("x")).result, AppendResult::kLockFailed) << ext;
+    EXPECT_EQ(board.log(), log_before + "    * Error during record-locking mechanism\r\n");
+    EXPECT_EQ(board.read("SFMSG01.IDX"), idx_bytes(1, 1));
+    EXPECT_EQ(board.read("SFMSG01.DAT"), block("a"));
+    EXPECT_EQ(board.read("SFMSG01.PTR"), ptr_bytes(PtrSpec{}));
+    // The locks taken before the refused one were released.
+    if (std::string(ext) != ".IDX") {
+      host::File probe;
+      ASSERT_TRUE(probe.open(board.file("SFMSG01.IDX"), host::OpenMode::kReadWrite));
+      EXPECT_TRUE(probe.lock_region(16, 16)) << ext;
+    }
+  }
+}
+
+TEST_F(AppendTest, MultiNodeWaitsForALockAnotherNodeReleases) {
+  door::run_state().multi_node = true;
+  board.write_base(1, "", "", "", "");
+  host::File other;
+  ASSERT_TRUE(other.open(board.file("SFMSG01.IDX"), host::OpenMode::kReadWrite));
+  ASSERT_TRUE(other.lock_region(0, 16));
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    other.unlock_region(0, 16);
+  });
+  const AppendOutcome out = append_message(1, message("x"));
+  release.join();
+  EXPECT_EQ(out.result, AppendResult::kPosted);
+  EXPECT_EQ(out.number, 1);
+}
+
+TEST_F(AppendTest, MultiNodeAppendsFromManyNodesGetDistinctNumbers) {
+  door::run_state().multi_node = true;
+  board.write_base(1, "", "", "", "");
+  constexpr int kNodes = 4, kEach = 25;
+  std::vector<std::thread> nodes;
+  std::vector<std::vector<int32_t>> numbers(kNodes);
+  for (int node = 0; node < kNodes; ++node) {
+    nodes.emplace_back([&, node] {
+      const std::string text = "node " + std::to_string(node);
+      for (int i = 0; i < kEach; ++i) {
+        MessageBaseFiles files;  // each node has its own open files
+        if (!open_for_writing(1, &files)) return;
+        // The conference number only labels the record here: the table
+        // entries the nodes update stay apart.
+        const AppendOutcome out = append_message(node + 1, files, message(text));
+        if (out.result == AppendResult::kPosted) numbers[node].push_back(out.number);
+      }
+    });
+  }
+  for (std::thread& t : nodes) t.join();
+  std::set<int32_t> all;
+  for (const auto& v : numbers) all.insert(v.begin(), v.end());
+  EXPECT_EQ(all.size(), static_cast<size_t>(kNodes * kEach));
+  EXPECT_EQ(*all.begin(), 1);
+  EXPECT_EQ(*all.rbegin(), kNodes * kEach);
+  // .IDX and .PTR stay in step and every header points at its own text.
+  host::File idx, ptr, dat;
+  ASSERT_TRUE(idx.open(board.file("SFMSG01.IDX"), host::OpenMode::kRead));
+  ASSERT_TRUE(ptr.open(board.file("SFMSG01.PTR"), host::OpenMode::kRead));
+  ASSERT_TRUE(dat.open(board.file("SFMSG01.DAT"), host::OpenMode::kRead));
+  EXPECT_EQ(idx.size() / 16, kNodes * kEach);
+  EXPECT_EQ(ptr.size() / 256, kNodes * kEach);
+  EXPECT_EQ(dat.size() / 128, kNodes * kEach);
+  MessageIndexRecord ir;
+  MessageHeaderRecord h;
+  int32_t expect = 1;
+  while (read_index_record(idx, &ir) && read_header_record(ptr, &h)) {
+    EXPECT_EQ(ir.number, expect);
+    EXPECT_EQ(h.number, expect);
+    EXPECT_EQ(read_message_text(dat, h), "node " + std::to_string(h.conference - 1));
+    ++expect;
+  }
+}
+
+}  // namespace
+}  // namespace spitfire

@@ -1,0 +1,121 @@
+// Auto-Pilot from a BBS event: a reply packet waiting in LOCALDIR is posted
+// once, and a fresh packet is left there.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+#include <string>
+
+#include "tests/support/door_fixture.h"
+#include "tests/support/door_session.h"
+#include "tests/support/message_base.h"
+#include "tests/support/reply_packet.h"
+#include "tests/support/sample_board.h"
+
+namespace tests {
+namespace {
+
+using host::testing::run_program_capture;
+
+int le16_at(const std::string& b, size_t at) {
+  return static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8);
+}
+
+std::string today_yymmdd() {
+  time_t t = time(nullptr);
+  struct tm tm;
+  localtime_r(&t, &tm);
+  char b[8];
+  strftime(b, sizeof b, "%y%m%d", &tm);
+  return b;
+}
+
+bool has_line(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST(AutoPilot, PostsTheWaitingReplyOnceAndLeavesAPacket) {
+  SampleBoard board;
+  ASSERT_TRUE(board.ok());
+  const std::string rep = board.local_dir() + "SAMPLE.REP";
+  Reply reply;
+  reply.subject = "Posted by the event";
+  reply.text = "First line.\nSecond line.";
+  ASSERT_TRUE(write_reply_packet(rep, board.bbsid(), {reply}, board.scratch()));
+  const int before = message_count(board.msgs(), 1);
+  const std::string rep_bytes = read_file(rep);
+
+  auto first = run_program_capture(board.door_options({board.local_door_sys(), "EVENT"}).argv, "", board.env(),
+                                   board.home(), 60000);
+  ASSERT_EQ(first.exit_code, 0) << first.err;
+
+  // The reply is in conference 1, the last message there.
+  ASSERT_EQ(message_count(board.msgs(), 1), before + 1);
+  EXPECT_EQ(message_subject(board.msgs(), 1, before), "Posted by the event");
+  EXPECT_EQ(message_text(board.msgs(), 1, before), "First line.\nSecond line.\n");
+  EXPECT_EQ(read_file(rep), rep_bytes) << "the reply packet is copied, not moved";
+
+  // A packet is waiting in LOCALDIR, with the reply just posted in it.
+  const std::string qwk = board.local_dir() + "SAMPLE.QWK";
+  ASSERT_TRUE(file_exists(qwk));
+  const std::string unpacked = board.scratch() + "packet/";
+  ASSERT_TRUE(unpack_packet(qwk, unpacked));
+  for (const char* name : {"MESSAGES.DAT", "CONTROL.DAT", "DOOR.ID", "SAMPLE.PNT"})
+    EXPECT_TRUE(file_exists(unpacked + name)) << name;
+  EXPECT_NE(read_file(unpacked + "MESSAGES.DAT").find("Posted by the event"), std::string::npos);
+
+  // The caller's record: one packet today, the reply packet's checksum.
+  std::string users = read_file(board.home() + "USERS.PEL");
+  ASSERT_EQ(users.size(), 128u);
+  EXPECT_EQ(users.substr(30, 6), today_yymmdd());
+  EXPECT_EQ(le16_at(users, 111), 1);
+  EXPECT_NE(users.substr(121, 4), std::string(4, '\0'));
+  // The pointers moved to the newest message.
+  EXPECT_EQ(read_last_read(board.msgs(), 1, 1), before + 1);
+
+  auto lines = log_lines(board.callers_log());
+  EXPECT_TRUE(has_line(lines, "    Pelorin Auto-Pilot"));
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.rfind("    Found ", 0) == 0 && l.size() > 19 && l.substr(l.size() - 10) == " messages.";
+  }));
+
+  // The same event again: the reply packet is refused, nothing is new.
+  auto second = run_program_capture(board.door_options({board.local_door_sys(), "EVENT"}).argv, "", board.env(),
+                                    board.home(), 60000);
+  ASSERT_EQ(second.exit_code, 0) << second.err;
+  EXPECT_EQ(message_count(board.msgs(), 1), before + 1) << "posted once";
+  lines = log_lines(board.callers_log());
+  auto again = std::find(lines.rbegin(), lines.rend(), "    Pelorin Auto-Pilot").base();
+  std::vector<std::string> second_run(again, lines.end());
+  EXPECT_TRUE(has_line(second_run, "    * Rejecting Duplicate REP packet.")) << read_file(board.callers_log());
+  EXPECT_TRUE(has_line(second_run, "    No Messages Found."));
+  users = read_file(board.home() + "USERS.PEL");
+  EXPECT_EQ(le16_at(users, 111), 1) << "no second packet";
+  EXPECT_FALSE(file_exists(board.local_dir() + "SAMPLE.QW0"));
+}
+
+TEST(AutoPilot, NothingWaitingAndNothingNew) {
+  SampleBoard board;
+  ASSERT_TRUE(board.ok());
+  auto first = run_program_capture(board.door_options({board.local_door_sys(), "EVENT"}).argv, "", board.env(),
+                                   board.home(), 60000);
+  ASSERT_EQ(first.exit_code, 0);
+  const std::string packet = read_file(board.local_dir() + "SAMPLE.QWK");
+  ASSERT_FALSE(packet.empty());
+  const std::string users = read_file(board.home() + "USERS.PEL");
+
+  auto second = run_program_capture(board.door_options({board.local_door_sys(), "EVENT"}).argv, "", board.env(),
+                                    board.home(), 60000);
+  ASSERT_EQ(second.exit_code, 0);
+  auto lines = log_lines(board.callers_log());
+  ASSERT_GE(lines.size(), 4u);
+  // The second run's lines: opened, Auto-Pilot, no messages, closed.
+  std::vector<std::string> tail(lines.end() - 4, lines.end());
+  EXPECT_EQ(tail[1], "    Pelorin Auto-Pilot");
+  EXPECT_EQ(tail[2], "    No Messages Found.");
+  EXPECT_EQ(read_file(board.local_dir() + "SAMPLE.QWK"), packet);
+  EXPECT_EQ(read_file(board.home() + "USERS.PEL"), users) << "nothing else changes";
+}
+
+}  // namespace
+}  // namespace tests

@@ -1,0 +1,42 @@
+#include "tests/support/sample_board.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "tests/support/door_fixture.h"
+#include "tests/support/door_session.h"
+
+namespace tests {
+
+SampleBoard::SampleBoard() {
+  std::string tool = build_path("tools/sampleboard/sampleboard");
+  if (!file_exists(tool)) return;
+  auto r = host::testing::run_program_capture({tool, dir(), "--door-home", home(), "--conflist"});
+  ok_ = r.exit_code == 0;
+  // An unattended run cannot press Enter after the new caller's screen.
+  std::error_code ec;
+  std::filesystem::remove(home() + "NEWUSER", ec);
+}
+
+std::string SampleBoard::text(int n) const {
+  auto lines = log_lines(home() + "PELTEXT.DAT");
+  return n < static_cast<int>(lines.size()) ? lines[n] : "";
+}
+
+std::vector<std::pair<std::string, std::string>> SampleBoard::env() const {
+  std::string path = build_path("tools/pelzip");
+  const char* old = std::getenv("PATH");
+  if (old) path += std::string(":") + old;
+  return {{"PELORIN_COM1", "stdio"}, {"PELORIN_CONSOLE", "none"}, {"PATH", path}};
+}
+
+host::testing::ChildOptions SampleBoard::door_options(const std::vector<std::string>& args) const {
+  host::testing::ChildOptions o;
+  o.argv = {build_path("door/pelorin")};
+  o.argv.insert(o.argv.end(), args.begin(), args.end());
+  o.env = env();
+  o.working_dir = home();
+  return o;
+}
+
+}  // namespace tests

@@ -1,0 +1,133 @@
+// A door opened on a FakeLine for the transfer tests: a numbered text
+// table, a configuration, HomeDir, WorkDir and a local directory, and a
+// child-program runner that records what it was asked to run.
+#pragma once
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+
+#include <string>
+#include <vector>
+
+#include "door/config.h"
+#include "door/report.h"
+#include "door/run_program.h"
+#include "door/session_state.h"
+#include "door/text_table.h"
+#include "door/user_settings.h"
+#include "doorio/doorio.h"
+#include "host/line.h"
+#include "host/testing/temp_dir.h"
+#include "transfer/transfer.h"
+
+namespace transfer::testing {
+
+struct SpawnRecord {
+  std::vector<std::string> argv;
+  host::ChildStreams streams;
+  int calls = 0;
+  int exit_code = 0;
+};
+
+inline SpawnRecord& spawn_record() {
+  static SpawnRecord r;
+  return r;
+}
+
+inline int fake_spawn(const std::vector<std::string>& argv, const host::ChildStreams& streams, int*) {
+  SpawnRecord& r = spawn_record();
+  r.argv = argv;
+  r.streams = streams;
+  ++r.calls;
+  return r.exit_code;
+}
+
+inline std::string door_sys(const std::string& com, const std::string& baud, int minutes) {
+  std::vector<std::string> lines(52, "");
+  lines[0] = com;
+  lines[1] = baud;
+  lines[3] = "1";
+  lines[4] = "38400";
+  lines[5] = "Y";
+  lines[9] = "JOHN CALLER";
+  lines[14] = "20";
+  lines[18] = std::to_string(minutes);
+  lines[19] = "NG";
+  lines[20] = "23";
+  std::string text;
+  for (const std::string& l : lines) text += l + "\r\n";
+  return text;
+}
+
+class TransferFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("PELORIN_CONSOLE", "none", 1);
+    std::string table;
+    for (int i = 0; i < door::kTextCount; ++i) table += (i == 54 ? "Only %d minutes left" : "T" + std::to_string(i)) + "\r\n";
+    home.write("PELTEXT.DAT", table);
+    ASSERT_TRUE(door::load_text_table_from(home.file("PELTEXT.DAT").c_str()));
+    configure("");
+    door::run_state() = door::RunState{};
+    door::run_state().home_dir = home.path();
+    door::run_state().work_dir = work.path();
+    door::user_settings() = door::UserSettings{};
+    protocol() = ProtocolState{};
+    spawn_record() = SpawnRecord{};
+    door::set_spawn_function(fake_spawn);
+    doorio::door_use_line_for_testing(&line);
+    doorio::door_set_service_thread(false);
+  }
+
+  void TearDown() override {
+    if (doorio::door_is_open()) doorio::door_close();
+    doorio::door_use_line_for_testing(nullptr);
+    doorio::door_reset_for_testing();
+    door::set_spawn_function(nullptr);
+    door::config_defaults(door::config());
+  }
+
+  // BBSID MYBBS, LOCALDIR the local directory, LOG in HomeDir, plus extra lines.
+  void configure(const std::string& extra) {
+    door::config_defaults(door::config());
+    door::parse_config_text(door::config(), "BBSID=MYBBS\nLOCALDIR=" + local.path() + "\nLOG=" + home.file("PEL.LOG") +
+                                                "\n" + extra);
+    door::config().loaded = true;
+  }
+
+  // Opens the door for a caller on COM1 at baud with minutes left; "Local"
+  // makes a local session (whose keys still come from the fake line here).
+  void open_door(const std::string& baud = "2400", int minutes = 60) {
+    const bool local = baud == "Local";
+    home.write("DOOR.SYS", door_sys("COM1:", local ? "2400" : baud, minutes));
+    door::run_state().drop_path = home.file("DOOR.SYS");
+    ASSERT_EQ(doorio::door_open(door::run_state().drop_path.c_str()), 0);
+    if (local) {
+      doorio::session().local_mode = 1;
+      std::snprintf(doorio::session().baud_text, sizeof doorio::session().baud_text, "Local");
+    }
+    flush();
+    line.output().clear();
+  }
+
+  void type(const std::string& keys) { line.feed(keys); }
+  void flush() {
+    for (int i = 0; i < 50; ++i) doorio::door_service();
+  }
+  // What the caller has seen so far (and clears it).
+  std::string seen() {
+    flush();
+    std::string out = line.output();
+    line.output().clear();
+    return out;
+  }
+  std::string log() const { return home.read("PEL.LOG"); }
+
+  host::testing::TempDir home;
+  host::testing::TempDir work;
+  host::testing::TempDir local;
+  host::FakeLine line;
+};
+
+}  // namespace transfer::testing
