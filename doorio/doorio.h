@@ -125,7 +125,9 @@ const char* color_string(int n);
 
 // --- Input -------------------------------------------------------------------
 // input_line: the upper-cased answer of the last door_get_line (128 bytes);
-// token: the word most recently taken from it (128 bytes).
+// once door_next_token has begun on it, its first byte is the words-left
+// flag (1, or 0 when no word is left). token: the word most recently taken
+// from it (128 bytes).
 char* input_line();
 char* token();
 uint16_t door_inkey();

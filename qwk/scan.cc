@@ -261,7 +261,12 @@ int scan_conference(int k) {
       s.abort = true;
       break;
     }
-    if (s.total_limit_hit || conference_limit || session_ending()) break;
+    if (s.total_limit_hit || conference_limit) break;
+    if (session_ending()) {
+      // Stopped short of the end: the conference must not count as done.
+      s.abort = true;
+      break;
+    }
   }
 
   doorio::door_backspace(1);

@@ -6,6 +6,7 @@
 
 #include "qwk/qwk_header.h"
 #include "qwk/test_board.h"
+#include "host/screen.h"
 
 namespace qwk {
 namespace {
@@ -169,7 +170,12 @@ TEST(Scan, PacketLimitStopsTheScan) {
   b.add_conference(1, "One", first);
   b.add_conference(2, "Two", second);
   spitfire::conferences().entries[1].new_pointer = 77;
+  doorio::session().local_display = 1;
+  host::screen_clear_window(host::screen());
   ASSERT_EQ(scan_messages(), 10);
+  std::string shown;
+  for (int r = 0; r < host::kScreenRows; ++r) shown += host::screen_row_text(host::screen(), r);
+  EXPECT_NE(shown.find("TEXT53"), std::string::npos);
   EXPECT_EQ(spitfire::conferences().entries[0].new_pointer, 110);
   EXPECT_EQ(spitfire::conferences().entries[1].new_pointer, 77);  // not reached
   EXPECT_FALSE(exists(b.work("002.NDX")));
@@ -279,6 +285,89 @@ TEST(Scan, DamagedBasesGiveAWellFormedPacket) {
   QwkMessageHeader h = decode_header(std::string_view(dat).substr((block - 1) * 128, 128));
   EXPECT_EQ(trim_field(h.block_count), "514");
   EXPECT_EQ(dat.size(), static_cast<size_t>(block - 1 + 514) * 128);
+}
+
+}  // namespace
+}  // namespace qwk
+
+namespace qwk {
+namespace {
+
+TEST(Scan, ShowsSettingsAndTableRows) {
+  Board b;
+  doorio::session().local_display = 1;
+  host::Screen& screen = host::screen();
+  host::screen_clear_window(screen);
+  door::user_settings().max_per_packet = 0;
+  b.add_conference(1, "General", {msg(1, "A", "John Doe"), msg(2, "A", "B"), msg(4, "A", "B")}, 1, 0, true);
+  ASSERT_EQ(scan_messages(), 3);
+  std::string all;
+  for (int r = 0; r < host::kScreenRows; ++r) all += host::screen_row_text(screen, r) + "\n";
+  EXPECT_NE(all.find("User Name: John Doe"), std::string::npos) << all;
+  EXPECT_NE(all.find("Max Msgs : Unlimited"), std::string::npos);
+  EXPECT_NE(all.find("Protocol : None"), std::string::npos);
+  EXPECT_NE(all.find("Last QWK : 03-01-95"), std::string::npos);
+  EXPECT_NE(all.find("Hit <SPACE> to abort scan..."), std::string::npos);
+  EXPECT_NE(all.find("\xB3  #  Conference     Flags      Read     Message   Msgs   Messages \xB3"), std::string::npos);
+  // " %3d ", " %-12s   ", "%-9s %5ld    ", " %5ld   " less the marker, "  %3d  ", "  %5d"
+  std::string row = std::string("   1 ") + " General        " + "Public        0    " + "     4  " + "    1  " +
+                    "      3";
+  EXPECT_NE(all.find(row), std::string::npos) << all;
+}
+
+}  // namespace
+}  // namespace qwk
+
+namespace qwk {
+namespace {
+
+TEST(Scan, SpaceBarAndEndingAbort) {
+  {
+    SCOPED_TRACE("space before the first conference");
+    Board b;
+    b.add_conference(1, "One", {msg(1, "A", "B")});
+    doorio::door_push_local_key_for_testing(' ');
+    EXPECT_EQ(scan_messages(), -1);
+    EXPECT_EQ(read_all(b.work("MESSAGES.DAT")).size(), 128u);
+  }
+  {
+    SCOPED_TRACE("space after the first message");
+    Board b;
+    b.add_conference(1, "One", {msg(1, "A", "B"), msg(2, "A", "B"), msg(3, "A", "B")});
+    doorio::door_push_local_key_for_testing('x');
+    doorio::door_push_local_key_for_testing(' ');
+    EXPECT_EQ(scan_messages(), -1);
+    EXPECT_EQ(read_all(b.work("MESSAGES.DAT")).size(), 3u * 128);  // the message written stays whole
+    EXPECT_EQ(spitfire::conferences().entries[0].new_pointer, 0);
+  }
+  {
+    SCOPED_TRACE("session ending");
+    Board b;
+    b.add_conference(1, "One", {msg(1, "A", "B"), msg(2, "A", "B")});
+    b.add_conference(2, "Two", {msg(1, "A", "B")});
+    doorio::session().ending = 1;
+    EXPECT_EQ(scan_messages(), -1);
+    EXPECT_EQ(read_all(b.work("MESSAGES.DAT")).size(), 3u * 128);
+    EXPECT_EQ(spitfire::conferences().entries[0].new_pointer, 0);
+    doorio::session().ending = 0;
+  }
+}
+
+}  // namespace
+}  // namespace qwk
+
+namespace qwk {
+namespace {
+
+TEST(Scan, IndexWriteFailureAbortsTheScan) {
+  for (const char* file : {"001.NDX", "PERSONAL.NDX"}) {
+    SCOPED_TRACE(file);
+    Board b;
+    b.add_conference(1, "One", {msg(1, "A", "John Doe")});
+    std::filesystem::create_symlink("/dev/full", b.work(file));
+    EXPECT_EQ(scan_messages(), -1);
+    EXPECT_NE(b.log().find(std::string(file) == "001.NDX" ? "TEXT21" : "TEXT20"), std::string::npos);
+  }
 }
 
 }  // namespace

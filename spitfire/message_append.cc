@@ -1,5 +1,6 @@
 // Writer side of the message base: appending one message.
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,9 @@ AppendOutcome append_message(int n, MessageBaseFiles& f, const NewMessage& msg) 
     last_number = last.number;
   }
 
+  if (last_number == INT32_MAX) {  // a damaged index: no number is left
+    return fail(AppendResult::kBaseFull, "* Message base full: " + base_name(n));
+  }
   AppendOutcome out;
   out.number = last_number + 1;
   out.thread_number = out.number;

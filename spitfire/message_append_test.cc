@@ -226,6 +226,27 @@ TEST_F(AppendTest, IdxShorterThanPtrNumbersFromTheIndex) {
   EXPECT_EQ(board.read("SFMSG01.IDX"), idx_bytes(1, 1) + idx_bytes(2, 1, 0x11111111, 0x22222222));
 }
 
+TEST_F(AppendTest, FullBaseIsRefusedUntouched) {
+  // Text blocks can start at block 65535 at the latest; numbers end at 2^31 - 1.
+  const struct { size_t dat_blocks; int32_t last; AppendResult result; } cases[] = {
+      {65535, 1, AppendResult::kPosted},
+      {65536, 1, AppendResult::kBaseFull},
+      {0, INT32_MAX, AppendResult::kBaseFull},
+  };
+  for (const auto& c : cases) {
+    const std::string dat(c.dat_blocks * 128, '\x01');
+    board.write_base(1, dat, "", idx_bytes(c.last, c.last), "");
+    EXPECT_EQ(append_message(1, message("x")).result, c.result) << c.dat_blocks;
+    if (c.result == AppendResult::kBaseFull) {
+      EXPECT_EQ(board.read("SFMSG01.DAT").size(), dat.size());
+      EXPECT_EQ(board.read("SFMSG01.PTR"), "");
+      EXPECT_EQ(board.read("SFMSG01.IDX"), idx_bytes(c.last, c.last));
+    } else {
+      EXPECT_EQ(board.read("SFMSG01.PTR").substr(160, 2), le16(65535));
+    }
+  }
+}
+
 TEST_F(AppendTest, MissingFileMeansNothingIsWrittenOrCreated) {
   for (const char* ext : {".DAT", ".IDX", ".PTR"}) {
     board.write_base(2, "", "", idx_bytes(1, 1), "");

@@ -177,7 +177,7 @@ enum class AppendResult {
   kOpenFailed,   // a base file could not be opened (the poster reports entry 26)
   kLockFailed,   // "* Error during record-locking mechanism" already reported
   kWriteFailed,  // a write into the base failed (reported)
-  kBaseFull,     // the text would start past block 65535 (reported)
+  kBaseFull,     // the text would start past block 65535, or no number is left (reported)
 };
 
 struct AppendOutcome {

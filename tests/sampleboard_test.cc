@@ -116,6 +116,7 @@ TEST(SampleboardTest, SmallBoardHasEveryKindOfRecord) {
   const std::string users = d.read("bbs/main/SFUSERS.DAT");
   ASSERT_EQ(users.size() % 315, 0u);
   EXPECT_EQ(ltext(users, 315, 30), "Joe Caller");
+  EXPECT_EQ(u8(users, 315 + 156), 0x1A);  // the caller's BBS queue: conferences 1, 3 and 4
   EXPECT_EQ(i32(d.read("bbs/main/SFSYSTEM.DAT") + "xx", 15) & 0xFFFF, 100);
 
   const std::string conf = d.read("bbs/gen/SFMCONF.DAT");

@@ -85,6 +85,11 @@ int message_count(const std::string& dir, int conference) {
   return static_cast<int>(read_file(dir + base_file(conference, ".IDX")).size() / 16);
 }
 
+int high_message_number(const std::string& dir, int conference) {
+  std::string idx = read_file(dir + base_file(conference, ".IDX"));
+  return idx.size() >= 16 ? get32(idx, idx.size() - 16 + 8) : 0;
+}
+
 std::string message_subject(const std::string& dir, int conference, int i) {
   std::string ptr = read_file(dir + base_file(conference, ".PTR"));
   size_t at = static_cast<size_t>(i) * 256;

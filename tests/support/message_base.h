@@ -21,6 +21,8 @@ void write_message_base(const std::string& dir, int conference, const std::vecto
 int read_last_read(const std::string& dir, int conference, int record_number);
 // The number of messages in a base (.IDX records).
 int message_count(const std::string& dir, int conference);
+// The number of the newest message of a base, 0 when empty.
+int high_message_number(const std::string& dir, int conference);
 // Subject and text of message i (from 0) of a base, text lines joined by "\n".
 std::string message_subject(const std::string& dir, int conference, int i);
 std::string message_text(const std::string& dir, int conference, int i);

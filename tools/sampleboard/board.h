@@ -23,6 +23,7 @@ struct Options {
 struct User {
   std::string name;
   int security = 0;
+  std::vector<int> queued;  // conferences in the BBS's queue (SFUSERS.DAT offset 156)
 };
 
 struct Conference {

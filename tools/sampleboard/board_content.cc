@@ -76,7 +76,8 @@ Message msg(int32_t number, const std::string& from, const std::string& to, cons
 }
 
 std::vector<User> standard_users() {
-  return {{"Sam Sysop", 100}, {"Joe Caller", 50}, {"Mary Ann De Witt", 20}, {"Bob Smith", 10}};
+  return {{"Sam Sysop", 100, {1, 2}}, {"Joe Caller", 50, {1, 3, 4}}, {"Mary Ann De Witt", 20, {}},
+          {"Bob Smith", 10, {1}}};
 }
 
 }  // namespace

@@ -96,6 +96,9 @@ std::string users_file(const Board& b) {
   for (const User& u : b.users) {
     std::string rec(315, '\0');
     put_text(rec, 0, u.name, 30);
+    for (int n : u.queued) {
+      if (n >= 0 && n < 256) rec[156 + n / 8] = static_cast<char>(rec[156 + n / 8] | (1 << (n % 8)));
+    }
     out += rec;
   }
   return out;

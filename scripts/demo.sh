@@ -1,0 +1,53 @@
+#!/bin/bash
+# The door's main job on the bundled sample board: builds everything, makes
+# the board with a reply packet waiting in LOCALDIR, runs Auto-Pilot on it,
+# and shows what happened: the replies posted and the packet made.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+src=$PWD
+./scripts/install-deps.sh
+cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELORIN_TESTS=OFF >/dev/null
+ninja -C build-demo pelorin pelzip sampleboard qwktool areatag >/dev/null
+bin=$src/build-demo
+demo=$src/demo
+rm -rf "$demo"
+
+echo "== Making the sample board in demo/"
+"$bin/tools/sampleboard/sampleboard" "$demo" --door-home "$demo/home" \
+  --pelzip "$bin/tools/pelzip/pelzip" --conflist
+home=$demo/home
+bbsid=$(sed -n 's/^BBSID=//p' "$home/PELORIN.CNF" | tr -d '\r')
+localdir=$(sed -n 's/^LOCALDIR=//p' "$home/PELORIN.CNF" | tr -d '\r')
+
+echo
+echo "== A caller's reader left a reply packet in $localdir"
+work=$(mktemp -d)
+"$bin/tools/qwktool/qwktool" reply "$work/$bbsid.MSG" "$bbsid" "Joe Caller" \
+  "1|Sam Sysop|Re: Welcome|Thanks for the board!
+The packet opened fine in my reader." \
+  "3|All|Offline at last|Reading mail on the train now."
+"$bin/tools/pelzip/pelzip" -a "$localdir$bbsid.REP" "$work/$bbsid.MSG"
+rm -rf "$work"
+ls -l "$localdir"
+
+echo
+echo "== Auto-Pilot: pelorin DOOR.SYS EVENT"
+(cd "$home" && PELORIN_CONSOLE=none "$bin/door/pelorin" "$demo/DOOR.SYS" EVENT </dev/null) || true
+
+echo
+echo "== The log"
+cat "$home/PELORIN.LOG" 2>/dev/null || sed 's/^    //' "$demo/gen/CALLERS.TMP"
+
+echo
+echo "== The replies as the board holds them now"
+"$bin/tools/qwktool/qwktool" base "$demo/msgs/SFMSG" 1 3
+"$bin/tools/qwktool/qwktool" base "$demo/msgs/SFMSG" 3 2
+
+echo
+echo "== The packet made for the caller"
+packet=$(ls "$localdir$bbsid".QW* | grep -v REP | head -n 1)
+unzip -l "$packet"
+view=$(mktemp -d)
+unzip -q -o "$packet" -d "$view"
+"$bin/tools/qwktool/qwktool" packet "$view" 12
+rm -rf "$view"
