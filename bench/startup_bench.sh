@@ -11,7 +11,7 @@
 # a sanitizer build costs several times the memory).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$here/build}
+build=$(cd "${1:-$here/build}" && pwd)
 runs=${2:-5}
 pelorin=$build/door/pelorin
 [ -x "$pelorin" ] || { echo "no $pelorin; build the pelorin target first" >&2; exit 1; }

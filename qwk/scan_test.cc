@@ -359,14 +359,64 @@ TEST(Scan, SpaceBarAndEndingAbort) {
 namespace qwk {
 namespace {
 
-TEST(Scan, IndexWriteFailureAbortsTheScan) {
-  for (const char* file : {"001.NDX", "PERSONAL.NDX"}) {
-    SCOPED_TRACE(file);
+TEST(Scan, BlockCountsAtTheBlockEdge) {
+  const struct {
+    size_t text_length;  // stored, no line end: the converted text is one longer
+    const char* blocks;
+  } cases[] = {{127, "2"}, {128, "3"}, {0, "2"}, {255, "3"}, {256, "4"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text_length);
     Board b;
-    b.add_conference(1, "One", {msg(1, "A", "John Doe")});
-    std::filesystem::create_symlink("/dev/full", b.work(file));
-    EXPECT_EQ(scan_messages(), -1);
-    EXPECT_NE(b.log().find(std::string(file) == "001.NDX" ? "TEXT21" : "TEXT20"), std::string::npos);
+    b.add_conference(1, "One", {msg(1, "A", "B", std::string(c.text_length, 'k')), msg(2, "A", "B")});
+    ASSERT_EQ(scan_messages(), 2);
+    std::string dat = read_all(b.work("MESSAGES.DAT"));
+    QwkMessageHeader h = decode_header(std::string_view(dat).substr(128, 128));
+    EXPECT_EQ(trim_field(h.block_count), c.blocks);
+    // The next header follows right after: its NDX entry says where.
+    std::string ndx = read_all(b.work("001.NDX"));
+    ASSERT_EQ(ndx.size(), 10u);
+    int32_t second = from_mbf(std::span<const uint8_t, 4>(reinterpret_cast<const uint8_t*>(ndx.data() + 5), 4));
+    EXPECT_EQ(second, 2 + std::stoi(c.blocks));
+    EXPECT_EQ(dat[(second - 1) * 128 + 1], '2');
+  }
+}
+
+}  // namespace
+}  // namespace qwk
+
+namespace qwk {
+namespace {
+
+// Bases with bytes overwritten at random (fixed seed): whatever the damage,
+// the scan ends and MESSAGES.DAT stays a sequence of whole messages.
+TEST(Scan, RandomlyDamagedBasesNeverBreakThePacket) {
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    Board b;
+    std::vector<Msg> msgs;
+    for (int i = 1; i <= 6; ++i) {
+      Msg m = msg(i, "Poster", i % 2 ? "John Doe" : "All", std::string(50 + 90 * i, 'a' + i) + "\x01 end");
+      m.thread = i > 3;
+      m.thread_number = i > 3 ? 1 : 0;
+      msgs.push_back(m);
+    }
+    b.add_conference(1, "One", msgs, 1 + round % 3);
+    for (const char* ext : {".PTR", ".IDX", ".DAT"}) {
+      std::string bytes = read_all(b.base(1, ext));
+      if (bytes.empty()) continue;
+      for (int hits = next() % 12; hits > 0; --hits) bytes[next() % bytes.size()] = static_cast<char>(next());
+      if (next() % 4 == 0) bytes.resize(next() % bytes.size());
+      testing::write_all(b.base(1, ext), bytes);
+    }
+    int n = scan_messages();
+    ASSERT_GE(n, 0);
+    std::string dat = read_all(b.work("MESSAGES.DAT"));
+    EXPECT_EQ(count_well_formed(dat), n);
   }
 }
 

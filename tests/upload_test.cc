@@ -1,0 +1,101 @@
+// The U and P commands end to end: the caller's sz sends a reply packet or
+// a pointer file, the door's rz takes it, and the board changes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "host/process.h"
+#include "tests/support/door_fixture.h"
+#include "tests/support/door_session.h"
+#include "tests/support/message_base.h"
+#include "tests/support/reply_packet.h"
+#include "tests/support/sample_board.h"
+
+namespace tests {
+namespace {
+
+const std::string kPrompt = "Pelorin Command? ";
+
+int le16_at(const std::string& b, size_t at) {
+  return static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8);
+}
+
+std::string le32(int32_t v) {
+  std::string s(4, '\0');
+  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  return s;
+}
+
+class UploadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(board_.ok());
+    std::string r = user_record("Joe Caller");
+    r[104] = 'Z';
+    r[40] = 1;
+    write_file(board_.home() + "USERS.PEL", r);
+    std::filesystem::create_directories(caller_dir());
+    auto o = board_.door_options({board_.remote_door_sys()});
+    ASSERT_TRUE(s_.start(o)) << s_.error();
+    ASSERT_TRUE(s_.read_until(kPrompt, kWaitMs)) << s_.output();
+  }
+
+  std::string caller_dir() const { return board_.scratch() + "caller/"; }
+
+  // Types the command and plays the caller's sz with the file.
+  void send_with_sz(const std::string& command, const std::string& file) {
+    ASSERT_TRUE(s_.send(command));
+    ASSERT_TRUE(s_.read_until("Hit <Ctrl-X> to abort...", kWaitMs)) << s_.output();
+    host::ChildStreams streams;
+    streams.input_fd = s_.line_fd();
+    streams.output_fd = s_.line_fd();
+    streams.working_dir = caller_dir();
+    int err = 0;
+    EXPECT_EQ(host::run_child({"sz", "-b", "-q", file}, streams, &err), 0) << err;
+    ASSERT_TRUE(s_.read_until(kPrompt, kWaitMs)) << s_.output();
+  }
+
+  void quit() {
+    ASSERT_TRUE(s_.send("Q\r"));
+    ASSERT_TRUE(s_.read_to_eof(kWaitMs));
+    EXPECT_EQ(s_.wait_exit(kWaitMs), 0);
+  }
+
+  SampleBoard board_;
+  host::testing::ChildSession s_;
+};
+
+TEST_F(UploadTest, ReplyPacketIsPostedOnceAndCountedTwice) {
+  Reply reply;
+  reply.subject = "Uploaded reply";
+  ASSERT_TRUE(write_reply_packet(caller_dir() + "SAMPLE.REP", board_.bbsid(), {reply}, board_.scratch()));
+  const int before = message_count(board_.msgs(), 1);
+
+  send_with_sz("U\r", "SAMPLE.REP");
+  ASSERT_EQ(message_count(board_.msgs(), 1), before + 1) << s_.output();
+  EXPECT_EQ(message_subject(board_.msgs(), 1, before), "Uploaded reply");
+
+  // The same packet again is refused, but a packet did arrive.
+  send_with_sz("U\r", "SAMPLE.REP");
+  EXPECT_NE(s_.output().find("* Rejecting Duplicate REP packet.\r\n"), std::string::npos);
+  EXPECT_EQ(message_count(board_.msgs(), 1), before + 1);
+  quit();
+  EXPECT_EQ(le16_at(read_file(board_.home() + "USERS.PEL"), 109), 2);
+}
+
+TEST_F(UploadTest, PointerFileResetsThePointers) {
+  const int high = high_message_number(board_.msgs(), 1);
+  ASSERT_GT(high, 3);
+  // One number per conference of the table: conference 1 goes back to 3.
+  std::string pnt = le32(3);
+  for (int c = 2; c <= 6; ++c) pnt += le32(0);
+  write_file(caller_dir() + "SAMPLE.PNT", pnt);
+  send_with_sz("P\r", "SAMPLE.PNT");
+  EXPECT_NE(s_.output().find("Resetting pointers...\r\n"), std::string::npos) << s_.output();
+  EXPECT_EQ(read_last_read(board_.msgs(), 1, 1), 3);
+  quit();
+}
+
+}  // namespace
+}  // namespace tests
