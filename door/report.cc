@@ -45,7 +45,7 @@ bool append_line(const std::string& path, const std::string& line) {
 
 void report_error(const char* text) {
   doorio::door_set_color(12);
-  doorio::door_print_list(text, "\r\n", nullptr);
+  doorio::door_print_list(text, "\r\n", static_cast<const char*>(nullptr));
   write_log(text);
 }
 

@@ -18,15 +18,23 @@ std::vector<std::string> expand_wildcards(const std::vector<std::string>& args, 
       out.push_back(arg);  // only the last element may hold wildcards
       continue;
     }
-    std::string dir = dir_part;
-    if (dir.empty() || dir[0] != '/') dir = working_dir.empty() ? dir : join_path(working_dir, dir);
-    if (dir.empty()) dir = ".";
+    std::string dir;
+    if (!dir_part.empty() && dir_part[0] == '/') {
+      dir = dir_part;
+    } else if (!working_dir.empty()) {
+      dir = join_path(working_dir, dir_part);
+    } else {
+      dir = dir_part.empty() ? std::string(".") : dir_part;
+    }
     bool dot_names = pattern[0] == '.';
     size_t before = out.size();
     // list_directory is sorted, so the expansion is too.
     for (const DirEntry& e : list_directory(dir)) {
       if (!e.regular || (e.name[0] == '.' && !dot_names)) continue;
-      if (dos_match(pattern, e.name)) out.push_back(dir_part + e.name);
+      if (!dos_match(pattern, e.name)) continue;
+      std::string name = dir_part;
+      name.append(e.name);
+      out.push_back(std::move(name));
     }
     if (out.size() == before) out.push_back(arg);
   }

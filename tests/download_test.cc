@@ -44,8 +44,10 @@ class DownloadTest : public ::testing::Test {
     ASSERT_LT(start_pointer_, high_) << "the caller has new mail in conference 1";
   }
 
-  std::unique_ptr<host::testing::ChildSession> start(const std::string& door_sys, bool pty = false) {
+  std::unique_ptr<host::testing::ChildSession> start(const std::string& door_sys, bool pty = false,
+                                                     int clock_scale = 1) {
     auto o = board_.door_options({door_sys});
+    o.env.push_back({"PELORIN_CLOCK_SCALE", std::to_string(clock_scale)});
     if (pty) {
       std::erase_if(o.env, [](const auto& e) { return e.first == "PELORIN_CONSOLE"; });
       o.env.push_back({"TERM", "xterm"});
@@ -116,14 +118,14 @@ TEST_F(DownloadTest, DeclinedPacketWaitsAndIsOfferedAgain) {
   int n = scanned_count(s->output());
   ASSERT_GT(n, 0);
   ASSERT_TRUE(s->send("n\r"));
-  ASSERT_TRUE(s->read_until("N\r\nMessage pointers not updated.\r\n", kWaitMs) ||
-              s->output().find("n\r\nMessage pointers not updated.\r\n") != std::string::npos)
-      << s->output();
+  ASSERT_TRUE(s->read_until("n\r\nMessage pointers not updated.\r\n", kWaitMs)) << s->output();
   ASSERT_TRUE(s->read_until(kPrompt, kWaitMs));
   EXPECT_EQ(read_last_read(board_.msgs(), 1, 1), start_pointer_);
 
   // D again: the waiting packet is offered; R scans afresh.
-  const std::string waiting = "\r\n" + with_number(board_.text(50), n) + "\r\n" + board_.text(51) + " ";
+  // The sample caller takes colour: white for the count, yellow for the question.
+  const std::string waiting =
+      "\033[1;37m\r\n" + with_number(board_.text(50), n) + "\r\n\033[1;33m" + board_.text(51) + " ";
   ASSERT_TRUE(s->send("D\r"));
   ASSERT_TRUE(s->read_until("D\r\n" + waiting, kWaitMs)) << s->output();
   ASSERT_TRUE(s->send("R\r"));
@@ -145,7 +147,7 @@ TEST_F(DownloadTest, DeclinedPacketWaitsAndIsOfferedAgain) {
 }
 
 TEST_F(DownloadTest, GoodbyeAfterTheDownload) {
-  auto s = start(board_.remote_door_sys());
+  auto s = start(board_.remote_door_sys(), false, 10);
   ASSERT_TRUE(s->read_until(kPrompt, kWaitMs));
   ASSERT_TRUE(s->send("D;G\r"));
   receive_with_rz(*s);

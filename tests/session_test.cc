@@ -108,11 +108,11 @@ TEST_F(SessionTest, ColourBannerMenuAndPrompt) {
       << out;
   EXPECT_NE(out.find(std::string("\r\n") + kMenuClr), std::string::npos);
   EXPECT_EQ(out.find("MENU (plain)"), std::string::npos);
-  EXPECT_TRUE(std::regex_search(out, std::regex("\033\\[0;36m\r\n\\(\033\\[1;36m[01] \033\\[0;36mused, \033\\[1;36m(60|59) "
-                                                "\033\\[0;36mmin\\. left\\) \033\\[1;37mPelorin Command\\? $")))
-      << out;
-  s->read_for(300);
-  EXPECT_EQ(s->unmatched_output(), "\033[0;37m") << "typing starts in light grey";
+  s->read_for(300);  // typing starts in light grey
+  EXPECT_TRUE(std::regex_search(s->output(), std::regex("\033\\[0;36m\r\n\\(\033\\[1;36m[01] \033\\[0;36mused, "
+                                                        "\033\\[1;36m(60|59) \033\\[0;36mmin\\. left\\) "
+                                                        "\033\\[1;37mPelorin Command\\? \033\\[0;37m$")))
+      << s->output();
   quit(*s);
 }
 

@@ -60,16 +60,7 @@ int decimal(const std::string& s) {
 
 }  // namespace
 
-void install_mail_home(const DoorHome& home, const MailSetup& setup, const DoorSys& door) {
-  home.write_numbered_text_table({
-      {50, "A packet of %d messages is waiting."},
-      {51, "Download it or Rescan?"},
-  });
-  home.write_home("PELMENU.BBS", "MENU\r\n");
-  home.write_home("PELHELP.MAI", "HELP\r\n");
-  for (const char* name : {"PELXFER.DAT", "PELORIN.ID"}) {
-    home.write_home(name, read_file(source_path(std::string("data/") + name)));
-  }
+std::string mail_config(const MailSetup& setup) {
   const std::string pelzip = build_path("tools/pelzip/pelzip");
   std::string cnf;
   cnf += "BBSNAME=Mail Test Board\r\n";
@@ -82,9 +73,22 @@ void install_mail_home(const DoorHome& home, const MailSetup& setup, const DoorS
   cnf += "PACK1REP=" + pelzip + " -x\r\n";
   cnf += "WORKDIR=" + setup.work_dir + "\r\n";
   cnf += "LOCALDIR=" + setup.local_dir + "\r\n";
-  cnf += "LOG=C:\\DOOR.LOG\r\n";
+  cnf += "LOG=" + setup.log + "\r\n";
   cnf += setup.extra_config;
-  home.write_config(cnf);
+  return cnf;
+}
+
+void install_mail_home(const DoorHome& home, const MailSetup& setup, const DoorSys& door) {
+  home.write_numbered_text_table({
+      {50, "A packet of %d messages is waiting."},
+      {51, "Download it or Rescan?"},
+  });
+  home.write_home("PELMENU.BBS", "MENU\r\n");
+  home.write_home("PELHELP.MAI", "HELP\r\n");
+  for (const char* name : {"PELXFER.DAT", "PELORIN.ID"}) {
+    home.write_home(name, read_file(source_path(std::string("data/") + name)));
+  }
+  home.write_config(mail_config(setup));
 
   BoardSpec board;
   board.users = setup.users;
@@ -254,14 +258,15 @@ std::string stored_reply_text(const std::string& text) {
 }
 
 bool zip_files(const std::string& dir, const std::string& packet, const std::vector<std::string>& names) {
-  std::vector<std::string> argv = {"zip", "-q", "-j", dir + packet};
+  std::vector<std::string> argv = {host::find_program("zip"), "-q", "-j", dir + packet};
   for (const auto& n : names) argv.push_back(dir + n);
   return host::testing::run_program_capture(argv).exit_code == 0;
 }
 
 std::vector<std::string> zip_members(const std::string& archive) {
-  auto r = host::testing::run_program_capture({"unzip", "-Z1", archive});
+  auto r = host::testing::run_program_capture({host::find_program("unzip"), "-Z1", archive});
   std::vector<std::string> names;
+  if (r.exit_code != 0) names.push_back("unzip failed: " + r.out + r.err);
   std::istringstream in(r.out);
   std::string line;
   while (std::getline(in, line)) {
@@ -273,7 +278,7 @@ std::vector<std::string> zip_members(const std::string& archive) {
 
 bool unzip_to(const std::string& archive, const std::string& dir) {
   fs::create_directories(dir);
-  return host::testing::run_program_capture({"unzip", "-o", "-q", archive, "-d", dir}).exit_code == 0;
+  return host::testing::run_program_capture({host::find_program("unzip"), "-o", "-q", archive, "-d", dir}).exit_code == 0;
 }
 
 std::vector<PacketMessage> parse_messages_dat(const std::string& bytes, std::string* problems) {

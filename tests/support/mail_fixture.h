@@ -27,7 +27,12 @@ struct MailSetup {
   std::string extra_config;                                   // more PELORIN.CNF lines (CR LF ended)
   std::string work_dir = "C:\\WORK\\";                        // WORKDIR (drive C is the home's root)
   std::string local_dir = "C:\\LOCAL\\";                      // LOCALDIR
+  std::string log = "C:\\DOOR.LOG";                            // LOG
 };
+
+// The PELORIN.CNF text for a setup: the board's names, BBSID, pelzip as
+// packer and unpacker, the directories and the log.
+std::string mail_config(const MailSetup& setup);
 
 // The paths behind the DOS names above.
 inline std::string work_dir(const DoorHome& h) { return h.root() + "WORK/"; }

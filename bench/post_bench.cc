@@ -1,0 +1,203 @@
+// Posting cost: a reply packet of 10,000 replies (three text blocks each)
+// posted into one conference whose base already holds 1,000 or 1,000,000
+// messages, single-node and multi-node (region locks). Prints replies per
+// second and the peak memory (getrusage ru_maxrss) of each run; the cost
+// must follow the replies, not the size of the base.
+//
+//   post_bench [DIR]
+//
+// DIR (default /tmp) receives a scratch directory that is removed at the
+// end. Each run is a child process of its own (post_bench --run ...), so
+// each peak is that run's alone.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "door/config.h"
+#include "door/report.h"
+#include "door/session_state.h"
+#include "door/text_table.h"
+#include "door/user_settings.h"
+#include "doorio/doorio.h"
+#include "host/process.h"
+#include "reply/post_replies.h"
+#include "spitfire/conference_table.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kReplies = 10000;
+// Every base starts with this many text blocks, whatever its message count:
+// the 16-bit block numbers of .PTR limit a base's text to 65,535 blocks, so
+// the big base's messages share theirs, and both runs append at the same
+// .DAT length.
+constexpr int kStartBlocks = 1001;
+
+void put16(char* p, uint32_t v) {
+  p[0] = static_cast<char>(v);
+  p[1] = static_cast<char>(v >> 8);
+}
+void put32(char* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>(v >> (8 * i));
+}
+void put_text(char* p, const std::string& s) {
+  p[0] = static_cast<char>(s.size());
+  std::memcpy(p + 1, s.data(), s.size());
+}
+
+// Conference 1 with messages 1..count: whole .IDX and .PTR records, text
+// blocks shared round-robin.
+void write_base(const std::string& prefix, int32_t count) {
+  std::string dat(128, '\0');
+  std::string block(128, '\0');
+  block[0] = 100;
+  std::memset(&block[1], 'x', 100);
+  for (int b = 1; b < kStartBlocks; ++b) dat += block;
+  std::ofstream(prefix + "01.DAT", std::ios::binary) << dat;
+  std::ofstream idx(prefix + "01.IDX", std::ios::binary);
+  std::ofstream ptr(prefix + "01.PTR", std::ios::binary);
+  std::vector<char> ibuf, pbuf;
+  for (int32_t number = 1; number <= count; ++number) {
+    char irec[16] = {};
+    put32(irec + 8, static_cast<uint32_t>(number));
+    put32(irec + 12, static_cast<uint32_t>(number));
+    ibuf.insert(ibuf.end(), irec, irec + 16);
+    char r[256] = {};
+    r[0] = 17;
+    std::memcpy(r + 1, "12-20-26 03:15:00", 17);
+    put_text(r + 18, "Some Poster");
+    put_text(r + 49, "All");
+    put_text(r + 80, "All");
+    put_text(r + 111, "Benchmark message");
+    put16(r + 160, 1 + static_cast<uint32_t>(number % (kStartBlocks - 1)));
+    put16(r + 162, 1);
+    put16(r + 164, 1);
+    put32(r + 166, static_cast<uint32_t>(number));
+    put32(r + 170, static_cast<uint32_t>(number));
+    pbuf.insert(pbuf.end(), r, r + 256);
+    if (pbuf.size() >= (1u << 22)) {
+      idx.write(ibuf.data(), static_cast<std::streamsize>(ibuf.size()));
+      ptr.write(pbuf.data(), static_cast<std::streamsize>(pbuf.size()));
+      ibuf.clear();
+      pbuf.clear();
+    }
+  }
+  idx.write(ibuf.data(), static_cast<std::streamsize>(ibuf.size()));
+  ptr.write(pbuf.data(), static_cast<std::streamsize>(pbuf.size()));
+  std::ofstream(prefix + "01.LMR", std::ios::binary) << std::string(16, '\0');
+}
+
+std::string field(const std::string& s, size_t width) {
+  std::string f = s.substr(0, width);
+  f.resize(width, ' ');
+  return f;
+}
+
+// BENCH.MSG: kReplies replies to conference 1, each about 330 bytes of text
+// (three blocks in the base), every tenth answering an old message.
+std::string message_file() {
+  std::string line = "Posting benchmark text, a line of an ordinary reply to a message.";
+  std::string text;
+  for (int i = 0; i < 5; ++i) text += line + "\xE3";
+  text.resize((text.size() + 127) / 128 * 128, ' ');
+  std::string out = field("BENCH", 128);
+  for (int i = 0; i < kReplies; ++i) {
+    std::string h(128, ' ');
+    h.replace(1, 7, field("1", 7));
+    h.replace(8, 8, "12-20-26");
+    h.replace(16, 5, "03:15");
+    h.replace(21, 25, field("ALL", 25));
+    h.replace(46, 25, field("BENCH CALLER", 25));
+    h.replace(71, 25, field("Reply " + std::to_string(i), 25));
+    h.replace(108, 8, field(i % 10 == 0 ? std::to_string(1 + i % 997) : "0", 8));
+    h.replace(116, 6, field(std::to_string(text.size() / 128 + 1), 6));
+    h[122] = static_cast<char>(0xE1);
+    h[123] = 1;
+    h[124] = 0;
+    h[125] = 1;
+    h[126] = 0;
+    out += h + text;
+  }
+  return out;
+}
+
+// The child: the door's state pointing at home, then one post_replies.
+int run(const std::string& home, bool multi_node) {
+  door::RunState& rs = door::run_state();
+  rs.home_dir = home;
+  rs.work_dir = home + "work/";
+  rs.multi_node = multi_node;
+  door::DoorConfig& c = door::config();
+  door::config_defaults(c);
+  c.loaded = true;
+  std::snprintf(c.setting[door::kBbsId], door::kSettingSize, "BENCH");
+  std::snprintf(c.setting[door::kLog], door::kSettingSize, "%sPELORIN.LOG", home.c_str());
+  door::load_text_table_from("/dev/null");
+  door::set_caller_log_path(home + "CALLERS.TMP");
+  doorio::DoorSession& s = doorio::session();
+  std::strcpy(s.user_name, "Bench Caller");
+  s.record_number = 1;
+  s.local_mode = 1;
+  s.local_display = 0;
+  std::strcpy(s.today, "12/20/26");
+  std::strcpy(s.now_time, "03:15:00");
+  door::user_settings() = door::UserSettings{};
+  spitfire::ConferenceTable& t = spitfire::conferences();
+  t = spitfire::ConferenceTable{};
+  t.message_base_prefix = home + "msgs/SFMSG";
+  t.conference_count = 1;
+  t.accessible_count = 1;
+  t.loaded = true;
+  std::snprintf(t.entries[0].name, sizeof t.entries[0].name, "General");
+
+  auto t0 = Clock::now();
+  const uint16_t posted = reply::post_replies();
+  const double secs = std::chrono::duration<double>(Clock::now() - t0).count();
+  struct rusage ru = {};
+  getrusage(RUSAGE_SELF, &ru);
+  std::printf("%-12s %8u replies %8.3f s %10.0f replies/s  peak %7ld KiB\n", multi_node ? "multi-node" : "single-node",
+              posted, secs, posted / secs, ru.ru_maxrss);
+  return posted == kReplies ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--run") == 0) return run(argv[2], std::strcmp(argv[3], "multi") == 0);
+
+  const std::string root = argc > 1 ? argv[1] : "/tmp";
+  const std::string home = root + "/pelorin-post-bench/";
+  fs::remove_all(home);
+  const std::string msg = message_file();
+  int status = 0;
+  for (int32_t size : {1000, 1000000}) {
+    for (const char* mode : {"single", "multi"}) {
+      fs::remove_all(home);
+      fs::create_directories(home + "work");
+      fs::create_directories(home + "msgs");
+      write_base(home + "msgs/SFMSG", size);
+      std::ofstream(home + "work/BENCH.MSG", std::ios::binary) << msg;
+      std::printf("base of %7d messages, ", size);
+      std::fflush(stdout);
+      host::ChildStreams streams;
+      streams.output_fd = 1;
+      int err = 0;
+      const int rc = host::run_child({argv[0], "--run", home, mode}, streams, &err);
+      if (rc != 0) {
+        std::printf("run failed (exit %d, error %d)\n", rc, err);
+        status = 1;
+      }
+    }
+  }
+  fs::remove_all(home);
+  return status;
+}

@@ -1,0 +1,122 @@
+// Reporting and child programs while the door session is open.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "door/config.h"
+#include "door/report.h"
+#include "door/run_program.h"
+#include "door/session_state.h"
+#include "doorio/doorio.h"
+#include "doorio/test_fixture.h"
+#include "host/screen.h"
+
+namespace door {
+namespace {
+
+class OpenDoorTest : public doorio::testing::DoorTest {
+ protected:
+  void SetUp() override {
+    DoorTest::SetUp();
+    config_defaults(config());
+    set_caller_log_path(dir_.file("CALLERS.TMP"));
+    run_state() = RunState{};
+    run_state().work_dir = dir_.path();
+    ASSERT_EQ(open_remote(), 0);
+    run_state().drop_path = dir_.file("DOOR.SYS");
+    sent();
+  }
+  void TearDown() override {
+    if (doorio::door_is_open()) doorio::door_close();
+    set_spawn_function(nullptr);
+    set_exit_function(nullptr);
+    set_last_error(0);
+    set_caller_log_path("");
+    run_state() = RunState{};
+    DoorTest::TearDown();
+  }
+  std::string screen_text() {
+    std::string all;
+    for (int r = 0; r < host::kScreenRows; ++r) all += row(r) + "|";
+    return all;
+  }
+};
+
+TEST_F(OpenDoorTest, ReportErrorShowsLightRedAndLogs) {
+  report_error("No Messages Found.");
+  std::string out = sent();
+  EXPECT_NE(out.find("\033["), std::string::npos) << out;
+  EXPECT_EQ(out.substr(out.size() - 20), "No Messages Found.\r\n");
+  EXPECT_EQ(dir_.read("CALLERS.TMP"), "    No Messages Found.\r\n");
+}
+
+struct FatalExit {
+  int code;
+};
+[[noreturn]] void throw_exit(int code) { throw FatalExit{code}; }
+
+TEST_F(OpenDoorTest, FatalErrorTellsTheCallerAndClosesTheDoor) {
+  set_exit_function(throw_exit);
+  set_last_error(2);
+  int code = -1;
+  try {
+    fatal_error(0);
+  } catch (const FatalExit& e) {
+    code = e.code;
+  }
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(doorio::door_is_open());
+  EXPECT_TRUE(run_state().door_closed);
+  EXPECT_NE(line_.output().find("Fatal Error [2] - Pelorin Shut Down...\r\n"), std::string::npos) << line_.output();
+}
+
+// What the spawn function saw.
+struct Seen {
+  bool door_open = true;
+  std::vector<std::string> argv;
+  host::ChildStreams streams;
+} g_seen;
+
+int fake_spawn(const std::vector<std::string>& argv, const host::ChildStreams& streams, int*) {
+  g_seen.door_open = doorio::door_is_open();
+  g_seen.argv = argv;
+  g_seen.streams = streams;
+  host::clock().sleep_ms(90'000);  // the program runs a minute and a half
+  return 4;
+}
+
+TEST_F(OpenDoorTest, ChildRunsWithTheDoorClosedAndSilent) {
+  doorio::door_set_normal_exit_message("  Returning to SPITFIRE . . .\n");
+  set_spawn_function(fake_spawn);
+  EXPECT_EQ(run_command("sh -c true", ProgramKind::kOther), 4);
+  EXPECT_FALSE(g_seen.door_open);
+  EXPECT_EQ(g_seen.streams.input_fd, -1);
+  EXPECT_EQ(g_seen.streams.working_dir, "");
+  EXPECT_EQ(g_seen.argv.size(), 3u);
+  EXPECT_TRUE(doorio::door_is_open());  // opened again from the same drop file
+  EXPECT_EQ(doorio::door_normal_exit_message(), "  Returning to SPITFIRE . . .\n");
+  std::string out = sent();
+  EXPECT_EQ(out.find("Returning"), std::string::npos) << out;  // closing showed the caller nothing
+  std::string screen = screen_text();
+  EXPECT_NE(screen.find("- Shelling in..."), std::string::npos) << screen;
+}
+
+TEST_F(OpenDoorTest, ProtocolRunsInWorkDir) {
+  set_spawn_function(fake_spawn);
+  setenv("PELORIN_COM1", dir_.file("no-such-line").c_str(), 1);  // never a real port
+  EXPECT_EQ(run_program({"sh", "-c", "true"}, ProgramKind::kProtocol), 4);
+  unsetenv("PELORIN_COM1");
+  EXPECT_EQ(g_seen.streams.working_dir, dir_.path());
+}
+
+TEST_F(OpenDoorTest, ShellBannerOnTheLocalScreenOnly) {
+  show_shell_banner("pelzip -a /w/NIGHTOWL.QWK /w/*.*");
+  std::string out = sent();
+  EXPECT_EQ(out.find("Shell"), std::string::npos) << out;
+  EXPECT_NE(screen_text().find(" Shell: pelzip -a /w/NIGHTOWL.QWK /w/*.*"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace door

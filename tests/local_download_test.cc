@@ -1,0 +1,137 @@
+// The waiting packet at the local keyboard: a scan that was not taken stays
+// in the work directory; D sends that very scan (built then), R throws it
+// away and scans again. Copies go into LOCALDIR.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/door_session.h"
+#include "tests/support/mail_fixture.h"
+
+namespace tests::mail {
+namespace {
+
+namespace fs = std::filesystem;
+
+class LocalDownloadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!missing_programs({"unzip"}).empty()) GTEST_SKIP() << "needs unzip";
+    DoorSys door;
+    door.com = "COM0:";
+    install_mail_home(home_, {}, door);
+    write_base(4);
+    home_.write_home("USERS.PEL", caller_record("JOHN CALLER", {{1, 1}}, ' '));
+  }
+
+  // Conference 1 with messages 1..count; the caller has read message 1.
+  void write_base(int count) {
+    std::vector<Message> messages;
+    for (int i = 1; i <= count; ++i) messages.push_back({"SYSOP", "ALL", "Subject " + std::to_string(i), "Text."});
+    const int pointer = file_exists(msgs_dir(home_) + base_file(1, ".LMR")) ? read_last_read(msgs_dir(home_), 1, 1) : 1;
+    write_message_base(msgs_dir(home_), 1, messages);
+    set_last_read(msgs_dir(home_), 1, 1, pointer);
+  }
+
+  void start() {
+    host::testing::ChildOptions o = home_.door_options({home_.door_sys_path()});
+    std::erase_if(o.env, [](const auto& e) { return e.first == "PELORIN_CONSOLE"; });
+    o.env.push_back({"TERM", "xterm"});
+    o.line = host::testing::ChildOptions::LineKind::kPty;
+    ASSERT_TRUE(s_.start(o)) << s_.error();
+    ASSERT_TRUE(wait_for("Command?")) << s_.output();
+  }
+
+  // The sysop terminal is drawn with cursor moves between the cells: look
+  // for text in what was drawn since the last key typed.
+  bool wait_for(const std::string& text) {
+    for (int i = 0; i < 75; ++i) {
+      if (strip_ansi(s_.output().substr(mark_)).find(text) != std::string::npos) return true;
+      s_.read_for(200);
+    }
+    return false;
+  }
+  void type(const std::string& keys) {
+    mark_ = s_.output().size();
+    ASSERT_TRUE(s_.send(keys));
+  }
+  std::string drawn() const { return strip_ansi(s_.output().substr(mark_)); }
+
+  // Subjects of the messages in a packet, in order.
+  std::vector<std::string> packet_subjects(const std::string& qwk) {
+    const std::string dir = home_.root() + "unpacked" + std::to_string(++unpacked_) + "/";
+    EXPECT_TRUE(unzip_to(qwk, dir)) << qwk;
+    std::string problems;
+    std::vector<std::string> subjects;
+    for (const auto& m : parse_messages_dat(read_file(dir + "MESSAGES.DAT"), &problems)) subjects.push_back(m.subject);
+    EXPECT_EQ(problems, "");
+    return subjects;
+  }
+
+  void put_into_local_dir() {
+    ASSERT_TRUE(wait_for("Put MAILBBS.QWK where")) << drawn();
+    type("\r");
+    for (int i = 0; i < 75 && !file_exists(local_qwk()); ++i) s_.read_for(200);
+    ASSERT_TRUE(file_exists(local_qwk()));
+    ASSERT_TRUE(wait_for("Command?")) << drawn();
+  }
+
+  std::string local_qwk() const { return home_.root() + "LOCAL/MAILBBS.QWK"; }
+  int pointer() const { return read_last_read(msgs_dir(home_), 1, 1); }
+
+  DoorHome home_;
+  host::testing::ChildSession s_;
+  size_t mark_ = 0;
+  int unpacked_ = 0;
+};
+
+TEST_F(LocalDownloadTest, WaitingScanIsSentAsItWasOrRescanned) {
+  start();
+  // Scanned (messages 2-4), not taken.
+  type("D\r");
+  ASSERT_TRUE(wait_for("Download Packet?")) << drawn();
+  type("N\r");
+  ASSERT_TRUE(wait_for("Message pointers not updated.")) << drawn();
+  ASSERT_TRUE(wait_for("Command?")) << drawn();
+  EXPECT_TRUE(file_exists(work_dir(home_) + "MESSAGES.DAT"));
+  EXPECT_FALSE(file_exists(work_dir(home_) + "MAILBBS.QWK")) << "nothing is packed before the caller says yes";
+  EXPECT_EQ(pointer(), 1);
+
+  // A message arrives meanwhile; D offers the waiting scan and sends it as it was.
+  write_base(5);
+  type("D\r");
+  ASSERT_TRUE(wait_for("A packet of 3 messages is waiting.")) << drawn();
+  ASSERT_TRUE(wait_for("Download it or Rescan?")) << drawn();
+  type("D\r");
+  put_into_local_dir();
+  EXPECT_EQ(read_file(local_qwk()), read_file(home_.home() + "MAILBBS.QWK"));
+  EXPECT_EQ(packet_subjects(local_qwk()), (std::vector<std::string>{"Subject 2", "Subject 3", "Subject 4"}));
+  EXPECT_EQ(pointer(), 4) << "the pointer covers what was sent, not the message that came later";
+  EXPECT_FALSE(file_exists(work_dir(home_) + "MESSAGES.DAT"));
+  fs::remove(local_qwk());
+
+  // Scanned again (message 5), not taken; another message arrives; R rescans.
+  type("D\r");
+  ASSERT_TRUE(wait_for("Download Packet?")) << drawn();
+  type("N\r");
+  ASSERT_TRUE(wait_for("Command?")) << drawn();
+  write_base(6);
+  type("D\r");
+  ASSERT_TRUE(wait_for("A packet of 1 messages is waiting.")) << drawn();
+  ASSERT_TRUE(wait_for("Download it or Rescan?")) << drawn();
+  type("R\r");
+  ASSERT_TRUE(wait_for("Download Packet?")) << drawn();
+  EXPECT_EQ(pointer(), 4);
+  type("Y\r");
+  put_into_local_dir();
+  EXPECT_EQ(packet_subjects(local_qwk()), (std::vector<std::string>{"Subject 5", "Subject 6"}));
+  EXPECT_EQ(pointer(), 6);
+
+  type("Q\r");
+  EXPECT_EQ(s_.wait_exit(kWaitMs), 0) << s_.stderr_output();
+  EXPECT_EQ(parse_user(home_.user_records().at(0)).qwk_count, 2);
+}
+
+}  // namespace
+}  // namespace tests::mail

@@ -1,0 +1,191 @@
+// A reply packet made by the caller's side (the message file built byte by
+// byte, packed with Info-ZIP's zip) sent with a real sz after U: the replies
+// land in the bases record by record, and the same packet again is refused.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/door_session.h"
+#include "tests/support/mail_fixture.h"
+
+namespace tests::mail {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPrompt = "Pelorin Command? ";
+const std::string kAbortHint = "Hit <Ctrl-X> to abort...";
+// The first ZRINIT header of the door's rz: from then on the line is the
+// protocol's.
+const std::string kRzStarted = "**\x18" "B01";
+const std::string kDuplicate = "* Rejecting Duplicate REP packet.";
+
+class MailUploadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string missing = missing_programs({"rz", "sz", "zip"});
+    if (!missing.empty()) GTEST_SKIP() << "needs " << missing;
+    MailSetup setup;
+    setup.conferences = {{"General"}, {"Public Only", 0, 0, 1}, {"Echoes", 0, 1, 0}};
+    install_mail_home(home_, setup);
+    write_message_base(msgs_dir(home_), 1,
+                       {
+                           {"SYSOP", "ALL", "Old one", "First."},
+                           {"SYSOP", "ALL", "Old two", "Second."},
+                           {"MARY SMITH", "ALL", "Old three", "Third."},
+                       });
+    write_message_base(msgs_dir(home_), 2, {{"SYSOP", "ALL", "Rules", "Be nice."}});
+    write_message_base(msgs_dir(home_), 3, {});
+    home_.write_home("USERS.PEL", caller_record("JOHN CALLER", {{1, 1}}));
+    fs::create_directories(caller_dir());
+  }
+
+  std::string caller_dir() const { return home_.root() + "caller/"; }
+
+  std::unique_ptr<host::testing::ChildSession> start() {
+    auto s = start_door(home_);
+    EXPECT_TRUE(s->read_until(kPrompt, kWaitMs)) << s->output() << s->stderr_output();
+    return s;
+  }
+
+  // U, then the caller's sz sends the packet; back at the prompt.
+  void upload(host::testing::ChildSession& s, const std::string& packet) {
+    ASSERT_TRUE(s.send("U\r"));
+    ASSERT_TRUE(s.read_until(kAbortHint, kWaitMs)) << s.output();
+    ASSERT_TRUE(s.read_until(kRzStarted, kWaitMs)) << s.output();
+    EXPECT_EQ(run_on_line(s.line_fd(), caller_dir(), "sz -b -q " + packet), 0);
+    ASSERT_TRUE(s.read_until(kPrompt, kWaitMs)) << s.output() << s.stderr_output();
+  }
+
+  void quit(host::testing::ChildSession& s) {
+    ASSERT_TRUE(s.send("Q\r"));
+    EXPECT_TRUE(s.read_to_eof(kWaitMs));
+    EXPECT_EQ(s.wait_exit(kWaitMs), 0) << s.stderr_output();
+  }
+
+  DoorHome home_;
+};
+
+TEST_F(MailUploadTest, RepliesLandRecordByRecordAndTheSamePacketIsRefused) {
+  std::vector<Reply> replies(8);
+  replies[0] = {1, ' ', "SYSOP", "JOHN CALLER", "Re: Old two", "Thanks.\nSee you.", 2};
+  replies[1] = {1, ' ', "MARY ANN DE WITT", "JOHN CALLER", "Re: Re: Old two", "Me too.", 4};
+  replies[2] = {1, '*', "JOHN SMITH", "JOHN CALLER", "Private note", "Just us.", 99};
+  replies[3] = {2, '+', "SYSOP", "JOHN CALLER", "Secret", "Not here."};
+  replies[4] = {3, ' ', "ALL", "JOHN CALLER", "NE:Test", "Stays home."};
+  replies[5] = {3, ' ', "ALL", "JOHN CALLER", "Echo me", "Goes out."};
+  replies[6] = {0, ' ', "ALL", "JOHN CALLER", "Lost conference", "Lands in one."};
+  replies[7] = {2, ' ', "ALL", "JOHN CALLER", "Long one", std::string(300, 'y') + "   "};
+  write_file(caller_dir() + "MAILBBS.MSG", reply_message_file(kBbsId, replies));
+  ASSERT_TRUE(zip_files(caller_dir(), "MAILBBS.REP", {"MAILBBS.MSG"}));
+  const std::string packet = read_file(caller_dir() + "MAILBBS.REP");
+  ASSERT_GE(packet.size(), 128u);
+  const std::string dat1_before = read_file(msgs_dir(home_) + base_file(1, ".DAT"));
+
+  auto s = start();
+  upload(*s, "MAILBBS.REP");
+  const std::string out = strip_ansi(s->output());
+  EXPECT_NE(out.find("    -   Denied attempt to post message in conference 2\r\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("        7 Replies Posted.\r\n"), std::string::npos) << out;
+  EXPECT_TRUE(fs::is_empty(work_dir(home_)));
+
+  // What each base must hold now, worked out from the packet alone.
+  const uint32_t caller_crc = name_crc("JOHN CALLER");
+  const struct {
+    int conference;
+    size_t index;
+    int32_t number, thread;
+    int thread_flag, thread_start, priv, echo;
+    const char* to;
+    const char* subject;
+    std::string text;
+  } expected[] = {
+      // Old message 2 became the start of a thread.
+      {1, 1, 2, 2, 1, 1, 0, 0, "ALL", "Old two", "Second."},
+      {1, 3, 4, 2, 1, 0, 0, 0, "Sysop", "Re: Old two", "Thanks.\x01 See you.\x01"},
+      // A reply to a reply joins the thread; the first reply is no new start.
+      {1, 4, 5, 2, 1, 0, 0, 0, "Mary Ann De WITT", "Re: Re: Old two", "Me too.\x01"},
+      // A reference that is not in the base starts a thread of its own.
+      {1, 5, 6, 6, 0, 0, 1, 0, "John Smith", "Private note", "Just us.\x01"},
+      {1, 6, 7, 7, 0, 0, 0, 0, "All", "Lost conference", "Lands in one.\x01"},
+      {2, 1, 2, 2, 0, 0, 0, 0, "All", "Long one", std::string(300, 'y') + "   \x01"},
+      // An empty base starts at 1; NE: keeps a message from the network.
+      {3, 0, 1, 1, 0, 0, 0, 0, "All", "Test", "Stays home.\x01"},
+      {3, 1, 2, 2, 0, 0, 0, 1, "All", "Echo me", "Goes out.\x01"},
+  };
+  const size_t counts[] = {0, 7, 2, 2};
+  StoredBase bases[4];
+  for (int c = 1; c <= 3; ++c) {
+    bases[c] = read_base(msgs_dir(home_), c);
+    EXPECT_EQ(bases[c].problems, "") << "conference " << c;
+    EXPECT_EQ(bases[c].messages.size(), counts[c]) << "conference " << c;
+  }
+  for (const auto& e : expected) {
+    ASSERT_LT(e.index, bases[e.conference].messages.size());
+    const StoredMessage& m = bases[e.conference].messages[e.index];
+    const std::string where = "conference " + std::to_string(e.conference) + " #" + std::to_string(e.number);
+    EXPECT_EQ(m.number, e.number) << where;
+    EXPECT_EQ(m.thread, e.thread) << where;
+    EXPECT_EQ(m.thread_flag, e.thread_flag) << where;
+    EXPECT_EQ(m.thread_start, e.thread_start) << where;
+    EXPECT_EQ(m.priv, e.priv) << where;
+    EXPECT_EQ(m.echo, e.echo) << where;
+    EXPECT_EQ(m.to, e.to) << where;
+    EXPECT_EQ(m.subject, e.subject) << where;
+    EXPECT_EQ(m.text, e.text) << where;
+    if (e.index < (e.conference == 1 ? 3u : e.conference == 2 ? 1u : 0u)) continue;  // an old message
+    EXPECT_EQ(m.from, "JOHN CALLER") << where;
+    EXPECT_EQ(m.to_copy, e.to) << where;
+    EXPECT_EQ(m.conference, e.conference) << where;
+    EXPECT_EQ(m.date_time_length, 17) << where;
+    EXPECT_EQ(m.date, "12-20-26") << where;
+    EXPECT_EQ(m.time, "10:30:00") << where;
+    EXPECT_EQ(m.poster_mark, "") << where;
+    EXPECT_EQ(m.deleted + m.received + m.reserved153 + m.reserved154, 0) << where;
+    EXPECT_EQ(m.from_crc, caller_crc) << where;
+    EXPECT_EQ(m.to_crc, name_crc(e.to)) << where;
+    EXPECT_EQ(m.blocks, (static_cast<int>(e.text.size()) + 126) / 127) << where;
+  }
+  // The first new text starts at the first block past the old .DAT end.
+  EXPECT_EQ(bases[1].messages[3].first_block, static_cast<int>(dat1_before.size() / 128));
+
+  // The same packet again, in this call and in the next one.
+  const size_t before_second = s->output().size();
+  upload(*s, "MAILBBS.REP");
+  EXPECT_NE(strip_ansi(s->output().substr(before_second)).find(kDuplicate), std::string::npos)
+      << strip_ansi(s->output());
+  quit(*s);
+  StoredUser user = parse_user(home_.user_records().at(0));
+  EXPECT_EQ(user.last_rep_crc, name_crc(packet.substr(0, 128)));
+  EXPECT_EQ(user.rep_count, 2) << "a refused packet counts as received";
+
+  auto again = start();
+  upload(*again, "MAILBBS.REP");
+  EXPECT_NE(strip_ansi(again->output()).find(kDuplicate), std::string::npos) << strip_ansi(again->output());
+  quit(*again);
+  for (int c = 1; c <= 3; ++c) {
+    EXPECT_EQ(read_base(msgs_dir(home_), c).messages.size(), counts[c]) << "conference " << c << " posted twice";
+  }
+  EXPECT_EQ(parse_user(home_.user_records().at(0)).rep_count, 3);
+  const auto log = log_lines(door_log(home_));
+  EXPECT_EQ(std::count(log.begin(), log.end(), kDuplicate), 2) << read_file(door_log(home_));
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Public Message entered in Conference 1"), 3);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Private Message entered in Conference 1"), 1);
+}
+
+TEST_F(MailUploadTest, PacketForAnotherBoardPostsNothing) {
+  write_file(caller_dir() + "MAILBBS.MSG", reply_message_file("OTHERBBS", {Reply{}}));
+  ASSERT_TRUE(zip_files(caller_dir(), "MAILBBS.REP", {"MAILBBS.MSG"}));
+  auto s = start();
+  upload(*s, "MAILBBS.REP");
+  EXPECT_NE(strip_ansi(s->output()).find("This BBS ID= MAILBBS\r\nReceived ID= OTHERBBS\r\n"), std::string::npos)
+      << strip_ansi(s->output());
+  EXPECT_NE(strip_ansi(s->output()).find("TEXT23"), std::string::npos);
+  EXPECT_NE(strip_ansi(s->output()).find("TEXT40"), std::string::npos) << "posting failed";
+  quit(*s);
+  EXPECT_EQ(read_base(msgs_dir(home_), 1).messages.size(), 3u);
+}
+
+}  // namespace
+}  // namespace tests::mail
