@@ -169,33 +169,44 @@ int run(const std::string& home, bool multi_node) {
   return posted == kReplies ? 0 : 1;
 }
 
+// Runs this program again with args; the child's output goes to ours.
+int run_self(const char* self, const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {self};
+  argv.insert(argv.end(), args.begin(), args.end());
+  host::ChildStreams streams;
+  streams.output_fd = 1;
+  int err = 0;
+  const int rc = host::run_child(argv, streams, &err);
+  if (rc != 0) std::printf("%s failed (exit %d, error %d)\n", args[0].c_str(), rc, err);
+  return rc;
+}
+
 }  // namespace
 
+// The parent only starts children: a forked child's peak starts from its
+// parent's size, so the parent stays small and the files are written by a
+// child of their own.
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--run") == 0) return run(argv[2], std::strcmp(argv[3], "multi") == 0);
+  if (argc == 4 && std::strcmp(argv[1], "--prepare") == 0) {
+    const std::string home = argv[2];
+    fs::remove_all(home);
+    fs::create_directories(home + "work");
+    fs::create_directories(home + "msgs");
+    write_base(home + "msgs/SFMSG", std::atoi(argv[3]));
+    std::ofstream(home + "work/BENCH.MSG", std::ios::binary) << message_file();
+    return 0;
+  }
 
   const std::string root = argc > 1 ? argv[1] : "/tmp";
   const std::string home = root + "/pelorin-post-bench/";
-  fs::remove_all(home);
-  const std::string msg = message_file();
   int status = 0;
-  for (int32_t size : {1000, 1000000}) {
+  for (const char* size : {"1000", "1000000"}) {
     for (const char* mode : {"single", "multi"}) {
-      fs::remove_all(home);
-      fs::create_directories(home + "work");
-      fs::create_directories(home + "msgs");
-      write_base(home + "msgs/SFMSG", size);
-      std::ofstream(home + "work/BENCH.MSG", std::ios::binary) << msg;
-      std::printf("base of %7d messages, ", size);
+      if (run_self(argv[0], {"--prepare", home, size}) != 0) return 1;
+      std::printf("base of %7s messages, ", size);
       std::fflush(stdout);
-      host::ChildStreams streams;
-      streams.output_fd = 1;
-      int err = 0;
-      const int rc = host::run_child({argv[0], "--run", home, mode}, streams, &err);
-      if (rc != 0) {
-        std::printf("run failed (exit %d, error %d)\n", rc, err);
-        status = 1;
-      }
+      if (run_self(argv[0], {"--run", home, mode}) != 0) status = 1;
     }
   }
   fs::remove_all(home);

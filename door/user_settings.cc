@@ -141,6 +141,9 @@ void fill_defaults(UserSettings& u) {
 }
 
 void show_new_user_screen() {
+  // An Auto-Pilot event has nobody at the keyboard: waiting for Enter there
+  // would hold the event until the keyboard time-out ends it.
+  if (run_state().event_mode) return;
   std::string path = home_file("NEWUSER");
   if (!file_exists(path)) return;
   doorio::door_set_color(3);
