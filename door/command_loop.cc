@@ -133,6 +133,8 @@ void command_loop() {
     doorio::door_newline();
     char command = doorio::door_next_token() ? doorio::token()[0] : 0;
     loop.last_command = command;
+    // A line cut short by a lost carrier or a time limit is no command.
+    if (s.ending) break;
     run_command(command);
     doorio::token()[0] = 0;
   }

@@ -10,14 +10,12 @@
 #include "door/config.h"
 #include "door/report.h"
 #include "door/session_state.h"
-#include "door/text_format.h"
 #include "door/text_table.h"
 #include "door/user_settings.h"
 #include "door/work_dir.h"
 #include "doorio/doorio.h"
 #include "host/clock.h"
 #include "host/console.h"
-#include "host/file.h"
 #include "host/fs.h"
 #include "spitfire/conference_table.h"
 #include "transfer/transfer.h"
@@ -28,14 +26,12 @@ namespace {
 using doorio::door_backspace;
 using doorio::door_newline;
 using doorio::door_print;
-using doorio::door_printf;
 using doorio::door_set_color;
 using doorio::session;
 
 constexpr char kDescription[] = ".QWK-Compatible Mail Door for SPITFIRE 3.x\n";
 constexpr char kInitializing[] = "Initializing, Please Wait...";
 constexpr char kNewsPrompt[] = "  Press any key to display News";
-constexpr int kNetworks = 20;
 
 int text_length(const char* s) { return static_cast<int>(std::strlen(s)); }
 
@@ -187,93 +183,6 @@ void close_door_at_exit() {
     run.door_closed = true;
     doorio::door_close();
   }
-}
-
-void load_network_access() {
-  auto& run = run_state();
-  auto& table = spitfire::conferences();
-  std::memset(table.net_flags, 0, sizeof table.net_flags);
-  if (run.quit_requested || !user_state().network_user) return;
-
-  door_set_color(11);
-  run.expert_mode = true;
-  loop_state().last_command = 1;  // no menu before the first prompt
-  door_print("Network Access: ");
-  door_set_color(15);
-  for (int n = 1; n <= kNetworks; ++n) {
-    if (!user_state().network_member[n]) continue;
-    door_printf("%d ", n);
-    host::File list;
-    if (!list.open(home_file("NETLIST." + std::to_string(n)), host::OpenMode::kRead)) continue;
-    char line[20];
-    while (read_text_line(line, sizeof line, list)) {
-      int conference = netlist_conference(line);
-      if (conference > 0) table.net_flags[conference] = 1;
-    }
-  }
-  door_print("\r\n\r\n");
-}
-
-void say_goodbye() {
-  auto& s = session();
-  door_newline();
-  door_set_color(11);
-  while (!s.ending && doorio::door_inkey()) {
-  }
-  door_print("Hit <Esc> to Logoff now\r\n");
-  door_print(text(48));
-  door_print(" ");
-
-  bool aborted = false;
-  for (int second = 10; second >= 1 && !s.ending; --second) {
-    std::string count = std::to_string(second) + " seconds..";
-    door_print(count.c_str());
-    doorio::door_sleep(1);
-    door_backspace(text_length(count.c_str()));
-    uint16_t key = doorio::door_inkey();
-    if (key == 27) break;
-    if (key) {
-      aborted = true;
-      break;
-    }
-  }
-  door_backspace(3);
-  // The line went away during the countdown: no farewell, the exit reason
-  // goes into the log.
-  if (s.ending) return;
-  if (aborted) {
-    door_print("aborted.\r\n");
-    return;
-  }
-
-  door_print("... \r\n\n");
-  doorio::door_check_time();
-  door_set_color(15);
-  print_with_number(text(49), doorio::door_time_used() + s.used_adjust);
-  door_printf("\r\nYou have %d minutes remaining today.\r\nThank you for using ",
-              doorio::door_time_left() + s.time_adjust);
-  door_print(kVersionText);
-  door_newline();
-  door_newline();
-
-  run_state().farewell_shown = true;
-  doorio::door_sleep(1);
-  // Let the farewell reach the caller before the line drops; a line that
-  // stopped taking bytes is not waited for beyond half a minute.
-  for (int waited = 0; doorio::door_output_pending() && !s.remote_off && waited < 30000; waited += 50) {
-    host::sleep_ms(50);
-  }
-  s.hangup_requested = 1;
-  doorio::door_hangup();
-
-  const char* hangup = setting(kHangup);
-  if (hangup[0]) {
-    doorio::door_purge_input();
-    doorio::door_purge_output();
-    doorio::door_sleep(1);
-    doorio::door_send_modem(hangup);
-  }
-  s.ending = 1;
 }
 
 int run_door(int count, const char* const* args) {

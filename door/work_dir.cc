@@ -1,8 +1,10 @@
 #include "door/work_dir.h"
 
+#include <cerrno>
 #include <optional>
 
 #include "door/config.h"
+#include "door/report.h"
 #include "door/session_state.h"
 #include "doorio/doorio.h"
 #include "host/fs.h"
@@ -21,7 +23,10 @@ std::string without_trailing_separators(std::string path) {
 
 bool set_up_configured_dir(const std::string& value) {
   auto resolved = host::resolve_path(value);
-  if (!resolved || resolved->empty()) return false;
+  if (!resolved || resolved->empty()) {
+    set_last_error(ENOENT);  // a drive without a mapping: the path is missing
+    return false;
+  }
   std::string dir = without_trailing_separators(*resolved);
   // A relative WORKDIR is below HomeDir; keep it absolute, since transfer
   // programs run inside WorkDir and get file names in it.

@@ -280,9 +280,11 @@ int scan_conference(int k) {
       e.new_pointer = last_number;
       s.limit_hit = true;
     } else {
-      // The base may have grown since high_number was loaded; the scan has
-      // read to its end, so no message it passed is offered again.
-      e.new_pointer = highest_read > e.high_number ? highest_read : e.high_number;
+      // The scan read to the .PTR end: the pointer goes to the last header
+      // it met, never to high_number, which comes from the .IDX and runs
+      // ahead of the .PTR while another node is in the middle of an append
+      // (the message would never reach this caller).
+      e.new_pointer = highest_read > 0 ? highest_read : start;
     }
   }
 

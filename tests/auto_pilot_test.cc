@@ -117,5 +117,18 @@ TEST(AutoPilot, NothingWaitingAndNothingNew) {
   EXPECT_EQ(read_file(board.home() + "USERS.PEL"), users) << "nothing else changes";
 }
 
+TEST(AutoPilot, NewCallerScreenDoesNotHoldTheEvent) {
+  SampleBoard board(true);
+  ASSERT_TRUE(board.ok());
+  ASSERT_TRUE(file_exists(board.home() + "NEWUSER"));
+  // Nobody is at the keyboard: a wait for Enter would last until the
+  // five-minute keyboard time-out, far past this run's limit.
+  auto run = run_program_capture(board.door_options({board.local_door_sys(), "EVENT"}).argv, "", board.env(),
+                                 board.home(), 30000);
+  ASSERT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(file_exists(board.local_dir() + "SAMPLE.QWK"));
+  EXPECT_EQ(read_file(board.home() + "USERS.PEL").size(), 128u);
+}
+
 }  // namespace
 }  // namespace tests

@@ -65,6 +65,8 @@ struct Expected {
 class ConcurrentPostTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    const std::string missing = missing_programs({"zip", "unzip"});
+    if (!missing.empty()) GTEST_SKIP() << "needs " << missing;
     MailSetup setup;
     setup.conferences = {{"General"}};
     setup.users = {"SYSOP"};
@@ -218,7 +220,7 @@ TEST_F(ConcurrentPostTest, EveryReplyLandsOnceUnderItsOwnNumber) {
   });
 
   int unpacked = 0;
-  for (int i = 0; i < 400 && unpacked < kPosters; ++i) {
+  for (int i = 0; i < 250 && unpacked < kPosters; ++i) {
     unpacked = 0;
     for (int node = 1; node <= kPosters; ++node)
       unpacked += file_exists(home_.root() + "WORK" + std::to_string(node) + "/MAILBBS.MSG");
@@ -301,6 +303,85 @@ TEST_F(ConcurrentPostTest, EveryReplyLandsOnceUnderItsOwnNumber) {
     for (int n = 1; n <= pointer; ++n) EXPECT_TRUE(have.count(n)) << "node " << node << " skipped message " << n;
     EXPECT_LE(got.empty() ? 0 : *have.rbegin(), pointer) << "node " << node;
   }
+}
+
+// Another writer (the BBS, another node) in the middle of an append has
+// written the index record but not yet the text and header. A scan at that
+// moment does not see the message; it must not move the caller's pointer
+// past it either, or the caller never gets it.
+TEST_F(ConcurrentPostTest, MessageHalfAppendedDuringAScanIsNotSkipped) {
+  const std::string dir = msgs_dir(home_);
+  auto le32 = [](int32_t v) {
+    std::string b(4, '\0');
+    for (int i = 0; i < 4; ++i) b[static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
+    return b;
+  };
+  const int32_t next = kBaseMessages + 1;
+  write_file(dir + base_file(1, ".IDX"), read_file(dir + base_file(1, ".IDX")) + le32(0) + le32(0) + le32(next) + le32(next));
+
+  auto first = run_node(kScannerNode);
+  ASSERT_EQ(first.exit_code, 0) << first.err;
+  std::string problems;
+  std::vector<int> got = take_packet(kScannerNode, &problems);
+  EXPECT_EQ(got, (std::vector<int>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(read_last_read(dir, 1, kScannerNode), kBaseMessages) << "the pointer passed a message the scan never read";
+
+  // The other writer finishes: text, then header.
+  const std::string text = "Late text";
+  expected_["Late one"] = {"SYSOP", text, packet_text(text)};
+  std::string dat = read_file(dir + base_file(1, ".DAT"));
+  const int first_block = static_cast<int>(dat.size() / 128);
+  std::string block(128, '\0');
+  block[0] = static_cast<char>(text.size());
+  block.replace(1, text.size(), text);
+  write_file(dir + base_file(1, ".DAT"), dat + block);
+  std::string r(256, '\0');
+  r[0] = 17;
+  r.replace(1, 17, "12-20-26 03:00:00");
+  auto put_l = [&](size_t at, const std::string& t) {
+    r[at] = static_cast<char>(t.size());
+    r.replace(at + 1, t.size(), t);
+  };
+  put_l(18, "SYSOP");
+  put_l(49, "ALL");
+  put_l(80, "ALL");
+  put_l(111, "Late one");
+  r[160] = static_cast<char>(first_block & 0xFF);
+  r[161] = static_cast<char>(first_block >> 8);
+  r[162] = 1;
+  r[164] = 1;
+  r.replace(166, 4, le32(next));
+  r.replace(170, 4, le32(next));
+  write_file(dir + base_file(1, ".PTR"), read_file(dir + base_file(1, ".PTR")) + r);
+
+  auto second = run_node(kScannerNode);
+  ASSERT_EQ(second.exit_code, 0) << second.err;
+  for (int n : take_packet(kScannerNode, &problems)) got.push_back(n);
+  EXPECT_EQ(problems, "");
+  EXPECT_EQ(got, (std::vector<int>{1, 2, 3, 4, 5, 6})) << "every message reaches the caller once";
+  EXPECT_EQ(read_last_read(dir, 1, kScannerNode), next);
+}
+
+// Callers new to the door on every node at once: each gets a record of its
+// own in the shared USERS.PEL, and the replies of all of them land.
+TEST_F(ConcurrentPostTest, NewCallersOnEveryNodeGetRecordsOfTheirOwn) {
+  fs::remove(home_.home() + "USERS.PEL");
+  std::vector<host::testing::RunResult> results(kScannerNode + 1);
+  std::vector<std::thread> nodes;
+  for (int node = 1; node <= kScannerNode; ++node) {
+    nodes.emplace_back([&, node] { results[static_cast<size_t>(node)] = run_node(node); });
+  }
+  for (auto& t : nodes) t.join();
+  for (int node = 1; node <= kScannerNode; ++node) {
+    EXPECT_EQ(results[static_cast<size_t>(node)].exit_code, 0) << "node " << node << ": " << results[static_cast<size_t>(node)].err;
+  }
+  std::multiset<std::string> names;
+  for (const std::string& r : home_.user_records()) names.insert(parse_user(r).name);
+  EXPECT_EQ(names.size(), static_cast<size_t>(kScannerNode));
+  for (int node = 1; node <= kScannerNode; ++node) EXPECT_EQ(names.count(caller_name(node)), 1u) << caller_name(node);
+  const StoredBase base = read_base(msgs_dir(home_), 1);
+  EXPECT_EQ(base.problems, "");
+  EXPECT_EQ(base.messages.size(), static_cast<size_t>(kBaseMessages + kPosters * kRepliesEach));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "tests/support/door_fixture.h"
 #include "tests/support/door_session.h"
 #include "tests/support/message_base.h"
+#include "tests/support/reply_packet.h"
 #include "tests/support/sample_board.h"
 
 namespace tests {
@@ -196,6 +197,52 @@ TEST_F(DownloadTest, LocalSessionCopiesIntoLocalDir) {
   EXPECT_EQ(read_file(board_.local_dir() + "SAMPLE.QWK"), read_file(board_.home() + "SAMPLE.QWK"));
   EXPECT_EQ(read_last_read(board_.msgs(), 1, 1), high_);
   EXPECT_EQ(le16_at(read_file(board_.home() + "USERS.PEL"), 111), 1);
+}
+
+// A bidirectional protocol brings a reply packet back with the download; it
+// counts as received only when its replies were posted.
+TEST(DownloadWithReturnedReply, PostedAndCountedOnlyWhenPostingWorks) {
+  const struct {
+    const char* name;
+    const char* id_in_packet;
+    int posted;
+  } cases[] = {{"for this board", "SAMPLE", 1}, {"for another board", "OTHER", 0}};
+  for (const auto& c : cases) {
+    SampleBoard board;
+    ASSERT_TRUE(board.ok());
+    std::string record = joe_record();
+    record[104] = 'B';
+    write_file(board.home() + "USERS.PEL", record);
+    const std::string caller = board.scratch() + "caller/";
+    std::filesystem::create_directories(caller);
+    Reply reply;
+    reply.subject = "Came back with the packet";
+    ASSERT_TRUE(write_reply_packet(caller + "SAMPLE.REP", "SAMPLE", {reply}, board.scratch(), c.id_in_packet));
+    // The "protocol": the packet goes to the caller, the reply packet into WorkDir.
+    write_file(board.scratch() + "bidir.sh",
+               "cp \"$1\" " + caller + " && cp " + caller + "SAMPLE.REP \"$2/SAMPLE.REP\"\n");
+    write_file(board.home() + "PELXFER.DAT",
+               "(B) Bidirectional\r\nsh " + board.scratch() + "bidir.sh %F% %D%\r\nrz\r\n");
+    const int before = message_count(board.msgs(), 1);
+
+    host::testing::ChildSession s;
+    ASSERT_TRUE(s.start(board.door_options({board.remote_door_sys()}))) << s.error();
+    ASSERT_TRUE(s.read_until(kPrompt, kWaitMs)) << c.name << s.output();
+    ASSERT_TRUE(s.send("D;Y\r"));
+    ASSERT_TRUE(s.read_until(kPrompt, kWaitMs)) << c.name << s.output();
+    ASSERT_TRUE(s.send("Q\r"));
+    ASSERT_TRUE(s.read_to_eof(kWaitMs));
+    EXPECT_EQ(s.wait_exit(kWaitMs), 0) << c.name;
+
+    EXPECT_TRUE(file_exists(caller + "SAMPLE.QWK")) << c.name;
+    EXPECT_EQ(message_count(board.msgs(), 1), before + c.posted) << c.name << s.output();
+    const std::string saved = read_file(board.home() + "USERS.PEL");
+    EXPECT_EQ(le16_at(saved, 111), 1) << c.name << ": the download itself counts";
+    EXPECT_EQ(le16_at(saved, 109), c.posted) << c.name;
+    if (!c.posted) {
+      EXPECT_NE(s.output().find(board.text(40) + "\r\n"), std::string::npos) << c.name;
+    }
+  }
 }
 
 }  // namespace

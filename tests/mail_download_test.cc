@@ -34,7 +34,7 @@ std::string today_yymmdd() {
 class MailDownloadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string missing = missing_programs({"rz", "sz", "unzip"});
+    const std::string missing = missing_programs({"rz", "sz", "unzip", "timeout"});
     if (!missing.empty()) GTEST_SKIP() << "needs " << missing;
     install_mail_home(home_);
     // Conference 1: the caller has read up to 2; 3 is private to the caller,
@@ -66,8 +66,8 @@ class MailDownloadTest : public ::testing::Test {
     auto s = start_door(home_, o);
     EXPECT_TRUE(s->read_until(kPrompt, kWaitMs)) << s->output() << s->stderr_output();
     EXPECT_TRUE(s->send("D;Y\r"));
-    EXPECT_TRUE(s->read_until(kAbortHint, kWaitMs)) << s->output() << s->stderr_output();
-    EXPECT_TRUE(s->read_until(kSzStarted, kWaitMs)) << s->output() << s->stderr_output();
+    sz_started_ = s->read_until(kAbortHint, kWaitMs) && s->read_until(kSzStarted, kWaitMs);
+    EXPECT_TRUE(sz_started_) << s->output() << s->stderr_output();
     return s;
   }
 
@@ -79,11 +79,13 @@ class MailDownloadTest : public ::testing::Test {
 
   DoorHome home_;
   std::string users_before_;
+  bool sz_started_ = false;
 };
 
 TEST_F(MailDownloadTest, RealRzReceivesThePacketAndThePointersMove) {
   auto s = start_download();
-  ASSERT_EQ(run_on_line(s->line_fd(), caller_dir(), "rz -b -q"), 0);
+  ASSERT_TRUE(sz_started_);
+  ASSERT_EQ(run_on_line(s->line_fd(), caller_dir(), "timeout 60 rz -b -q"), 0);
   ASSERT_TRUE(s->read_until(kPrompt, kWaitMs)) << s->output() << s->stderr_output();
   const std::string out = strip_ansi(s->output());
   EXPECT_NE(out.find("      Total Messages:    4\r\n       Your Messages:    2\r\n\n"), std::string::npos) << out;
@@ -169,11 +171,12 @@ TEST_F(MailDownloadTest, RealRzReceivesThePacketAndThePointersMove) {
 
 TEST_F(MailDownloadTest, CaughtCallerProgramLeavesPointersAndUserFileAlone) {
   auto s = start_download();
+  ASSERT_TRUE(sz_started_);
   // The caller's rz dies while writing the packet (a file-size limit it
   // cannot pass), and the caller's terminal cancels the session as a
   // dying rz would: a row of Ctrl-X.
   const std::string cancel = "printf '\\030\\030\\030\\030\\030\\030\\030\\030\\030\\030\\010\\010\\010\\010\\010'";
-  const int rc = run_on_line(s->line_fd(), caller_dir(), "ulimit -f 1; rz -b -q; " + cancel);
+  const int rc = run_on_line(s->line_fd(), caller_dir(), "ulimit -f 1; timeout 60 rz -b -q; " + cancel);
   EXPECT_EQ(rc, 0);
   ASSERT_TRUE(s->read_until(kNotUpdated, kWaitMs * 4)) << s->output() << s->stderr_output();
   ASSERT_TRUE(s->read_until(kPrompt, kWaitMs)) << s->output();
@@ -183,6 +186,40 @@ TEST_F(MailDownloadTest, CaughtCallerProgramLeavesPointersAndUserFileAlone) {
   EXPECT_EQ(read_last_read(msgs_dir(home_), 1, 1), 2);
   EXPECT_EQ(read_last_read(msgs_dir(home_), 2, 1), 0);
   EXPECT_EQ(read_file(home_.home() + "USERS.PEL"), users_before_);
+}
+
+// A packet of a few hundred kilobytes: the line is handed to the protocol
+// and back without a byte lost or taken by the door.
+TEST_F(MailDownloadTest, LargePacketArrivesWhole) {
+  std::vector<Message> many;
+  uint32_t seed = 12345;
+  for (int i = 0; i < 1500; ++i) {
+    std::string text;
+    for (int line = 0; line < 6; ++line) {
+      if (line) text += '\n';
+      for (int c = 0; c < 60; ++c) {
+        seed = seed * 1103515245u + 12345u;
+        text += static_cast<char>('!' + (seed >> 16) % 90);
+      }
+    }
+    many.push_back({"SYSOP", "ALL", "Bulk " + std::to_string(i + 1), text});
+  }
+  write_message_base(msgs_dir(home_), 1, many);
+  auto s = start_download();
+  ASSERT_TRUE(sz_started_);
+  ASSERT_EQ(run_on_line(s->line_fd(), caller_dir(), "timeout 120 rz -b -q"), 0);
+  ASSERT_TRUE(s->read_until(kPrompt, kWaitMs)) << s->output() << s->stderr_output();
+  quit(*s);
+  const std::string received = read_file(caller_dir() + "MAILBBS.QWK");
+  EXPECT_GT(received.size(), 200000u);
+  EXPECT_EQ(received, read_file(home_.home() + "MAILBBS.QWK"));
+  const std::string unpacked = home_.root() + "unpacked/";
+  ASSERT_TRUE(unzip_to(caller_dir() + "MAILBBS.QWK", unpacked));
+  std::string problems;
+  auto messages = parse_messages_dat(read_file(unpacked + "MESSAGES.DAT"), &problems);
+  EXPECT_EQ(problems, "");
+  EXPECT_EQ(messages.size(), 1500u + 2u);
+  EXPECT_EQ(read_last_read(msgs_dir(home_), 1, 1), 1500);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "host/process.h"
+#include "host/testing/child_session.h"
 #include "tests/support/door_session.h"
 #include "tests/support/mail_fixture.h"
 
@@ -24,7 +26,7 @@ const std::string kDuplicate = "* Rejecting Duplicate REP packet.";
 class MailUploadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string missing = missing_programs({"rz", "sz", "zip"});
+    const std::string missing = missing_programs({"rz", "sz", "zip", "timeout"});
     if (!missing.empty()) GTEST_SKIP() << "needs " << missing;
     MailSetup setup;
     setup.conferences = {{"General"}, {"Public Only", 0, 0, 1}, {"Echoes", 0, 1, 0}};
@@ -54,7 +56,7 @@ class MailUploadTest : public ::testing::Test {
     ASSERT_TRUE(s.send("U\r"));
     ASSERT_TRUE(s.read_until(kAbortHint, kWaitMs)) << s.output();
     ASSERT_TRUE(s.read_until(kRzStarted, kWaitMs)) << s.output();
-    EXPECT_EQ(run_on_line(s.line_fd(), caller_dir(), "sz -b -q " + packet), 0);
+    EXPECT_EQ(run_on_line(s.line_fd(), caller_dir(), "timeout 60 sz -b -q " + packet), 0);
     ASSERT_TRUE(s.read_until(kPrompt, kWaitMs)) << s.output() << s.stderr_output();
   }
 
@@ -185,6 +187,73 @@ TEST_F(MailUploadTest, PacketForAnotherBoardPostsNothing) {
   EXPECT_NE(strip_ansi(s->output()).find("TEXT40"), std::string::npos) << "posting failed";
   quit(*s);
   EXPECT_EQ(read_base(msgs_dir(home_), 1).messages.size(), 3u);
+}
+
+// Replies addressed to the door change the caller's settings instead of
+// being posted; the record keeps the changes after the call.
+TEST_F(MailUploadTest, ControlMessagesChangeTheCallersSettings) {
+  const std::vector<Reply> replies = {
+      {2, ' ', "PELORIN", "JOHN CALLER", "ADD", ""},
+      {1, ' ', "PELORIN", "JOHN CALLER", "CONFIG", "maxnumber 25\n\nADD 3\nDrop 1\nADD 300"},
+      {1, ' ', "Pelorin", "JOHN CALLER", "Not for the door", "Mixed case is a person."},
+  };
+  write_file(caller_dir() + "MAILBBS.MSG", reply_message_file(kBbsId, replies));
+  ASSERT_TRUE(zip_files(caller_dir(), "MAILBBS.REP", {"MAILBBS.MSG"}));
+  auto s = start();
+  upload(*s, "MAILBBS.REP");
+  const std::string out = strip_ansi(s->output());
+  const std::string lines[] = {
+      "    -   Added Conference # 2\r\n",
+      "    -   Maximum Number of Msgs set to 25\r\n",
+      "    -   Added Conference # 3\r\n",
+      "    -   Dropped Conference # 1\r\n",
+      "    -   Invalid Conference # 300\r\n",
+      "        1 Replies Posted.\r\n",
+  };
+  size_t at = 0;
+  for (const auto& line : lines) {
+    at = out.find(line, at);
+    ASSERT_NE(at, std::string::npos) << line << " in order in\n" << out;
+  }
+  quit(*s);
+  const std::string record = home_.user_records().at(0);
+  EXPECT_EQ(static_cast<uint8_t>(record[40]), (1 << 2) | (1 << 4)) << "conferences 2 and 3, not 1";
+  EXPECT_EQ(static_cast<uint8_t>(record[113]) | (static_cast<uint8_t>(record[114]) << 8), 25);
+  const StoredBase base = read_base(msgs_dir(home_), 1);
+  ASSERT_EQ(base.messages.size(), 4u);
+  EXPECT_EQ(base.messages[3].to, "Pelorin");
+  EXPECT_EQ(read_base(msgs_dir(home_), 2).messages.size(), 1u) << "the ADD message is not posted";
+}
+
+// A reply packet of a few hundred kilobytes over the line.
+TEST_F(MailUploadTest, LargeReplyPacketArrivesWhole) {
+  std::vector<Reply> replies;
+  for (int i = 1; i <= 1000; ++i) {
+    Reply r;
+    r.subject = "Bulk " + std::to_string(i);
+    r.text = std::string(static_cast<size_t>(100 + i % 400), static_cast<char>('a' + i % 26)) + "\nEnd " + std::to_string(i);
+    replies.push_back(r);
+  }
+  write_file(caller_dir() + "MAILBBS.MSG", reply_message_file(kBbsId, replies));
+  // Stored without compression, so the packet stays large on the line.
+  ASSERT_EQ(host::testing::run_program_capture({host::find_program("zip"), "-q", "-0", "-j", caller_dir() + "MAILBBS.REP",
+                                                caller_dir() + "MAILBBS.MSG"})
+                .exit_code,
+            0);
+  ASSERT_GT(fs::file_size(caller_dir() + "MAILBBS.REP"), 300000u);
+  auto s = start();
+  upload(*s, "MAILBBS.REP");
+  EXPECT_NE(strip_ansi(s->output()).find("        1000 Replies Posted.\r\n"), std::string::npos);
+  quit(*s);
+  const StoredBase base = read_base(msgs_dir(home_), 1);
+  EXPECT_EQ(base.problems, "");
+  ASSERT_EQ(base.messages.size(), 1003u);
+  for (int i = 1; i <= 1000; ++i) {
+    const StoredMessage& m = base.messages[static_cast<size_t>(i + 2)];
+    EXPECT_EQ(m.number, i + 3);
+    EXPECT_EQ(m.subject, "Bulk " + std::to_string(i));
+    EXPECT_EQ(m.text, stored_reply_text(replies[static_cast<size_t>(i - 1)].text)) << i;
+  }
 }
 
 }  // namespace

@@ -234,6 +234,18 @@ TEST_F(SessionTest, GoodbyeAbortedByAnotherKey) {
   quit(*s);
 }
 
+TEST_F(SessionTest, HangUpDuringTheGoodbyeIsACarrierLoss) {
+  auto s = start_at_prompt(scaled(2));
+  ASSERT_TRUE(s->send("G\r"));
+  ASSERT_TRUE(s->read_until("10 seconds..", kWaitMs));
+  s->close_line();
+  EXPECT_EQ(s->wait_exit(kWaitMs), 0);
+  auto lines = log_lines(callers_log());
+  ASSERT_EQ(lines.size(), 3u) << "no farewell was shown: " << read_file(callers_log());
+  EXPECT_EQ(lines[1], "    TEXT42");
+  EXPECT_TRUE(std::regex_match(lines[2], kClosed));
+}
+
 TEST_F(SessionTest, NoByeMakesGoodbyeAQuit) {
   const struct {
     const char* config;
@@ -300,6 +312,17 @@ TEST_F(SessionTest, MissingConfigurationIsFatal) {
   auto lines = log_lines(callers_log());
   ASSERT_EQ(lines.size(), 1u) << "no closing line after a fatal error";
   EXPECT_EQ(lines[0], "    TEXT28");
+}
+
+TEST_F(SessionTest, WorkDirectoryThatCannotBeHadIsFatal) {
+  home_.write_config("WORKDIR=Q:\\PELWORK\\\r\n");  // drive Q has no mapping
+  auto s = start_door(home_, scaled(10));
+  ASSERT_TRUE(s->read_to_eof(kWaitMs));
+  EXPECT_NE(s->output().find("TEXT37\r\nFatal Error [2] - Pelorin Shut Down...\r\n"), std::string::npos) << s->output();
+  EXPECT_EQ(s->wait_exit(kWaitMs), 0);
+  auto lines = log_lines(callers_log());
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "    TEXT37");
 }
 
 TEST_F(SessionTest, NamedConfigurationIsFoundWhateverItsCase) {

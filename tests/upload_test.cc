@@ -97,5 +97,44 @@ TEST_F(UploadTest, PointerFileResetsThePointers) {
   quit();
 }
 
+// At the local keyboard no protocol is needed: the reply packet is copied
+// from LOCALDIR.
+TEST(LocalUpload, WithoutAProtocolFromLocalDir) {
+  SampleBoard board;
+  ASSERT_TRUE(board.ok());
+  std::string record = user_record("Joe Caller");
+  record[104] = ' ';
+  write_file(board.home() + "USERS.PEL", record);
+  Reply reply;
+  reply.subject = "Copied from LOCALDIR";
+  ASSERT_TRUE(write_reply_packet(board.local_dir() + "SAMPLE.REP", board.bbsid(), {reply}, board.scratch()));
+  const int before = message_count(board.msgs(), 1);
+
+  auto o = board.door_options({board.local_door_sys()});
+  std::erase_if(o.env, [](const auto& e) { return e.first == "PELORIN_CONSOLE"; });
+  o.env.push_back({"TERM", "xterm"});
+  o.line = host::testing::ChildOptions::LineKind::kPty;
+  host::testing::ChildSession s;
+  ASSERT_TRUE(s.start(o)) << s.error();
+  auto wait_for = [&](const std::string& text) {
+    for (int i = 0; i < 75; ++i) {
+      if (strip_ansi(s.output()).find(text) != std::string::npos) return true;
+      s.read_for(200);
+    }
+    return false;
+  };
+  ASSERT_TRUE(wait_for("Command?"));
+  ASSERT_TRUE(s.send("U\r"));
+  ASSERT_TRUE(wait_for("Where is SAMPLE.REP")) << strip_ansi(s.output());
+  ASSERT_TRUE(s.send("\r"));
+  for (int i = 0; i < 75 && message_count(board.msgs(), 1) == before; ++i) s.read_for(200);
+  EXPECT_EQ(message_count(board.msgs(), 1), before + 1);
+  s.read_for(500);
+  ASSERT_TRUE(s.send("Q\r"));
+  EXPECT_EQ(s.wait_exit(kWaitMs), 0);
+  EXPECT_EQ(message_subject(board.msgs(), 1, before), "Copied from LOCALDIR");
+  EXPECT_EQ(le16_at(read_file(board.home() + "USERS.PEL"), 109), 1);
+}
+
 }  // namespace
 }  // namespace tests

@@ -38,9 +38,9 @@ std::string reply_message_file(const std::string& bbsid, const std::vector<Reply
 }
 
 bool write_reply_packet(const std::string& rep_path, const std::string& bbsid, const std::vector<Reply>& replies,
-                        const std::string& scratch_dir) {
+                        const std::string& scratch_dir, const std::string& id_in_file) {
   std::string msg = scratch_dir + bbsid + ".MSG";
-  write_file(msg, reply_message_file(bbsid, replies));
+  write_file(msg, reply_message_file(id_in_file.empty() ? bbsid : id_in_file, replies));
   std::error_code ec;
   std::filesystem::remove(rep_path, ec);
   auto r = host::testing::run_program_capture({build_path("tools/pelzip/pelzip"), "-a", rep_path, msg});

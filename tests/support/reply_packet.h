@@ -18,9 +18,10 @@ struct Reply {
 std::string reply_message_file(const std::string& bbsid, const std::vector<Reply>& replies);
 
 // Packs bbsid.MSG holding the replies into rep_path with the project's
-// archiver (pelzip); false when that fails.
+// archiver (pelzip); false when that fails. id_in_file, when given, is the
+// board identifier written inside instead of bbsid (a packet for another board).
 bool write_reply_packet(const std::string& rep_path, const std::string& bbsid, const std::vector<Reply>& replies,
-                        const std::string& scratch_dir);
+                        const std::string& scratch_dir, const std::string& id_in_file = "");
 
 // Unpacks a packet into dir with pelzip; false when that fails.
 bool unpack_packet(const std::string& packet, const std::string& dir);

@@ -8,14 +8,14 @@
 
 namespace tests {
 
-SampleBoard::SampleBoard() {
+SampleBoard::SampleBoard(bool keep_new_user_screen) {
   std::string tool = build_path("tools/sampleboard/sampleboard");
   if (!file_exists(tool)) return;
   auto r = host::testing::run_program_capture({tool, dir(), "--door-home", home(), "--conflist"});
   ok_ = r.exit_code == 0;
-  // An unattended run cannot press Enter after the new caller's screen.
+  // Most runs type no Enter after the new caller's screen.
   std::error_code ec;
-  std::filesystem::remove(home() + "NEWUSER", ec);
+  if (!keep_new_user_screen) std::filesystem::remove(home() + "NEWUSER", ec);
 }
 
 std::string SampleBoard::text(int n) const {

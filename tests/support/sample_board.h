@@ -12,8 +12,9 @@ namespace tests {
 
 class SampleBoard {
  public:
-  // Writes the board; ok() tells whether the tool ran.
-  SampleBoard();
+  // Writes the board; ok() tells whether the tool ran. The NEWUSER screen
+  // is removed unless keep_new_user_screen.
+  explicit SampleBoard(bool keep_new_user_screen = false);
   bool ok() const { return ok_; }
   std::string dir() const { return dir_.path() + "board/"; }
   std::string home() const { return dir() + "home/"; }

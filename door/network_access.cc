@@ -1,0 +1,48 @@
+// Network members: the conferences their networks may use, from the
+// NETLIST.n files in HomeDir.
+#include <cstring>
+#include <string>
+
+#include "door/command_line.h"
+#include "door/command_loop.h"
+#include "door/report.h"
+#include "door/session_state.h"
+#include "door/startup.h"
+#include "door/user_settings.h"
+#include "doorio/doorio.h"
+#include "host/file.h"
+#include "spitfire/conference_table.h"
+
+namespace door {
+namespace {
+
+constexpr int kNetworks = 20;
+
+}  // namespace
+
+void load_network_access() {
+  auto& run = run_state();
+  auto& table = spitfire::conferences();
+  std::memset(table.net_flags, 0, sizeof table.net_flags);
+  if (run.quit_requested || !user_state().network_user) return;
+
+  doorio::door_set_color(11);
+  run.expert_mode = true;
+  loop_state().last_command = 1;  // no menu before the first prompt
+  doorio::door_print("Network Access: ");
+  doorio::door_set_color(15);
+  for (int n = 1; n <= kNetworks; ++n) {
+    if (!user_state().network_member[n]) continue;
+    doorio::door_printf("%d ", n);
+    host::File list;
+    if (!list.open(home_file("NETLIST." + std::to_string(n)), host::OpenMode::kRead)) continue;
+    char line[20];
+    while (read_text_line(line, sizeof line, list)) {
+      int conference = netlist_conference(line);
+      if (conference > 0) table.net_flags[conference] = 1;
+    }
+  }
+  doorio::door_print("\r\n\r\n");
+}
+
+}  // namespace door
