@@ -175,7 +175,10 @@ class ConcurrentPostTest : public ::testing::Test {
         text += dat.substr(at + 1, std::min<size_t>(127, static_cast<uint8_t>(dat[at])));
       }
       auto e = expected_.find(subject);
-      if (e == expected_.end() || e->second.stored != text) p << "header " << i << " (" << subject << ") not whole; ";
+      if (e == expected_.end() || e->second.stored != text) {
+        p << "header " << i << " (" << subject << ") not whole; ";
+        break;
+      }
     }
     return p.str();
   }
@@ -233,7 +236,8 @@ TEST_F(ConcurrentPostTest, EveryReplyLandsOnceUnderItsOwnNumber) {
   std::string reader_problems;
   int looks = 0;
   while (posters_left > 0) {
-    reader_problems += snapshot_problems();
+    // The first look that finds something is the one to show.
+    if (reader_problems.empty()) reader_problems = snapshot_problems();
     ++looks;
   }
   for (auto& t : posters) t.join();

@@ -147,6 +147,24 @@ TEST_F(DownloadTest, DeclinedPacketWaitsAndIsOfferedAgain) {
   EXPECT_EQ(read_last_read(board_.msgs(), 1, 1), high_);
 }
 
+TEST_F(DownloadTest, NoByeOffersNoGoodbyeChoice) {
+  write_file(board_.home() + "PELORIN.CNF", read_file(board_.home() + "PELORIN.CNF") + "NOBYE=Y\r\n");
+  auto s = start(board_.remote_door_sys());
+  ASSERT_TRUE(s->read_until(kPrompt, kWaitMs));
+  const std::string question = "\033[1;33mDownload Packet? <Y>es, <N>o? \033[0;37m";
+  ASSERT_TRUE(s->send("D\r"));
+  ASSERT_TRUE(s->read_until(question, kWaitMs)) << s->output();
+  ASSERT_TRUE(s->send("G\r"));  // not an answer here: asked again
+  ASSERT_TRUE(s->read_until("G\r\n" + question, kWaitMs)) << s->output();
+  ASSERT_TRUE(s->send("N\r"));
+  ASSERT_TRUE(s->read_until("Message pointers not updated.\r\n", kWaitMs));
+  ASSERT_TRUE(s->read_until(kPrompt, kWaitMs));
+  ASSERT_TRUE(s->send("Q\r"));
+  ASSERT_TRUE(s->read_to_eof(kWaitMs));
+  EXPECT_EQ(s->wait_exit(kWaitMs), 0);
+  EXPECT_EQ(read_last_read(board_.msgs(), 1, 1), start_pointer_);
+}
+
 TEST_F(DownloadTest, GoodbyeAfterTheDownload) {
   auto s = start(board_.remote_door_sys(), false, 10);
   ASSERT_TRUE(s->read_until(kPrompt, kWaitMs));

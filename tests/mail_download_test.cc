@@ -169,7 +169,7 @@ TEST_F(MailDownloadTest, RealRzReceivesThePacketAndThePointersMove) {
   EXPECT_TRUE(fs::is_empty(work_dir(home_))) << "the work directory is emptied after the transfer";
 }
 
-TEST_F(MailDownloadTest, CaughtCallerProgramLeavesPointersAndUserFileAlone) {
+TEST_F(MailDownloadTest, KilledRzLeavesPointersAndUserFileAlone) {
   auto s = start_download();
   ASSERT_TRUE(sz_started_);
   // The caller's rz dies while writing the packet (a file-size limit it

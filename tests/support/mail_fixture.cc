@@ -85,8 +85,15 @@ void install_mail_home(const DoorHome& home, const MailSetup& setup, const DoorS
   });
   home.write_home("PELMENU.BBS", "MENU\r\n");
   home.write_home("PELHELP.MAI", "HELP\r\n");
-  for (const char* name : {"PELXFER.DAT", "PELORIN.ID"}) {
-    home.write_home(name, read_file(source_path(std::string("data/") + name)));
+  // The shipped protocol list and door description; fixed stand-ins when
+  // the source tree is not known.
+  const std::pair<const char*, const char*> shipped[] = {
+      {"PELXFER.DAT", "(Z) Zmodem\r\nsz -b -q %F%\r\nrz -b -q -y -R\r\n"},
+      {"PELORIN.ID", "DOOR = Pelorin\r\nCONTROLNAME = PELORIN\r\n"},
+  };
+  for (const auto& [name, fallback] : shipped) {
+    const std::string from = source_path(std::string("data/") + name);
+    home.write_home(name, from.empty() ? std::string(fallback) : read_file(from));
   }
   home.write_config(mail_config(setup));
 
@@ -207,7 +214,12 @@ StoredBase read_base(const std::string& dir, int conference) {
       problems << "text blocks " << extents[i - 1].first << "+" << extents[i - 1].second << " and "
                << extents[i].first << " overlap; ";
   }
-  base.problems = problems.str();
+  // The first few are enough to see what went wrong.
+  std::string all = problems.str();
+  size_t cut = 0;
+  for (int i = 0; i < 8 && cut != std::string::npos; ++i) cut = all.find("; ", cut == 0 ? 0 : cut + 2);
+  if (cut != std::string::npos && cut + 2 < all.size()) all = all.substr(0, cut + 2) + "...";
+  base.problems = all;
   return base;
 }
 
