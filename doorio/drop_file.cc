@@ -9,8 +9,6 @@
 namespace doorio {
 namespace {
 
-uint8_t g_pcboard_image[kPcboardImageSize] = {};
-
 std::string upper(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
@@ -103,6 +101,13 @@ uint16_t yes_no_flag(std::string_view line) {
   return static_cast<uint16_t>((first - 'N') & 1);
 }
 
+void read_port_line(std::string_view line, DoorSession& s) {
+  const unsigned char digit = line.size() > 3 ? static_cast<unsigned char>(line[3]) : 0;
+  s.port = static_cast<uint16_t>(digit - '0');
+  s.port_text[0] = static_cast<char>(digit);
+  s.port_text[1] = 0;
+}
+
 int16_t drop_number(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
@@ -127,48 +132,6 @@ void mmddyy_to_yymmdd(std::string_view line, char* field6) {
   field6[3] = line[1];
   field6[4] = line[3];
   field6[5] = line[4];
-}
-
-uint8_t* pcboard_image() { return g_pcboard_image; }
-
-void pcboard_store_word(size_t offset, int16_t value) {
-  if (offset + 2 > kPcboardImageSize) return;
-  auto v = static_cast<uint16_t>(value);
-  g_pcboard_image[offset] = static_cast<uint8_t>(v & 0xFF);
-  g_pcboard_image[offset + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-int read_other_drop(const std::string& path, DropKind kind, char node_digit, DoorSession& s) {
-  if (kind == DropKind::kPcboardNew || kind == DropKind::kPcboardOld) {
-    host::File file;
-    if (!file.open(path, host::OpenMode::kReadWrite, host::Share::kDenyAll)) return 1;
-    std::memset(g_pcboard_image, 0, kPcboardImageSize);
-    int64_t total = 0;
-    while (total < static_cast<int64_t>(kPcboardImageSize)) {
-      int64_t n = file.read(g_pcboard_image + total, static_cast<int64_t>(kPcboardImageSize) - total);
-      if (n <= 0) break;
-      total += n;
-    }
-    file.close();
-    if (total == 1) return 2;
-    bool blank_name = true;
-    for (size_t i = 9; i < 29; ++i) blank_name = blank_name && g_pcboard_image[i] == ' ';
-    if (blank_name) return 2;
-    const bool newer = g_pcboard_image[114] == ':';
-    if (g_pcboard_image[newer ? 25 : 41] == ' ') return 2;
-    s.drop_kind = newer ? DropKind::kPcboardNew : DropKind::kPcboardOld;
-    return 0;
-  }
-  DropLines lines;
-  int code = read_drop_text(path, &lines);
-  if (code != 0) return code;
-  s.drop_kind = kind;
-  if (kind == DropKind::kDorinfo) {
-    s.node[0] = node_digit ? node_digit : ' ';
-    s.node[1] = node_digit ? ' ' : 0;
-    s.node[2] = 0;
-  }
-  return 0;
 }
 
 }  // namespace doorio

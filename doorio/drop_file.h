@@ -32,11 +32,12 @@ DropLines split_drop_text(std::string_view data);
 // Reads a text drop file: 0, or 1 (cannot open) / 2 (a read of one byte).
 int read_drop_text(const std::string& path, DropLines* out);
 
-// Fills the session from DOOR.SYS lines.
+// Fill the session from the lines of each text kind. node_digit is the
+// character after "DORINFO" in the path (0 when none).
 void read_door_sys(const DropLines& lines, DoorSession& s);
-// The kinds whose reading is not built in yet: recognised, checked for the
-// open and size errors, and reported through drop_kind.
-int read_other_drop(const std::string& path, DropKind kind, char node_digit, DoorSession& s);
+void read_dorinfo(const DropLines& lines, char node_digit, DoorSession& s);
+void read_callinfo(const DropLines& lines, DoorSession& s);
+void read_generic_sys(const DropLines& lines, DoorSession& s);
 
 // The PCBOARD.SYS image (160 bytes) that door_close writes back; the time
 // accounting and the sysop keys store into it.
@@ -44,9 +45,27 @@ constexpr size_t kPcboardImageSize = 160;
 uint8_t* pcboard_image();
 void pcboard_store_word(size_t offset, int16_t value);
 
+// Opens PCBOARD.SYS deny-all, reads the image and fills the session; the
+// file stays open for the write-back. 0, 1 (cannot open) or 2 (unusable).
+int read_pcboard_sys(const std::string& path, DoorSession& s);
+// Fills the session from an image of kPcboardImageSize bytes: 0, or 2 for
+// a blank name.
+int read_pcboard_image(const uint8_t* image, DoorSession& s);
+// The older layout's minutes: time_limit less the minutes since call_time.
+void pcboard_old_minutes(DoorSession& s);
+// door_close: banks the adjustment, stores it and writes the image back.
+void pcboard_write_back(DoorSession& s);
+// Closes a held PCBOARD.SYS without writing it (door_open failed).
+void pcboard_release();
+bool pcboard_is_held();
+// The integer part of a Microsoft Binary Format single (4 bytes).
+int32_t mbf_single_to_int(const uint8_t* bytes);
+
 // Reading rules shared by the readers.
 void copy_field(char* field, size_t width, std::string_view line);
 uint16_t yes_no_flag(std::string_view line);
+// "COMn" or "COMn:": port = the digit minus '0', port_text = the digit.
+void read_port_line(std::string_view line, DoorSession& s);
 int16_t drop_number(std::string_view text);
 // MM-DD-YY into the six characters YYMMDD (no terminator of their own).
 void mmddyy_to_yymmdd(std::string_view line, char* field6);

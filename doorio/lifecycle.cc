@@ -27,6 +27,8 @@ constexpr const char* kExitMessages[] = {
 
 bool g_open = false;
 
+bool is_pcboard(DropKind k) { return k == DropKind::kPcboardNew || k == DropKind::kPcboardOld; }
+
 std::string& normal_exit_message() {
   static std::string m = kDefaultNormalExit;
   return m;
@@ -37,17 +39,25 @@ int read_drop_file(const char* path, DoorSession& s) {
   char node_digit = 0;
   const DropKind kind = drop_kind_for_path(path, &node_digit);
   if (kind == DropKind::kNone) return 3;
-  if (kind == DropKind::kDoorSys) {
-    DropLines lines;
-    int code = read_drop_text(path, &lines);
+  if (is_pcboard(kind)) {
+    // The binary record keeps the BBS's own call time.
+    int code = read_pcboard_sys(path, s);
     if (code != 0) return code;
-    s.local_display = 1;
-    s.drop_kind = kind;
-    read_door_sys(lines, s);
-  } else {
-    int code = read_other_drop(path, kind, node_digit, s);
-    if (code != 0) return code;
-    s.local_display = 1;
+    door_update_clock();
+    std::memcpy(s.start_time, s.now_time, sizeof s.start_time);
+    return 0;
+  }
+  DropLines lines;
+  int code = read_drop_text(path, &lines);
+  if (code != 0) return code;
+  s.local_display = 1;
+  s.drop_kind = kind;
+  switch (kind) {
+    case DropKind::kDoorSys: read_door_sys(lines, s); break;
+    case DropKind::kDorinfo: read_dorinfo(lines, node_digit, s); break;
+    case DropKind::kCallinfo: read_callinfo(lines, s); break;
+    case DropKind::kGeneric: read_generic_sys(lines, s); break;
+    default: break;
   }
   door_update_clock();
   std::memcpy(s.start_time, s.now_time, sizeof s.start_time);
@@ -85,6 +95,7 @@ int door_open(const char* drop_path, const char* port_spec1, const char* port_sp
     code = choose_port_spec(port_spec1, port_spec2, &port);
     if (code != 0) {
       s.local_mode = 1;
+      pcboard_release();  // the door did not open: nothing to write back
       return code;
     }
   }
@@ -104,12 +115,14 @@ int door_open(const char* drop_path, const char* port_spec1, const char* port_sp
   time_setup_at_open();
   g_open = true;
   door_newline();
+  if (s.drop_kind == DropKind::kPcboardOld) pcboard_old_minutes(s);
   return 0;
 }
 
 void door_close() {
   if (!g_open) return;
   DoorSession& s = session();
+  if (is_pcboard(s.drop_kind)) pcboard_write_back(s);
   sound_pending_beep();
   serial_clear_stalled_output();
 

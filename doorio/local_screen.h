@@ -23,10 +23,23 @@ void local_screen_reset();
 // of scrolling.
 bool status_area_active();
 void set_status_area(bool on);
+// Blanks rows 24 and 25 (status attribute).
 void status_clear();
+// Draws the current status page (1 caller, 2 key help, 3 port status) when
+// the local display is on; the cursor and local_attr are kept.
 void status_draw();
+// Back to page 1 and draws it.
 void status_refresh();
+int status_page();
+void set_status_page(int page);
+// Page 1, for a fresh program.
+void status_reset();
+
 // A local extended key: true when it was a sysop key and has been handled.
 bool sysop_key(uint16_t key_word);
+// The sysop keys' actions.
+void sysop_toggle_local_display();
+void sysop_chat();
+void sysop_shell();
 
 }  // namespace doorio

@@ -99,6 +99,7 @@ void local_screen_reset() {
   g_status_area = false;
   g_esc_state = 0;
   ansi().reset();
+  status_reset();
 }
 
 }  // namespace doorio

@@ -159,6 +159,11 @@ int console_output_fd() {
   return c.term != nullptr ? ::fileno(c.out) : -1;
 }
 
+int console_input_fd() {
+  const Console& c = con();
+  return c.term != nullptr ? ::fileno(c.in) : -1;
+}
+
 void console_refresh(const Screen& s) {
   Console& c = con();
   if (c.term == nullptr || c.suspended) return;

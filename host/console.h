@@ -31,6 +31,8 @@ void console_resume();
 // The descriptor child programs get as their output for the sysop
 // terminal; -1 when there is none (they then get standard error).
 int console_output_fd();
+// Its input side, for the sysop shell; -1 when there is none.
+int console_input_fd();
 
 // Code page 437 byte to Unicode code point, as the PC screen shows it (the
 // control codes as their glyphs, 00h as a blank).

@@ -30,6 +30,22 @@ bool is_fifo(int fd) {
   return ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
 }
 
+// The terminal's hang-up signal: a caller on a pty (telnet, ssh) who goes
+// away sends it to the door, whose default end would skip the log and the
+// caller's record. It only marks the line as gone; programs the door runs
+// get the default back with exec.
+volatile sig_atomic_t hangup_signalled = 0;
+
+void on_hangup(int) { hangup_signalled = 1; }
+
+void catch_hangup() {
+  struct sigaction sa = {};
+  sa.sa_handler = on_hangup;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  ::sigaction(SIGHUP, &sa, nullptr);
+}
+
 }  // namespace
 
 FdLine::FdLine(int in, int out, bool owned) : in_(in), out_(out), owned_(owned) {
@@ -40,6 +56,7 @@ FdLine::FdLine(int in, int out, bool owned) : in_(in), out_(out), owned_(owned) 
   if (is_fifo(out_)) ::signal(SIGPIPE, SIG_IGN);
   int bits = 0;
   modem_ = ::ioctl(in_, TIOCMGET, &bits) == 0;
+  if (::isatty(in_)) catch_hangup();
   arm();
 }
 
@@ -122,6 +139,11 @@ bool FdLine::wait_readable(int timeout_ms) {
 
 bool FdLine::carrier() {
   if (hung_up_) return false;
+  // A device with modem lines is judged by its DCD alone.
+  if (hangup_signalled && !modem_ && tty_saved_) {
+    hung_up_ = true;
+    return false;
+  }
   if (modem_) {
     int bits = 0;
     if (::ioctl(in_, TIOCMGET, &bits) != 0) return false;

@@ -120,6 +120,45 @@ int64_t File::write(const void* buf, int64_t n) {
   return done;
 }
 
+int64_t File::read_at(int64_t offset, void* buf, int64_t n) {
+  if (fd_ < 0) {
+    errno_ = EBADF;
+    return -1;
+  }
+  auto* out = static_cast<char*>(buf);
+  int64_t got = 0;
+  while (got < n) {
+    ssize_t r = ::pread(fd_, out + got, static_cast<size_t>(n - got), offset + got);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      errno_ = errno;
+      return got > 0 ? got : -1;
+    }
+    if (r == 0) break;
+    got += r;
+  }
+  return got;
+}
+
+int64_t File::write_at(int64_t offset, const void* buf, int64_t n) {
+  if (fd_ < 0) {
+    errno_ = EBADF;
+    return -1;
+  }
+  const auto* in = static_cast<const char*>(buf);
+  int64_t done = 0;
+  while (done < n) {
+    ssize_t w = ::pwrite(fd_, in + done, static_cast<size_t>(n - done), offset + done);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      errno_ = errno;
+      return done > 0 ? done : -1;
+    }
+    done += w;
+  }
+  return done;
+}
+
 bool File::seek(int64_t offset) {
   if (::lseek(fd_, offset, SEEK_SET) < 0) {
     errno_ = errno;

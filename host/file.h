@@ -40,6 +40,11 @@ class File {
   // Bytes written, or -1 on error.
   int64_t write(const void* buf, int64_t n);
   bool write_all(std::string_view bytes) { return write(bytes.data(), bytes.size()) == static_cast<int64_t>(bytes.size()); }
+  // Positioned read and write: the file position is neither used nor moved,
+  // so a sequential reader keeps its place (a short count only at the end).
+  // On a file opened kAppend, Linux puts write_at data at the end.
+  int64_t read_at(int64_t offset, void* buf, int64_t n);
+  int64_t write_at(int64_t offset, const void* buf, int64_t n);
   bool seek(int64_t offset);  // from the start
   bool seek_end();
   int64_t tell() const;

@@ -9,6 +9,8 @@
 
 #include "host/file.h"
 #include "host/process.h"
+#include "host/screen.h"
+#include "door/run_program.h"
 #include "qwk/packet.h"
 #include "qwk/packet_files.h"
 #include "qwk/test_board.h"
@@ -155,6 +157,28 @@ TEST_F(Assemble, PelzipWhenBuilt) {
   ASSERT_TRUE(assemble_packet());
   EXPECT_EQ(zip_names(b.work("MYBBS.QWK"), b.home.file("list.txt")),
             (std::vector<std::string>{"CONTROL.DAT", "DOOR.ID", "MESSAGES.DAT"}));
+}
+
+// The archiver may draw on the sysop's screen: the caller window (rows
+// 1-23) is put back after it and redrawn. This one also makes the packet.
+int scribbling_packer(const std::vector<std::string>& argv, const host::ChildStreams&, int*) {
+  for (auto& row : host::screen().cells)
+    for (host::Cell& cell : row) cell.ch = 0xB1;
+  for (const std::string& a : argv)
+    if (a.size() > 4 && a.compare(a.size() - 4, 4, ".QWK") == 0) write_all(a, "PK");
+  return 0;
+}
+
+TEST_F(Assemble, ArchiverRunKeepsTheCallerWindow) {
+  door::set_spawn_function(scribbling_packer);
+  host::screen().dirty = false;
+  const bool built = assemble_packet();
+  door::set_spawn_function(nullptr);
+  ASSERT_TRUE(built);
+  for (int row = 0; row < 23; ++row)
+    for (int col = 0; col < host::kScreenCols; ++col)
+      ASSERT_NE(host::screen().cells[row][col].ch, 0xB1) << row << "," << col;
+  EXPECT_TRUE(host::screen().dirty);
 }
 
 TEST_F(Assemble, MissingArchiveIsReported) {

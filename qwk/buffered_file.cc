@@ -1,21 +1,22 @@
 #include "qwk/buffered_file.h"
 
 #include <cerrno>
+#include <cstring>
 
 namespace qwk {
 
 bool BufferedFile::open(std::string_view path, host::OpenMode mode) {
   ok_ = true;
   error_ = 0;
-  buffer_.clear();
-  buffer_.reserve(kBufferSize);
+  used_ = 0;
+  if (!buffer_) buffer_.reset(new uint8_t[kBufferSize]);
   return file_.open(path, mode);
 }
 
 bool BufferedFile::write(const void* data, size_t n) {
   if (!ok_ || !file_.is_open()) return ok_ = false;
   const auto* p = static_cast<const uint8_t*>(data);
-  if (buffer_.size() + n > kBufferSize) {
+  if (used_ + n > kBufferSize) {
     if (!flush()) return false;
     if (n >= kBufferSize) {
       int64_t w = file_.write(p, static_cast<int64_t>(n));
@@ -26,16 +27,27 @@ bool BufferedFile::write(const void* data, size_t n) {
       return true;
     }
   }
-  buffer_.insert(buffer_.end(), p, p + n);
+  std::memcpy(buffer_.get() + used_, p, n);
+  used_ += n;
   return true;
+}
+
+uint8_t* BufferedFile::reserve(size_t n) {
+  if (!ok_ || !file_.is_open()) {
+    ok_ = false;
+    return nullptr;
+  }
+  if (n > kBufferSize) return nullptr;
+  if (used_ + n > kBufferSize && !flush()) return nullptr;
+  return buffer_.get() + used_;
 }
 
 bool BufferedFile::flush() {
   if (!ok_) return false;
-  if (buffer_.empty()) return true;
-  int64_t w = file_.write(buffer_.data(), static_cast<int64_t>(buffer_.size()));
-  bool done = w == static_cast<int64_t>(buffer_.size());
-  buffer_.clear();
+  if (used_ == 0) return true;
+  int64_t w = file_.write(buffer_.get(), static_cast<int64_t>(used_));
+  bool done = w == static_cast<int64_t>(used_);
+  used_ = 0;
   if (!done) {
     error_ = w < 0 ? file_.error() : ENOSPC;
     ok_ = false;
@@ -46,8 +58,8 @@ bool BufferedFile::flush() {
 bool BufferedFile::close() {
   bool good = file_.is_open() ? flush() : ok_;
   file_.close();
-  buffer_.clear();
-  buffer_.shrink_to_fit();
+  used_ = 0;
+  buffer_.reset();
   return good && ok_;
 }
 

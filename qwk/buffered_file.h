@@ -4,8 +4,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 #include "host/file.h"
 
@@ -19,6 +19,13 @@ class BufferedFile {
   bool is_open() const { return file_.is_open(); }
   // False once a write failed (the failing write included).
   bool write(const void* data, size_t n);
+  // Room for n bytes (at most kBufferSize) at the end of the buffer, to be
+  // filled in place and handed over with commit, so a record is built where
+  // it is written from. Flushes first when the room is not free; nullptr
+  // when that flush fails or n is too large.
+  uint8_t* reserve(size_t n);
+  // Adds the first n bytes of the reserved room to the output.
+  void commit(size_t n) { used_ += n; }
   bool flush();
   // Flushes and closes; false when the flush or an earlier write failed.
   bool close();
@@ -27,7 +34,8 @@ class BufferedFile {
 
  private:
   host::File file_;
-  std::vector<uint8_t> buffer_;
+  std::unique_ptr<uint8_t[]> buffer_;  // kBufferSize bytes while open
+  size_t used_ = 0;
   bool ok_ = true;
   int error_ = 0;
 };

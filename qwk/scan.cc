@@ -1,9 +1,11 @@
 #include "qwk/scan.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -20,6 +22,7 @@
 #include "qwk/qwk_header.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/message_base.h"
+#include "spitfire/read_ahead.h"
 #include "transfer/transfer.h"
 
 namespace qwk {
@@ -96,20 +99,35 @@ void report_write_failure(int err) {
   door::report_error("Disk may be full.");
 }
 
-// Converts one text and writes its header and text blocks.
+// Converts one text and writes its header and text blocks. A message that
+// fits the output buffer is converted and padded right there (conversion
+// adds at most the final line end), saving a copy of every text.
 void write_message(QwkMessageHeader& header, const uint8_t* text, size_t length) {
   ScanState& s = state();
-  size_t n = convert_message_text(text, length, s.converted);
+  const size_t longest = std::min(length, kConvertedCapacity - 1) + 1;
+  uint8_t* out = s.messages.reserve(kBlockSize + (longest + kBlockSize - 1) / kBlockSize * kBlockSize);
+  if (out == nullptr && !s.messages.ok()) {
+    report_write_failure(s.messages.error());
+    return;
+  }
+  uint8_t* converted = out != nullptr ? out + kBlockSize : s.converted;
+  size_t n = convert_message_text(text, length, converted);
   size_t text_blocks = (n + kBlockSize - 1) / kBlockSize;
+  size_t padded = text_blocks * kBlockSize;
+  std::memset(converted + n, ' ', padded - n);
   header.block_count = std::to_string(text_blocks + 1);
+  if (out != nullptr) {
+    encode_header(header, std::span<uint8_t, kBlockSize>(out, kBlockSize));
+    s.messages.commit(kBlockSize + padded);
+    s.block_counter += static_cast<int32_t>(1 + text_blocks);
+    return;
+  }
   Block block = encode_header(header);
   if (!s.messages.write(block.data(), block.size())) {
     report_write_failure(s.messages.error());
     return;
   }
   ++s.block_counter;
-  size_t padded = text_blocks * kBlockSize;
-  std::memset(s.converted + n, ' ', padded - n);
   if (!s.messages.write(s.converted, padded)) {
     report_write_failure(s.messages.error());
     return;
@@ -161,7 +179,8 @@ int scan_conference(int k) {
   const bool has_records = spitfire::find_first_after(base.idx, start);
   BufferedFile ndx, personal;
   bool messages_open = false;
-  int64_t ptr_offset = 0;  // of the next .PTR record, kept here to spare a seek per message
+  spitfire::HeaderReader headers;
+  spitfire::TextReader texts;
   if (!has_records) {
     doorio::door_print("     0   ");
   } else {
@@ -181,8 +200,8 @@ int scan_conference(int k) {
       door::fatal_error(0);
     }
     messages_open = true;
-    ptr_offset = base.idx.tell() * (spitfire::kHeaderRecordSize / spitfire::kIndexRecordSize);
-    base.ptr.seek(ptr_offset);
+    headers.start(&base.ptr, base.idx.tell() * (spitfire::kHeaderRecordSize / spitfire::kIndexRecordSize));
+    texts.start(&base.dat);
   }
 
   int selected_count = 0, yours = 0;
@@ -195,10 +214,8 @@ int scan_conference(int k) {
   const bool sysop = table.caller_level >= table.sysop_level;
 
   while (has_records) {
-    const int64_t record_offset = ptr_offset;
     spitfire::MessageHeaderRecord h;
-    if (!spitfire::read_header_record(base.ptr, &h)) break;
-    ptr_offset += spitfire::kHeaderRecordSize;
+    if (!headers.next(&h)) break;
     last_number = h.number;
     if (h.number > highest_read) highest_read = h.number;
     const bool to_me = equal_ignoring_case(caller_name, stored(h.to.text()));
@@ -231,7 +248,7 @@ int scan_conference(int k) {
       if (max_packet != 0 && s.packet_count >= max_packet) s.total_limit_hit = true;
       if (to_me) {
         ++yours;
-        spitfire::mark_received(base.ptr, record_offset, &h);
+        headers.mark_received(&h);
       }
       QwkMessageHeader q;
       q.status = static_cast<uint8_t>(priv ? (h.received_flag ? '+' : '*') : (h.received_flag ? '-' : ' '));
@@ -248,7 +265,7 @@ int scan_conference(int k) {
       q.logical_number = static_cast<uint16_t>(s.packet_count);  // 16 bits by the format
       q.network_tag = ' ';
       const int32_t header_block = s.block_counter;
-      size_t length = spitfire::read_message_text(base.dat, h, s.text, spitfire::kMaxReadText, net);
+      size_t length = texts.read(h, s.text, spitfire::kMaxReadText, net);
       write_message(q, s.text, length);
       if (with_index && !s.abort) {
         if (to_me && !write_index(personal, header_block, n)) index_write_failed(20);

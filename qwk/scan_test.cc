@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "qwk/qwk_header.h"
 #include "qwk/test_board.h"
@@ -272,9 +275,16 @@ TEST(Scan, DamagedBasesGiveAWellFormedPacket) {
   // 4: no base files at all.
   b.add_conference(4, "Missing", {});
   std::filesystem::remove(b.base(4, ".PTR"));
+  // Nothing here is addressed to the caller: the scan writes no byte into
+  // any base.
+  std::vector<std::pair<std::string, std::string>> before;
+  for (int c = 1; c <= 4; ++c)
+    for (const char* ext : {".DAT", ".IDX", ".PTR", ".LMR"})
+      if (std::filesystem::exists(b.base(c, ext))) before.push_back({b.base(c, ext), read_all(b.base(c, ext))});
 
   int n = scan_messages();
   EXPECT_EQ(n, 5);
+  for (const auto& [path, bytes] : before) EXPECT_EQ(read_all(path), bytes) << path;
   std::string dat = read_all(b.work("MESSAGES.DAT"));
   EXPECT_EQ(count_well_formed(dat), n);
   EXPECT_NE(b.log().find("* Error opening message base: " + b.base_dir() + "SFMSG04"), std::string::npos);
@@ -413,10 +423,21 @@ TEST(Scan, RandomlyDamagedBasesNeverBreakThePacket) {
       if (next() % 4 == 0) bytes.resize(next() % bytes.size());
       testing::write_all(b.base(1, ext), bytes);
     }
+    const std::string idx = read_all(b.base(1, ".IDX")), dat_file = read_all(b.base(1, ".DAT"));
+    std::string ptr = read_all(b.base(1, ".PTR"));
     int n = scan_messages();
     ASSERT_GE(n, 0);
     std::string dat = read_all(b.work("MESSAGES.DAT"));
     EXPECT_EQ(count_well_formed(dat), n);
+    // The only write into the base is a received flag.
+    EXPECT_EQ(read_all(b.base(1, ".IDX")), idx);
+    EXPECT_EQ(read_all(b.base(1, ".DAT")), dat_file);
+    std::string ptr_after = read_all(b.base(1, ".PTR"));
+    ASSERT_EQ(ptr_after.size(), ptr.size());
+    for (size_t at = 159; at < ptr.size(); at += 256) {
+      if (ptr_after[at] == 1) ptr[at] = 1;
+    }
+    EXPECT_EQ(ptr_after, ptr);
   }
 }
 

@@ -10,6 +10,9 @@ cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELORIN_TE
 ninja -C build-demo pelorin pelzip sampleboard qwktool areatag >/dev/null
 bin=$src/build-demo
 demo=$src/demo
+# PELORIN.CNF names the archiver by its bare name when the checkout's path is
+# too long for the field; the door then finds it on PATH.
+export PATH="$bin/tools/pelzip:$PATH"
 rm -rf "$demo"
 
 echo "== Making the sample board in demo/"
@@ -18,12 +21,13 @@ echo "== Making the sample board in demo/"
 home=$demo/home
 bbsid=$(sed -n 's/^BBSID=//p' "$home/PELORIN.CNF" | tr -d '\r')
 localdir=$(sed -n 's/^LOCALDIR=//p' "$home/PELORIN.CNF" | tr -d '\r')
+case $localdir in /*) ;; *) localdir=$home/$localdir ;; esac
 
 echo
 echo "== A caller's reader left a reply packet in $localdir"
 work=$(mktemp -d)
 "$bin/tools/qwktool/qwktool" reply "$work/$bbsid.MSG" "$bbsid" "Joe Caller" \
-  "1|Sam Sysop|Re: Welcome|Thanks for the board!
+  "1/1|Sam Sysop|Re: Welcome to the board|Thanks for the board!
 The packet opened fine in my reader." \
   "3|All|Offline at last|Reading mail on the train now."
 "$bin/tools/pelzip/pelzip" -a "$localdir$bbsid.REP" "$work/$bbsid.MSG"

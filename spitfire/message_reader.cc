@@ -5,6 +5,7 @@
 
 #include "spitfire/bytes.h"
 #include "spitfire/message_base.h"
+#include "spitfire/read_ahead.h"
 
 namespace spitfire {
 
@@ -12,7 +13,7 @@ namespace {
 
 // Records read per step of the backward search (64 KiB).
 constexpr int64_t kSearchChunkRecords = 4096;
-// Blocks read per step of the text reader (16 KiB).
+// Blocks read per step by a one-off text read (16 KiB).
 constexpr int64_t kTextChunkBlocks = 128;
 
 }  // namespace
@@ -67,42 +68,9 @@ bool read_header_record(host::File& ptr, MessageHeaderRecord* h) {
 size_t read_message_text(host::File& dat, const MessageHeaderRecord& h, uint8_t* buffer,
                          size_t capacity, bool drop_line_end_block) {
   if (h.block_count == 0 || capacity == 0) return 0;
-  if (!dat.seek(static_cast<int64_t>(h.first_block) * kTextBlockSize)) return 0;
-
-  std::vector<uint8_t> chunk;
-  size_t length = 0;
-  size_t last_block_start = 0;   // where the last block's bytes began in buffer
-  size_t last_block_taken = 0;   // bytes of it kept in buffer
-  bool last_is_line_end_pair = false;
-  int64_t remaining = h.block_count;
-  bool ended_early = false;  // the file ended before the last block
-  while (remaining > 0 && length < capacity) {
-    const int64_t want = std::min(remaining, kTextChunkBlocks);
-    chunk.resize(static_cast<size_t>(want * kTextBlockSize));
-    const int64_t got = dat.read(chunk.data(), want * kTextBlockSize);
-    const int64_t whole = got > 0 ? got / kTextBlockSize : 0;
-    for (int64_t b = 0; b < whole && length < capacity; ++b) {
-      const uint8_t* block = chunk.data() + b * kTextBlockSize;
-      const size_t used = std::min<size_t>(block[0], kBlockTextSize);
-      const size_t take = std::min(used, capacity - length);
-      last_block_start = length;
-      last_block_taken = take;
-      last_is_line_end_pair = used == 2 && block[1] == kLineEnd;
-      std::copy(block + 1, block + 1 + take, buffer + length);
-      length += take;
-    }
-    remaining -= whole;
-    if (whole < want) {
-      ended_early = true;
-      break;
-    }
-  }
-  // Only the message's own last block is dropped, not one where reading stopped.
-  if (drop_line_end_block && remaining == 0 && !ended_early && last_is_line_end_pair &&
-      last_block_start + last_block_taken == length) {
-    length = last_block_start;
-  }
-  return length;
+  TextReader reader(std::min<int64_t>(h.block_count, kTextChunkBlocks) * kTextBlockSize);
+  reader.start(&dat);
+  return reader.read(h, buffer, capacity, drop_line_end_block);
 }
 
 std::string read_message_text(host::File& dat, const MessageHeaderRecord& h,

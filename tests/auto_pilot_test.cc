@@ -94,6 +94,68 @@ TEST(AutoPilot, PostsTheWaitingReplyOnceAndLeavesAPacket) {
   EXPECT_FALSE(file_exists(board.local_dir() + "SAMPLE.QW0"));
 }
 
+std::string now_hhmm() {
+  time_t t = time(nullptr);
+  struct tm tm;
+  localtime_r(&t, &tm);
+  char b[8];
+  strftime(b, sizeof b, "%H%M", &tm);
+  return b;
+}
+
+// Packets of earlier events still lie in LOCALDIR: the new one takes the
+// first free numbered name and nothing is overwritten; the download is
+// recorded only when the packet found a place.
+TEST(AutoPilot, EarlierPacketsInLocalDirAreKept) {
+  const struct {
+    const char* what;
+    std::vector<std::string> taken;  // extensions already in LOCALDIR
+    const char* lands_as;            // nullptr: every name is taken
+  } cases[] = {
+      {"QWK taken", {".QWK"}, ".QW0"},
+      {"QWK and QW0 taken", {".QWK", ".QW0"}, ".QW1"},
+      {"all ten taken", {".QWK", ".QW0", ".QW1", ".QW2", ".QW3", ".QW4", ".QW5", ".QW6", ".QW7", ".QW8", ".QW9"},
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SampleBoard board;
+    ASSERT_TRUE(board.ok());
+    for (const std::string& ext : c.taken) write_file(board.local_dir() + "SAMPLE" + ext, "earlier " + ext);
+    Reply reply;
+    reply.subject = "Posted either way";
+    ASSERT_TRUE(write_reply_packet(board.local_dir() + "SAMPLE.REP", board.bbsid(), {reply}, board.scratch()));
+    const int before = message_count(board.msgs(), 1);
+    const int pointer_before = read_last_read(board.msgs(), 1, 1);
+
+    const std::string start_time = now_hhmm();
+    auto run = run_program_capture(board.door_options({board.local_door_sys(), "EVENT"}).argv, "", board.env(),
+                                   board.home(), 60000);
+    const std::string end_time = now_hhmm();
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+
+    EXPECT_EQ(message_count(board.msgs(), 1), before + 1) << "the reply is posted before the scan";
+    for (const std::string& ext : c.taken)
+      EXPECT_EQ(read_file(board.local_dir() + "SAMPLE" + ext), "earlier " + ext) << ext << " overwritten";
+    const std::string users = read_file(board.home() + "USERS.PEL");
+    ASSERT_EQ(users.size(), 128u);
+    if (c.lands_as) {
+      const std::string unpacked = board.scratch() + "packet/";
+      ASSERT_TRUE(unpack_packet(board.local_dir() + "SAMPLE" + c.lands_as, unpacked));
+      EXPECT_NE(read_file(unpacked + "MESSAGES.DAT").find("Posted either way"), std::string::npos);
+      // The download is recorded: date, time, count, and the pointers moved.
+      EXPECT_EQ(users.substr(30, 6), today_yymmdd());
+      const std::string hhmm = users.substr(36, 4);
+      EXPECT_TRUE(hhmm == start_time || hhmm == end_time) << hhmm;
+      EXPECT_EQ(le16_at(users, 111), 1);
+      EXPECT_EQ(read_last_read(board.msgs(), 1, 1), before + 1);
+    } else {
+      EXPECT_EQ(le16_at(users, 111), 0) << "no download without a place for the packet";
+      EXPECT_EQ(read_last_read(board.msgs(), 1, 1), pointer_before);
+    }
+  }
+}
+
 TEST(AutoPilot, NothingWaitingAndNothingNew) {
   SampleBoard board;
   ASSERT_TRUE(board.ok());

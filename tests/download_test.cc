@@ -3,13 +3,17 @@
 // copied into LOCALDIR in a local session; pointers advance only then.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <regex>
 #include <string>
 
 #include "host/process.h"
 #include "tests/support/door_fixture.h"
 #include "tests/support/door_session.h"
+#include "tests/support/mail_fixture.h"
 #include "tests/support/message_base.h"
 #include "tests/support/reply_packet.h"
 #include "tests/support/sample_board.h"
@@ -18,10 +22,6 @@ namespace tests {
 namespace {
 
 const std::string kPrompt = "Pelorin Command? ";
-
-int le16_at(const std::string& b, size_t at) {
-  return static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8);
-}
 
 // Joe Caller with Zmodem and conference 1 selected for all messages.
 std::string joe_record() {
@@ -63,12 +63,7 @@ class DownloadTest : public ::testing::Test {
   void receive_with_rz(host::testing::ChildSession& s) {
     ASSERT_TRUE(s.read_until("Hit <Ctrl-X> to abort...", kWaitMs)) << s.output();
     std::filesystem::create_directories(caller_dir());
-    host::ChildStreams streams;
-    streams.input_fd = s.line_fd();
-    streams.output_fd = s.line_fd();
-    streams.working_dir = caller_dir();
-    int err = 0;
-    EXPECT_EQ(host::run_child({"rz", "-b", "-q", "-y"}, streams, &err), 0) << err;
+    EXPECT_EQ(run_on_line(s.line_fd(), caller_dir(), "rz -b -q -y"), 0);
   }
 
   std::string caller_dir() const { return board_.scratch() + "caller/"; }
@@ -105,10 +100,136 @@ TEST_F(DownloadTest, TypedAheadDownloadOverZmodem) {
   EXPECT_EQ(s->wait_exit(kWaitMs), 0);
   EXPECT_EQ(read_last_read(board_.msgs(), 1, 1), high_) << "pointers advance once the caller has the packet";
   const std::string record = read_file(board_.home() + "USERS.PEL");
-  EXPECT_EQ(le16_at(record, 111), 1);
+  EXPECT_EQ(mail::parse_user(record).qwk_count, 1);
   auto lines = log_lines(board_.callers_log());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "    Found " + std::to_string(n) + " messages."), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "    " + board_.text(59)), lines.end());
+}
+
+// What an offline reader shows: Info-ZIP's unzip opens the packet, and
+// every message of every conference the caller reads is there as the board
+// holds it (read from the base files here), found through its index too.
+TEST_F(DownloadTest, OfflineReaderSeesEveryMessageAsTheBoardHoldsIt) {
+  const int kConferences = 6;
+  std::vector<std::pair<int, int>> all_conferences;
+  int before[kConferences + 1] = {};
+  for (int c = 1; c <= kConferences; ++c) {
+    all_conferences.push_back({c, 1});
+    before[c] = read_last_read(board_.msgs(), c, 1);
+  }
+  write_file(board_.home() + "USERS.PEL", mail::caller_record("Joe Caller", all_conferences));
+  auto s = start(board_.remote_door_sys());
+  ASSERT_TRUE(s->read_until(kPrompt, kWaitMs)) << s->output();
+  ASSERT_TRUE(s->send("D;Y\r"));
+  receive_with_rz(*s);
+  ASSERT_TRUE(s->read_until(kPrompt, kWaitMs)) << s->output();
+  const int scanned = scanned_count(s->output());
+  ASSERT_TRUE(s->send("Q\r"));
+  ASSERT_TRUE(s->read_to_eof(kWaitMs));
+  EXPECT_EQ(s->wait_exit(kWaitMs), 0);
+
+  const std::string dir = board_.scratch() + "reader/";
+  ASSERT_TRUE(mail::unzip_to(caller_dir() + "SAMPLE.QWK", dir));
+  std::string problems;
+  const auto messages = mail::parse_messages_dat(read_file(dir + "MESSAGES.DAT"), &problems);
+  EXPECT_EQ(problems, "");
+  ASSERT_EQ(static_cast<int>(messages.size()), scanned);
+
+  auto upper = [](std::string t) {
+    for (char& ch : t) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return t;
+  };
+  auto field = [](std::string t) {  // a header field: cut to 25, trailing blanks dropped
+    t = t.substr(0, 25);
+    return t.substr(0, t.find_last_not_of(' ') + 1);
+  };
+  // Texts compared word for word: a line end is a blank to a reader.
+  auto board_words = [](const std::string& t) {
+    std::string out;
+    for (size_t i = 0; i < t.size() && t[i] != '\0'; ++i) {
+      if (t[i] == '\x01') {
+        out += ' ';
+        if (i + 1 < t.size() && t[i + 1] == ' ') ++i;
+      } else {
+        out += t[i];
+      }
+    }
+    return out.substr(0, out.find_last_not_of(' ') + 1);
+  };
+  auto packet_words = [](std::string t) {
+    for (char& ch : t)
+      if (ch == '\xE3') ch = ' ';
+    return t.substr(0, t.find_last_not_of(' ') + 1);
+  };
+  auto mbf = [](const std::string& r) {
+    const int exponent = static_cast<uint8_t>(r[3]);
+    if (exponent == 0) return 0L;
+    long mantissa = static_cast<uint8_t>(r[0]) | (static_cast<uint8_t>(r[1]) << 8) |
+                    ((static_cast<uint8_t>(r[2]) | 0x80) << 16);
+    return exponent >= 152 ? mantissa << (exponent - 152) : mantissa >> (152 - exponent);
+  };
+
+  std::map<int, mail::StoredBase> bases;
+  std::map<int, std::vector<int>> header_blocks;  // per conference, in packet order
+  std::vector<int> personal_blocks;
+  std::set<std::pair<int, int>> in_packet;
+  for (const auto& m : messages) {
+    SCOPED_TRACE("conference " + std::to_string(m.conference) + " message " + std::to_string(m.number));
+    if (!bases.count(m.conference)) bases[m.conference] = mail::read_base(board_.msgs(), m.conference);
+    const auto& stored = bases[m.conference].messages;
+    auto b = std::find_if(stored.begin(), stored.end(), [&](const auto& x) { return x.number == m.number; });
+    ASSERT_NE(b, stored.end());
+    EXPECT_FALSE(b->deleted);
+    EXPECT_GT(m.number, before[m.conference]);
+    EXPECT_EQ(m.to, field(upper(b->to)));
+    EXPECT_EQ(m.from, field(upper(b->from)));
+    EXPECT_EQ(m.subject, field(b->subject));
+    EXPECT_EQ(m.date, b->date);
+    EXPECT_EQ(m.time, b->time.substr(0, 5));
+    EXPECT_EQ(m.status, b->priv ? (b->received ? '+' : '*') : (b->received ? '-' : ' '));
+    EXPECT_EQ(m.reference, b->thread_flag && b->thread < b->number ? b->thread : 0);
+    if (b->text.size() <= 65536) {
+      EXPECT_EQ(packet_words(m.text), board_words(b->text));
+    }
+    header_blocks[m.conference].push_back(m.header_block);
+    if (upper(b->to) == "JOE CALLER") personal_blocks.push_back(m.header_block);
+    in_packet.insert({m.conference, m.number});
+  }
+
+  // Every public, live, local message the caller did not write is there, for
+  // each conference the packet lists.
+  const std::string control = read_file(dir + "CONTROL.DAT");
+  for (int c = 1; c <= kConferences; ++c) {
+    const std::string listed = "\r\n" + std::to_string(c) + "\r\n";
+    if (control.find(listed, control.find("JOE CALLER")) == std::string::npos) continue;
+    for (const auto& b : mail::read_base(board_.msgs(), c).messages) {
+      if (b.number <= before[c] || b.priv || b.deleted || b.echo || b.from == "Joe Caller") continue;
+      EXPECT_TRUE(in_packet.count({c, b.number})) << "conference " << c << " message " << b.number;
+    }
+  }
+
+  // The index files lead to the same headers.
+  auto index_blocks = [&](const std::string& name) {
+    std::vector<int> blocks;
+    const std::string ndx = read_file(dir + name);
+    EXPECT_EQ(ndx.size() % 5, 0u) << name;
+    for (size_t at = 0; at + 5 <= ndx.size(); at += 5) blocks.push_back(static_cast<int>(mbf(ndx.substr(at, 4))));
+    return blocks;
+  };
+  for (const auto& [conference, blocks] : header_blocks) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%03d.NDX", conference);
+    EXPECT_EQ(index_blocks(name), blocks) << name;
+  }
+  if (!personal_blocks.empty()) {
+    EXPECT_EQ(index_blocks("PERSONAL.NDX"), personal_blocks);
+  }
+  for (const std::string& member : mail::zip_members(caller_dir() + "SAMPLE.QWK")) {
+    if (member.size() == 7 && member.substr(3) == ".NDX") {
+      EXPECT_TRUE(header_blocks.count(std::stoi(member.substr(0, 3)))) << member << " indexes nothing";
+    }
+  }
+  EXPECT_EQ(read_file(dir + "DOOR.ID"), read_file(board_.home() + "PELORIN.ID"));
 }
 
 TEST_F(DownloadTest, DeclinedPacketWaitsAndIsOfferedAgain) {
@@ -191,7 +312,7 @@ TEST_F(DownloadTest, NoProtocolMeansNoScan) {
   ASSERT_TRUE(s->send("Q\r"));
   ASSERT_TRUE(s->read_to_eof(kWaitMs));
   EXPECT_EQ(s->wait_exit(kWaitMs), 0);
-  EXPECT_EQ(le16_at(read_file(board_.home() + "USERS.PEL"), 109), 0) << "no reply packet counted";
+  EXPECT_EQ(mail::parse_user(read_file(board_.home() + "USERS.PEL")).rep_count, 0) << "no reply packet counted";
 }
 
 TEST_F(DownloadTest, LocalSessionCopiesIntoLocalDir) {
@@ -214,7 +335,7 @@ TEST_F(DownloadTest, LocalSessionCopiesIntoLocalDir) {
   EXPECT_EQ(s->wait_exit(kWaitMs), 0) << s->stderr_output();
   EXPECT_EQ(read_file(board_.local_dir() + "SAMPLE.QWK"), read_file(board_.home() + "SAMPLE.QWK"));
   EXPECT_EQ(read_last_read(board_.msgs(), 1, 1), high_);
-  EXPECT_EQ(le16_at(read_file(board_.home() + "USERS.PEL"), 111), 1);
+  EXPECT_EQ(mail::parse_user(read_file(board_.home() + "USERS.PEL")).qwk_count, 1);
 }
 
 // A bidirectional protocol brings a reply packet back with the download; it
@@ -255,8 +376,8 @@ TEST(DownloadWithReturnedReply, PostedAndCountedOnlyWhenPostingWorks) {
     EXPECT_TRUE(file_exists(caller + "SAMPLE.QWK")) << c.name;
     EXPECT_EQ(message_count(board.msgs(), 1), before + c.posted) << c.name << s.output();
     const std::string saved = read_file(board.home() + "USERS.PEL");
-    EXPECT_EQ(le16_at(saved, 111), 1) << c.name << ": the download itself counts";
-    EXPECT_EQ(le16_at(saved, 109), c.posted) << c.name;
+    EXPECT_EQ(mail::parse_user(saved).qwk_count, 1) << c.name << ": the download itself counts";
+    EXPECT_EQ(mail::parse_user(saved).rep_count, c.posted) << c.name;
     if (!c.posted) {
       EXPECT_NE(s.output().find(board.text(40) + "\r\n"), std::string::npos) << c.name;
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "tests/support/door_session.h"
@@ -39,24 +40,24 @@ class LocalDownloadTest : public ::testing::Test {
     std::erase_if(o.env, [](const auto& e) { return e.first == "PELORIN_CONSOLE"; });
     o.env.push_back({"TERM", "xterm"});
     o.line = host::testing::ChildOptions::LineKind::kPty;
-    ASSERT_TRUE(s_.start(o)) << s_.error();
-    ASSERT_TRUE(wait_for("Command?")) << s_.output();
+    ASSERT_TRUE(s_->start(o)) << s_->error();
+    ASSERT_TRUE(wait_for("Command?")) << s_->output();
   }
 
   // The sysop terminal is drawn with cursor moves between the cells: look
   // for text in what was drawn since the last key typed.
   bool wait_for(const std::string& text) {
     for (int i = 0; i < 75; ++i) {
-      if (strip_ansi(s_.output().substr(mark_)).find(text) != std::string::npos) return true;
-      s_.read_for(200);
+      if (strip_ansi(s_->output().substr(mark_)).find(text) != std::string::npos) return true;
+      s_->read_for(200);
     }
     return false;
   }
   void type(const std::string& keys) {
-    mark_ = s_.output().size();
-    ASSERT_TRUE(s_.send(keys));
+    mark_ = s_->output().size();
+    ASSERT_TRUE(s_->send(keys));
   }
-  std::string drawn() const { return strip_ansi(s_.output().substr(mark_)); }
+  std::string drawn() const { return strip_ansi(s_->output().substr(mark_)); }
 
   // Subjects of the messages in a packet, in order.
   std::vector<std::string> packet_subjects(const std::string& qwk) {
@@ -72,7 +73,7 @@ class LocalDownloadTest : public ::testing::Test {
   void put_into_local_dir() {
     ASSERT_TRUE(wait_for("Put MAILBBS.QWK where")) << drawn();
     type("\r");
-    for (int i = 0; i < 75 && !file_exists(local_qwk()); ++i) s_.read_for(200);
+    for (int i = 0; i < 75 && !file_exists(local_qwk()); ++i) s_->read_for(200);
     ASSERT_TRUE(file_exists(local_qwk()));
     ASSERT_TRUE(wait_for("Command?")) << drawn();
   }
@@ -81,7 +82,7 @@ class LocalDownloadTest : public ::testing::Test {
   int pointer() const { return read_last_read(msgs_dir(home_), 1, 1); }
 
   DoorHome home_;
-  host::testing::ChildSession s_;
+  std::unique_ptr<host::testing::ChildSession> s_ = std::make_unique<host::testing::ChildSession>();
   size_t mark_ = 0;
   int unpacked_ = 0;
 };
@@ -129,8 +130,66 @@ TEST_F(LocalDownloadTest, WaitingScanIsSentAsItWasOrRescanned) {
   EXPECT_EQ(pointer(), 6);
 
   type("Q\r");
-  EXPECT_EQ(s_.wait_exit(kWaitMs), 0) << s_.stderr_output();
+  EXPECT_EQ(s_->wait_exit(kWaitMs), 0) << s_->stderr_output();
   EXPECT_EQ(parse_user(home_.user_records().at(0)).qwk_count, 2);
+}
+
+// Each answer of the local copy dialog, and what it means for the pointers:
+// they move only when the packet was stored.
+TEST_F(LocalDownloadTest, EachAnswerOfTheCopyDialog) {
+  const std::string local = home_.root() + "LOCAL/";
+  const struct {
+    const char* name;
+    std::vector<std::string> existing;  // files in LOCAL before the run
+    std::string where;                  // answer to "Put ... where"
+    std::string overwrite;              // answer to "Overwrite?", when asked
+    std::string stored;                 // where the packet must be, "" for nowhere
+    std::string drawn;                  // text shown after the answers
+  } cases[] = {
+      {"Enter", {}, "\r", "", "LOCAL/MAILBBS.QWK", "MAILBBS.TEXT55"},
+      {"Del", {}, "\033[3~", "", "", "Message pointers not updated."},
+      {"typed directory", {}, "c:\\local\\pkts\r", "", "LOCAL/PKTS/MAILBBS.QWK", "MAILBBS.TEXT55"},
+      {"missing directory, then Enter", {}, "c:\\nowhere\r\r", "", "LOCAL/MAILBBS.QWK", "MAILBBS.TEXT55"},
+      {"overwrite Y", {"MAILBBS.QWK"}, "\r", "Y\r", "LOCAL/MAILBBS.QWK", "MAILBBS.TEXT55"},
+      {"overwrite Enter", {"MAILBBS.QWK"}, "\r", "\r", "LOCAL/MAILBBS.QWK", "MAILBBS.TEXT55"},
+      {"overwrite N", {"MAILBBS.QWK"}, "\r", "N\r", "", "Message pointers not updated."},
+      {"I: first free number", {"MAILBBS.QWK", "MAILBBS.QW0"}, "\r", "I\r", "LOCAL/MAILBBS.QW1",
+       "Successful copy: C:\\LOCAL\\MAILBBS.QW1"},
+      {"I: every number taken",
+       {"MAILBBS.QWK", "MAILBBS.QW0", "MAILBBS.QW1", "MAILBBS.QW2", "MAILBBS.QW3", "MAILBBS.QW4", "MAILBBS.QW5",
+        "MAILBBS.QW6", "MAILBBS.QW7", "MAILBBS.QW8", "MAILBBS.QW9"},
+       "\r", "I\r", "", "Message pointers not updated."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(local);
+    fs::create_directories(local + "PKTS");
+    for (const std::string& name : c.existing) write_file(local + name, "old");
+    set_last_read(msgs_dir(home_), 1, 1, 1);
+    s_ = std::make_unique<host::testing::ChildSession>();
+    mark_ = 0;
+    start();
+    type("D;Y\r");
+    ASSERT_TRUE(wait_for("Put MAILBBS.QWK where [Enter=C:\\LOCAL\\,Del=Abort]? ")) << drawn();
+    type(c.where);
+    if (!c.overwrite.empty()) {
+      ASSERT_TRUE(wait_for("exists. Overwrite? [Y/N/I] ")) << drawn();
+      type(c.overwrite);
+    }
+    ASSERT_TRUE(wait_for(c.drawn)) << drawn();
+    ASSERT_TRUE(wait_for("Command?")) << drawn();
+    type("Q\r");
+    EXPECT_EQ(s_->wait_exit(kWaitMs), 0) << s_->stderr_output();
+    if (c.stored.empty()) {
+      EXPECT_EQ(pointer(), 1);
+      for (const std::string& name : c.existing) EXPECT_EQ(read_file(local + name), "old") << name;
+    } else {
+      EXPECT_EQ(read_file(home_.root() + c.stored), read_file(home_.home() + "MAILBBS.QWK"));
+      EXPECT_EQ(packet_subjects(home_.root() + c.stored),
+                (std::vector<std::string>{"Subject 2", "Subject 3", "Subject 4"}));
+      EXPECT_EQ(pointer(), 4);
+    }
+  }
 }
 
 }  // namespace

@@ -188,6 +188,38 @@ TEST_F(MailDownloadTest, KilledRzLeavesPointersAndUserFileAlone) {
   EXPECT_EQ(read_file(home_.home() + "USERS.PEL"), users_before_);
 }
 
+// A packer or protocol program that is not there: the sysop is told why on
+// the local console, the caller sees the step fail, and nothing moves.
+TEST_F(MailDownloadTest, MissingProgramIsASpawnErrorAndChangesNothing) {
+  const struct {
+    const char* name;
+    std::string extra_config;
+    std::string protocol_list;
+    std::string caller_sees;
+  } cases[] = {
+      {"packer", "PACK1QWK=no-such-packer -a\r\n", "", "TEXT36\r\n* Error during Compress"},
+      {"protocol", "", "(Z) Zmodem\r\nno-such-sz -b -q %F%\r\nrz\r\n", "TEXT58 MAILBBS.QWK\r\n" + kNotUpdated},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MailSetup setup;
+    setup.extra_config = c.extra_config;
+    home_.write_config(mail_config(setup));
+    if (!c.protocol_list.empty()) home_.write_home("PELXFER.DAT", c.protocol_list);
+    auto s = start_door(home_);
+    ASSERT_TRUE(s->read_until(kPrompt, kWaitMs)) << s->output();
+    ASSERT_TRUE(s->send("D;Y\r"));
+    ASSERT_TRUE(s->read_until(c.caller_sees, kWaitMs)) << strip_ansi(s->output());
+    ASSERT_TRUE(s->read_until(kPrompt, kWaitMs));
+    quit(*s);
+    EXPECT_NE(s->stderr_output().find("* Error [2] during spawn: No such file or directory\n"), std::string::npos)
+        << s->stderr_output();
+    EXPECT_EQ(read_last_read(msgs_dir(home_), 1, 1), 2);
+    EXPECT_EQ(read_last_read(msgs_dir(home_), 2, 1), 0);
+    EXPECT_EQ(read_file(home_.home() + "USERS.PEL"), users_before_);
+  }
+}
+
 // A packet of a few hundred kilobytes: the line is handed to the protocol
 // and back without a byte lost or taken by the door.
 TEST_F(MailDownloadTest, LargePacketArrivesWhole) {

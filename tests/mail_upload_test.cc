@@ -176,6 +176,84 @@ TEST_F(MailUploadTest, RepliesLandRecordByRecordAndTheSamePacketIsRefused) {
   EXPECT_EQ(std::count(log.begin(), log.end(), "Private Message entered in Conference 1"), 1);
 }
 
+// The whole round: the door builds a packet and its sz sends it, the caller's
+// rz takes it, the caller answers two of its messages (the reply packet made
+// from what the packet says, by the caller's side), sz sends that back after
+// U, and the answers join the threads of the messages they answer.
+TEST_F(MailUploadTest, RoundTripFromTheDoorsPacketBackIntoTheBase) {
+  auto s = start();
+  ASSERT_TRUE(s->send("D;Y\r"));
+  ASSERT_TRUE(s->read_until(kAbortHint, kWaitMs)) << s->output();
+  ASSERT_TRUE(s->read_until("rz\r", kWaitMs)) << s->output();
+  ASSERT_EQ(run_on_line(s->line_fd(), caller_dir(), "timeout 60 rz -b -q"), 0);
+  ASSERT_TRUE(s->read_until(kPrompt, kWaitMs)) << s->output();
+
+  const std::string unpacked = home_.root() + "reader/";
+  ASSERT_TRUE(unzip_to(caller_dir() + "MAILBBS.QWK", unpacked));
+  std::string problems;
+  const std::vector<PacketMessage> got = parse_messages_dat(read_file(unpacked + "MESSAGES.DAT"), &problems);
+  ASSERT_EQ(problems, "");
+  ASSERT_EQ(got.size(), 3u);
+  // Answer the newest message and the oldest, as a reader does: to the
+  // sender, "Re: " and the subject, the number as the reference.
+  std::vector<Reply> answers;
+  for (const PacketMessage* m : {&got[2], &got[0]}) {
+    Reply r;
+    r.conference = m->conference;
+    r.to = m->from;
+    r.subject = "Re: " + m->subject;
+    r.text = "About #" + std::to_string(m->number) + ":\nagreed.";
+    r.reference = m->number;
+    answers.push_back(r);
+  }
+  write_file(caller_dir() + "MAILBBS.MSG", reply_message_file(kBbsId, answers));
+  ASSERT_TRUE(zip_files(caller_dir(), "MAILBBS.REP", {"MAILBBS.MSG"}));
+  upload(*s, "MAILBBS.REP");
+  EXPECT_NE(strip_ansi(s->output()).find("        2 Replies Posted.\r\n"), std::string::npos)
+      << strip_ansi(s->output());
+  quit(*s);
+
+  const StoredBase base = read_base(msgs_dir(home_), 1);
+  EXPECT_EQ(base.problems, "");
+  ASSERT_EQ(base.messages.size(), 5u);
+  const struct {
+    size_t index;
+    int32_t number, thread;
+    int thread_flag, thread_start;
+    const char* to;
+    const char* subject;
+    const char* text;
+  } expected[] = {
+      {0, 1, 1, 1, 1, "ALL", "Old one", "First."},
+      {2, 3, 3, 1, 1, "ALL", "Old three", "Third."},
+      {3, 4, 3, 1, 0, "Mary Smith", "Re: Old three", "About #3:\x01 agreed.\x01"},
+      {4, 5, 1, 1, 0, "Sysop", "Re: Old one", "About #1:\x01 agreed.\x01"},
+  };
+  for (const auto& e : expected) {
+    const StoredMessage& m = base.messages[e.index];
+    EXPECT_EQ(m.number, e.number) << e.subject;
+    EXPECT_EQ(m.idx_number, e.number) << e.subject;
+    EXPECT_EQ(m.thread, e.thread) << e.subject;
+    EXPECT_EQ(m.idx_thread, e.thread) << e.subject;
+    EXPECT_EQ(m.thread_flag, e.thread_flag) << e.subject;
+    EXPECT_EQ(m.thread_start, e.thread_start) << e.subject;
+    EXPECT_EQ(m.to, e.to) << e.subject;
+    EXPECT_EQ(m.subject, e.subject) << e.subject;
+    EXPECT_EQ(m.text, e.text) << e.subject;
+    if (e.number < 4) continue;
+    EXPECT_EQ(m.from, "JOHN CALLER") << e.subject;
+    EXPECT_EQ(m.from_crc, name_crc("JOHN CALLER")) << e.subject;
+    EXPECT_EQ(m.to_crc, name_crc(e.to)) << e.subject;
+    EXPECT_EQ(m.priv, 0) << e.subject;
+  }
+  EXPECT_EQ(base.messages[1].thread_flag, 0) << "a message nobody answered";
+  // The download moved the pointer over the packet's messages.
+  EXPECT_EQ(read_last_read(msgs_dir(home_), 1, 1), 3);
+  const StoredUser user = parse_user(home_.user_records().at(0));
+  EXPECT_EQ(user.qwk_count, 1);
+  EXPECT_EQ(user.rep_count, 1);
+}
+
 TEST_F(MailUploadTest, PacketForAnotherBoardPostsNothing) {
   write_file(caller_dir() + "MAILBBS.MSG", reply_message_file("OTHERBBS", {Reply{}}));
   ASSERT_TRUE(zip_files(caller_dir(), "MAILBBS.REP", {"MAILBBS.MSG"}));

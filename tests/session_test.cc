@@ -400,14 +400,22 @@ TEST_F(SessionTest, NetworkMemberGetsNetlistAccessAndNoNews) {
 }
 
 TEST_F(SessionTest, DroppedConnectionIsLoggedBeforeClosing) {
-  auto s = start_at_prompt();
-  s->close_line();
-  EXPECT_EQ(s->wait_exit(kWaitMs), 0) << s->stderr_output();
-  auto lines = log_lines(callers_log());
-  ASSERT_EQ(lines.size(), 3u) << read_file(callers_log());
-  EXPECT_EQ(lines[1], "    TEXT42");
-  EXPECT_TRUE(std::regex_match(lines[2], kClosed));
-  EXPECT_EQ(home_.user_records().size(), 1u);
+  // On a pty the hang-up also comes as SIGHUP from the terminal's session.
+  for (bool pty : {false, true}) {
+    fs::remove(callers_log());
+    fs::remove(home_.home() + "USERS.PEL");
+    StartOptions o;
+    o.pty = pty;
+    auto s = start_at_prompt(o);
+    s->close_line();
+    EXPECT_EQ(s->wait_exit(kWaitMs), 0) << "pty " << pty << s->stderr_output();
+    auto lines = log_lines(callers_log());
+    ASSERT_EQ(lines.size(), 3u) << "pty " << pty << read_file(callers_log());
+    EXPECT_EQ(lines[1], "    TEXT42");
+    EXPECT_TRUE(std::regex_match(lines[2], kClosed));
+    EXPECT_EQ(home_.user_records().size(), 1u);
+    EXPECT_FALSE(fs::exists(home_.home() + "TMP1.$$$")) << "pty " << pty;
+  }
 }
 
 TEST_F(SessionTest, LocalSessionOnATerminal) {

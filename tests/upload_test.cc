@@ -47,12 +47,7 @@ class UploadTest : public ::testing::Test {
   void send_with_sz(const std::string& command, const std::string& file) {
     ASSERT_TRUE(s_.send(command));
     ASSERT_TRUE(s_.read_until("Hit <Ctrl-X> to abort...", kWaitMs)) << s_.output();
-    host::ChildStreams streams;
-    streams.input_fd = s_.line_fd();
-    streams.output_fd = s_.line_fd();
-    streams.working_dir = caller_dir();
-    int err = 0;
-    EXPECT_EQ(host::run_child({"sz", "-b", "-q", file}, streams, &err), 0) << err;
+    EXPECT_EQ(run_on_line(s_.line_fd(), caller_dir(), "sz -b -q " + file), 0);
     ASSERT_TRUE(s_.read_until(kPrompt, kWaitMs)) << s_.output();
   }
 

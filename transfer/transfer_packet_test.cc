@@ -3,6 +3,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "host/screen.h"
 #include "transfer/local_copy.h"
 #include "transfer/transfer_test_fixture.h"
 
@@ -108,6 +109,28 @@ TEST_F(TransferPacketTest, MissingPacketGivesSizeZero) {
   EXPECT_EQ(transfer_packet(kSend, ".QWK"), 1);  // only the exit code decides
   std::string out = seen();
   EXPECT_NE(out.find("Packet Size: 0 bytes\r\n\r\n"), std::string::npos) << out;
+}
+
+// Whatever the protocol draws on the sysop's screen, the caller window
+// (rows 1-23) is put back afterwards and redrawn.
+int scribbling_spawn(const std::vector<std::string>& argv, const host::ChildStreams& streams, int* err) {
+  for (auto& row : host::screen().cells)
+    for (host::Cell& cell : row) cell.ch = 0xB1;
+  return testing::fake_spawn(argv, streams, err);
+}
+
+TEST_F(TransferPacketTest, ProtocolRunKeepsTheCallerWindow) {
+  open_door("2400");
+  use_protocol();
+  door::set_spawn_function(scribbling_spawn);
+  work.write("MYBBS.QWK", "packet");
+  host::screen().dirty = false;
+  EXPECT_EQ(transfer_packet(kSend, ".QWK"), 1);
+  EXPECT_EQ(spawned().calls, 1);
+  for (int row = 0; row < 23; ++row)
+    for (int col = 0; col < host::kScreenCols; ++col)
+      ASSERT_NE(host::screen().cells[row][col].ch, 0xB1) << row << "," << col;
+  EXPECT_TRUE(host::screen().dirty);
 }
 
 // --- local copies ------------------------------------------------------------

@@ -4,6 +4,8 @@
 
 #include <sstream>
 
+#include "host/process.h"
+
 namespace tests {
 
 const char kMenuBbs[] = "MENU (plain)\r\n  D)ownload  U)pload  G)oodbye\r\n";
@@ -68,6 +70,15 @@ std::string startup_text(int used, int left, const std::string& menu) {
   return std::string("\r\n\x0c") + "\r\n  Pelorin v1.14\xE1" "3\r\n  .QWK-Compatible Mail Door for SPITFIRE 3.x\n\r\n" +
          "Initializing, Please Wait..." + backspaces + "\r\n" + menu + "\r\n(" + std::to_string(used) + " used, " +
          std::to_string(left) + " min. left) Pelorin Command? ";
+}
+
+int run_on_line(int line_fd, const std::string& dir, const std::string& command) {
+  host::ChildStreams streams;
+  streams.input_fd = line_fd;
+  streams.output_fd = line_fd;
+  streams.working_dir = dir;
+  int err = 0;
+  return host::run_child({"/bin/sh", "-c", command}, streams, &err);
 }
 
 }  // namespace tests

@@ -37,6 +37,11 @@ StartOptions with_args(std::vector<std::string> args, std::vector<std::pair<std:
 // Starts pelorin; fails the test when it cannot start.
 std::unique_ptr<host::testing::ChildSession> start_door(const DoorHome& home, const StartOptions& options = {});
 
+// Runs a shell command as the caller's side of the line (the caller's sz or
+// rz): standard input and output on line_fd, in dir. Its exit code, -1 when
+// it did not run.
+int run_on_line(int line_fd, const std::string& dir, const std::string& command);
+
 // The first command prompt's text.
 std::string command_prompt_text();
 

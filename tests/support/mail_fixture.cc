@@ -39,12 +39,6 @@ std::string ltext(const std::string& r, size_t at, size_t width) {
   return r.substr(at + 1, n);
 }
 
-std::string field(const std::string& s, size_t width) {
-  std::string f = s.substr(0, width);
-  f.resize(width, ' ');
-  return f;
-}
-
 std::string trimmed(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
@@ -232,36 +226,6 @@ uint32_t name_crc(const std::string& bytes) {
   return reg;
 }
 
-std::string reply_message_file(const std::string& bbsid, const std::vector<Reply>& replies) {
-  std::string file = field(bbsid, 128);
-  int logical = 0;
-  for (const Reply& r : replies) {
-    std::string text;
-    for (char c : r.text) text += c == '\n' ? '\xE3' : c;
-    text += '\xE3';
-    text.resize((text.size() + 127) / 128 * 128, ' ');
-    std::string h;
-    h += r.status;
-    h += field(std::to_string(r.conference), 7);
-    h += field(r.date, 8);
-    h += field(r.time, 5);
-    h += field(r.to, 25);
-    h += field(r.from, 25);
-    h += field(r.subject, 25);
-    h += std::string(12, ' ');
-    h += field(std::to_string(r.reference), 8);
-    h += field(std::to_string(text.size() / 128 + 1), 6);
-    h += '\xE1';
-    h += std::string(2, '\0');
-    put16(h, 123, r.conference);
-    h += std::string(2, '\0');
-    put16(h, 125, ++logical);
-    h += ' ';
-    file += h + text;
-  }
-  return file;
-}
-
 std::string stored_reply_text(const std::string& text) {
   std::string s;
   for (char c : text) s += c == '\n' ? std::string("\x01 ") : std::string(1, c);
@@ -324,15 +288,6 @@ std::vector<PacketMessage> parse_messages_dat(const std::string& bytes, std::str
   }
   if (problems) *problems = p.str();
   return out;
-}
-
-int run_on_line(int line_fd, const std::string& dir, const std::string& command) {
-  host::ChildStreams streams;
-  streams.input_fd = line_fd;
-  streams.output_fd = line_fd;
-  streams.working_dir = dir;
-  int err = 0;
-  return host::run_child({"/bin/sh", "-c", command}, streams, &err);
 }
 
 std::string missing_programs(const std::vector<std::string>& names) {

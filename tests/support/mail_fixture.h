@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "tests/support/door_fixture.h"
+#include "tests/support/door_session.h"
 #include "tests/support/message_base.h"
+#include "tests/support/reply_packet.h"
 
 namespace tests::mail {
 
@@ -93,21 +95,9 @@ uint32_t name_crc(const std::string& bytes);
 
 // --- Reply packets -----------------------------------------------------------
 
-struct Reply {
-  int conference = 1;
-  char status = ' ';
-  std::string to = "ALL";
-  std::string from = "JOHN CALLER";
-  std::string subject = "Re: hello";
-  std::string text = "A reply.";  // lines separated by "\n"
-  int reference = 0;
-  std::string date = "12-20-26";
-  std::string time = "10:30";
-};
+// Reply and reply_message_file (the caller's BBSID.MSG) come from
+// tests/support/reply_packet.h.
 
-// BBSID.MSG as an offline reader writes it: block 0 the board's identifier,
-// then per reply a 128-byte header and its text blocks (E3 line ends).
-std::string reply_message_file(const std::string& bbsid, const std::vector<Reply>& replies);
 // The text a base stores for a reply's text: 01 and a blank per line end,
 // trailing blanks cut.
 std::string stored_reply_text(const std::string& text);
@@ -138,9 +128,8 @@ std::vector<PacketMessage> parse_messages_dat(const std::string& bytes, std::str
 
 // --- The caller's transfer program --------------------------------------------
 
-// Runs a shell command as the caller's side of the line: standard input and
-// output on line_fd, in dir. Returns its exit code (-1 when it did not run).
-int run_on_line(int line_fd, const std::string& dir, const std::string& command);
+// run_on_line (the caller's sz or rz on the line) comes from
+// tests/support/door_session.h.
 
 // Programs the tests need; empty when one is missing.
 std::string missing_programs(const std::vector<std::string>& names);

@@ -14,23 +14,35 @@ std::string field(const std::string& s, size_t width) {
   return f;
 }
 
+void put16(std::string& b, int v) {
+  b += static_cast<char>(v & 0xFF);
+  b += static_cast<char>((v >> 8) & 0xFF);
+}
+
 }  // namespace
 
 std::string reply_message_file(const std::string& bbsid, const std::vector<Reply>& replies) {
   std::string file = field(bbsid, 128);
+  int logical = 0;
   for (const Reply& r : replies) {
     std::string text;
     for (char c : r.text) text += c == '\n' ? '\xE3' : c;
-    if (text.empty() || text.back() != '\xE3') text += '\xE3';
-    size_t blocks = (text.size() + 127) / 128;
-    text.resize(blocks * 128, ' ');
-    std::string h = " " + field(std::to_string(r.conference), 7) + "12-20-26" + "10:00" + field(r.to, 25) +
-                    field(r.from, 25) + field(r.subject, 25) + std::string(12, ' ') + field("0", 8) +
-                    field(std::to_string(blocks + 1), 6);
+    text += '\xE3';
+    text.resize((text.size() + 127) / 128 * 128, ' ');
+    std::string h;
+    h += r.status;
+    h += field(std::to_string(r.conference), 7);
+    h += field(r.date, 8);
+    h += field(r.time, 5);
+    h += field(r.to, 25);
+    h += field(r.from, 25);
+    h += field(r.subject, 25);
+    h += std::string(12, ' ');
+    h += field(std::to_string(r.reference), 8);
+    h += field(std::to_string(text.size() / 128 + 1), 6);
     h += '\xE1';
-    h += static_cast<char>(r.conference & 0xFF);
-    h += static_cast<char>((r.conference >> 8) & 0xFF);
-    h += std::string("\0\0", 2);
+    put16(h, r.conference);  // 123-124
+    put16(h, ++logical);     // 125-126
     h += ' ';
     file += h + text;
   }

@@ -7,14 +7,19 @@ namespace tests {
 
 struct Reply {
   int conference = 1;
+  char status = ' ';
   std::string to = "ALL";
-  std::string from = "JOE CALLER";
-  std::string subject = "A reply";
-  std::string text = "Hello from the reader.";  // lines separated by "\n"
+  std::string from = "JOHN CALLER";
+  std::string subject = "Re: hello";
+  std::string text = "A reply.";  // lines separated by "\n"
+  int reference = 0;
+  std::string date = "12-20-26";
+  std::string time = "10:30";
 };
 
-// The BBSID.MSG of a reply packet: the board's identifier block, then each
-// reply's QWK header and text blocks (line ends E3h).
+// BBSID.MSG as an offline reader writes it: block 0 the board's identifier,
+// then per reply a 128-byte header and its text blocks (E3 line ends, one
+// after the last line). Built byte by byte here, sharing nothing with the door.
 std::string reply_message_file(const std::string& bbsid, const std::vector<Reply>& replies);
 
 // Packs bbsid.MSG holding the replies into rep_path with the project's

@@ -13,7 +13,8 @@ int usage() {
       "       qwktool base PREFIX CONF [COUNT]      show a conference's newest messages\n"
       "                                             (PREFIX: the message directory + \"SFMSG\")\n"
       "       qwktool reply OUT.MSG BBSID FROM MSG...  write a reply message file;\n"
-      "                                             MSG is \"CONF|TO|SUBJECT|TEXT\"\n",
+      "                                             MSG is \"CONF|TO|SUBJECT|TEXT\", CONF/REF\n"
+      "                                             for an answer to message REF\n",
       stderr);
   return 2;
 }

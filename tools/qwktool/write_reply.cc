@@ -47,16 +47,18 @@ int write_reply(const std::string& out_path, const std::string& bbsid,
     text += static_cast<char>(qwk::kLineEnd);
     text = padded(text);
     qwk::QwkMessageHeader h;
+    // CONF, or CONF/REF for an answer to message REF.
+    const std::vector<std::string> conf = split(f[0], '/', 2);
     h.status = ' ';
-    h.number = f[0];
+    h.number = conf[0];
     h.date = "12-20-26";
     h.time = "10:30";
     h.to = f[1];
     h.from = from;
     h.subject = f[2];
-    h.reference = "0";
+    h.reference = conf.size() > 1 ? conf[1] : "0";
     h.block_count = std::to_string(text.size() / qwk::kBlockSize + 1);
-    h.conference = static_cast<uint16_t>(std::atoi(f[0].c_str()));
+    h.conference = static_cast<uint16_t>(std::atoi(conf[0].c_str()));
     qwk::Block b = qwk::encode_header(h);
     file.append(reinterpret_cast<const char*>(b.data()), b.size());
     file += text;

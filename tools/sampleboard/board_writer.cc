@@ -17,6 +17,7 @@ namespace {
 constexpr size_t kNodeDirField = 24;      // SFNODE.DAT message-base directory
 constexpr size_t kBulletinDirField = 28;  // SFNODE.DAT bulletin directory
 constexpr size_t kSettingField = 59;      // a PELORIN.CNF value
+constexpr size_t kPackerField = 49;       // a PELORIN.CNF archiver command
 constexpr size_t kAreaDirField = 60;      // SFFAREA.DAT directory
 
 void put16(std::string& s, size_t at, int v) {
@@ -349,6 +350,7 @@ bool write_board(const Options& o, const Board& b, std::string* summary, std::st
   s += "  caller:   " + caller.name + ", record " + std::to_string(b.caller) + ", security " +
        std::to_string(caller.security) + "\n";
 
+  bool needs_path = false;
   if (!o.door_home.empty()) {
     const std::string home = with_slash(absolute(o.door_home));
     if (!make_dir(home, error) || !make_dir(home + "local/", error)) return false;
@@ -363,8 +365,15 @@ bool write_board(const Options& o, const Board& b, std::string* summary, std::st
     cnf += "BBSID=SAMPLE\r\n";
     cnf += "PRIORITY=NO\r\n";
     cnf += "PACK1=ZIP\r\n";
-    cnf += "PACK1QWK=" + o.pelzip + " -a\r\n";
-    cnf += "PACK1REP=" + o.pelzip + " -x\r\n";
+    // The door cuts a longer command to its field: fall back to the bare
+    // name, found through PATH.
+    std::string pelzip = o.pelzip;
+    if (pelzip.size() + 3 > kPackerField) {
+      pelzip = "pelzip";
+      needs_path = true;
+    }
+    cnf += "PACK1QWK=" + pelzip + " -a\r\n";
+    cnf += "PACK1REP=" + pelzip + " -x\r\n";
     cnf += "LOCALDIR=" + local + "\r\n";
     cnf += "FORCED=1\r\n";
     cnf += "DEFAULT=1,3\r\n";
@@ -377,6 +386,7 @@ bool write_board(const Options& o, const Board& b, std::string* summary, std::st
     s += "  home:     " + home + " (PELORIN.CNF, " + std::to_string(copied) + " data files" +
          (o.conflist ? ", CONFLIST.PEL" : "") + ")\n";
   }
+  if (needs_path) s += "  needs:    pelzip on PATH (" + o.pelzip + " is too long for PELORIN.CNF)\n";
   if (needs_drive) s += std::string("  needs:    PELORIN_DRIVE_") + o.drive + "=" + dir.substr(0, dir.size() - 1) + "\n";
   *summary = s;
   return true;

@@ -1,0 +1,351 @@
+#include "dialogs/conference_menu.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "dialogs/answer.h"
+#include "door/config.h"
+#include "door/report.h"
+#include "door/session_state.h"
+#include "door/user_settings.h"
+#include "doorio/doorio.h"
+#include "host/file.h"
+#include "spitfire/conference_table.h"
+#include "spitfire/message_base.h"
+#include "spitfire/spitfire_files.h"
+
+namespace dialogs {
+namespace {
+
+using doorio::door_goto_xy;
+using doorio::door_newline;
+using doorio::door_print;
+using doorio::door_printf;
+using doorio::door_set_color;
+
+constexpr int kPageSize = 40;
+constexpr int kColumnRows = 20;
+constexpr int kNameWidth = 30;
+constexpr int kQueueOffset = 156;  // SFUSERS.DAT: 32 bytes, one bit per conference
+constexpr uint16_t kPageUpKey = 0x4900;
+constexpr uint16_t kPageDownKey = 0x5100;
+
+using ForcedFlags = std::array<bool, 256>;
+
+// FORCED: comma-separated numbers; items that are not 1 to 255 are ignored.
+ForcedFlags read_forced() {
+  ForcedFlags flags{};
+  const char* p = door::setting(door::kForced);
+  while (*p) {
+    while (*p == ' ' || *p == '\t') ++p;
+    int64_t v = 0;
+    int digits = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+      if (++digits <= 4) v = v * 10 + (*p - '0');
+    }
+    if (digits > 0 && digits <= 4 && v >= 1 && v <= 255) flags[static_cast<size_t>(v)] = true;
+    const char* comma = std::strchr(p, ',');
+    if (comma == nullptr) break;
+    p = comma + 1;
+  }
+  return flags;
+}
+
+bool is_forced(const ForcedFlags& flags, int n) { return n >= 1 && n <= 255 && flags[static_cast<size_t>(n)]; }
+
+int conference_count() { return spitfire::conferences().conference_count; }
+
+bool readable(int n) {
+  if (n < 1 || n > conference_count()) return false;
+  const spitfire::ConferenceEntry* e = spitfire::conference(n);
+  return e != nullptr && e->name[0] != '\0';
+}
+
+struct Marker {
+  char c;
+  int color;
+};
+
+Marker scan_marker(int mode) {
+  switch (mode) {
+    case 1: return {'*', 15};
+    case 2: return {'Y', 15};
+    case 3: return {'%', 15};
+    default: return {' ', 7};
+  }
+}
+
+Marker marker_of(int n) { return scan_marker(door::get_scan_mode(door::user_settings(), n)); }
+
+bool colour_on() { return doorio::session().color != 0; }
+
+void draw_page(int top, const ForcedFlags& forced) {
+  doorio::door_clear_screen();
+  const int count = conference_count();
+  for (int i = top; i < top + kColumnRows; ++i) {
+    show_conference_cell(i, is_forced(forced, i));
+    if (i < count) {
+      const spitfire::ConferenceEntry* e = spitfire::conference(i);
+      const size_t shown = e->name[0] ? strnlen(e->name, sizeof e->name) : 5;  // "(n/a)"
+      if (shown < kNameWidth) door_print(std::string(kNameWidth - shown, ' ').c_str());
+    }
+    door_set_color(7);
+    if (count >= top + kColumnRows) door_print("\xb3 ");
+    show_conference_cell(i + kColumnRows, is_forced(forced, i + kColumnRows));
+    door_newline();
+  }
+}
+
+// The marker of conference n redrawn in place, when it is on this page.
+void update_marker(int n, int top) {
+  int row = n - top + 1;
+  int col = 5;
+  if (n > top + kColumnRows - 1) {
+    row -= kColumnRows;
+    col = 44;
+  }
+  if (n < top || n > top + kPageSize - 1) return;
+  door_goto_xy(row, col);
+  const Marker m = marker_of(n);
+  door_set_color(m.color);
+  const char text[2] = {m.c, '\0'};
+  door_print(text);
+}
+
+// The scan mode, then the last-read pointer of conference n.
+void conference_dialog(int n, bool forced) {
+  const bool colour = colour_on();
+  spitfire::ConferenceEntry* e = spitfire::conference(n);
+  if (colour) {
+    door_set_color(14);
+    door_goto_xy(22, 1);
+  }
+  door_printf("Conference # %d: %.40s ", n, e->name);
+  if (colour) {
+    doorio::door_clear_eol();
+    door_goto_xy(23, 1);
+  } else {
+    door_newline();
+  }
+
+  bool word = doorio::door_next_token();
+  if (!word) {
+    door_printf("Scan %s<Y>Yours & All, <A>ll: ", forced ? " " : "<N>one, <O>nly Yours, ");
+    door_set_color(3);
+    door_print("     ");
+    doorio::door_backspace(5);
+    doorio::door_get_line();
+    word = doorio::door_next_token();
+    if (word && !colour) door_newline();
+  }
+  char answer = word ? doorio::token()[0] : 0;
+  // A conference the sysop requires cannot be switched off or narrowed.
+  if (forced && (answer == 'N' || answer == 'O')) answer = 0;
+  door::UserSettings& u = door::user_settings();
+  int mode = door::get_scan_mode(u, n);
+  switch (answer) {
+    case 'A': mode = 1; break;
+    case 'N': mode = 0; break;
+    case 'O': mode = 2; break;
+    case 'Y': mode = 3; break;
+    default: break;
+  }
+  door::set_scan_mode(u, n, mode);
+  if (mode == 0) return;
+
+  spitfire::read_last_read(n - 1);
+  if (e->low_number <= 0) return;  // an empty base has no pointer to set
+  word = doorio::door_next_token();
+  if (!word) {
+    door_set_color(10);
+    if (colour) {
+      door_goto_xy(23, 1);
+      doorio::door_clear_eol();
+    } else {
+      door_newline();
+    }
+    door_printf("Msgs Numbered from %ld to %ld. Set to? (cur=%ld) ", static_cast<long>(e->low_number),
+                static_cast<long>(e->high_number), static_cast<long>(e->last_read));
+    door_set_color(2);
+    doorio::door_get_line();
+    word = doorio::door_next_token();
+  }
+  if (!word) return;
+
+  int64_t v = 0;
+  bool valid = true;
+  if (doorio::token()[0] == 'L') {
+    v = e->high_number;
+  } else {
+    valid = decimal_value(doorio::token(), &v);
+    if (valid && v < 0) v += e->high_number;  // counts back from the newest message
+  }
+  if (!valid || v < e->low_number || v > e->high_number) {
+    if (!colour) door_newline();
+    return;
+  }
+  // Only a pointer that reached the .LMR file is confirmed (a failure was reported).
+  const int32_t value = static_cast<int32_t>(v);
+  if (spitfire::write_last_read(n, value) != value) return;
+  e->last_read = value;
+  door_set_color(10);
+  if (colour) {
+    door_goto_xy(21, 1);
+    doorio::door_clear_eol();
+  } else {
+    door_newline();
+  }
+  door_printf("Conf #%d Pointer set to %ld", n, static_cast<long>(value));
+  door_newline();
+}
+
+// "C": the BBS's own conference queue from the caller's SFUSERS.DAT record
+// selects the conferences to scan. A required conference stays selected.
+void copy_queue(const ForcedFlags& forced) {
+  door_print(" Copying Spitfire Queue...");
+  host::File users;
+  if (!users.open(spitfire::main_file("SFUSERS.DAT"), host::OpenMode::kRead)) {
+    door::report_text(3);
+    door::fatal_error(0);
+  }
+  uint8_t record[spitfire::kUserRecordSize] = {};
+  const bool have = users.seek(static_cast<int64_t>(doorio::session().record_number) * spitfire::kUserRecordSize) &&
+                    users.read(record, sizeof record) == static_cast<int64_t>(sizeof record);
+  users.close();
+  // Without the caller's whole record there is no queue to copy.
+  if (have) {
+    door::UserSettings& u = door::user_settings();
+    for (int n = 1; n <= conference_count(); ++n) {
+      const bool queued = (record[kQueueOffset + n / 8] >> (n % 8)) & 1;
+      const int mode = door::get_scan_mode(u, n);
+      if (queued) {
+        door::set_scan_mode(u, n, mode | 1);
+      } else if (!is_forced(forced, n)) {
+        door::set_scan_mode(u, n, 0);
+      }
+    }
+  }
+  doorio::door_backspace(25);
+}
+
+void reset_all(const ForcedFlags& forced) {
+  door::UserSettings& u = door::user_settings();
+  for (int n = 1; n <= conference_count(); ++n) door::set_scan_mode(u, n, is_forced(forced, n) ? 3 : 0);
+}
+
+void set_all() {
+  door::UserSettings& u = door::user_settings();
+  for (int n = 1; n <= conference_count(); ++n) door::set_scan_mode(u, n, door::get_scan_mode(u, n) | 1);
+}
+
+}  // namespace
+
+void show_conference_cell(int n, bool forced) {
+  if (readable(n)) {
+    const spitfire::ConferenceEntry* e = spitfire::conference(n);
+    door_set_color(11);
+    door_printf("%3d%c", n, forced ? '!' : ' ');
+    const Marker m = marker_of(n);
+    door_set_color(m.color);
+    door_printf("%c%c %.30s", m.c, e->public_flag ? '^' : ' ', e->name);
+  } else if (n >= 1 && n <= conference_count()) {
+    door_set_color(8);
+    door_printf("%3d    (n/a)", n);
+  }
+}
+
+void conference_menu() {
+  doorio::DoorSession& s = doorio::session();
+  const ForcedFlags forced = read_forced();
+  int top = 1;
+  bool redraw = true;
+  bool changed = false;
+  int last_changed = 0;
+  for (;;) {
+    const bool colour = colour_on();
+    if (changed && colour) update_marker(last_changed, top);
+    if (redraw) draw_page(top, forced);
+
+    door_set_color(11);
+    if (colour) {
+      door_goto_xy(22, 1);
+    } else {
+      door_newline();
+    }
+    door_print("<R>eset or <S>et all, <C>opy, <Q>uit, <?>, <+>, <->, or Number");
+    if (colour) {
+      door_goto_xy(23, 1);
+      doorio::door_clear_eol();
+    } else {
+      door_newline();
+    }
+    doorio::door_print_list(door::kProductTag, "Select Confs Command? ", nullptr);
+    door_set_color(3);
+    doorio::door_get_line();
+    const bool word = doorio::door_next_token();
+    if (word && !colour) {
+      door_newline();
+      door_newline();
+    }
+    char command = word ? doorio::token()[0] : 0;
+    bool page_key = false;
+    if (s.ext_key == kPageUpKey || s.ext_key == kPageDownKey) {
+      command = s.ext_key == kPageUpKey ? '+' : '-';
+      page_key = true;
+    }
+    changed = false;
+    redraw = false;
+    if (s.ending) break;
+
+    int64_t n = 0;
+    if (!page_key && word && decimal_value(doorio::token(), &n) && readable(static_cast<int>(n > 255 ? 0 : n))) {
+      conference_dialog(static_cast<int>(n), is_forced(forced, static_cast<int>(n)));
+      changed = true;
+      last_changed = static_cast<int>(n);
+    } else {
+      switch (command) {
+        case '+':
+          if (top + kPageSize <= conference_count()) {
+            top += kPageSize;
+            redraw = true;
+          }
+          break;
+        case '-':
+          if (top - kPageSize >= 1) {
+            top -= kPageSize;
+            redraw = true;
+          }
+          break;
+        case '?':
+          doorio::door_show_file(door::home_file("PELHELP.SEL").c_str());
+          doorio::door_press_enter();
+          redraw = true;
+          break;
+        case 'C':
+          copy_queue(forced);
+          redraw = true;
+          break;
+        case 'R':
+          reset_all(forced);
+          redraw = true;
+          break;
+        case 'S':
+          set_all();
+          redraw = true;
+          break;
+        case 'Q':
+          break;
+        default:  // "D", an empty line and anything else
+          redraw = true;
+          break;
+      }
+    }
+    if (command == 'Q' || s.ending) break;
+  }
+  door_newline();
+  door_newline();
+}
+
+}  // namespace dialogs

@@ -1,0 +1,16 @@
+// Conference selection (command S): one page of 40 conferences with their
+// scan markers, group commands, a copy of the BBS's own conference queue,
+// and per conference the scan mode and the last-read pointer.
+#pragma once
+
+namespace dialogs {
+
+// Runs until the caller enters Q or the session is ending.
+void conference_menu();
+
+// One cell of the page: number, forced mark, scan marker, public mark and
+// name (cut to 30); "(n/a)" in grey for a conference the caller may not
+// read; nothing for a number past the last conference.
+void show_conference_cell(int n, bool forced);
+
+}  // namespace dialogs

@@ -1,0 +1,59 @@
+#include "spitfire/bulletins.h"
+
+#include <cstring>
+#include <string>
+
+#include "door/run_program.h"
+#include "door/session_state.h"
+#include "door/user_settings.h"
+#include "doorio/doorio.h"
+#include "host/fs.h"
+#include "host/path.h"
+#include "spitfire/conference_table.h"
+#include "spitfire/file_stamp.h"
+
+namespace spitfire {
+namespace {
+
+constexpr char kProgress[] = "Scanning for New Bulletins ";
+constexpr int kLastBulletin = 99;
+
+}  // namespace
+
+BulletinRange bulletin_range(int bulletin_scan, int bulletin_x) {
+  BulletinRange r;
+  if (bulletin_scan == 2) r.last = bulletin_x - 1;
+  // There is no bulletin 0: "more than 0" is every bulletin.
+  if (bulletin_scan == 3) r.first = bulletin_x < 1 ? 1 : bulletin_x;
+  return r;
+}
+
+void scan_bulletins() {
+  const door::UserSettings& u = door::user_settings();
+  if (u.bulletin_scan == 0) return;
+  doorio::door_set_color(9);
+  doorio::door_print(kProgress);
+  const int shown = static_cast<int>(std::strlen(kProgress));
+
+  const BulletinRange range = bulletin_range(u.bulletin_scan, u.bulletin_x);
+  const long since = last_packet_stamp(u);
+  const bool color = doorio::session().color != 0;
+  const bool shared = door::run_state().multi_node;
+  const std::string& dir = conferences().bulletin_dir;
+  for (int n = range.first; n <= range.last && n <= kLastBulletin; ++n) {
+    const std::string base = dir + "BULLET" + std::to_string(n);
+    std::string file = host::resolve_or_missing(base + ".BBS");
+    if (color) {
+      const std::string colored = host::resolve_or_missing(base + ".CLR");
+      if (host::file_exists(colored)) file = colored;
+    }
+    if (!host::file_exists(file)) break;
+    if (file_stamp(file) >= since)
+      door::copy_file(file, door::work_file("BLT-1." + std::to_string(n)), true, shared);
+  }
+
+  doorio::door_backspace(shown);
+  doorio::door_set_color(7);
+}
+
+}  // namespace spitfire

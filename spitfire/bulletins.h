@@ -1,0 +1,21 @@
+// New bulletins: BULLETn.BBS (or .CLR for a caller with colour) from the
+// node's bulletin directory, copied into WorkDir as BLT-1.n when they
+// changed since the caller's last packet.
+#pragma once
+
+namespace spitfire {
+
+// The bulletin numbers a scan mode looks at: 1 all (1-99), 2 those below x,
+// 3 x and above; first > last when there are none.
+struct BulletinRange {
+  int first = 1;
+  int last = 99;
+};
+BulletinRange bulletin_range(int bulletin_scan, int bulletin_x);
+
+// Copies the caller's new bulletins into WorkDir (nothing when bulletin_scan
+// is 0), with its progress text on the caller's screen. The scan ends at the
+// first number that has no bulletin.
+void scan_bulletins();
+
+}  // namespace spitfire

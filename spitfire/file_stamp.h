@@ -1,0 +1,24 @@
+// File dates against the caller's last packet. Years are kept whole: the
+// stored two-digit years of USERS.PEL and the file lists are read in the
+// packet files' century window, so a file of 2000 or later compares as
+// newer than one of the 1990s and older than a packet taken after it.
+#pragma once
+#include <string>
+
+#include "door/user_settings.h"
+
+namespace spitfire {
+
+// A file's last-modification time (local time) as YYYYMMDDHH. 0 when the
+// file cannot be opened ("Unable to check file date.\n") or its time cannot
+// be read ("Unable to determine date\n"), both on the local console.
+long file_stamp(const std::string& path);
+
+// The caller's last packet as YYYYMMDD; 0 when the stored date is not six
+// digits (a caller who never took a packet: everything counts as new).
+long last_packet_day(const door::UserSettings& u);
+// The same followed by the hour of last_packet_time (YYYYMMDDHH; an hour
+// that is not two digits counts as 00).
+long last_packet_stamp(const door::UserSettings& u);
+
+}  // namespace spitfire

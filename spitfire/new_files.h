@@ -1,0 +1,45 @@
+// NEWFILES.DAT: the files that appeared in the board's file areas since the
+// caller's last packet, and the packet step that adds it and the bulletins.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace spitfire {
+
+constexpr int kAreaRecordSize = 256;  // SFFAREA.DAT
+constexpr size_t kFileListLine = 256;  // SFFILES.BBS lines are read up to this
+
+// The fields of an SFFAREA.DAT record the door uses.
+struct FileArea {
+  int16_t level = 0;
+  std::string name;       // by its length byte, at most 40
+  std::string directory;  // by its length byte, at most 60; where SFFILES.BBS lies
+  uint8_t lower_flag = 0;     // callers below level may see the area
+  uint8_t exact_flag = 0;     // only callers whose level equals level
+  uint8_t excluded_flag = 0;  // never in a new-files scan
+};
+FileArea decode_area(const uint8_t in[kAreaRecordSize]);
+
+// Whether area number `area` (from 1) takes part in the scan for a caller at
+// caller_level; files_scan 255 means every area, 1-254 that area only.
+bool area_in_scan(const FileArea& a, int area, int16_t caller_level, int files_scan);
+
+// An SFFILES.BBS line (line end removed). -1 when it describes no file (no
+// comma at offset 17); else its MM-DD-YY date at offsets 23-30 as YYYYMMDD,
+// or 0 when those are not digits.
+long file_line_date(std::string_view line);
+
+// The line's fields, split at 02h and CR; empty fields are dropped.
+std::vector<std::string_view> file_line_fields(std::string_view line);
+
+// Writes WorkDir NEWFILES.DAT for the caller's files_scan (nothing when 0),
+// with its progress text on the caller's screen.
+void scan_new_files();
+
+// The message scan's step before the scan table: the new-files list and the
+// new bulletins, as the caller's settings ask.
+void scan_new_files_and_bulletins();
+
+}  // namespace spitfire
