@@ -2,13 +2,19 @@
 // on generated boards, in messages and megabytes per second and peak
 // memory, beside `cat` moving the same bytes.
 //
-//   packet_build_bench [DIR]
+//   packet_build_bench [DIR [RUNS]]
 //
 // Scenarios: a full packet of 255 conferences and 250,000 messages; an
 // incremental packet of 100 new messages on a base of 1,000 messages and on
 // one of 1,000,000 (the cost must follow the new messages, not the base).
 // DIR (default /tmp) receives a scratch directory that is removed at the end.
+// Each scenario is run RUNS times (default 3) on the same board and the
+// fastest run is shown; the memory peak is the largest of the runs. A run
+// after the first sees the received flags the first one set, which changes
+// status bytes but not the work.
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -167,19 +173,25 @@ double cat_seconds(const std::string& from, const std::string& to) {
   return seconds_since(t0);
 }
 
-void run(const char* label, const std::string& home) {
-  for (const auto& e : fs::directory_iterator(home + "work")) fs::remove(e.path());
-  reset_peak();
-  auto t0 = Clock::now();
-  int n = qwk::scan_messages();
-  if (n > 0) qwk::write_control(n);
-  double secs = seconds_since(t0);
-  long peak = peak_kib();
+void run(const char* label, const std::string& home, int runs) {
+  double secs = 0;
+  long peak = 0;
+  int n = 0;
+  for (int r = 0; r < runs; ++r) {
+    for (const auto& e : fs::directory_iterator(home + "work")) fs::remove(e.path());
+    reset_peak();
+    auto t0 = Clock::now();
+    n = qwk::scan_messages();
+    if (n > 0) qwk::write_control(n);
+    double s = seconds_since(t0);
+    if (r == 0 || s < secs) secs = s;
+    peak = std::max(peak, peak_kib());
+  }
   std::string messages = home + "work/MESSAGES.DAT";
   double mb = static_cast<double>(fs::file_size(messages)) / 1e6;
   double cat = cat_seconds(messages, home + "cat.out");
   fs::remove(home + "cat.out");
-  std::printf("%-34s %8d msgs %8.3f s %10.0f msgs/s %8.1f MB/s  peak %6ld KiB | cat %8.1f MB/s\n", label, n,
+  std::printf("%-34s %8d msgs %9.4f s %10.0f msgs/s %8.1f MB/s  peak %6ld KiB | cat %8.1f MB/s\n", label, n,
               secs, n / secs, mb / secs, peak, mb / cat);
 }
 
@@ -187,6 +199,7 @@ void run(const char* label, const std::string& home) {
 
 int main(int argc, char** argv) {
   std::string root = argc > 1 ? argv[1] : "/tmp";
+  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   std::string home = root + "/pelorin-packet-bench/";
   fs::remove_all(home);
   fs::create_directories(home);
@@ -199,7 +212,7 @@ int main(int argc, char** argv) {
     int32_t count = total / 255 + (n <= total % 255 ? 1 : 0);
     write_base(home + "msgs/SFMSG", n, 1, count, 0);
   }
-  run("full: 255 conferences, 250,000", home);
+  run("full: 255 conferences, 250,000", home, runs);
 
   // Incremental: 100 new messages after the caller's pointer.
   for (int32_t size : {1000, 1000000}) {
@@ -208,7 +221,7 @@ int main(int argc, char** argv) {
     write_base(home + "msgs/SFMSG", 1, 1, size, size - 100);
     spitfire::conferences().entries[0].last_read = size - 100;
     std::string label = "incremental: 100 new of " + std::to_string(size);
-    run(label.c_str(), home);
+    run(label.c_str(), home, runs);
   }
   fs::remove_all(home);
   return 0;

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "dialogs/conference_menu.h"
+#include "dialogs/user_config_menu.h"
 #include "door/config.h"
 #include "door/report.h"
 #include "door/session_state.h"
@@ -95,9 +97,12 @@ void run_command(char command) {
     case 'X':
       toggle_expert_mode();
       break;
-    // 'C' (the caller's configuration menu) and 'S' (conference selection)
-    // belong to the dialogs; until they are linked in, the letters do
-    // nothing, like any letter without a command.
+    case 'C':
+      dialogs::user_config_menu();
+      break;
+    case 'S':
+      dialogs::conference_menu();
+      break;
     default:
       break;
   }

@@ -16,6 +16,7 @@
 #include "qwk/packet.h"
 #include "qwk/scan.h"
 #include "reply/post_replies.h"
+#include "spitfire/conference_table.h"
 #include "reply/rep_intake.h"
 #include "transfer/transfer.h"
 
@@ -109,6 +110,11 @@ void download_packet() {
     if (offer_waiting_packet()) return;
   }
 
+  // A scan sets the new pointer of each conference it finishes. One that a
+  // limit keeps it from must not carry the value of an earlier scan whose
+  // packet was never taken: saving it would skip messages not delivered.
+  spitfire::ConferenceTable& table = spitfire::conferences();
+  for (int k = 0; k < table.conference_count && k < spitfire::kMaxConferences; ++k) table.entries[k].new_pointer = 0;
   int n = qwk::scan_messages();
   loop.last_scan_count = n;
   if (n == 0) {

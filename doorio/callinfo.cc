@@ -46,7 +46,7 @@ void read_callinfo(const DropLines& lines, DoorSession& s) {
   copy_field(s.downloads, 5, lines.line(26));
   if (!lines.line(29).empty() && lines.line(29)[0] == 'L') copy_field(s.baud_text, 5, "Local");
   read_port_line(lines.line(31), s);  // "COMn"
-  if (local_code) s.port = 0;           // a local call has no line, whatever line 31 says
+  if (local_code) s.port = 0;         // a local call has no line, whatever line 31 says
   copy_field(s.dte_text, 5, lines.line(33));
   s.error_correcting = yes_no_flag(lines.line(36));
   copy_field(s.node, 2, lines.line(39));

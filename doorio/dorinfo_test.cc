@@ -14,7 +14,7 @@ using testing::join_lines;
 std::vector<std::string> dorinfo_lines() {
   return {
       "THE OLD MILL BBS", "JANE", "SYSOP", "COM2", "38400 BAUD,N,8,1", "0", "JOHN", "DOE",
-      "SPRINGFIELD, IL", "2", "100", "45",
+      "SPRINGFIELD, IL",  "2",    "100",   "45",
   };
 }
 

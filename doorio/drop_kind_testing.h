@@ -19,16 +19,26 @@ inline void expect_fields_fit(const DoorSession& s, const std::string& what) {
     size_t width;
   };
   const Field fields[] = {
-      {"user_name", s.user_name, 25},   {"first_name", s.first_name, 15},
-      {"city", s.city, 24},             {"home_phone", s.home_phone, 13},
-      {"data_phone", s.data_phone, 13}, {"last_call_time", s.last_call_time, 5},
-      {"security_text", s.security_text, 5}, {"main_dir", s.main_dir, 81},
-      {"gen_dir", s.gen_dir, 81},       {"uploads", s.uploads, 5},
-      {"downloads", s.downloads, 5},    {"daily_k", s.daily_k, 5},
-      {"upload_k", s.upload_k, 10},     {"download_k", s.download_k, 10},
-      {"baud_text", s.baud_text, 5},    {"dte_text", s.dte_text, 5},
-      {"port_text", s.port_text, 1},    {"node", s.node, 2},
-      {"call_time", s.call_time, 5},    {"event_time", s.event_time, 5},
+      {"user_name", s.user_name, 25},
+      {"first_name", s.first_name, 15},
+      {"city", s.city, 24},
+      {"home_phone", s.home_phone, 13},
+      {"data_phone", s.data_phone, 13},
+      {"last_call_time", s.last_call_time, 5},
+      {"security_text", s.security_text, 5},
+      {"main_dir", s.main_dir, 81},
+      {"gen_dir", s.gen_dir, 81},
+      {"uploads", s.uploads, 5},
+      {"downloads", s.downloads, 5},
+      {"daily_k", s.daily_k, 5},
+      {"upload_k", s.upload_k, 10},
+      {"download_k", s.download_k, 10},
+      {"baud_text", s.baud_text, 5},
+      {"dte_text", s.dte_text, 5},
+      {"port_text", s.port_text, 1},
+      {"node", s.node, 2},
+      {"call_time", s.call_time, 5},
+      {"event_time", s.event_time, 5},
   };
   for (const Field& f : fields) EXPECT_LE(strnlen(f.text, f.width + 1), f.width) << f.name << " " << what;
 }

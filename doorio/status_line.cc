@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "doorio/doorio.h"
 #include "doorio/drop_file.h"
@@ -60,7 +61,6 @@ void in_status_frame(Body&& body) {
   s.window_bottom = host::kScreenRows - 1;
   go(23, 1);
   body();
-  if (s.row >= kStatusRow1 - 1) s.row = kStatusRow1 - 2;
   s.window_bottom = kCallerWindowBottom;
   s.row = row > kCallerWindowBottom ? kCallerWindowBottom : row;
   s.col = col;

@@ -1,3 +1,5 @@
+#include <signal.h>
+
 #include <algorithm>
 #include <string>
 
@@ -179,6 +181,18 @@ TEST_F(CarrierTest, NoCarrierWatchWhileRemoteOff) {
   advance_ms(ms_for_ticks(200));
   EXPECT_EQ(session().ending, 0);
   EXPECT_EQ(timer_counters().carrier_misses, 0);
+}
+
+TEST_F(TimeTest, CtrlBreakEndsTheCallOnlyWhileTheDoorIsOpen) {
+  ASSERT_EQ(open_remote(), 0);
+  ASSERT_EQ(raise(SIGINT), 0);  // caught: the test goes on
+  advance_ms(55);
+  EXPECT_EQ(session().ending, 1);
+  EXPECT_EQ(session().exit_reason, 0) << "no exit reason of its own";
+  door_close();
+  struct sigaction now = {};
+  ASSERT_EQ(sigaction(SIGINT, nullptr, &now), 0);
+  EXPECT_EQ(now.sa_handler, SIG_DFL) << "closing the door gives Ctrl-C back";
 }
 
 TEST_F(TimeTest, SleepWaitsTheWholeTime) {

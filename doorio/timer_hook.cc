@@ -8,6 +8,7 @@
 #include "doorio/doorio.h"
 #include "doorio/layer_lock.h"
 #include "doorio/serial.h"
+#include "host/break_signal.h"
 #include "host/clock.h"
 
 namespace doorio {
@@ -89,16 +90,21 @@ void timer_install() {
   t.suspended = false;
   t.local_mode = session().local_mode != 0;
   t.last_tick = host::ticks();
+  host::catch_break(true);
 }
 
 void timer_remove() {
   std::lock_guard<std::mutex> g(layer_mutex());
   st().installed = false;
+  host::catch_break(false);
 }
 
 void timer_run_due_ticks_locked() {
   TimerState& t = st();
   if (!t.installed) return;
+  // Ctrl-Break: the call winds down through the normal shut-down; the
+  // break itself is ignored.
+  if (host::take_break()) session().ending = 1;
   int64_t now = host::ticks();
   if (t.suspended) {
     t.last_tick = now;

@@ -34,9 +34,11 @@ bool is_fifo(int fd) {
 // away sends it to the door, whose default end would skip the log and the
 // caller's record. It only marks the line as gone; programs the door runs
 // get the default back with exec.
-volatile sig_atomic_t hangup_signalled = 0;
+// Lock-free, so safe in the handler and read from any thread.
+std::atomic<bool> hangup_signalled{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
-void on_hangup(int) { hangup_signalled = 1; }
+void on_hangup(int) { hangup_signalled.store(true); }
 
 void catch_hangup() {
   struct sigaction sa = {};

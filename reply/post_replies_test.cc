@@ -150,6 +150,19 @@ TEST_F(PostRepliesTest, NetworkConferenceKeepsSenderAndMarksPoster) {
   std::string q = board.ptr(3, 1);
   EXPECT_EQ(ltext_at(q, 111), "Test");
   EXPECT_EQ(q[152], 0);
+
+  // A sender of blanks, or of NUL and FF bytes, is stored as it comes
+  // (trimmed, lowered past its first byte), with the checksum of the stored name.
+  Reply blank = r, odd = r;
+  blank.from = "";
+  odd.from = std::string("\0\xFF\xDF", 3);
+  board.write_msg(message_file({blank, odd}));
+  ASSERT_EQ(post_replies(), 2);
+  EXPECT_EQ(ltext_at(board.ptr(3, 2), 18), "");
+  EXPECT_EQ(static_cast<uint32_t>(get32(board.idx(3, 2), 0)), 0xFFFFFFFFu);
+  EXPECT_EQ(ltext_at(board.ptr(3, 3), 18), std::string("\0\xFF\xFF", 3));
+  EXPECT_EQ(static_cast<uint32_t>(get32(board.idx(3, 3), 0)), crc_of(std::string("\0\xFF\xFF", 3)));
+  EXPECT_EQ(board.ptr(3, 3)[174], 8);
 }
 
 // Where a reply lands, or whether it is refused, by its conference fields.

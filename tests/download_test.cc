@@ -3,6 +3,7 @@
 // copied into LOCALDIR in a local session; pointers advance only then.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <map>
@@ -196,6 +197,12 @@ TEST_F(DownloadTest, OfflineReaderSeesEveryMessageAsTheBoardHoldsIt) {
     in_packet.insert({m.conference, m.number});
   }
 
+  // The sample board gives the reader more than one conference, private
+  // mail for the caller and replies.
+  EXPECT_GT(header_blocks.size(), 1u);
+  EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const auto& m) { return m.status == '+'; }));
+  EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const auto& m) { return m.reference > 0; }));
+
   // Every public, live, local message the caller did not write is there, for
   // each conference the packet lists.
   const std::string control = read_file(dir + "CONTROL.DAT");
@@ -230,6 +237,44 @@ TEST_F(DownloadTest, OfflineReaderSeesEveryMessageAsTheBoardHoldsIt) {
     }
   }
   EXPECT_EQ(read_file(dir + "DOOR.ID"), read_file(board_.home() + "PELORIN.ID"));
+}
+
+// The shipped configuration's second format, Info-ZIP's zip: the door's
+// "*.*" reaches it expanded, and the packet it makes is flat and whole.
+TEST_F(DownloadTest, InfoZipAsTheCallersArchiver) {
+  if (host::find_program("zip").empty()) GTEST_SKIP() << "needs zip";
+  std::string pack2;
+  for (const std::string& line : log_lines(source_path("data/PELORIN.CNF")))
+    if (line.rfind("PACK2", 0) == 0) pack2 += line + "\r\n";
+  ASSERT_NE(pack2.find("PACK2QWK=zip -j -q\r\n"), std::string::npos) << pack2;
+  write_file(board_.home() + "PELORIN.CNF", read_file(board_.home() + "PELORIN.CNF") + pack2);
+  std::string record = joe_record();
+  record[105] = '2';
+  write_file(board_.home() + "USERS.PEL", record);
+
+  auto s = start(board_.remote_door_sys());
+  ASSERT_TRUE(s->read_until(kPrompt, kWaitMs)) << s->output();
+  ASSERT_TRUE(s->send("D;Y\r"));
+  ASSERT_TRUE(s->read_until("ZIP (Info-ZIP)'ing SAMPLE.QWK, Please Wait..", kWaitMs)) << s->output();
+  receive_with_rz(*s);
+  ASSERT_TRUE(s->read_until(kPrompt, kWaitMs)) << s->output();
+  ASSERT_TRUE(s->send("Q\r"));
+  ASSERT_TRUE(s->read_to_eof(kWaitMs));
+  EXPECT_EQ(s->wait_exit(kWaitMs), 0);
+
+  const std::vector<std::string> members = mail::zip_members(caller_dir() + "SAMPLE.QWK");
+  for (const char* name : {"CONTROL.DAT", "DOOR.ID", "MESSAGES.DAT", "SAMPLE.PNT"})
+    EXPECT_NE(std::find(members.begin(), members.end(), name), members.end()) << name;
+  for (const std::string& m : members) {
+    EXPECT_EQ(m.find('/'), std::string::npos) << m;
+    EXPECT_NE(m, "SAMPLE.QWK");
+  }
+  const std::string dir = board_.scratch() + "zipped/";
+  ASSERT_TRUE(mail::unzip_to(caller_dir() + "SAMPLE.QWK", dir));
+  std::string problems;
+  EXPECT_FALSE(mail::parse_messages_dat(read_file(dir + "MESSAGES.DAT"), &problems).empty());
+  EXPECT_EQ(problems, "");
+  EXPECT_EQ(read_last_read(board_.msgs(), 1, 1), high_);
 }
 
 TEST_F(DownloadTest, DeclinedPacketWaitsAndIsOfferedAgain) {
@@ -317,13 +362,7 @@ TEST_F(DownloadTest, NoProtocolMeansNoScan) {
 
 TEST_F(DownloadTest, LocalSessionCopiesIntoLocalDir) {
   auto s = start(board_.local_door_sys(), true);
-  auto wait_for = [&](const std::string& text) {
-    for (int i = 0; i < 75; ++i) {
-      if (strip_ansi(s->output()).find(text) != std::string::npos) return true;
-      s->read_for(200);
-    }
-    return false;
-  };
+  auto wait_for = [&](const std::string& text) { return wait_for_drawn(*s, text); };
   ASSERT_TRUE(wait_for("Command?")) << s->output();
   ASSERT_TRUE(s->send("D;Y\r"));
   ASSERT_TRUE(wait_for("Put SAMPLE.QWK where")) << strip_ansi(s->output());

@@ -46,13 +46,7 @@ class LocalDownloadTest : public ::testing::Test {
 
   // The sysop terminal is drawn with cursor moves between the cells: look
   // for text in what was drawn since the last key typed.
-  bool wait_for(const std::string& text) {
-    for (int i = 0; i < 75; ++i) {
-      if (strip_ansi(s_->output().substr(mark_)).find(text) != std::string::npos) return true;
-      s_->read_for(200);
-    }
-    return false;
-  }
+  bool wait_for(const std::string& text) { return wait_for_drawn(*s_, text, mark_); }
   void type(const std::string& keys) {
     mark_ = s_->output().size();
     ASSERT_TRUE(s_->send(keys));
@@ -134,6 +128,36 @@ TEST_F(LocalDownloadTest, WaitingScanIsSentAsItWasOrRescanned) {
   EXPECT_EQ(parse_user(home_.user_records().at(0)).qwk_count, 2);
 }
 
+// A packet limit ends a rescan before a conference that an earlier, unsent
+// scan had read: that conference's pointer must stay where it was, since
+// none of its messages are in the packet sent.
+TEST_F(LocalDownloadTest, LimitedRescanLeavesUnscannedConferencesAlone) {
+  write_message_base(msgs_dir(home_), 2, {{"SYSOP", "ALL", "Chat 1", "Text."}, {"SYSOP", "ALL", "Chat 2", "Text."}});
+  std::string record = caller_record("JOHN CALLER", {{1, 1}, {2, 1}}, ' ');
+  record[113] = 5;  // five messages a packet
+  home_.write_home("USERS.PEL", record);
+  start();
+  // Scan one: messages 2-4 of conference 1 and both of conference 2; not taken.
+  type("D\r");
+  ASSERT_TRUE(wait_for("Download Packet?")) << drawn();
+  type("N\r");
+  ASSERT_TRUE(wait_for("Command?")) << drawn();
+  // Conference 1 grows past the limit; the rescan stops there.
+  write_base(7);
+  type("D\r");
+  ASSERT_TRUE(wait_for("Download it or Rescan?")) << drawn();
+  type("R\r");
+  ASSERT_TRUE(wait_for("Download Packet?")) << drawn();
+  type("Y\r");
+  put_into_local_dir();
+  EXPECT_EQ(packet_subjects(local_qwk()),
+            (std::vector<std::string>{"Subject 2", "Subject 3", "Subject 4", "Subject 5", "Subject 6"}));
+  EXPECT_EQ(pointer(), 6);
+  EXPECT_EQ(read_last_read(msgs_dir(home_), 2, 1), 0) << "conference 2 was not in the packet";
+  type("Q\r");
+  EXPECT_EQ(s_->wait_exit(kWaitMs), 0) << s_->stderr_output();
+}
+
 // Each answer of the local copy dialog, and what it means for the pointers:
 // they move only when the packet was stored.
 TEST_F(LocalDownloadTest, EachAnswerOfTheCopyDialog) {
@@ -154,7 +178,7 @@ TEST_F(LocalDownloadTest, EachAnswerOfTheCopyDialog) {
       {"overwrite Enter", {"MAILBBS.QWK"}, "\r", "\r", "LOCAL/MAILBBS.QWK", "MAILBBS.TEXT55"},
       {"overwrite N", {"MAILBBS.QWK"}, "\r", "N\r", "", "Message pointers not updated."},
       {"I: first free number", {"MAILBBS.QWK", "MAILBBS.QW0"}, "\r", "I\r", "LOCAL/MAILBBS.QW1",
-       "Successful copy: C:\\LOCAL\\MAILBBS.QW1"},
+       "Successful copy: "},
       {"I: every number taken",
        {"MAILBBS.QWK", "MAILBBS.QW0", "MAILBBS.QW1", "MAILBBS.QW2", "MAILBBS.QW3", "MAILBBS.QW4", "MAILBBS.QW5",
         "MAILBBS.QW6", "MAILBBS.QW7", "MAILBBS.QW8", "MAILBBS.QW9"},

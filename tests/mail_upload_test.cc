@@ -270,9 +270,17 @@ TEST_F(MailUploadTest, PacketForAnotherBoardPostsNothing) {
 // Replies addressed to the door change the caller's settings instead of
 // being posted; the record keeps the changes after the call.
 TEST_F(MailUploadTest, ControlMessagesChangeTheCallersSettings) {
+  std::string record = caller_record("JOHN CALLER", {{1, 1}});
+  record[115] = 1;  // new bulletins on
+  record[117] = 0;  // new files off
+  home_.write_home("USERS.PEL", record);
   const std::vector<Reply> replies = {
+      // Before any scan: the pointer goes to the newest message all the same.
+      {1, ' ', "QMAIL", "JOHN CALLER", "RESET", ""},
       {2, ' ', "PELORIN", "JOHN CALLER", "ADD", ""},
-      {1, ' ', "PELORIN", "JOHN CALLER", "CONFIG", "maxnumber 25\n\nADD 3\nDrop 1\nADD 300"},
+      {1, ' ', "PELORIN", "JOHN CALLER", "CONFIG",
+       "maxnumber 25\n\nADD 3\nDrop 1\nADD 300\nfiles on\nBLTS off\nreset 1 -1"},
+      {2, ' ', "MARKMAIL", "JOHN CALLER", "DROP", ""},
       {1, ' ', "Pelorin", "JOHN CALLER", "Not for the door", "Mixed case is a person."},
   };
   write_file(caller_dir() + "MAILBBS.MSG", reply_message_file(kBbsId, replies));
@@ -281,11 +289,16 @@ TEST_F(MailUploadTest, ControlMessagesChangeTheCallersSettings) {
   upload(*s, "MAILBBS.REP");
   const std::string out = strip_ansi(s->output());
   const std::string lines[] = {
+      "    -   Conference #1 Pointer set to 3\r\n",
       "    -   Added Conference # 2\r\n",
       "    -   Maximum Number of Msgs set to 25\r\n",
       "    -   Added Conference # 3\r\n",
       "    -   Dropped Conference # 1\r\n",
       "    -   Invalid Conference # 300\r\n",
+      "    -   New Files scan set to ON\r\n",
+      "    -   New Bulletin scan set to OFF\r\n",
+      "    -   Conference #1 Pointer set to 2\r\n",
+      "    -   Dropped Conference # 2\r\n",
       "        1 Replies Posted.\r\n",
   };
   size_t at = 0;
@@ -294,9 +307,12 @@ TEST_F(MailUploadTest, ControlMessagesChangeTheCallersSettings) {
     ASSERT_NE(at, std::string::npos) << line << " in order in\n" << out;
   }
   quit(*s);
-  const std::string record = home_.user_records().at(0);
-  EXPECT_EQ(static_cast<uint8_t>(record[40]), (1 << 2) | (1 << 4)) << "conferences 2 and 3, not 1";
+  record = home_.user_records().at(0);
+  EXPECT_EQ(static_cast<uint8_t>(record[40]), 1 << 4) << "conference 3 only";
   EXPECT_EQ(static_cast<uint8_t>(record[113]) | (static_cast<uint8_t>(record[114]) << 8), 25);
+  EXPECT_EQ(record[115], 0) << "bulletins";
+  EXPECT_EQ(record[117], 1) << "files: area 1";
+  EXPECT_EQ(read_last_read(msgs_dir(home_), 1, 1), 2);
   const StoredBase base = read_base(msgs_dir(home_), 1);
   ASSERT_EQ(base.messages.size(), 4u);
   EXPECT_EQ(base.messages[3].to, "Pelorin");

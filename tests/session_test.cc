@@ -295,6 +295,8 @@ TEST_F(SessionTest, OtherDropFileKindIsRefused) {
   auto s = start_door(home_, with_args({home_.gen_dir() + "DORINFO1.DEF"}));
   ASSERT_TRUE(s->read_to_eof(kWaitMs));
   EXPECT_EQ(s->output().find(kPrompt), std::string::npos) << s->output();
+  // The caller on the drop file's COM1 is told why.
+  EXPECT_NE(s->output().find("TEXT35\r\n"), std::string::npos) << s->output();
   EXPECT_EQ(s->wait_exit(kWaitMs), 0);
   // No gen_dir in that drop file: the caller log is CALLERS.TMP in the current directory.
   auto lines = log_lines(home_.home() + "CALLERS.TMP");
@@ -341,6 +343,9 @@ TEST_F(SessionTest, WorkDirectories) {
       {"", "home/TMP1.$$$", false},
       {"WORKDIR=C:\\PELWORK\\\r\n", "PELWORK", true},
       {"WORKDIR=C:\\PELWORK\r\n", "PELWORK", true},
+      // Longer than a DOS path could be: host paths have room for it.
+      {"WORKDIR=C:\\PELORIN-WORK-DIRECTORY-LONGER-THAN-A-DOS-PATH\\\r\n",
+       "PELORIN-WORK-DIRECTORY-LONGER-THAN-A-DOS-PATH", true},
   };
   for (const auto& c : cases) {
     home_.write_config(c.config);
@@ -349,6 +354,23 @@ TEST_F(SessionTest, WorkDirectories) {
     quit(*s);
     EXPECT_EQ(fs::is_directory(home_.root() + c.work_dir), c.kept) << c.config;
   }
+}
+
+TEST_F(SessionTest, HomeDirectoryLongerThanADosPath) {
+  const std::string deep = home_.home() + "a-door-home-directory-deeper-than-any-dos-path/";
+  fs::create_directories(deep);
+  for (const auto& entry : fs::directory_iterator(home_.home()))
+    if (entry.is_regular_file()) fs::copy_file(entry.path(), deep + entry.path().filename().string());
+  host::testing::ChildOptions o = home_.door_options({home_.door_sys_path()});
+  o.working_dir = deep;
+  host::testing::ChildSession s;
+  ASSERT_TRUE(s.start(o)) << s.error();
+  ASSERT_TRUE(s.read_until(kPrompt, kWaitMs)) << s.output() << s.stderr_output();
+  EXPECT_TRUE(fs::is_directory(deep + "TMP1.$$$"));
+  quit(s);
+  EXPECT_FALSE(fs::exists(deep + "TMP1.$$$"));
+  EXPECT_EQ(read_file(deep + "USERS.PEL").substr(0, 12), std::string("JOHN CALLER\0", 12));
+  EXPECT_FALSE(file_exists(home_.home() + "USERS.PEL"));
 }
 
 TEST_F(SessionTest, TemporaryDirectorySkipsTakenNames) {

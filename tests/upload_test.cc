@@ -111,13 +111,7 @@ TEST(LocalUpload, WithoutAProtocolFromLocalDir) {
   o.line = host::testing::ChildOptions::LineKind::kPty;
   host::testing::ChildSession s;
   ASSERT_TRUE(s.start(o)) << s.error();
-  auto wait_for = [&](const std::string& text) {
-    for (int i = 0; i < 75; ++i) {
-      if (strip_ansi(s.output()).find(text) != std::string::npos) return true;
-      s.read_for(200);
-    }
-    return false;
-  };
+  auto wait_for = [&](const std::string& text) { return wait_for_drawn(s, text); };
   ASSERT_TRUE(wait_for("Command?"));
   ASSERT_TRUE(s.send("U\r"));
   ASSERT_TRUE(wait_for("Where is SAMPLE.REP")) << strip_ansi(s.output());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "host/process.h"
@@ -70,6 +71,14 @@ std::string startup_text(int used, int left, const std::string& menu) {
   return std::string("\r\n\x0c") + "\r\n  Pelorin v1.14\xE1" "3\r\n  .QWK-Compatible Mail Door for SPITFIRE 3.x\n\r\n" +
          "Initializing, Please Wait..." + backspaces + "\r\n" + menu + "\r\n(" + std::to_string(used) + " used, " +
          std::to_string(left) + " min. left) Pelorin Command? ";
+}
+
+bool wait_for_drawn(host::testing::ChildSession& s, const std::string& text, size_t from) {
+  for (int i = 0; i < 75; ++i) {
+    if (strip_ansi(s.output().substr(std::min(from, s.output().size()))).find(text) != std::string::npos) return true;
+    s.read_for(200);
+  }
+  return false;
 }
 
 int run_on_line(int line_fd, const std::string& dir, const std::string& command) {

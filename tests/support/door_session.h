@@ -42,6 +42,11 @@ std::unique_ptr<host::testing::ChildSession> start_door(const DoorHome& home, co
 // it did not run.
 int run_on_line(int line_fd, const std::string& dir, const std::string& command);
 
+// Waits until text appears in what a session on a pty drew after byte from
+// of its output (the sysop terminal moves the cursor between cells, so
+// escape sequences are taken out first); false after about 15 seconds.
+bool wait_for_drawn(host::testing::ChildSession& s, const std::string& text, size_t from = 0);
+
 // The first command prompt's text.
 std::string command_prompt_text();
 

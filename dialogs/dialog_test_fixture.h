@@ -1,0 +1,133 @@
+// A door opened on a FakeLine (remote caller on COM1, no colour) for the
+// dialog tests: FakeClock, numbered text table, configuration, HomeDir and
+// WorkDir, and a message-base folder. Keys are typed ahead with type(); an
+// input that runs dry ends the session through the keyboard time-out.
+#pragma once
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "door/config.h"
+#include "door/report.h"
+#include "door/session_state.h"
+#include "door/text_table.h"
+#include "door/user_settings.h"
+#include "doorio/doorio.h"
+#include "host/clock.h"
+#include "host/line.h"
+#include "host/testing/temp_dir.h"
+#include "spitfire/conference_table.h"
+#include "transfer/transfer.h"
+
+namespace dialogs::testing {
+
+constexpr int kCallerRecord = 2;
+
+inline std::string le32(int32_t v) {
+  std::string s(4, '\0');
+  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
+  return s;
+}
+inline int32_t le32_at(const std::string& s, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(s[at + i]);
+  return static_cast<int32_t>(v);
+}
+
+class DialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("PELORIN_CONSOLE", "none", 1);
+    ::setenv("TZ", "UTC", 1);
+    tzset();
+    host::set_clock(&clock_);
+    doorio::door_reset_for_testing();
+    doorio::door_set_service_thread(false);
+    doorio::door_use_line_for_testing(&line_);
+
+    std::filesystem::create_directories(home_.file("work"));
+    std::filesystem::create_directories(home_.file("main"));
+    std::filesystem::create_directories(home_.file("msgs"));
+    std::string table;
+    for (int i = 0; i < door::kTextCount; ++i) table += "TEXT" + std::to_string(i) + "\r\n";
+    home_.write("PELTEXT.DAT", table);
+    ASSERT_TRUE(door::load_text_table_from(home_.file("PELTEXT.DAT").c_str()));
+    configure("");
+    door::run_state() = door::RunState{};
+    door::run_state().home_dir = home_.path();
+    door::run_state().work_dir = home_.file("work/");
+    door::user_settings() = door::UserSettings{};
+    transfer::protocol() = transfer::ProtocolState{};
+    spitfire::ConferenceTable& t = spitfire::conferences();
+    t = spitfire::ConferenceTable{};
+    t.message_base_prefix = home_.file("msgs/SFMSG");
+    t.loaded = true;
+  }
+
+  void TearDown() override {
+    if (doorio::door_is_open()) doorio::door_close();
+    doorio::door_reset_for_testing();
+    doorio::door_use_line_for_testing(nullptr);
+    doorio::door_set_service_thread(true);
+    host::set_clock(nullptr);
+    door::config_defaults(door::config());
+  }
+
+  // BBSID MYBBS, LOG in HomeDir, plus the lines given.
+  void configure(const std::string& extra) {
+    door::config_defaults(door::config());
+    door::parse_config_text(door::config(), "BBSID=MYBBS\nLOG=" + home_.file("PEL.LOG") + "\n" + extra);
+    door::config().loaded = true;
+  }
+
+  // Opens the door for JOHN CALLER (record 2) on COM1; colour adds GR and ANSI.
+  void open_door(bool colour = false) {
+    std::vector<std::string> lines(52, "");
+    lines[0] = "COM1:";
+    lines[1] = "2400";
+    lines[3] = "1";
+    lines[4] = "38400";
+    lines[5] = "Y";
+    lines[9] = "JOHN CALLER";
+    lines[14] = "20";
+    lines[18] = "60";
+    lines[19] = colour ? "GR" : "NG";
+    lines[20] = "23";
+    lines[25] = std::to_string(kCallerRecord);
+    lines[32] = home_.file("main/");
+    lines[38] = colour ? "Y" : "N";
+    std::string text;
+    for (const std::string& l : lines) text += l + "\r\n";
+    home_.write("DOOR.SYS", text);
+    door::run_state().drop_path = home_.file("DOOR.SYS");
+    ASSERT_EQ(doorio::door_open(door::run_state().drop_path.c_str()), 0);
+    seen();
+  }
+
+  void type(const std::string& keys) { line_.feed(keys); }
+  // What the caller has seen since the last call.
+  std::string seen() {
+    for (int i = 0; i < 50; ++i) doorio::door_service();
+    std::string out = line_.output();
+    line_.output().clear();
+    return out;
+  }
+
+  static size_t count_of(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  }
+
+  host::FakeClock clock_{1'798'761'600};
+  host::FakeLine line_;
+  host::testing::TempDir home_;
+};
+
+}  // namespace dialogs::testing

@@ -1,0 +1,191 @@
+#include "dialogs/user_config_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "dialogs/dialog_test_fixture.h"
+
+namespace dialogs {
+namespace {
+
+const std::string kPrompt = "Select Item to Change, <Enter> to see Menu, or <Q> to Quit Config: ";
+const std::string kHeading = " User Configuration for JOHN CALLER\r\n";
+
+class UserConfigMenu : public testing::DialogTest {
+ protected:
+  // Runs the menu on the keys typed and returns what the caller saw.
+  std::string run(const std::string& keys) {
+    type(keys);
+    user_config_menu();
+    return seen();
+  }
+};
+
+TEST_F(UserConfigMenu, ShowsEveryItemWithItsValue) {
+  home_.write("PELXFER.DAT", "(Z) Zmodem\r\nsz %F%\r\nrz\r\n");
+  configure("PACK2=ARJ\n");
+  door::UserSettings& u = door::user_settings();
+  u.protocol_key = 'Z';
+  transfer::load_protocol_name();
+  u.pack_format = '2';
+  u.option_a = 0;           // no welcome screen
+  u.option_c = 0x80 | 1;    // own messages, no .NDX files
+  u.option_d = 1;           // user information
+  u.bulletin_scan = 2;
+  u.bulletin_x = 7;
+  u.files_scan = 12;
+  u.max_per_packet = 500;
+  u.max_per_conference = 0;
+  open_door();
+  const std::string expected = std::string("\f\r\nPelorin v1.14\xE1" "3") + kHeading + std::string(50, '\xC4') +
+                               "\r\n"
+                               "<1> Transfer Protocol            Zmodem\r\n"
+                               "<2> Compression Format           ARJ\r\n"
+                               "<3> Include Welcome Screen       No\r\n"
+                               "<4> Include Goodbye Screen       Yes\r\n"
+                               "<5> Include Messages From You    Yes\r\n"
+                               "<6> Include New Bulletins        Less than # 7\r\n"
+                               "<7> Include New Files            Only Area #12\r\n"
+                               "<8> Maximum Number of Messages   500\r\n"
+                               "<9> Maximum Msgs Per Conference  Unlimited\r\n"
+                               "<A> Include .NDX files           No\r\n"
+                               "<B> Include User Information     Yes\r\n"
+                               "<?> Display Help Screen\r\n\r\n" +
+                               kPrompt + "q\r\n\r\n";
+  EXPECT_EQ(run("q\r"), expected);
+}
+
+// The yes/no items: Enter alone switches the setting over, a word is yes
+// exactly when it begins with Y, and a word typed ahead answers at once.
+TEST_F(UserConfigMenu, YesNoItems) {
+  struct Case {
+    const char* keys;
+    std::function<bool(const door::UserSettings&)> value;
+    bool before;
+    bool after;
+  };
+  const Case cases[] = {
+      {"3\r\rQ\r", door::include_welcome, true, false},
+      {"3\rY\rQ\r", door::include_welcome, true, true},
+      {"3\rN\rQ\r", door::include_welcome, true, false},
+      {"3\rX\rQ\r", door::include_welcome, true, false},
+      {"3\r\rQ\r", door::include_welcome, false, true},
+      {"4\r\rQ\r", door::include_goodbye, true, false},
+      {"5 no\rQ\r", door::include_own, true, false},
+      {"A\r\rQ\r", [](const door::UserSettings& u) { return !door::no_index(u); }, true, false},
+      {"A\ryes\rQ\r", [](const door::UserSettings& u) { return !door::no_index(u); }, false, true},
+      {"B;Y\rQ\r", door::include_user_info, false, true},
+  };
+  open_door();
+  for (const Case& c : cases) {
+    door::UserSettings& u = door::user_settings();
+    u = door::UserSettings{};
+    u.option_a = u.option_b = u.option_d = c.before ? 1 : 0;
+    u.option_c = c.before ? 0x01 : 0x80;
+    const std::string out = run(c.keys);
+    EXPECT_EQ(c.value(u), c.after) << c.keys;
+    const bool typed_ahead = std::string(c.keys).find('\r') > 1;
+    EXPECT_EQ(out.find("(Enter=") == std::string::npos, typed_ahead) << c.keys;
+  }
+  door::user_settings().option_a = 1;
+  EXPECT_NE(run("3\r\rQ\r").find("Include Welcome Screen (Enter=no) "), std::string::npos);
+}
+
+// Items 6 to 9: numbers out of range or not numbers change nothing.
+TEST_F(UserConfigMenu, ScansAndLimits) {
+  struct Case {
+    const char* keys;
+    uint16_t max_per_packet, max_per_conference;
+    uint8_t bulletin_scan, bulletin_x, files_scan;
+    const char* shown;  // in the menu shown afterwards
+  };
+  const Case cases[] = {
+      {"8\r20000\r\rQ\r", 77, 200, 0, 9, 0, "Maximum Number of Messages   77\r\n"},
+      {"8\r-5\rQ\r", 77, 200, 0, 9, 0, nullptr},
+      {"8\rABC\rQ\r", 77, 200, 0, 9, 0, nullptr},
+      {"8\r\r\rQ\r", 0, 200, 0, 9, 0, "Maximum Number of Messages   Unlimited\r\n"},
+      {"8 19999\rQ\r", 19999, 200, 0, 9, 0, nullptr},
+      {"9\r150\r\rQ\r", 77, 150, 0, 9, 0, "Maximum Msgs Per Conference  150\r\n"},
+      {"7\rY\r300\r\rQ\r", 77, 200, 0, 9, 255, "Include New Files            Yes\r\n"},
+      {"7\rY\r12\r\rQ\r", 77, 200, 0, 9, 12, "Include New Files            Only Area #12\r\n"},
+      {"7 Y 0\rQ\r", 77, 200, 0, 9, 255, nullptr},
+      {"7\rN\rQ\r", 77, 200, 0, 9, 0, nullptr},
+      {"6\rY\r2\r40\r\rQ\r", 77, 200, 3, 40, 0, "Include New Bulletins        More than # 40\r\n"},
+      {"6 Y 1 5\rQ\r", 77, 200, 2, 5, 0, nullptr},
+      {"6 Y 0\rQ\r", 77, 200, 1, 9, 0, nullptr},
+      {"6 Y 1 300\rQ\r", 77, 200, 2, 9, 0, nullptr},
+      {"6 Y 7\rQ\r", 77, 200, 1, 9, 0, nullptr},
+      {"6 Y\r\rQ\r", 77, 200, 1, 9, 0, nullptr},
+  };
+  open_door();
+  for (const Case& c : cases) {
+    door::UserSettings& u = door::user_settings();
+    u = door::UserSettings{};
+    u.max_per_packet = 77;
+    u.bulletin_x = 9;
+    const std::string out = run(c.keys);
+    EXPECT_EQ(u.max_per_packet, c.max_per_packet) << c.keys;
+    EXPECT_EQ(u.max_per_conference, c.max_per_conference) << c.keys;
+    EXPECT_EQ(u.bulletin_scan, c.bulletin_scan) << c.keys;
+    EXPECT_EQ(u.bulletin_x, c.bulletin_x) << c.keys;
+    EXPECT_EQ(u.files_scan, c.files_scan) << c.keys;
+    if (c.shown) {
+      EXPECT_NE(out.find(c.shown), std::string::npos) << c.keys << "\n" << out;
+    }
+  }
+  door::user_settings() = door::UserSettings{};
+  EXPECT_NE(run("8\r\rQ\r").find("Maximum Number of Messages ? (0=Unlimited) "), std::string::npos);
+  EXPECT_NE(run("6\rY\r1\r\rQ\r").find("Scan for New Bulletins (Enter=yes) Y\r\n0=All, 1=Less than 'x', 2=More than 'x'? 1  Enter 'x': "),
+            std::string::npos);
+  EXPECT_NE(run("7\rY\r\rQ\r").find("Scan for New Files (Enter=yes) Y\r\nWhich File Area # (0=all)? "), std::string::npos);
+}
+
+// Item 2 lists the configured archivers; the number picks one of them,
+// also when PACK1-PACK3 have a gap. Item 1 is the protocol menu.
+TEST_F(UserConfigMenu, FormatAndProtocol) {
+  open_door();
+  door::UserSettings& u = door::user_settings();
+  EXPECT_NE(run("2\r2\rQ\r").find("<1> ZIP\r\nSelect a Compression Format: 2"), std::string::npos);
+  EXPECT_EQ(u.pack_format, '1');
+  u.pack_format = '3';
+  run("2\r1\rQ\r");
+  EXPECT_EQ(u.pack_format, '1');
+
+  configure("PACK3=ARJ\n");
+  EXPECT_NE(run("2\r2\rQ\r").find("<1> ZIP\r\n<2> ARJ\r\nSelect a Compression Format: "), std::string::npos);
+  EXPECT_EQ(u.pack_format, '3');
+  run("2 3\rQ\r");
+  EXPECT_EQ(u.pack_format, '3');
+
+  home_.write("PELXFER.DAT", "(Z) Zmodem\r\nsz %F%\r\nrz\r\n");
+  const std::string out = run("1\rz\r\rQ\r");
+  EXPECT_EQ(u.protocol_key, 'Z');
+  EXPECT_STREQ(transfer::download_command(), "sz %F%");
+  EXPECT_NE(out.find("<1> Transfer Protocol            Zmodem\r\n"), std::string::npos);
+}
+
+// Q leaves; any other letter and Enter show the menu again; an item does
+// not; ? shows the help file.
+TEST_F(UserConfigMenu, PromptAnswers) {
+  home_.write("PELHELP.USR", "CONFIG HELP\r\n");
+  open_door();
+  EXPECT_EQ(count_of(run("X\r\r3 Y\rQ\r"), kHeading), 3u);
+  // The display takes one key per byte it sends (the abort check), so the
+  // 13 bytes of the help file swallow 13 typed keys.
+  std::string out = run("?\r" + std::string(13, 'x') + "\r3 Y\rq\r");
+  EXPECT_EQ(count_of(out, kHeading), 2u);
+  EXPECT_NE(out.find("CONFIG HELP\r\n Press (Enter) to continue: "), std::string::npos);
+  EXPECT_EQ(count_of(out, kPrompt), 3u);
+
+  // A caller who hangs up ends the menu.
+  type("3\r");
+  line_.drop_carrier();
+  clock_.advance(5000);
+  user_config_menu();
+  EXPECT_TRUE(doorio::session().ending);
+}
+
+}  // namespace
+}  // namespace dialogs

@@ -1,0 +1,83 @@
+// The goodbye countdown run out on a modem line: farewell, hang-up, and the
+// sysop's HANGUP string after it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "door/config.h"
+#include "door/session_state.h"
+#include "door/startup.h"
+#include "doorio/doorio.h"
+#include "doorio/test_fixture.h"
+
+namespace door {
+namespace {
+
+// A modem: DTR changes are recorded and do not end the connection.
+class ModemLine : public host::FakeLine {
+ public:
+  void set_dtr(bool on) override { events.push_back(on ? "DTR+" : "DTR-"); }
+  int write(const uint8_t* buf, int n) override {
+    events.emplace_back(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
+    return n;
+  }
+  // Everything written, with the DTR changes in their place.
+  std::string all() const {
+    std::string s;
+    for (const auto& e : events) s += e == "DTR-" || e == "DTR+" ? "<" + e + ">" : e;
+    return s;
+  }
+  std::vector<std::string> events;
+};
+
+class GoodbyeTest : public doorio::testing::DoorTest {
+ protected:
+  void SetUp() override {
+    DoorTest::SetUp();
+    doorio::door_use_line_for_testing(&modem_);
+    run_state() = RunState{};
+  }
+  void TearDown() override {
+    if (doorio::door_is_open()) doorio::door_close();
+    run_state() = RunState{};
+    config_defaults(config());
+    DoorTest::TearDown();
+  }
+  ModemLine modem_;
+};
+
+TEST_F(GoodbyeTest, CountdownRunsOutThenHangUpAndHangupString) {
+  const struct {
+    const char* config;
+    std::string after_hangup;
+  } cases[] = {{"", ""}, {"HANGUP=ATM0H0\r\n", "ATM0H0"}};
+  for (const auto& c : cases) {
+    config_defaults(config());
+    parse_config_text(config(), c.config);
+    ASSERT_EQ(open_remote(), 0);
+    modem_.events.clear();
+    say_goodbye();
+    doorio::door_service();
+    const std::string out = modem_.all();
+    EXPECT_EQ(doorio::session().ending, 1) << c.config;
+    EXPECT_TRUE(run_state().farewell_shown) << c.config;
+    EXPECT_EQ(doorio::session().hangup_requested, 1) << c.config;
+    const size_t farewell = out.find("Thank you for using Pelorin v1.14\xE1" "3\r\n\r\n");
+    ASSERT_NE(farewell, std::string::npos) << out;
+    EXPECT_LT(out.find("Hit <Esc> to Logoff now\r\n"), out.find("10 seconds.."));
+    EXPECT_LT(out.find("1 seconds.."), farewell);
+    // The whole farewell goes out before DTR drops; the HANGUP string last.
+    EXPECT_EQ(out.substr(farewell), std::string("Thank you for using Pelorin v1.14\xE1" "3\r\n\r\n") +
+                                        "<DTR->" + "<DTR+>" + "ATH1\r" + c.after_hangup)
+        << c.config;
+    doorio::door_close();
+    doorio::door_reset_for_testing();
+    doorio::door_set_service_thread(false);
+    doorio::door_use_line_for_testing(&modem_);
+    run_state() = RunState{};
+  }
+}
+
+}  // namespace
+}  // namespace door

@@ -1,0 +1,161 @@
+// New bulletins: the three scan modes, the colour variants, the stop at a
+// missing number and the hour of the last packet.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+
+#include "door/session_state.h"
+#include "door/user_settings.h"
+#include "doorio/doorio.h"
+#include "spitfire/bulletins.h"
+#include "spitfire/conference_table.h"
+#include "spitfire/new_files.h"
+#include "spitfire/test_fixtures.h"
+
+namespace spitfire {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::BoardDir;
+
+void set_mtime(const std::string& path, int year, int month, int day, int hour) {
+  std::tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = 30;
+  t.tm_isdst = -1;
+  auto sys = std::chrono::system_clock::from_time_t(std::mktime(&t));
+  fs::last_write_time(path, std::chrono::file_clock::from_sys(sys));
+}
+
+class BulletinTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(board.path() + "bull");
+    conferences().bulletin_dir = board.path() + "bull/";
+    door::UserSettings& u = door::user_settings();
+    u = door::UserSettings{};
+    std::memcpy(u.last_packet_date, "261220", 6);
+    std::memcpy(u.last_packet_time, "1030", 4);
+  }
+  void TearDown() override {
+    door::user_settings() = door::UserSettings{};
+    doorio::session() = doorio::DoorSession{};
+    unsetenv("PELORIN_DRIVE_Q");
+  }
+
+  void bulletin(const std::string& name, const std::string& text, int day = 21, int hour = 12) {
+    board.write("bull/" + name, text);
+    set_mtime(board.file("bull/" + name), 2026, 12, day, hour);
+  }
+  // The BLT-1.n files in WorkDir, by name, with their contents.
+  std::vector<std::pair<std::string, std::string>> copied() {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& e : fs::directory_iterator(board.path() + "work")) {
+      const std::string name = e.path().filename().string();
+      out.emplace_back(name, board.read("work/" + name));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  void scan(int mode, int x) {
+    fs::remove_all(board.path() + "work");
+    fs::create_directories(board.path() + "work");
+    door::user_settings().bulletin_scan = static_cast<uint8_t>(mode);
+    door::user_settings().bulletin_x = static_cast<uint8_t>(x);
+    scan_bulletins();
+  }
+
+  BoardDir board;
+};
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+TEST(BulletinRange, Modes) {
+  const struct {
+    int mode, x, first, last;
+  } cases[] = {
+      {1, 0, 1, 99}, {1, 50, 1, 99}, {2, 5, 1, 4}, {2, 1, 1, 0}, {3, 5, 5, 99}, {3, 0, 1, 99}, {7, 5, 1, 99},
+  };
+  for (const auto& c : cases) {
+    BulletinRange r = bulletin_range(c.mode, c.x);
+    EXPECT_EQ(r.first, c.first) << c.mode << "/" << c.x;
+    EXPECT_EQ(r.last, c.last) << c.mode << "/" << c.x;
+  }
+}
+
+TEST_F(BulletinTest, ModesStopAtTheFirstMissingNumber) {
+  for (int n : {1, 2, 3, 5, 6, 8}) bulletin("BULLET" + std::to_string(n) + ".BBS", "B" + std::to_string(n));
+
+  scan(1, 0);
+  EXPECT_EQ(copied(), (Files{{"BLT-1.1", "B1"}, {"BLT-1.2", "B2"}, {"BLT-1.3", "B3"}}));
+  scan(2, 3);
+  EXPECT_EQ(copied(), (Files{{"BLT-1.1", "B1"}, {"BLT-1.2", "B2"}}));
+  scan(3, 5);
+  EXPECT_EQ(copied(), (Files{{"BLT-1.5", "B5"}, {"BLT-1.6", "B6"}}));
+  scan(3, 4);
+  EXPECT_EQ(copied(), Files{});
+  scan(0, 0);
+  EXPECT_EQ(copied(), Files{});
+}
+
+TEST_F(BulletinTest, OnlyBulletinsFromTheLastPacketHourOn) {
+  bulletin("BULLET1.BBS", "before", 20, 9);
+  bulletin("BULLET2.BBS", "same hour", 20, 10);
+  bulletin("BULLET3.BBS", "after", 20, 11);
+  bulletin("BULLET4.BBS", "day before", 19, 23);
+  bulletin("BULLET5.BBS", "next day", 21, 0);
+  scan(1, 0);
+  EXPECT_EQ(copied(), (Files{{"BLT-1.2", "same hour"}, {"BLT-1.3", "after"}, {"BLT-1.5", "next day"}}));
+}
+
+TEST_F(BulletinTest, ColourCallersGetTheClrVariant) {
+  bulletin("BULLET1.BBS", "plain 1");
+  bulletin("BULLET2.BBS", "plain 2");
+  bulletin("BULLET2.CLR", "colour 2");
+  bulletin("BULLET3.CLR", "colour only 3");
+  scan(1, 0);
+  EXPECT_EQ(copied(), (Files{{"BLT-1.1", "plain 1"}, {"BLT-1.2", "plain 2"}}));
+  doorio::session().color = 1;
+  scan(1, 0);
+  EXPECT_EQ(copied(), (Files{{"BLT-1.1", "plain 1"}, {"BLT-1.2", "colour 2"}, {"BLT-1.3", "colour only 3"}}));
+}
+
+TEST_F(BulletinTest, DosBulletinDirectory) {
+  bulletin("BULLET1.BBS", "one");
+  setenv("PELORIN_DRIVE_Q", board.path().c_str(), 1);
+  conferences().bulletin_dir = "Q:\\BULL\\";
+  scan(1, 0);
+  EXPECT_EQ(copied(), (Files{{"BLT-1.1", "one"}}));
+  conferences().bulletin_dir = "R:\\BULL\\";  // no drive mapping: no bulletins
+  scan(1, 0);
+  EXPECT_EQ(copied(), Files{});
+}
+
+TEST_F(BulletinTest, BothStepsOffLeaveNothing) {
+  bulletin("BULLET1.BBS", "one");
+  board.write("SFFAREA.DAT", std::string(256, '\0'));
+  std::strcpy(doorio::session().gen_dir, board.path().c_str());
+  fs::remove_all(board.path() + "work");
+  fs::create_directories(board.path() + "work");
+  scan_new_files_and_bulletins();
+  EXPECT_EQ(copied(), Files{});
+
+  door::user_settings().bulletin_scan = 1;
+  door::user_settings().files_scan = 255;
+  scan_new_files_and_bulletins();
+  const Files got = copied();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].first, "BLT-1.1");
+  EXPECT_EQ(got[1].first, "NEWFILES.DAT");
+}
+
+}  // namespace
+}  // namespace spitfire

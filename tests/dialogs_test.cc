@@ -1,0 +1,66 @@
+// The caller's dialogs end to end: a new caller picks a protocol with C and
+// a conference with S; both are in USERS.PEL after the run and the pointer
+// set in S is in the conference's .LMR file at once.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/door_fixture.h"
+#include "tests/support/door_session.h"
+#include "tests/support/message_base.h"
+
+namespace tests {
+namespace {
+
+TEST(DialogsSession, NewCallerPicksProtocolAndConference) {
+  DoorHome home;
+  install_default_home(home);
+  const std::string msgs = home.root() + "bbs/MSGS/";
+  write_message_base(msgs, 1, {Message{}, Message{}, Message{}});
+  ASSERT_FALSE(file_exists(home.home() + "USERS.PEL"));
+
+  auto s = start_door(home);
+  ASSERT_TRUE(s->read_until(command_prompt_text(), kWaitMs)) << s->output() << s->stderr_output();
+
+  const std::string config_prompt = "Select Item to Change, <Enter> to see Menu, or <Q> to Quit Config: ";
+  ASSERT_TRUE(s->send("C\r"));
+  ASSERT_TRUE(s->read_until("<1> Transfer Protocol            None\r\n", kWaitMs)) << s->output();
+  ASSERT_TRUE(s->read_until(config_prompt, kWaitMs));
+  ASSERT_TRUE(s->send("1\r"));
+  ASSERT_TRUE(s->read_until(" (Z) Zmodem\r\nSelect a Protocol: ", kWaitMs)) << s->output();
+  ASSERT_TRUE(s->send("z\r"));
+  ASSERT_TRUE(s->read_until(config_prompt, kWaitMs));
+  ASSERT_TRUE(s->send("\r"));
+  ASSERT_TRUE(s->read_until("<1> Transfer Protocol            Zmodem\r\n", kWaitMs)) << s->output();
+  ASSERT_TRUE(s->read_until(config_prompt, kWaitMs));
+  ASSERT_TRUE(s->send("Q\r"));
+  ASSERT_TRUE(s->read_until(command_prompt_text(), kWaitMs));
+
+  // Conference 1 for messages to the caller and to All, its pointer on the
+  // newest message, typed ahead at one prompt; Sysop Talk is out of reach.
+  ASSERT_TRUE(s->send("S\r"));
+  ASSERT_TRUE(s->read_until("  1  ^ General", kWaitMs)) << s->output();
+  ASSERT_TRUE(s->read_until("  2    (n/a)", kWaitMs)) << s->output();
+  ASSERT_TRUE(s->read_until("Pelorin Select Confs Command? ", kWaitMs));
+  ASSERT_TRUE(s->send("1 y l\r"));
+  ASSERT_TRUE(s->read_until("Conference # 1: General \r\n\r\nConf #1 Pointer set to 3\r\n", kWaitMs)) << s->output();
+  ASSERT_TRUE(s->read_until("Pelorin Select Confs Command? ", kWaitMs));
+  ASSERT_TRUE(s->send("D\r"));  // a caller without colour sees the new marker on the redrawn page
+  ASSERT_TRUE(s->read_until("  1 %^ General", kWaitMs)) << s->output();
+  ASSERT_TRUE(s->read_until("Pelorin Select Confs Command? ", kWaitMs));
+  EXPECT_EQ(read_last_read(msgs, 1, 1), 3);
+  ASSERT_TRUE(s->send("Q\r"));
+  ASSERT_TRUE(s->read_until(command_prompt_text(), kWaitMs));
+  ASSERT_TRUE(s->send("Q\r"));
+  EXPECT_TRUE(s->read_to_eof(kWaitMs));
+  EXPECT_EQ(s->wait_exit(kWaitMs), 0) << s->stderr_output();
+
+  const auto records = home.user_records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].substr(0, 11), "JOHN CALLER");
+  EXPECT_EQ(records[0][104], 'Z');                   // protocol_key
+  EXPECT_EQ(static_cast<uint8_t>(records[0][40]), 3);  // scan_mode: conference 1 mode 3, 2-4 none
+}
+
+}  // namespace
+}  // namespace tests
