@@ -399,6 +399,26 @@ namespace {
 
 // Bases with bytes overwritten at random (fixed seed): whatever the damage,
 // the scan ends and MESSAGES.DAT stays a sequence of whole messages.
+// More new messages than a 16-bit count holds: the result, the caller's
+// total and the block numbers keep counting; only the stored logical number
+// is 16 bits by the format.
+TEST(Scan, CountsPastSixteenBits) {
+  Board b;
+  std::vector<Msg> msgs;
+  const int kMessages = 65536 + 10;
+  for (int i = 1; i <= kMessages; ++i) msgs.push_back(msg(i, "Poster", i % 2 ? "John Doe" : "All"));
+  b.add_conference(1, "Big", msgs);
+  ASSERT_EQ(scan_messages(), kMessages);
+  EXPECT_EQ(your_total(), kMessages / 2);
+  const std::string ndx = read_all(b.work("001.NDX"));
+  ASSERT_EQ(ndx.size(), 5u * kMessages);
+  // Every message takes two blocks after the banner: the last header is at
+  // block 2 * kMessages.
+  EXPECT_EQ(from_mbf(std::span<const uint8_t, 4>(reinterpret_cast<const uint8_t*>(ndx.data()) + ndx.size() - 5, 4)),
+            2 * kMessages);
+  EXPECT_EQ(spitfire::conferences().entries[0].new_pointer, kMessages);
+}
+
 TEST(Scan, RandomlyDamagedBasesNeverBreakThePacket) {
   uint32_t seed = 12345;
   auto next = [&seed] {

@@ -71,5 +71,24 @@ TEST_F(PelzipIntakeTest, RefusedMembersAreReportedAndNotWritten) {
   EXPECT_EQ(post_replies(), 1);
 }
 
+// A damaged archive: pelzip's refusal is shown and logged, nothing is
+// posted, and the packet is not taken as the caller's last one.
+TEST_F(PelzipIntakeTest, DamagedPacketIsRefusedAndStaysAcceptable) {
+  std::string zip = zip_of({{"MYBBS.MSG", message_file({Reply()})}});
+  for (const std::string& damaged : {std::string("not an archive at all"), zip.substr(0, zip.size() / 2)}) {
+    SCOPED_TRACE(damaged.size());
+    board.dir().write("work/MYBBS.REP", damaged);
+    std::filesystem::remove(board.dir().path() + "work/MYBBS.MSG");
+    const size_t seen = board.log().size();
+    ASSERT_TRUE(unpack_rep());
+    EXPECT_NE(board.log().find("* Unpacking MYBBS.REP: " + pelzip + " failed or refused it (code ", seen),
+              std::string::npos);
+    EXPECT_EQ(post_replies(), 0);
+    EXPECT_NE(board.log().find("TEXT22", seen), std::string::npos);
+    EXPECT_EQ(board.count(1), 0);
+    EXPECT_EQ(door::user_settings().last_rep_crc, 0u);
+  }
+}
+
 }  // namespace
 }  // namespace reply
