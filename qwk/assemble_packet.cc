@@ -18,6 +18,7 @@
 #include "qwk/packet_dates.h"
 #include "qwk/packet_files.h"
 #include "spitfire/conference_table.h"
+#include "spitfire/file_stamp.h"
 
 namespace qwk {
 namespace {
@@ -67,11 +68,8 @@ std::vector<uint8_t> net_flags_bytes() {
 }
 
 bool news_is_new(const std::string& news_path, const char* last_packet_date) {
-  auto mtime = host::file_mtime(news_path);
-  if (!mtime) return false;
-  struct tm t = host::local_time(*mtime);
-  long file_date = (t.tm_year + 1900L) * 10000 + (t.tm_mon + 1) * 100 + t.tm_mday;
-  return file_date >= yymmdd_value(std::string_view(last_packet_date, sizeof door::UserSettings::last_packet_date));
+  long file_day = spitfire::file_stamp(news_path) / 100;
+  return file_day >= yymmdd_value(std::string_view(last_packet_date, sizeof door::UserSettings::last_packet_date));
 }
 
 std::vector<std::string> pack_arguments(const std::string& pack_command, const std::string& packet,

@@ -268,25 +268,39 @@ TEST_F(SessionTest, NoByeMakesGoodbyeAQuit) {
 }
 
 TEST_F(SessionTest, CallerCheckFailureSkipsTheMenu) {
-  BoardSpec board;
-  board.users = {"SYSOP", "JANE OTHER"};
-  home_.write_board(board);
-  auto s = start_door(home_);
-  ASSERT_TRUE(s->read_to_eof(kWaitMs));
-  const std::string& out = s->output();
-  EXPECT_NE(out.find("\r\nDOOR.SYS name = JOHN CALLER\r\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("SFUSERS name = JANE OTHER\r\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("TEXT32\r\n"), std::string::npos);
-  EXPECT_NE(out.find("TEXT39\r\n"), std::string::npos);
-  EXPECT_EQ(out.find(kPrompt), std::string::npos);
-  EXPECT_EQ(out.find("MENU"), std::string::npos);
-  EXPECT_EQ(s->wait_exit(kWaitMs), 0);
-  EXPECT_EQ(home_.user_records().size(), 1u) << "settings are still loaded and saved";
-  auto lines = log_lines(callers_log());
-  ASSERT_EQ(lines.size(), 4u) << read_file(callers_log());
-  EXPECT_EQ(lines[1], "    TEXT32");
-  EXPECT_EQ(lines[2], "    TEXT39");
-  EXPECT_TRUE(std::regex_match(lines[3], kClosed));
+  const struct {
+    std::string drop_name;
+    std::string sfusers_name;
+  } cases[] = {
+      {"JOHN CALLER", "JANE OTHER"},
+      {"", "JOHN CALLER"},  // an empty name is nobody's
+  };
+  for (const auto& c : cases) {
+    fs::remove(callers_log());
+    fs::remove(home_.home() + "USERS.PEL");
+    BoardSpec board;
+    board.users = {"SYSOP", c.sfusers_name};
+    home_.write_board(board);
+    DoorSys door;
+    door.name = c.drop_name;
+    home_.write_door_sys(door);
+    auto s = start_door(home_);
+    ASSERT_TRUE(s->read_to_eof(kWaitMs));
+    const std::string& out = s->output();
+    EXPECT_NE(out.find("\r\nDOOR.SYS name = " + c.drop_name + "\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("SFUSERS name = " + c.sfusers_name + "\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("TEXT32\r\n"), std::string::npos);
+    EXPECT_NE(out.find("TEXT39\r\n"), std::string::npos);
+    EXPECT_EQ(out.find(kPrompt), std::string::npos);
+    EXPECT_EQ(out.find("MENU"), std::string::npos);
+    EXPECT_EQ(s->wait_exit(kWaitMs), 0);
+    EXPECT_EQ(home_.user_records().size(), 1u) << "settings are still loaded and saved";
+    auto lines = log_lines(callers_log());
+    ASSERT_EQ(lines.size(), 4u) << read_file(callers_log());
+    EXPECT_EQ(lines[1], "    TEXT32");
+    EXPECT_EQ(lines[2], "    TEXT39");
+    EXPECT_TRUE(std::regex_match(lines[3], kClosed));
+  }
 }
 
 TEST_F(SessionTest, OtherDropFileKindIsRefused) {
