@@ -43,9 +43,9 @@ echo "== The log"
 cat "$home/PELORIN.LOG" 2>/dev/null || sed 's/^    //' "$demo/gen/CALLERS.TMP"
 
 echo
-echo "== The replies as the board holds them now"
-"$bin/tools/qwktool/qwktool" base "$demo/msgs/SFMSG" 1 3
-"$bin/tools/qwktool/qwktool" base "$demo/msgs/SFMSG" 3 2
+echo "== The replies as the board holds them now: the newest message of conferences 1 and 3"
+"$bin/tools/qwktool/qwktool" base "$demo/msgs/SFMSG" 1 1
+"$bin/tools/qwktool/qwktool" base "$demo/msgs/SFMSG" 3 1
 
 echo
 echo "== The packet made for the caller"
