@@ -172,6 +172,21 @@ TEST_F(ConferenceMenu, GroupCommands) {
       EXPECT_NE(out.find(" Copying Spitfire Queue..." + erase + "\f"), std::string::npos);
     }
   }
+
+  // Without SFUSERS.DAT the copy is a fatal error (exit code 0).
+  std::filesystem::remove(home_.file("main/SFUSERS.DAT"));
+  door::set_exit_function([](int code) { throw code; });
+  type("C\r");
+  int code = -1;
+  try {
+    conference_menu();
+  } catch (int c) {
+    code = c;
+  }
+  door::set_exit_function(nullptr);
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(home_.read("PEL.LOG").find("TEXT3"), std::string::npos);
+  EXPECT_EQ(mode(4), 1);
 }
 
 // With colour the page stays and the changed marker is redrawn in place.

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "door/config.h"
 #include "door/text_table.h"
@@ -75,8 +76,23 @@ TEST(DataFilesTest, SampleConfigurationSetsEveryFormat) {
 
 TEST(DataFilesTest, DoorIdStartsWithTheDoorsName) {
   std::string id = contents("PELORIN.ID");
-  EXPECT_EQ(id.substr(0, 16), "DOOR = Pelorin\r\n");
-  EXPECT_NE(id.find("CONTROLNAME = PELORIN\r\n"), std::string::npos);
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < id.size();) {
+    size_t end = id.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos) << "every line ends in CR LF";
+    lines.push_back(id.substr(at, end - at));
+    at = end + 2;
+  }
+  ASSERT_GE(lines.size(), 3u);
+  // Readers identify the door by the first three lines.
+  EXPECT_EQ(lines[0], "DOOR = Pelorin");
+  EXPECT_EQ(lines[1].rfind("VERSION = ", 0), 0u) << lines[1];
+  EXPECT_GT(lines[1].size(), 10u);
+  EXPECT_EQ(lines[2].rfind("SYSTEM = ", 0), 0u) << lines[2];
+  EXPECT_GT(lines[2].size(), 9u);
+  const std::vector<std::string> rest(lines.begin() + 3, lines.end());
+  EXPECT_EQ(rest, (std::vector<std::string>{"CONTROLNAME = PELORIN", "CONTROLTYPE = ADD", "CONTROLTYPE = DROP",
+                                            "CONTROLTYPE = RESET", "MIXEDCASE = YES"}));
 }
 
 }  // namespace

@@ -65,7 +65,11 @@ bool File::open(std::string_view path, OpenMode mode, Share share) {
     ::close(fd);
     return false;
   }
-  if (mode == OpenMode::kCreate && ::ftruncate(fd, 0) != 0) {
+  // An empty file is not truncated: on ext4 a truncation to 0 makes the
+  // last close start writing the file back, which a scan that creates one
+  // index file per conference would pay for every conference. The size is
+  // taken again here, after a deny-all lock, not before it.
+  if (mode == OpenMode::kCreate && (::fstat(fd, &st) != 0 || st.st_size > 0) && ::ftruncate(fd, 0) != 0) {
     errno_ = errno;
     ::close(fd);
     return false;

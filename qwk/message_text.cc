@@ -6,31 +6,46 @@
 #include "qwk/qwk_header.h"
 
 namespace qwk {
+namespace {
+
+// Copies bytes from in to out up to the first NUL or 01 (at most n bytes)
+// and returns how many were copied; eight at a time while none of the eight
+// is below 2.
+size_t copy_plain(const uint8_t* in, size_t n, uint8_t* out) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighs = 0x8080808080808080ull;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, in + i, 8);
+    if ((w - 2 * kOnes) & ~w & kHighs) break;  // some byte is 00 or 01
+    std::memcpy(out + i, &w, 8);
+  }
+  for (; i < n && in[i] > 0x01; ++i) out[i] = in[i];
+  return i;
+}
+
+}  // namespace
 
 size_t convert_message_text(const uint8_t* text, size_t length, uint8_t* out) {
   // Input longer than the capacity cannot come from the reader; cut anyway so
   // out can never be overrun.
   if (length > kConvertedCapacity - 1) length = kConvertedCapacity - 1;
-  // The text ends at its first NUL.
-  if (length > 0) {
-    if (const void* nul = std::memchr(text, 0, length)) length = static_cast<const uint8_t*>(nul) - text;
-  }
   size_t i = 0, o = 0;
   int column = 0;
   while (i < length) {
     // Bytes that reach at most column 71 are copied as they are up to the
-    // next line end: only from column 72 on may a blank become a line end.
+    // next line end or NUL: only from column 72 on may a blank become a
+    // line end.
     if (column < 71) {
-      const size_t span = std::min<size_t>(length - i, static_cast<size_t>(71 - column));
-      const void* eol = std::memchr(text + i, 0x01, span);
-      const size_t plain = eol != nullptr ? static_cast<const uint8_t*>(eol) - (text + i) : span;
-      std::memcpy(out + o, text + i, plain);
+      const size_t plain = copy_plain(text + i, std::min<size_t>(length - i, 71 - column), out + o);
       i += plain;
       o += plain;
       column += static_cast<int>(plain);
       if (i == length) break;
     }
-    uint8_t b = text[i];
+    const uint8_t b = text[i];
+    if (b == 0) break;  // the text ends at its first NUL
     if (b == 0x01) {
       out[o++] = kLineEnd;
       column = 0;
@@ -43,7 +58,7 @@ size_t convert_message_text(const uint8_t* text, size_t length, uint8_t* out) {
       // Keep the blank when the line has another one before column 79, so
       // the break falls there; else break the line here.
       bool later_blank = false;
-      for (size_t j = i + 1, left = column >= 79 ? 0 : 79 - column; left > 0 && j < length; ++j, --left) {
+      for (size_t j = i + 1, left = column >= 79 ? 0 : 79 - column; left > 0 && j < length && text[j] != 0; ++j, --left) {
         if (text[j] == ' ') {
           later_blank = true;
           break;

@@ -174,19 +174,21 @@ TEST_F(PostRepliesTest, ConferenceRules) {
     char status;
     const char* dontpost;
     int lands_in;  // 0: refused
+    bool above_table;  // text-table entry 25 reported
   };
   const Case cases[] = {
-      {"byte 123", 4, "0", ' ', "", 4},
-      {"blank byte takes the number field", -1, "    3", ' ', "", 3},
-      {"conference 0 is 1", 0, "0", ' ', "", 1},
-      {"300 in the number field counts as 44: no such conference", -1, "300", ' ', "", 1},
-      {"above the table goes to 1", 99, "0", ' ', "", 1},
-      {"above the table refused with DONTPOST", 99, "0", ' ', "Y", 0},
-      {"255 refused with DONTPOST", 255, "0", ' ', "YES", 0},
-      {"unreadable conference refused", 5, "0", ' ', "", 0},
-      {"private reply to a public-only conference refused", 2, "0", '~', "", 0},
-      {"grave accent is private too", 2, "0", '`', "", 0},
-      {"public reply to a public-only conference", 2, "0", '-', "", 2},
+      {"byte 123", 4, "0", ' ', "", 4, false},
+      {"blank byte takes the number field", -1, "    3", ' ', "", 3, false},
+      {"conference 0 is 1", 0, "0", ' ', "", 1, false},
+      {"300 in the number field counts as 44: no such conference", -1, "300", ' ', "", 1, true},
+      {"above the table goes to 1", 99, "0", ' ', "", 1, true},
+      {"above the table refused with DONTPOST", 99, "0", ' ', "Y", 0, true},
+      {"255 goes to 1", 255, "0", ' ', "", 1, true},
+      {"255 refused with DONTPOST", 255, "0", ' ', "YES", 0, true},
+      {"unreadable conference refused", 5, "0", ' ', "", 0, false},
+      {"private reply to a public-only conference refused", 2, "0", '~', "", 0, false},
+      {"grave accent is private too", 2, "0", '`', "", 0, false},
+      {"public reply to a public-only conference", 2, "0", '-', "", 2, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -202,6 +204,7 @@ TEST_F(PostRepliesTest, ConferenceRules) {
     b.write_msg(message_file({r}));
     EXPECT_EQ(post_replies(), c.lands_in ? 1 : 0);
     for (int n = 1; n <= 5; ++n) EXPECT_EQ(b.count(n), n == c.lands_in ? 1 : 0) << n;
+    EXPECT_EQ(b.log().find("TEXT25") != std::string::npos, c.above_table);
     if (!c.lands_in) {
       EXPECT_NE(screen_text().find("    -   Denied attempt to post message in conference"), std::string::npos);
       EXPECT_EQ(b.log().find("Message entered"), std::string::npos);

@@ -156,6 +156,27 @@ TEST(AutoPilot, EarlierPacketsInLocalDirAreKept) {
   }
 }
 
+// A reply packet that cannot be posted (written for another board) is
+// reported; the event still makes the caller's packet.
+TEST(AutoPilot, FailedPostingIsReportedAndTheScanStillRuns) {
+  SampleBoard board;
+  ASSERT_TRUE(board.ok());
+  Reply reply;
+  reply.subject = "Meant for another board";
+  ASSERT_TRUE(write_reply_packet(board.local_dir() + "SAMPLE.REP", board.bbsid(), {reply}, board.scratch(), "OTHER"));
+  const int before = message_count(board.msgs(), 1);
+  auto run = run_program_capture(board.door_options({board.local_door_sys(), "EVENT"}).argv, "", board.env(),
+                                 board.home(), 60000);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(message_count(board.msgs(), 1), before);
+  const auto lines = log_lines(board.callers_log());
+  EXPECT_TRUE(has_line(lines, "    " + board.text(40))) << read_file(board.callers_log());
+  EXPECT_TRUE(file_exists(board.local_dir() + "SAMPLE.QWK"));
+  const std::string users = read_file(board.home() + "USERS.PEL");
+  EXPECT_EQ(le16_at(users, 111), 1);
+  EXPECT_EQ(users.substr(121, 4), std::string(4, '\0')) << "the packet stays acceptable";
+}
+
 TEST(AutoPilot, NothingWaitingAndNothingNew) {
   SampleBoard board;
   ASSERT_TRUE(board.ok());

@@ -241,6 +241,12 @@ TEST_F(MailDownloadTest, LargePacketArrivesWhole) {
   ASSERT_TRUE(sz_started_);
   ASSERT_EQ(run_on_line(s->line_fd(), caller_dir(), "timeout 120 rz -b -q"), 0);
   ASSERT_TRUE(s->read_until(kPrompt, kWaitMs)) << s->output() << s->stderr_output();
+  // The scan row: the High column, the blinking marker (a star at every
+  // 8th message, a blank at every 16th, erased at the end), Your and Total.
+  std::string row = "  1500   ";
+  for (int i = 8; i <= 1500; i += 8) row += std::string("\b \b") + (i % 16 == 0 ? ' ' : '*');
+  row += "\b \b    0     1500\r\n";
+  EXPECT_NE(s->output().find(row), std::string::npos) << s->output().substr(0, 2000);
   quit(*s);
   const std::string received = read_file(caller_dir() + "MAILBBS.QWK");
   EXPECT_GT(received.size(), 200000u);

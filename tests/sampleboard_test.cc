@@ -210,6 +210,28 @@ TEST(SampleboardTest, DosPathsOnTheNamedDrive) {
   EXPECT_EQ(ltext(d.read("bbs/gen/SFNODE.DAT"), 105, 24), "M:\\MSGS\\");
 }
 
+// PELORIN.CNF keeps 49 characters of an archiver command: a longer path is
+// replaced by the bare name, which the door finds on PATH.
+TEST(SampleboardTest, ArchiverCommandFitsItsField) {
+  const struct {
+    std::string pelzip;
+    std::string named;
+  } cases[] = {
+      {"/opt/pelorin/bin/pelzip", "/opt/pelorin/bin/pelzip"},
+      {"/home/sysop/src/pelorin/build-demo/tools/pelzip/pelzip", "pelzip"},
+  };
+  for (const auto& c : cases) {
+    TempDir d;
+    RunResult r = run_program_capture(
+        {sampleboard(), d.file("bbs"), "--door-home", d.file("home"), "--pelzip", c.pelzip});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string cnf = d.read("home/PELORIN.CNF");
+    EXPECT_NE(cnf.find("PACK1QWK=" + c.named + " -a\r\n"), std::string::npos) << cnf;
+    EXPECT_NE(cnf.find("PACK1REP=" + c.named + " -x\r\n"), std::string::npos) << cnf;
+    EXPECT_EQ(r.out.find("pelzip on PATH") != std::string::npos, c.named != c.pelzip) << r.out;
+  }
+}
+
 TEST(SampleboardTest, BadArgumentsShowUsage) {
   TempDir d;
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
