@@ -20,6 +20,7 @@
 #include "qwk/index_file.h"
 #include "qwk/message_text.h"
 #include "qwk/qwk_header.h"
+#include "qwk/scan_header.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/message_base.h"
 #include "spitfire/read_ahead.h"
@@ -80,13 +81,6 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
 // zero bytes after the name).
 std::string_view stored(std::string_view s) { return s.substr(0, s.find('\0')); }
 
-std::string upper(std::string_view s) {
-  std::string r(s);
-  for (char& c : r)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return r;
-}
-
 bool session_ending() { return doorio::session().ending != 0; }
 
 bool space_pressed() { return doorio::door_inkey() == ' '; }
@@ -102,7 +96,8 @@ void report_write_failure(int err) {
 // Converts one text and writes its header and text blocks. A message that
 // fits the output buffer is converted and padded right there (conversion
 // adds at most the final line end), saving a copy of every text.
-void write_message(QwkMessageHeader& header, const uint8_t* text, size_t length) {
+void write_message(const spitfire::MessageHeaderRecord& h, int conference, uint16_t logical_number,
+                   const uint8_t* text, size_t length) {
   ScanState& s = state();
   const size_t longest = std::min(length, kConvertedCapacity - 1) + 1;
   uint8_t* out = s.messages.reserve(kBlockSize + (longest + kBlockSize - 1) / kBlockSize * kBlockSize);
@@ -115,14 +110,14 @@ void write_message(QwkMessageHeader& header, const uint8_t* text, size_t length)
   size_t text_blocks = (n + kBlockSize - 1) / kBlockSize;
   size_t padded = text_blocks * kBlockSize;
   std::memset(converted + n, ' ', padded - n);
-  header.block_count = std::to_string(text_blocks + 1);
   if (out != nullptr) {
-    encode_header(header, std::span<uint8_t, kBlockSize>(out, kBlockSize));
+    encode_scan_header(h, conference, logical_number, text_blocks + 1, std::span<uint8_t, kBlockSize>(out, kBlockSize));
     s.messages.commit(kBlockSize + padded);
     s.block_counter += static_cast<int32_t>(1 + text_blocks);
     return;
   }
-  Block block = encode_header(header);
+  Block block;
+  encode_scan_header(h, conference, logical_number, text_blocks + 1, block);
   if (!s.messages.write(block.data(), block.size())) {
     report_write_failure(s.messages.error());
     return;
@@ -250,23 +245,10 @@ int scan_conference(int k) {
         ++yours;
         headers.mark_received(&h);
       }
-      QwkMessageHeader q;
-      q.status = static_cast<uint8_t>(priv ? (h.received_flag ? '+' : '*') : (h.received_flag ? '-' : ' '));
-      q.number = std::to_string(h.number);
-      q.date = std::string(h.date, sizeof h.date);
-      q.time = std::string(h.time, 5);
-      q.to = upper(stored(h.to.text()));
-      q.from = upper(stored(h.from.text()));
-      q.subject = std::string(stored(h.subject.text()));
-      q.password = "";
-      q.reference = (h.thread_flag && h.thread_number < h.number) ? std::to_string(h.thread_number) : "0";
-      q.active = kActive;
-      q.conference = static_cast<uint16_t>(n);
-      q.logical_number = static_cast<uint16_t>(s.packet_count);  // 16 bits by the format
-      q.network_tag = ' ';
       const int32_t header_block = s.block_counter;
       size_t length = texts.read(h, s.text, spitfire::kMaxReadText, net);
-      write_message(q, s.text, length);
+      // The logical number has 16 bits by the format.
+      write_message(h, n, static_cast<uint16_t>(s.packet_count), s.text, length);
       if (with_index && !s.abort) {
         if (to_me && !write_index(personal, header_block, n)) index_write_failed(20);
         if (!s.abort && !write_index(ndx, header_block, n)) index_write_failed(21);

@@ -1,0 +1,93 @@
+#include "qwk/scan_header.h"
+
+#include <charconv>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace qwk {
+namespace {
+
+// A stored text up to its first NUL (a damaged length byte can take in the
+// zero bytes after the name).
+std::string_view stored(std::string_view s) { return s.substr(0, s.find('\0')); }
+
+uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
+
+uint8_t status(const spitfire::MessageHeaderRecord& h) {
+  if (h.private_flag) return h.received_flag ? '+' : '*';
+  return h.received_flag ? '-' : ' ';
+}
+
+// The referenced message: the thread's first one when this is a reply to it.
+int32_t reference(const spitfire::MessageHeaderRecord& h) {
+  return h.thread_flag && h.thread_number < h.number ? h.thread_number : 0;
+}
+
+// Text cut to the field and blank-padded, upper-cased when asked.
+void put(uint8_t* out, size_t offset, size_t size, std::string_view text, bool upper_case = false) {
+  const size_t n = text.size() < size ? text.size() : size;
+  for (size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<uint8_t>(text[i]);
+    out[offset + i] = upper_case ? upper(c) : c;
+  }
+  std::memset(out + offset + n, ' ', size - n);
+}
+
+void put_number(uint8_t* out, size_t offset, size_t size, long long value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  put(out, offset, size, std::string_view(digits, static_cast<size_t>(end - digits)));
+}
+
+std::string upper(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = static_cast<char>(upper(static_cast<uint8_t>(c)));
+  return r;
+}
+
+}  // namespace
+
+QwkMessageHeader scan_header(const spitfire::MessageHeaderRecord& h, int conference,
+                             uint16_t logical_number, size_t block_count) {
+  QwkMessageHeader q;
+  q.status = status(h);
+  q.number = std::to_string(h.number);
+  q.date = std::string(h.date, sizeof h.date);
+  q.time = std::string(h.time, kTimeSize);
+  q.to = upper(stored(h.to.text()));
+  q.from = upper(stored(h.from.text()));
+  q.subject = std::string(stored(h.subject.text()));
+  q.password = "";
+  q.reference = std::to_string(reference(h));
+  q.block_count = std::to_string(block_count);
+  q.active = kActive;
+  q.conference = static_cast<uint16_t>(conference);
+  q.logical_number = logical_number;
+  q.network_tag = ' ';
+  return q;
+}
+
+void encode_scan_header(const spitfire::MessageHeaderRecord& h, int conference,
+                        uint16_t logical_number, size_t block_count,
+                        std::span<uint8_t, kBlockSize> block) {
+  uint8_t* out = block.data();
+  out[kStatusOffset] = status(h);
+  put_number(out, kNumberOffset, kNumberSize, h.number);
+  put(out, kDateOffset, kDateSize, std::string_view(h.date, sizeof h.date));
+  put(out, kTimeOffset, kTimeSize, std::string_view(h.time, kTimeSize));
+  put(out, kToOffset, kToSize, stored(h.to.text()), true);
+  put(out, kFromOffset, kFromSize, stored(h.from.text()), true);
+  put(out, kSubjectOffset, kSubjectSize, stored(h.subject.text()));
+  std::memset(out + kPasswordOffset, ' ', kPasswordSize);
+  put_number(out, kReferenceOffset, kReferenceSize, reference(h));
+  put_number(out, kBlockCountOffset, kBlockCountSize, static_cast<long long>(block_count));
+  out[kActiveOffset] = kActive;
+  out[kConferenceOffset] = static_cast<uint8_t>(conference & 0xFF);
+  out[kConferenceOffset + 1] = static_cast<uint8_t>((conference >> 8) & 0xFF);
+  out[kLogicalOffset] = static_cast<uint8_t>(logical_number & 0xFF);
+  out[kLogicalOffset + 1] = static_cast<uint8_t>(logical_number >> 8);
+  out[kNetworkTagOffset] = ' ';
+}
+
+}  // namespace qwk
