@@ -1,6 +1,7 @@
 #include "qwk/message_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "qwk/qwk_header.h"
@@ -8,21 +9,32 @@
 namespace qwk {
 namespace {
 
-// Copies bytes from in to out up to the first NUL or 01 (at most n bytes)
-// and returns how many were copied; eight at a time while none of the eight
-// is below 2.
-size_t copy_plain(const uint8_t* in, size_t n, uint8_t* out) {
+// Copies bytes from in to out up to the first NUL or 01, at most n of
+// them, and returns how many were copied. Works eight bytes at a time;
+// readable bytes of in (at least n) may be read and written to out beyond
+// n: out always has room for them, since it never runs ahead of in.
+size_t copy_plain(const uint8_t* in, size_t n, size_t readable, uint8_t* out) {
   constexpr uint64_t kOnes = 0x0101010101010101ull;
   constexpr uint64_t kHighs = 0x8080808080808080ull;
   size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
+  while (i < n) {
+    if (readable - i < 8) {
+      while (i < n && in[i] > 0x01) {
+        out[i] = in[i];
+        ++i;
+      }
+      return i;
+    }
     uint64_t w;
     std::memcpy(&w, in + i, 8);
-    if ((w - 2 * kOnes) & ~w & kHighs) break;  // some byte is 00 or 01
     std::memcpy(out + i, &w, 8);
+    // The lowest byte below 2 sets the lowest high bit (a borrow only
+    // carries upward, past it).
+    const uint64_t below_two = (w - 2 * kOnes) & ~w & kHighs;
+    if (below_two != 0) return std::min(n, i + static_cast<size_t>(std::countr_zero(below_two) / 8));
+    i += 8;
   }
-  for (; i < n && in[i] > 0x01; ++i) out[i] = in[i];
-  return i;
+  return n;
 }
 
 }  // namespace
@@ -38,7 +50,7 @@ size_t convert_message_text(const uint8_t* text, size_t length, uint8_t* out) {
     // next line end or NUL: only from column 72 on may a blank become a
     // line end.
     if (column < 71) {
-      const size_t plain = copy_plain(text + i, std::min<size_t>(length - i, 71 - column), out + o);
+      const size_t plain = copy_plain(text + i, std::min<size_t>(length - i, 71 - column), length - i, out + o);
       i += plain;
       o += plain;
       column += static_cast<int>(plain);
@@ -57,14 +69,10 @@ size_t convert_message_text(const uint8_t* text, size_t length, uint8_t* out) {
     if (column >= 72 && b == ' ') {
       // Keep the blank when the line has another one before column 79, so
       // the break falls there; else break the line here.
-      bool later_blank = false;
-      for (size_t j = i + 1, left = column >= 79 ? 0 : 79 - column; left > 0 && j < length && text[j] != 0; ++j, --left) {
-        if (text[j] == ' ') {
-          later_blank = true;
-          break;
-        }
-      }
-      if (later_blank) {
+      const size_t end = std::min(length, i + 1 + (column >= 79 ? 0 : 79 - column));
+      size_t j = i + 1;
+      while (j < end && text[j] != ' ' && text[j] != 0) ++j;
+      if (j < end && text[j] == ' ') {
         out[o++] = ' ';
       } else {
         out[o++] = kLineEnd;

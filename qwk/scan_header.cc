@@ -27,9 +27,9 @@ int32_t reference(const spitfire::MessageHeaderRecord& h) {
 // Text cut to the field and blank-padded, upper-cased when asked.
 void put(uint8_t* out, size_t offset, size_t size, std::string_view text, bool upper_case = false) {
   const size_t n = text.size() < size ? text.size() : size;
-  for (size_t i = 0; i < n; ++i) {
-    const auto c = static_cast<uint8_t>(text[i]);
-    out[offset + i] = upper_case ? upper(c) : c;
+  std::memcpy(out + offset, text.data(), n);
+  if (upper_case) {
+    for (size_t i = offset; i < offset + n; ++i) out[i] = upper(out[i]);
   }
   std::memset(out + offset + n, ' ', size - n);
 }

@@ -94,6 +94,18 @@ TEST_F(SessionTest, StartupMenuPromptAndQuitByteForByte) {
   EXPECT_EQ(s->wait_exit(kWaitMs), 0);
 }
 
+TEST_F(SessionTest, LineAsAnInheritedDescriptor) {
+  host::testing::ChildOptions o = home_.door_options({home_.door_sys_path()});
+  o.line_as_fd = 5;
+  for (auto& e : o.env)
+    if (e.first == "PELORIN_COM1") e.second = "fd:5";
+  host::testing::ChildSession s;
+  ASSERT_TRUE(s.start(o)) << s.error();
+  ASSERT_TRUE(s.read_until(kPrompt, kWaitMs)) << s.output() << s.stderr_output();
+  expect_startup(s.output(), kMenuBbs);
+  quit(s);
+}
+
 TEST_F(SessionTest, ColourBannerMenuAndPrompt) {
   DoorSys door;
   door.color = true;
