@@ -150,7 +150,7 @@ TEST_F(Assemble, PelzipWhenBuilt) {
   std::string pelzip = build ? std::string(build) + "/tools/pelzip/pelzip" : "";
   if (pelzip.empty() || !fs::exists(pelzip)) GTEST_SKIP() << "pelzip not built";
   std::snprintf(door::config().packer[0], door::kPackerSize, "PELZIP");
-  std::snprintf(door::config().packer[1], door::kPackerSize, "%s -a", pelzip.c_str());
+  std::snprintf(door::config().packer[1], door::kPackerSize, "pelzip -a");
   door::user_settings().option_a &= static_cast<uint8_t>(~1);
   door::user_settings().option_b &= static_cast<uint8_t>(~1);
   Board::set(door::kAddNews, "NEW");

@@ -41,11 +41,10 @@ class PelzipIntakeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string build = host::env("PELORIN_BUILD_DIR");
-    pelzip = build + "/tools/pelzip/pelzip";
-    if (build.empty() || !host::file_exists(pelzip)) GTEST_SKIP() << "pelzip not built";
+    if (build.empty() || !host::file_exists(build + "/tools/pelzip/pelzip")) GTEST_SKIP() << "pelzip not built";
     std::snprintf(door::config().packer[2], door::kPackerSize, "%s -x", pelzip.c_str());
   }
-  std::string pelzip;
+  std::string pelzip = "pelzip";  // found on PATH, as a sysop names it
   ReplyBoard board{3};
 };
 

@@ -55,7 +55,7 @@ int decimal(const std::string& s) {
 }  // namespace
 
 std::string mail_config(const MailSetup& setup) {
-  const std::string pelzip = build_path("tools/pelzip/pelzip");
+  const std::string pelzip = "pelzip";  // on PATH: a full path may not fit the field
   std::string cnf;
   cnf += "BBSNAME=Mail Test Board\r\n";
   cnf += "BBSCITY=Testville, OR\r\n";
