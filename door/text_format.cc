@@ -10,10 +10,10 @@ namespace {
 
 constexpr int kFormatBuffer = 82;  // the size door_printf formats into
 
-// Rewrites format so that its one integer conversion takes a long.
-// False when the format holds anything else than one such conversion
-// (other conversions, '*' widths, no conversion at all).
-bool normalise(const char* format, std::string* out) {
+// Rewrites format so that each integer conversion takes a long. False when
+// the format holds anything else than exactly `wanted` such conversions
+// (other conversions, '*' widths, too few or too many).
+bool normalise(const char* format, int wanted, std::string* out) {
   int conversions = 0;
   out->clear();
   for (const char* p = format; *p;) {
@@ -41,18 +41,20 @@ bool normalise(const char* format, std::string* out) {
     out->append(spec);
     ++conversions;
   }
-  return conversions == 1;
+  return conversions == wanted;
+}
+
+std::string plain_text(const char* format) {
+  std::string plain(format);
+  if (plain.size() > kFormatBuffer - 1) plain.resize(kFormatBuffer - 1);
+  return plain;
 }
 
 }  // namespace
 
 std::string format_with_number(const char* format, long value) {
   std::string checked;
-  if (!normalise(format, &checked)) {
-    std::string plain(format);
-    if (plain.size() > kFormatBuffer - 1) plain.resize(kFormatBuffer - 1);
-    return plain;
-  }
+  if (!normalise(format, 1, &checked)) return plain_text(format);
   char buffer[kFormatBuffer];
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
@@ -61,8 +63,23 @@ std::string format_with_number(const char* format, long value) {
   return buffer;
 }
 
+std::string format_with_numbers(const char* format, long first, long second) {
+  std::string checked;
+  if (!normalise(format, 2, &checked)) return plain_text(format);
+  char buffer[kFormatBuffer];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+  std::snprintf(buffer, sizeof buffer, checked.c_str(), first, second);
+#pragma GCC diagnostic pop
+  return buffer;
+}
+
 void print_with_number(const char* format, long value) {
   doorio::door_print(format_with_number(format, value).c_str());
+}
+
+void print_with_numbers(const char* format, long first, long second) {
+  doorio::door_print(format_with_numbers(format, first, second).c_str());
 }
 
 }  // namespace door

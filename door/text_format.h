@@ -1,6 +1,6 @@
 // Text-table entries that the door uses as formats with one number. The
 // sysop may edit PELTEXT.DAT, so an entry is used as a format only when it
-// holds exactly one integer conversion; otherwise it is shown as it stands.
+// holds exactly the integer conversions it is given; otherwise it is shown as it stands.
 #pragma once
 #include <string>
 
@@ -10,5 +10,8 @@ namespace door {
 std::string format_with_number(const char* format, long value);
 // Prints format_with_number(format, value) with door_print.
 void print_with_number(const char* format, long value);
+// The same for entries with exactly two integer conversions.
+std::string format_with_numbers(const char* format, long first, long second);
+void print_with_numbers(const char* format, long first, long second);
 
 }  // namespace door

@@ -33,5 +33,22 @@ TEST(FormatWithNumber, CutToTheFormatBuffer) {
   EXPECT_EQ(format_with_number(std::string(90, 'y').c_str(), 1), std::string(81, 'y'));
 }
 
+// The out-of-memory line gives two numbers; an edited entry with any other
+// conversion is shown as it stands instead of reading arguments that are
+// not there.
+TEST(TextFormat, TwoNumbersOnlyWithExactlyTwoConversions) {
+  struct Case {
+    const char* format;
+    const char* expected;
+  } cases[] = {
+      {"Asked %ld, free %ld.", "Asked 65536, free 12."},
+      {"Asked %d, free %u.", "Asked 65536, free 12."},
+      {"Asked %ld.", "Asked %ld."},
+      {"Asked %s, free %ld.", "Asked %s, free %ld."},
+      {"%ld %ld %ld", "%ld %ld %ld"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(format_with_numbers(c.format, 65536, 12), c.expected) << c.format;
+}
+
 }  // namespace
 }  // namespace door

@@ -12,6 +12,7 @@
 #include "door/config.h"
 #include "door/report.h"
 #include "door/session_state.h"
+#include "door/text_format.h"
 #include "door/text_table.h"
 #include "door/user_settings.h"
 #include "doorio/doorio.h"
@@ -360,7 +361,7 @@ int scan_messages() {
   std::unique_ptr<uint8_t[]> converted(new (std::nothrow) uint8_t[kConvertedBuffer]);
   if (!text || !converted) {
     door::report_text(5);
-    doorio::door_printf(door::text(34), 65536ul, 0ul);
+    door::print_with_numbers(door::text(34), 65536L, 0L);
     door::fatal_error(1);
   }
   ScanState& s = state();

@@ -8,6 +8,7 @@
 #include "door/config.h"
 #include "door/report.h"
 #include "door/session_state.h"
+#include "door/text_format.h"
 #include "door/text_table.h"
 #include "door/user_settings.h"
 #include "doorio/doorio.h"
@@ -114,7 +115,7 @@ uint16_t post_replies() {
   std::unique_ptr<uint8_t[]> body(new (std::nothrow) uint8_t[kBodyBufferSize]);
   if (!body) {
     door::report_text(5);
-    doorio::door_printf(door::text(34), 65536L, 0L);
+    door::print_with_numbers(door::text(34), 65536L, 0L);
     door::fatal_error(1);
   }
 

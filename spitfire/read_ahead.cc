@@ -86,7 +86,12 @@ size_t TextReader::read(const MessageHeaderRecord& h, uint8_t* buffer, size_t ca
       const size_t take = std::min(used, capacity - length);
       last_block_start = length;
       last_is_line_end_pair = used == 2 && block[1] == kLineEnd;
-      std::memcpy(buffer + length, block + 1, take);
+      // A whole block's text when the room allows: a copy of fixed size
+      // is a few vector moves, one of variable size a slower string move.
+      if (capacity - length >= kBlockTextSize)
+        std::memcpy(buffer + length, block + 1, kBlockTextSize);
+      else
+        std::memcpy(buffer + length, block + 1, take);
       length += take;
     }
   }
