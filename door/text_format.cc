@@ -26,19 +26,19 @@ bool normalise(const char* format, int wanted, std::string* out) {
       p += 2;
       continue;
     }
-    std::string spec = "%";
+    std::string conversion = "%";
     ++p;
-    while (*p && std::strchr("-+ 0#", *p)) spec.push_back(*p++);
-    while (*p >= '0' && *p <= '9') spec.push_back(*p++);
+    while (*p && std::strchr("-+ 0#", *p)) conversion.push_back(*p++);
+    while (*p >= '0' && *p <= '9') conversion.push_back(*p++);
     if (*p == '.') {
-      spec.push_back(*p++);
-      while (*p >= '0' && *p <= '9') spec.push_back(*p++);
+      conversion.push_back(*p++);
+      while (*p >= '0' && *p <= '9') conversion.push_back(*p++);
     }
     while (*p == 'h' || *p == 'l') ++p;  // any length: the value is passed as a long
     if (!*p || !std::strchr("diuxXo", *p)) return false;
-    spec.push_back('l');
-    spec.push_back(*p++);
-    out->append(spec);
+    conversion.push_back('l');
+    conversion.push_back(*p++);
+    out->append(conversion);
     ++conversions;
   }
   return conversions == wanted;

@@ -275,16 +275,16 @@ TEST_F(DoorSysTest, OtherKindsAreRecognisedForStartUpToRefuse) {
 
 TEST_F(DoorSysTest, PortSpecs) {
   struct Case {
-    const char* spec;
+    const char* port_option;
     int code;
   } cases[] = {{"PORT:2F8:3", 0}, {"port:3F8:4", 0}, {"PORT:F:1", 8}, {"PORT:2F8", 7}, {"PORT:2F8:3:", 7}};
   for (const Case& c : cases) {
     door_reset_for_testing();
     door_set_service_thread(false);
     dir_.write("DOOR.SYS", testing::join_lines(door_sys_lines()));
-    EXPECT_EQ(door_open(dir_.file("DOOR.SYS").c_str(), c.spec), c.code) << c.spec;
+    EXPECT_EQ(door_open(dir_.file("DOOR.SYS").c_str(), c.port_option), c.code) << c.port_option;
     if (c.code != 0) {
-      EXPECT_EQ(session().local_mode, 1) << c.spec;
+      EXPECT_EQ(session().local_mode, 1) << c.port_option;
     }
     door_close();
   }

@@ -147,7 +147,7 @@ bool door_unhandled_ext_key();
 
 // --- Drop file and lifecycle -----------------------------------------------
 // 0 on success, else 1 (cannot open), 2 (unusable), 3 (unknown kind),
-// 7 (malformed port spec), 8 (no FOSSIL).
+// 7 (a malformed PORT:base:irq), 8 (no FOSSIL).
 int door_open(const char* drop_path, const char* port_spec1 = nullptr, const char* port_spec2 = nullptr);
 void door_close();
 bool door_is_open();

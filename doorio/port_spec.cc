@@ -6,9 +6,9 @@
 namespace doorio {
 namespace {
 
-bool names_port(const char* spec) {
-  if (!spec) return false;
-  std::string head(spec, strnlen(spec, 15));
+bool names_port(const char* given) {
+  if (!given) return false;
+  std::string head(given, strnlen(given, 15));
   for (char& c : head) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
@@ -34,19 +34,19 @@ int hex_value(const std::string& text, bool* ok) {
 }  // namespace
 
 int choose_port_spec(const char* spec1, const char* spec2, int* port) {
-  const char* spec = names_port(spec2) ? spec2 : names_port(spec1) ? spec1 : nullptr;
-  if (!spec) return 0;
-  const size_t head = strnlen(spec, 12);
+  const char* given = names_port(spec2) ? spec2 : names_port(spec1) ? spec1 : nullptr;
+  if (!given) return 0;
+  const size_t head = strnlen(given, 12);
   int colons = 0;
-  for (size_t i = 0; i < head; ++i) colons += spec[i] == ':';
+  for (size_t i = 0; i < head; ++i) colons += given[i] == ':';
   if (colons != 2) return 7;
-  const size_t len = std::strlen(spec);
+  const size_t len = std::strlen(given);
   std::string first;
   size_t i = 5;
-  for (; i < len && spec[i] != ':' && first.size() < 4; ++i) first += spec[i];
-  while (i < len && spec[i] != ':') ++i;
+  for (; i < len && given[i] != ':' && first.size() < 4; ++i) first += given[i];
+  while (i < len && given[i] != ':') ++i;
   if (i < len) ++i;
-  std::string second(spec + std::min(i, len));
+  std::string second(given + std::min(i, len));
   if (!first.empty() && first[0] == 'F') return 8;  // no FOSSIL driver answers here
   bool ok = false;
   const int base = hex_value(first, &ok);

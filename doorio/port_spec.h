@@ -5,8 +5,8 @@
 
 namespace doorio {
 
-// 0 with *port set (unchanged when no spec names a port), 7 for a
-// malformed spec, 8 for a FOSSIL request. The second spec is examined first.
+// 0 with *port set (unchanged when neither names a port), 7 for a
+// malformed one, 8 for a FOSSIL request. The second is examined first.
 int choose_port_spec(const char* spec1, const char* spec2, int* port);
 
 }  // namespace doorio

@@ -112,10 +112,10 @@ bool start(Console& c, FILE* out, FILE* in, bool own) {
 bool console_open(bool line_on_stdio) {
   Console& c = con();
   if (c.term != nullptr) return true;
-  std::string spec = env("PELORIN_CONSOLE");
-  if (spec == "none") return false;
-  if (!spec.empty()) {
-    int fd = ::open(spec.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  std::string console = env("PELORIN_CONSOLE");
+  if (console == "none") return false;
+  if (!console.empty()) {
+    int fd = ::open(console.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
     if (!::isatty(fd)) {
       ::close(fd);

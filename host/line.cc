@@ -12,28 +12,28 @@
 
 namespace host {
 
-std::unique_ptr<Line> open_line_spec(const std::string& spec, std::string* error) {
-  if (spec == "stdio") return std::make_unique<FdLine>(0, 1, false);
-  if (spec.rfind("fd:", 0) == 0) {
+std::unique_ptr<Line> open_line_spec(const std::string& setting, std::string* error) {
+  if (setting == "stdio") return std::make_unique<FdLine>(0, 1, false);
+  if (setting.rfind("fd:", 0) == 0) {
     char* end = nullptr;
-    long n = std::strtol(spec.c_str() + 3, &end, 10);
-    if (end == spec.c_str() + 3 || *end != '\0' || n < 0 || n > 65535 || ::fcntl(static_cast<int>(n), F_GETFD) < 0) {
-      if (error != nullptr) *error = "no open descriptor " + spec;
+    long n = std::strtol(setting.c_str() + 3, &end, 10);
+    if (end == setting.c_str() + 3 || *end != '\0' || n < 0 || n > 65535 || ::fcntl(static_cast<int>(n), F_GETFD) < 0) {
+      if (error != nullptr) *error = "no open descriptor " + setting;
       return nullptr;
     }
     int fd = static_cast<int>(n);
     return std::make_unique<FdLine>(fd, fd, false);
   }
-  if (spec.empty()) {
+  if (setting.empty()) {
     if (error != nullptr) *error = "no line given";
     return nullptr;
   }
   int fd;
   do {
-    fd = ::open(spec.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    fd = ::open(setting.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    if (error != nullptr) *error = "cannot open " + spec + ": " + error_text(errno);
+    if (error != nullptr) *error = "cannot open " + setting + ": " + error_text(errno);
     return nullptr;
   }
   return std::make_unique<FdLine>(fd, fd, true);
@@ -45,9 +45,9 @@ std::unique_ptr<Line> open_com_line(int n, std::string* error) {
     return nullptr;
   }
   std::string var = "PELORIN_COM" + std::to_string(n);
-  std::string spec = env(var.c_str());
-  if (spec.empty()) spec = "/dev/ttyS" + std::to_string(n - 1);
-  return open_line_spec(spec, error);
+  std::string setting = env(var.c_str());
+  if (setting.empty()) setting = "/dev/ttyS" + std::to_string(n - 1);
+  return open_line_spec(setting, error);
 }
 
 }  // namespace host

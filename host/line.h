@@ -39,8 +39,8 @@ class Line {
 // (default /dev/ttyS<n-1>), "stdio" or "fd:N". nullptr with *error set
 // when it cannot be opened.
 std::unique_ptr<Line> open_com_line(int n, std::string* error);
-// The same for an explicit specification ("stdio", "fd:3", "/dev/pts/4").
-std::unique_ptr<Line> open_line_spec(const std::string& spec, std::string* error);
+// The same for an explicit setting ("stdio", "fd:3", "/dev/pts/4").
+std::unique_ptr<Line> open_line_spec(const std::string& setting, std::string* error);
 
 // An in-memory line for tests: what the door writes collects in output(),
 // input is pushed with feed().

@@ -38,13 +38,13 @@ std::string text_of(int poster, int k) {
 
 // Run only as a child: posts this poster's replies into conference 1.
 TEST(ConcurrentPosting, DISABLED_Poster) {
-  std::string spec;
+  std::string poster_arg;
   for (const std::string& a : ::testing::internal::GetArgvs())
-    if (a.rfind(kPosterFlag, 0) == 0) spec = a.substr(sizeof kPosterFlag - 1);
-  ASSERT_FALSE(spec.empty());
-  size_t colon = spec.rfind(':');
-  const std::string dir = spec.substr(0, colon);
-  const int poster = std::stoi(spec.substr(colon + 1));
+    if (a.rfind(kPosterFlag, 0) == 0) poster_arg = a.substr(sizeof kPosterFlag - 1);
+  ASSERT_FALSE(poster_arg.empty());
+  size_t colon = poster_arg.rfind(':');
+  const std::string dir = poster_arg.substr(0, colon);
+  const int poster = std::stoi(poster_arg.substr(colon + 1));
 
   testing::ReplyBoard::attach(dir, 1);
   door::run_state().multi_node = true;

@@ -134,18 +134,18 @@ void DoorHome::write_numbered_text_table(const std::vector<std::pair<int, std::s
   write_home("PELTEXT.DAT", text);
 }
 
-void DoorHome::write_board(const BoardSpec& spec) const {
+void DoorHome::write_board(const BoardSpec& board) const {
   std::string node(130, '\0');
   put_text(node, 47, "M:\\BLT\\", 28);
   put_text(node, 105, "M:\\MSGS\\", 24);
   write_file(gen_dir() + "SFNODE.DAT", node);
 
   std::string system(64, '\0');
-  put16(system, 15, spec.sysop_level);
+  put16(system, 15, board.sysop_level);
   write_file(main_dir() + "SFSYSTEM.DAT", system);
 
   std::string users;
-  for (const auto& name : spec.users) {
+  for (const auto& name : board.users) {
     std::string record(315, '\0');
     put_text(record, 0, name, 30);
     users += record;
@@ -153,7 +153,7 @@ void DoorHome::write_board(const BoardSpec& spec) const {
   write_file(main_dir() + "SFUSERS.DAT", users);
 
   std::string conferences;
-  for (const auto& c : spec.conferences) {
+  for (const auto& c : board.conferences) {
     std::string record(128, '\0');
     put16(record, 0, c.level);
     put_text(record, 3, c.name, 40);

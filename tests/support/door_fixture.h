@@ -71,7 +71,7 @@ class DoorHome {
   // entry; entries given in overrides replace those lines.
   void write_numbered_text_table(const std::vector<std::pair<int, std::string>>& overrides = {}) const;
 
-  void write_board(const BoardSpec& spec) const;
+  void write_board(const BoardSpec& board) const;
   // Runs the sampleboard tool when it is built; false otherwise.
   bool make_sample_board(const std::vector<std::string>& extra_args = {}) const;
   void write_door_sys(DoorSys d) const;
