@@ -336,7 +336,9 @@ TEST_F(DownloadTest, GoodbyeAfterTheDownload) {
   ASSERT_TRUE(s->read_until(kPrompt, kWaitMs));
   ASSERT_TRUE(s->send("D;G\r"));
   receive_with_rz(*s);
-  ASSERT_TRUE(s->read_until("Hit <Esc> to Logoff now", kWaitMs)) << s->output();
+  // rz may still be draining the line when the goodbye prompt goes out, so
+  // wait for the countdown, which repeats every second.
+  ASSERT_TRUE(s->read_until(" seconds..", kWaitMs)) << s->output();
   ASSERT_TRUE(s->send("\x1b"));
   ASSERT_TRUE(s->read_to_eof(kWaitMs));
   EXPECT_EQ(s->wait_exit(kWaitMs), 0);

@@ -69,6 +69,11 @@ int run_protocol(int direction, const std::string& packet, const std::string& ex
     doorio::door_print_local("* Protocol command is empty or has more than ten arguments\r\n");
   } else {
     code = door::run_program(argv, door::ProgramKind::kProtocol);
+    // The caller's program may still be finishing its end of the protocol:
+    // give it a moment before the door speaks again, and drop what it sent
+    // last, so protocol bytes are not taken for keys at the next prompt.
+    doorio::door_sleep(1);
+    doorio::door_purge_input();
   }
 
   std::memcpy(&screen.cells[0][0], saved.data(), saved.size() * sizeof(host::Cell));
