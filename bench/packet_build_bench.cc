@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/record_bytes.h"
 #include "door/config.h"
 #include "door/session_state.h"
 #include "door/text_table.h"
@@ -38,17 +39,9 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-void put16(char* p, uint32_t v) {
-  p[0] = static_cast<char>(v);
-  p[1] = static_cast<char>(v >> 8);
-}
-void put32(char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>(v >> (8 * i));
-}
-void put_text(char* p, const std::string& s) {
-  p[0] = static_cast<char>(s.size());
-  std::memcpy(p + 1, s.data(), s.size());
-}
+using bench::put16;
+using bench::put32;
+using bench::put_text;
 
 // A text of about 380 bytes in three blocks, lines ended by 01 and a blank.
 std::string sample_text() {

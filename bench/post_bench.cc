@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/record_bytes.h"
 #include "door/config.h"
 #include "door/report.h"
 #include "door/session_state.h"
@@ -42,17 +43,9 @@ constexpr int kReplies = 10000;
 // .DAT length.
 constexpr int kStartBlocks = 1001;
 
-void put16(char* p, uint32_t v) {
-  p[0] = static_cast<char>(v);
-  p[1] = static_cast<char>(v >> 8);
-}
-void put32(char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>(v >> (8 * i));
-}
-void put_text(char* p, const std::string& s) {
-  p[0] = static_cast<char>(s.size());
-  std::memcpy(p + 1, s.data(), s.size());
-}
+using bench::put16;
+using bench::put32;
+using bench::put_text;
 
 // Conference 1 with messages 1..count: whole .IDX and .PTR records, text
 // blocks shared round-robin.

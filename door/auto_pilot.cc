@@ -32,16 +32,7 @@ void auto_pilot() {
   if (received) clear_work_dir();
 
   int n = qwk::scan_messages();
-  if (n == 0) {
-    report_error("No Messages Found.");
-    return;
-  }
-  if (n == -1) {
-    report_error("Message scan aborted.");
-    clear_work_dir();
-    return;
-  }
-  if (n < 0) return;
+  if (!scan_found_mail(n)) return;
 
   qwk::write_control(n);
   write_log(("Found " + std::to_string(n) + " messages.").c_str());

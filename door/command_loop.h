@@ -30,6 +30,10 @@ void receive_pointer_file();
 // Records a delivered packet in UserSettings (date, time, count) and stores
 // the new conference pointers.
 void record_download();
+// The outcome of a message scan that found n: false, after telling the caller
+// and the log, when there is nothing to pack (none found, or the scan was
+// aborted, which also empties the work folder, or another failure).
+bool scan_found_mail(int n);
 // Takes a reply packet that came back with a download (bidirectional
 // protocols), when there is one.
 void take_returned_reply();

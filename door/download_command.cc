@@ -92,6 +92,19 @@ void record_download() {
   dialogs::save_pointers(false);
 }
 
+bool scan_found_mail(int n) {
+  if (n == 0) {
+    report_error("No Messages Found.");
+    return false;
+  }
+  if (n == -1) {
+    report_error("Message scan aborted.");
+    clear_work_dir();
+    return false;
+  }
+  return n > 0;
+}
+
 void take_returned_reply() {
   if (!file_exists(packet_file(".REP"))) return;
   if (reply::unpack_rep()) {
@@ -117,16 +130,7 @@ void download_packet() {
   for (int k = 0; k < table.conference_count && k < spitfire::kMaxConferences; ++k) table.entries[k].new_pointer = 0;
   int n = qwk::scan_messages();
   loop.last_scan_count = n;
-  if (n == 0) {
-    report_error("No Messages Found.");
-    return;
-  }
-  if (n == -1) {
-    report_error("Message scan aborted.");
-    clear_work_dir();
-    return;
-  }
-  if (n < 0) return;
+  if (!scan_found_mail(n)) return;
 
   door_set_color(15);
   qwk::write_control(n);

@@ -11,25 +11,13 @@
 #include "door/session_state.h"
 #include "door/text_table.h"
 #include "doorio/doorio.h"
+#include "host/bytes.h"
 #include "host/file.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/message_base.h"
 
 namespace door {
 namespace {
-
-void put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
 
 std::string users_path() { return home_file("USERS.PEL"); }
 
@@ -177,15 +165,15 @@ void encode_user(const UserSettings& u, uint8_t out[kUserRecordSize]) {
   out[106] = u.option_a;
   out[107] = u.option_b;
   out[108] = u.option_c;
-  put16(out + 109, u.rep_count);
-  put16(out + 111, u.qwk_count);
-  put16(out + 113, u.max_per_packet);
+  host::put_u16(out + 109, u.rep_count);
+  host::put_u16(out + 111, u.qwk_count);
+  host::put_u16(out + 113, u.max_per_packet);
   out[115] = u.bulletin_scan;
   out[116] = u.bulletin_x;
   out[117] = u.files_scan;
-  put16(out + 118, u.max_per_conference);
+  host::put_u16(out + 118, u.max_per_conference);
   out[120] = u.option_d;
-  put32(out + 121, u.last_rep_crc);
+  host::put_u32(out + 121, u.last_rep_crc);
 }
 
 void decode_user(const uint8_t in[kUserRecordSize], UserSettings* u) {
@@ -199,15 +187,15 @@ void decode_user(const uint8_t in[kUserRecordSize], UserSettings* u) {
   u->option_a = in[106];
   u->option_b = in[107];
   u->option_c = in[108];
-  u->rep_count = get16(in + 109);
-  u->qwk_count = get16(in + 111);
-  u->max_per_packet = get16(in + 113);
+  u->rep_count = host::get_u16(in + 109);
+  u->qwk_count = host::get_u16(in + 111);
+  u->max_per_packet = host::get_u16(in + 113);
   u->bulletin_scan = in[115];
   u->bulletin_x = in[116];
   u->files_scan = in[117];
-  u->max_per_conference = get16(in + 118);
+  u->max_per_conference = host::get_u16(in + 118);
   u->option_d = in[120];
-  u->last_rep_crc = get32(in + 121);
+  u->last_rep_crc = host::get_u32(in + 121);
 }
 
 int get_scan_mode(const UserSettings& u, int conference) {

@@ -4,7 +4,9 @@
 // back at close with the time banked and the sysop's flags.
 #include <cstring>
 
+#include "doorio/clock_text.h"
 #include "doorio/drop_file.h"
+#include "host/bytes.h"
 #include "host/file.h"
 
 namespace doorio {
@@ -22,9 +24,7 @@ host::File& held_file() {
 
 constexpr size_t kLayoutMarker = 114;  // ':' in the newer layout
 
-uint16_t word_at(const uint8_t* image, size_t offset) {
-  return static_cast<uint16_t>(image[offset] | (image[offset + 1] << 8));
-}
+uint16_t word_at(const uint8_t* image, size_t offset) { return host::get_u16(image + offset); }
 
 // A blank-padded text field, up to its first blank.
 void take_text(char* field, size_t width, const uint8_t* bytes, size_t size) {
@@ -64,18 +64,6 @@ void take_port_digit(uint8_t digit, DoorSession& s) {
   s.port = static_cast<uint16_t>(digit - '0');
   s.port_text[0] = static_cast<char>(digit);
   s.port_text[1] = 0;
-}
-
-int two_digits(const char* p) {
-  int v = 0;
-  for (int i = 0; i < 2 && p[i] >= '0' && p[i] <= '9'; ++i) v = v * 10 + (p[i] - '0');
-  return v;
-}
-
-// HH:MM (or HH:MM:SS) as minutes since midnight.
-int clock_minutes(const char* text) {
-  if (!text[0] || !text[1] || !text[2]) return 60 * two_digits(text);
-  return 60 * two_digits(text) + two_digits(text + 3);
 }
 
 void read_newer(const uint8_t* im, DoorSession& s) {
@@ -129,9 +117,7 @@ uint8_t* pcboard_image() { return g_image; }
 
 void pcboard_store_word(size_t offset, int16_t value) {
   if (offset + 2 > kPcboardImageSize) return;
-  const auto v = static_cast<uint16_t>(value);
-  g_image[offset] = static_cast<uint8_t>(v & 0xFF);
-  g_image[offset + 1] = static_cast<uint8_t>(v >> 8);
+  host::put_u16(g_image + offset, static_cast<uint16_t>(value));
 }
 
 int32_t mbf_single_to_int(const uint8_t* bytes) {

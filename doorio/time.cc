@@ -2,6 +2,7 @@
 // time check of every key poll, the inactivity thresholds and sleeps.
 #include <ctime>
 
+#include "doorio/clock_text.h"
 #include "doorio/doorio.h"
 #include "doorio/drop_file.h"
 #include "doorio/serial.h"
@@ -17,12 +18,6 @@ int two_digits(const char* p) {
   return v;
 }
 
-// Minutes since midnight of an HH:MM or HH:MM:SS text; seconds are ignored.
-int clock_minutes(const char* text) {
-  if (!text[0] || !text[1] || !text[2]) return 60 * two_digits(text);
-  return 60 * two_digits(text) + two_digits(text + 3);
-}
-
 int positive_minutes(int diff) { return diff < 0 ? diff + 1440 : diff; }
 
 bool is_pcboard(DropKind k) { return k == DropKind::kPcboardNew || k == DropKind::kPcboardOld; }
@@ -34,6 +29,11 @@ void event_warning() {
 }
 
 }  // namespace
+
+int clock_minutes(const char* text) {
+  if (!text[0] || !text[1] || !text[2]) return 60 * two_digits(text);
+  return 60 * two_digits(text) + two_digits(text + 3);
+}
 
 int minutes_until_event() {
   DoorSession& s = session();

@@ -85,82 +85,57 @@ void File::close() {
   pending_.clear();
 }
 
-int64_t File::read(void* buf, int64_t n) {
-  if (fd_ < 0) {
-    errno_ = EBADF;
+namespace {
+
+// Repeats a read or write step until n bytes are moved: an interrupted call
+// is retried, and a read stops at the end of the file. The bytes moved, or
+// -1 when an error came before any byte; the error goes to *err.
+template <typename Step>
+int64_t move_all(int fd, int64_t n, bool reading, int* err, Step step) {
+  if (fd < 0) {
+    *err = EBADF;
     return -1;
   }
-  auto* out = static_cast<char*>(buf);
-  int64_t got = 0;
-  while (got < n) {
-    ssize_t r = ::read(fd_, out + got, static_cast<size_t>(n - got));
+  int64_t done = 0;
+  while (done < n) {
+    ssize_t r = step(done);
     if (r < 0) {
       if (errno == EINTR) continue;
-      errno_ = errno;
-      return got > 0 ? got : -1;
+      *err = errno;
+      return done > 0 ? done : -1;
     }
-    if (r == 0) break;
-    got += r;
+    if (r == 0 && reading) break;
+    done += r;
   }
-  return got;
+  return done;
+}
+
+}  // namespace
+
+int64_t File::read(void* buf, int64_t n) {
+  auto* out = static_cast<char*>(buf);
+  return move_all(fd_, n, true, &errno_,
+                  [&](int64_t got) { return ::read(fd_, out + got, static_cast<size_t>(n - got)); });
 }
 
 int64_t File::write(const void* buf, int64_t n) {
-  if (fd_ < 0) {
-    errno_ = EBADF;
-    return -1;
-  }
   const auto* in = static_cast<const char*>(buf);
-  int64_t done = 0;
-  while (done < n) {
-    ssize_t w = ::write(fd_, in + done, static_cast<size_t>(n - done));
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      errno_ = errno;
-      return done > 0 ? done : -1;
-    }
-    done += w;
-  }
-  return done;
+  return move_all(fd_, n, false, &errno_,
+                  [&](int64_t done) { return ::write(fd_, in + done, static_cast<size_t>(n - done)); });
 }
 
 int64_t File::read_at(int64_t offset, void* buf, int64_t n) {
-  if (fd_ < 0) {
-    errno_ = EBADF;
-    return -1;
-  }
   auto* out = static_cast<char*>(buf);
-  int64_t got = 0;
-  while (got < n) {
-    ssize_t r = ::pread(fd_, out + got, static_cast<size_t>(n - got), offset + got);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      errno_ = errno;
-      return got > 0 ? got : -1;
-    }
-    if (r == 0) break;
-    got += r;
-  }
-  return got;
+  return move_all(fd_, n, true, &errno_, [&](int64_t got) {
+    return ::pread(fd_, out + got, static_cast<size_t>(n - got), offset + got);
+  });
 }
 
 int64_t File::write_at(int64_t offset, const void* buf, int64_t n) {
-  if (fd_ < 0) {
-    errno_ = EBADF;
-    return -1;
-  }
   const auto* in = static_cast<const char*>(buf);
-  int64_t done = 0;
-  while (done < n) {
-    ssize_t w = ::pwrite(fd_, in + done, static_cast<size_t>(n - done), offset + done);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      errno_ = errno;
-      return done > 0 ? done : -1;
-    }
-    done += w;
-  }
-  return done;
+  return move_all(fd_, n, false, &errno_, [&](int64_t done) {
+    return ::pwrite(fd_, in + done, static_cast<size_t>(n - done), offset + done);
+  });
 }
 
 bool File::seek(int64_t offset) {

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "host/bytes.h"
+
 namespace qwk {
 namespace {
 
@@ -31,10 +33,8 @@ void encode_header(const QwkMessageHeader& h, std::span<uint8_t, kBlockSize> out
   put_text(out, kReferenceOffset, kReferenceSize, h.reference);
   put_text(out, kBlockCountOffset, kBlockCountSize, h.block_count);
   out[kActiveOffset] = h.active;
-  out[kConferenceOffset] = static_cast<uint8_t>(h.conference & 0xFF);
-  out[kConferenceOffset + 1] = static_cast<uint8_t>(h.conference >> 8);
-  out[kLogicalOffset] = static_cast<uint8_t>(h.logical_number & 0xFF);
-  out[kLogicalOffset + 1] = static_cast<uint8_t>(h.logical_number >> 8);
+  host::put_u16(out.data() + kConferenceOffset, h.conference);
+  host::put_u16(out.data() + kLogicalOffset, h.logical_number);
   out[kNetworkTagOffset] = h.network_tag;
 }
 
@@ -57,8 +57,8 @@ QwkMessageHeader decode_header(std::span<const uint8_t, kBlockSize> in) {
   h.reference = get_text(in, kReferenceOffset, kReferenceSize);
   h.block_count = get_text(in, kBlockCountOffset, kBlockCountSize);
   h.active = in[kActiveOffset];
-  h.conference = static_cast<uint16_t>(in[kConferenceOffset] | (in[kConferenceOffset + 1] << 8));
-  h.logical_number = static_cast<uint16_t>(in[kLogicalOffset] | (in[kLogicalOffset + 1] << 8));
+  h.conference = host::get_u16(in.data() + kConferenceOffset);
+  h.logical_number = host::get_u16(in.data() + kLogicalOffset);
   h.network_tag = in[kNetworkTagOffset];
   return h;
 }
@@ -104,10 +104,7 @@ std::array<uint8_t, 4> to_mbf(int32_t n) {
     }
   }
   uint32_t value = (static_cast<uint32_t>(152 - e) << 24) | (m & 0x7FFFFFu) | (negative ? 0x800000u : 0u);
-  out[0] = static_cast<uint8_t>(value);
-  out[1] = static_cast<uint8_t>(value >> 8);
-  out[2] = static_cast<uint8_t>(value >> 16);
-  out[3] = static_cast<uint8_t>(value >> 24);
+  host::put_u32(out.data(), value);
   return out;
 }
 

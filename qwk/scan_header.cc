@@ -10,7 +10,11 @@ namespace {
 
 // A stored text up to its first NUL (a damaged length byte can take in the
 // zero bytes after the name).
-std::string_view stored(std::string_view s) { return s.substr(0, s.find('\0')); }
+std::string_view stored(std::string_view s) {
+  size_t n = 0;
+  while (n < s.size() && s[n] != '\0') ++n;
+  return s.substr(0, n);
+}
 
 uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
 
@@ -24,14 +28,16 @@ int32_t reference(const spitfire::MessageHeaderRecord& h) {
   return h.thread_flag && h.thread_number < h.number ? h.thread_number : 0;
 }
 
-// Text cut to the field and blank-padded, upper-cased when asked.
+// Text cut to a field that is already blank, upper-cased when asked.
 void put(uint8_t* out, size_t offset, size_t size, std::string_view text, bool upper_case = false) {
   const size_t n = text.size() < size ? text.size() : size;
-  std::memcpy(out + offset, text.data(), n);
+  uint8_t* to = out + offset;
+  const auto* from = reinterpret_cast<const uint8_t*>(text.data());
   if (upper_case) {
-    for (size_t i = offset; i < offset + n; ++i) out[i] = upper(out[i]);
+    for (size_t i = 0; i < n; ++i) to[i] = upper(from[i]);
+  } else {
+    for (size_t i = 0; i < n; ++i) to[i] = from[i];
   }
-  std::memset(out + offset + n, ' ', size - n);
 }
 
 void put_number(uint8_t* out, size_t offset, size_t size, long long value) {
@@ -72,6 +78,7 @@ void encode_scan_header(const spitfire::MessageHeaderRecord& h, int conference,
                         uint16_t logical_number, size_t block_count,
                         std::span<uint8_t, kBlockSize> block) {
   uint8_t* out = block.data();
+  std::memset(out, ' ', kBlockSize);  // every text field is blank-padded
   out[kStatusOffset] = status(h);
   put_number(out, kNumberOffset, kNumberSize, h.number);
   put(out, kDateOffset, kDateSize, std::string_view(h.date, sizeof h.date));
@@ -79,7 +86,7 @@ void encode_scan_header(const spitfire::MessageHeaderRecord& h, int conference,
   put(out, kToOffset, kToSize, stored(h.to.text()), true);
   put(out, kFromOffset, kFromSize, stored(h.from.text()), true);
   put(out, kSubjectOffset, kSubjectSize, stored(h.subject.text()));
-  std::memset(out + kPasswordOffset, ' ', kPasswordSize);
+  // The password stays blank.
   put_number(out, kReferenceOffset, kReferenceSize, reference(h));
   put_number(out, kBlockCountOffset, kBlockCountSize, static_cast<long long>(block_count));
   out[kActiveOffset] = kActive;
@@ -87,7 +94,7 @@ void encode_scan_header(const spitfire::MessageHeaderRecord& h, int conference,
   out[kConferenceOffset + 1] = static_cast<uint8_t>((conference >> 8) & 0xFF);
   out[kLogicalOffset] = static_cast<uint8_t>(logical_number & 0xFF);
   out[kLogicalOffset + 1] = static_cast<uint8_t>(logical_number >> 8);
-  out[kNetworkTagOffset] = ' ';
+  // The network tag stays blank.
 }
 
 }  // namespace qwk

@@ -4,6 +4,12 @@
 #include <cstring>
 
 namespace spitfire {
+namespace {
+
+// Blocks read at least after a jump (4 KiB): a text and its neighbours.
+constexpr int64_t kJumpBlocks = 32;
+
+}  // namespace
 
 HeaderReader::HeaderReader() : buffer_(new uint8_t[kReadAheadSize]) {}
 
@@ -56,10 +62,15 @@ void TextReader::start(host::File* dat) {
 
 const uint8_t* TextReader::blocks(int64_t first, int64_t want, int64_t* got) {
   if (first < window_first_ || first >= window_first_ + window_blocks_) {
+    // Reading on where the window ended (or starting) fills the whole
+    // window; a jump elsewhere reads little more than asked, so texts
+    // scattered over the file are not read a window each.
+    const bool goes_on = window_blocks_ == 0 || first == window_first_ + window_blocks_;
+    const int64_t count = goes_on ? window_capacity_ : std::min(std::max(want, kJumpBlocks), window_capacity_);
     window_first_ = first;
     window_blocks_ = 0;
     const int64_t n = dat_ != nullptr ? dat_->read_at(first * kTextBlockSize, window_.get(),
-                                                      window_capacity_ * kTextBlockSize)
+                                                      count * kTextBlockSize)
                                       : -1;
     if (n > 0) window_blocks_ = n / kTextBlockSize;
   }

@@ -9,6 +9,7 @@
 #include "tests/support/door_fixture.h"
 #include "tests/support/door_session.h"
 #include "tests/support/message_base.h"
+#include "tests/support/record_bytes.h"
 #include "tests/support/reply_packet.h"
 #include "tests/support/sample_board.h"
 
@@ -16,19 +17,6 @@ namespace tests {
 namespace {
 
 using host::testing::run_program_capture;
-
-int le16_at(const std::string& b, size_t at) {
-  return static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8);
-}
-
-std::string today_yymmdd() {
-  time_t t = time(nullptr);
-  struct tm tm;
-  localtime_r(&t, &tm);
-  char b[8];
-  strftime(b, sizeof b, "%y%m%d", &tm);
-  return b;
-}
 
 bool has_line(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -68,7 +56,7 @@ TEST(AutoPilot, PostsTheWaitingReplyOnceAndLeavesAPacket) {
   std::string users = read_file(board.home() + "USERS.PEL");
   ASSERT_EQ(users.size(), 128u);
   EXPECT_EQ(users.substr(30, 6), today_yymmdd());
-  EXPECT_EQ(le16_at(users, 111), 1);
+  EXPECT_EQ(get16(users, 111), 1);
   EXPECT_NE(users.substr(121, 4), std::string(4, '\0'));
   // The pointers moved to the newest message.
   EXPECT_EQ(read_last_read(board.msgs(), 1, 1), before + 1);
@@ -90,7 +78,7 @@ TEST(AutoPilot, PostsTheWaitingReplyOnceAndLeavesAPacket) {
   EXPECT_TRUE(has_line(second_run, "    * Rejecting Duplicate REP packet.")) << read_file(board.callers_log());
   EXPECT_TRUE(has_line(second_run, "    No Messages Found."));
   users = read_file(board.home() + "USERS.PEL");
-  EXPECT_EQ(le16_at(users, 111), 1) << "no second packet";
+  EXPECT_EQ(get16(users, 111), 1) << "no second packet";
   EXPECT_FALSE(file_exists(board.local_dir() + "SAMPLE.QW0"));
 }
 
@@ -147,10 +135,10 @@ TEST(AutoPilot, EarlierPacketsInLocalDirAreKept) {
       EXPECT_EQ(users.substr(30, 6), today_yymmdd());
       const std::string hhmm = users.substr(36, 4);
       EXPECT_TRUE(hhmm == start_time || hhmm == end_time) << hhmm;
-      EXPECT_EQ(le16_at(users, 111), 1);
+      EXPECT_EQ(get16(users, 111), 1);
       EXPECT_EQ(read_last_read(board.msgs(), 1, 1), before + 1);
     } else {
-      EXPECT_EQ(le16_at(users, 111), 0) << "no download without a place for the packet";
+      EXPECT_EQ(get16(users, 111), 0) << "no download without a place for the packet";
       EXPECT_EQ(read_last_read(board.msgs(), 1, 1), pointer_before);
     }
   }
@@ -173,7 +161,7 @@ TEST(AutoPilot, FailedPostingIsReportedAndTheScanStillRuns) {
   EXPECT_TRUE(has_line(lines, "    " + board.text(40))) << read_file(board.callers_log());
   EXPECT_TRUE(file_exists(board.local_dir() + "SAMPLE.QWK"));
   const std::string users = read_file(board.home() + "USERS.PEL");
-  EXPECT_EQ(le16_at(users, 111), 1);
+  EXPECT_EQ(get16(users, 111), 1);
   EXPECT_EQ(users.substr(121, 4), std::string(4, '\0')) << "the packet stays acceptable";
 }
 

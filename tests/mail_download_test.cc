@@ -3,7 +3,6 @@
 // when that succeeded.
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -21,15 +20,6 @@ const std::string kAbortHint = "Hit <Ctrl-X> to abort...";
 // lrzsz's sz announces itself with "rz\r" before its first header: from
 // then on the line belongs to the protocol.
 const std::string kSzStarted = "rz\r";
-
-std::string today_yymmdd() {
-  time_t t = time(nullptr);
-  struct tm tm;
-  localtime_r(&t, &tm);
-  char b[8];
-  strftime(b, sizeof b, "%y%m%d", &tm);
-  return b;
-}
 
 class MailDownloadTest : public ::testing::Test {
  protected:

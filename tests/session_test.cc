@@ -2,7 +2,6 @@
 // the simple commands, goodbye, the logs and the caller's record.
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -26,15 +25,6 @@ const std::regex kClosed("    ----- Closed DOOR Pelorin at \\d\\d:\\d\\d:\\d\\d 
 void expect_startup(const std::string& out, const std::string& menu, int minutes = 60) {
   if (out == startup_text(1, minutes - 1, menu)) return;
   EXPECT_EQ(out, startup_text(0, minutes, menu));
-}
-
-std::string today_yymmdd() {
-  time_t t = time(nullptr);
-  struct tm tm;
-  localtime_r(&t, &tm);
-  char b[8];
-  strftime(b, sizeof b, "%y%m%d", &tm);
-  return b;
 }
 
 class SessionTest : public ::testing::Test {

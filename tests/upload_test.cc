@@ -9,6 +9,7 @@
 #include "tests/support/door_fixture.h"
 #include "tests/support/door_session.h"
 #include "tests/support/message_base.h"
+#include "tests/support/record_bytes.h"
 #include "tests/support/reply_packet.h"
 #include "tests/support/sample_board.h"
 
@@ -16,16 +17,6 @@ namespace tests {
 namespace {
 
 const std::string kPrompt = "Pelorin Command? ";
-
-int le16_at(const std::string& b, size_t at) {
-  return static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8);
-}
-
-std::string le32(int32_t v) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  return s;
-}
 
 class UploadTest : public ::testing::Test {
  protected:
@@ -76,7 +67,7 @@ TEST_F(UploadTest, ReplyPacketIsPostedOnceAndCountedTwice) {
   EXPECT_NE(s_.output().find("* Rejecting Duplicate REP packet.\r\n"), std::string::npos);
   EXPECT_EQ(message_count(board_.msgs(), 1), before + 1);
   quit();
-  EXPECT_EQ(le16_at(read_file(board_.home() + "USERS.PEL"), 109), 2);
+  EXPECT_EQ(get16(read_file(board_.home() + "USERS.PEL"), 109), 2);
 }
 
 TEST_F(UploadTest, PointerFileResetsThePointers) {
@@ -122,7 +113,7 @@ TEST(LocalUpload, WithoutAProtocolFromLocalDir) {
   ASSERT_TRUE(s.send("Q\r"));
   EXPECT_EQ(s.wait_exit(kWaitMs), 0);
   EXPECT_EQ(message_subject(board.msgs(), 1, before), "Copied from LOCALDIR");
-  EXPECT_EQ(le16_at(read_file(board.home() + "USERS.PEL"), 109), 1);
+  EXPECT_EQ(get16(read_file(board.home() + "USERS.PEL"), 109), 1);
 }
 
 }  // namespace

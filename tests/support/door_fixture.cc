@@ -1,9 +1,12 @@
 #include "tests/support/door_fixture.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "tests/support/record_bytes.h"
 
 namespace tests {
 namespace fs = std::filesystem;
@@ -15,23 +18,31 @@ std::string env_or_empty(const char* name) {
   return v ? v : "";
 }
 
-void put16(std::string& b, size_t at, int v) {
-  b[at] = static_cast<char>(v & 0xFF);
-  b[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
-
-// A Spitfire text: one length byte, then the characters.
-void put_text(std::string& b, size_t at, const std::string& text, size_t width) {
-  size_t n = std::min(text.size(), width);
-  b[at] = static_cast<char>(n);
-  for (size_t i = 0; i < n; ++i) b[at + 1 + i] = text[i];
-}
-
 }  // namespace
 
 std::string build_path(const std::string& relative) {
   std::string dir = env_or_empty("PELORIN_BUILD_DIR");
   return dir.empty() ? "" : dir + "/" + relative;
+}
+
+host::testing::ChildOptions pelorin_options(const std::string& working_dir,
+                                            std::vector<std::pair<std::string, std::string>> env,
+                                            const std::vector<std::string>& args) {
+  host::testing::ChildOptions o;
+  o.argv = {build_path("door/pelorin")};
+  o.argv.insert(o.argv.end(), args.begin(), args.end());
+  o.env = std::move(env);
+  o.working_dir = working_dir;
+  return o;
+}
+
+std::string today_yymmdd() {
+  time_t t = time(nullptr);
+  struct tm tm;
+  localtime_r(&t, &tm);
+  char b[8];
+  strftime(b, sizeof b, "%y%m%d", &tm);
+  return b;
 }
 
 std::string source_path(const std::string& relative) {
@@ -189,12 +200,7 @@ std::vector<std::pair<std::string, std::string>> DoorHome::env() const {
 }
 
 host::testing::ChildOptions DoorHome::door_options(const std::vector<std::string>& args) const {
-  host::testing::ChildOptions o;
-  o.argv = {build_path("door/pelorin")};
-  o.argv.insert(o.argv.end(), args.begin(), args.end());
-  o.env = env();
-  o.working_dir = home();
-  return o;
+  return pelorin_options(home(), env(), args);
 }
 
 std::vector<std::string> DoorHome::user_records() const {

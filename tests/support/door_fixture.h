@@ -18,6 +18,13 @@ std::string source_path(const std::string& relative);
 bool file_exists(const std::string& path);
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
+// Options to run the built pelorin in working_dir with env and with args
+// after the program name.
+host::testing::ChildOptions pelorin_options(const std::string& working_dir,
+                                            std::vector<std::pair<std::string, std::string>> env,
+                                            const std::vector<std::string>& args);
+// Today's date as the door stores it in a caller's record: YYMMDD.
+std::string today_yymmdd();
 
 // The DOOR.SYS lines the door reads; the rest are plausible fillers.
 struct DoorSys {

@@ -6,38 +6,12 @@
 
 #include "host/process.h"
 #include "host/testing/child_session.h"
+#include "tests/support/record_bytes.h"
 
 namespace tests::mail {
 namespace fs = std::filesystem;
 
 namespace {
-
-void put16(std::string& b, size_t at, int v) {
-  b[at] = static_cast<char>(v & 0xFF);
-  b[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
-
-uint32_t get32u(const std::string& b, size_t at) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b[at + static_cast<size_t>(i)]);
-  return v;
-}
-int32_t get32(const std::string& b, size_t at) { return static_cast<int32_t>(get32u(b, at)); }
-int get16(const std::string& b, size_t at) {
-  return static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8);
-}
-
-void put_text(std::string& b, size_t at, const std::string& text, size_t width) {
-  size_t n = std::min(text.size(), width);
-  b[at] = static_cast<char>(n);
-  for (size_t i = 0; i < n; ++i) b[at + 1 + i] = text[i];
-}
-
-// A length-prefixed field of width characters.
-std::string ltext(const std::string& r, size_t at, size_t width) {
-  size_t n = std::min<size_t>(static_cast<uint8_t>(r[at]), width);
-  return r.substr(at + 1, n);
-}
 
 std::string trimmed(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();

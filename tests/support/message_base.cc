@@ -3,24 +3,11 @@
 #include <cstdint>
 
 #include "tests/support/door_fixture.h"
+#include "tests/support/record_bytes.h"
 
 namespace tests {
 namespace {
 
-std::string le16(int v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
-std::string le32(int64_t v) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  return s;
-}
-int32_t get32(const std::string& b, size_t at) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b[at + i]);
-  return static_cast<int32_t>(v);
-}
-int get16(const std::string& b, size_t at) {
-  return static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8);
-}
 void put(std::string& r, size_t at, const std::string& bytes) { r.replace(at, bytes.size(), bytes); }
 std::string ltext(const std::string& s) { return std::string(1, static_cast<char>(s.size())) + s; }
 

@@ -4,6 +4,7 @@
 
 #include "host/testing/child_session.h"
 #include "tests/support/door_fixture.h"
+#include "tests/support/record_bytes.h"
 
 namespace tests {
 namespace {
@@ -12,11 +13,6 @@ std::string field(const std::string& s, size_t width) {
   std::string f = s.substr(0, width);
   f.resize(width, ' ');
   return f;
-}
-
-void put16(std::string& b, int v) {
-  b += static_cast<char>(v & 0xFF);
-  b += static_cast<char>((v >> 8) & 0xFF);
 }
 
 }  // namespace
@@ -41,8 +37,8 @@ std::string reply_message_file(const std::string& bbsid, const std::vector<Reply
     h += field(std::to_string(r.reference), 8);
     h += field(std::to_string(text.size() / 128 + 1), 6);
     h += '\xE1';
-    put16(h, r.conference);  // 123-124
-    put16(h, ++logical);     // 125-126
+    h += le16(r.conference);  // 123-124
+    h += le16(++logical);     // 125-126
     h += ' ';
     file += h + text;
   }

@@ -31,12 +31,7 @@ std::vector<std::pair<std::string, std::string>> SampleBoard::env() const {
 }
 
 host::testing::ChildOptions SampleBoard::door_options(const std::vector<std::string>& args) const {
-  host::testing::ChildOptions o;
-  o.argv = {build_path("door/pelorin")};
-  o.argv.insert(o.argv.end(), args.begin(), args.end());
-  o.env = env();
-  o.working_dir = home();
-  return o;
+  return pelorin_options(home(), env(), args);
 }
 
 }  // namespace tests
