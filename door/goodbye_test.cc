@@ -14,22 +14,7 @@
 namespace door {
 namespace {
 
-// A modem: DTR changes are recorded and do not end the connection.
-class ModemLine : public host::FakeLine {
- public:
-  void set_dtr(bool on) override { events.push_back(on ? "DTR+" : "DTR-"); }
-  int write(const uint8_t* buf, int n) override {
-    events.emplace_back(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
-    return n;
-  }
-  // Everything written, with the DTR changes in their place.
-  std::string all() const {
-    std::string s;
-    for (const auto& e : events) s += e == "DTR-" || e == "DTR+" ? "<" + e + ">" : e;
-    return s;
-  }
-  std::vector<std::string> events;
-};
+using doorio::testing::ModemLine;
 
 class GoodbyeTest : public doorio::testing::DoorTest {
  protected:

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "door/config.h"
 #include "door/report.h"
@@ -54,17 +55,24 @@ void open_locked(host::File& f, const std::string& path, int create_failed_entry
 // records read. A partial record at the end is not counted.
 int find_record(host::File& f, const char* name, int* complete, UserSettings* found) {
   *complete = 0;
-  uint8_t buf[kUserRecordSize];
-  for (int k = 1;; ++k) {
-    if (!f.seek(static_cast<int64_t>(k - 1) * kUserRecordSize)) return 0;
-    if (f.read(buf, kUserRecordSize) != kUserRecordSize) return 0;
-    *complete = k;
-    UserSettings u;
-    decode_user(buf, &u);
-    if (same_name(u.caller_name, name)) {
-      *found = u;
-      return k;
+  // A board's file holds thousands of callers: read them 512 at a time.
+  constexpr int kBatch = 512;
+  std::vector<uint8_t> buf(kBatch * kUserRecordSize);
+  if (!f.seek(0)) return 0;
+  for (;;) {
+    const int64_t got = f.read(buf.data(), static_cast<int64_t>(buf.size()));
+    if (got <= 0) return 0;
+    const int records = static_cast<int>(got / kUserRecordSize);
+    for (int i = 0; i < records; ++i) {
+      ++*complete;
+      UserSettings u;
+      decode_user(&buf[static_cast<size_t>(i) * kUserRecordSize], &u);
+      if (same_name(u.caller_name, name)) {
+        *found = u;
+        return *complete;
+      }
     }
+    if (got < static_cast<int64_t>(buf.size())) return 0;
   }
 }
 

@@ -11,6 +11,7 @@ namespace {
 
 using testing::door_sys_lines;
 using testing::DoorTest;
+using testing::ModemLine;
 
 class SerialTest : public DoorTest {
  protected:
@@ -172,17 +173,6 @@ TEST_F(SerialTest, PortOutsideOneToFourStaysClosed) {
   EXPECT_EQ(door_output_pending(), 0);
   EXPECT_EQ(sent(), "");
 }
-
-// A modem that records DTR changes and what it is sent.
-class ModemLine : public host::FakeLine {
- public:
-  void set_dtr(bool on) override { events.push_back(on ? "DTR+" : "DTR-"); }
-  int write(const uint8_t* buf, int n) override {
-    events.emplace_back(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
-    return n;
-  }
-  std::vector<std::string> events;
-};
 
 class ModemTest : public DoorTest {
  protected:

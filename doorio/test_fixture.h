@@ -33,6 +33,24 @@ inline std::string join_lines(const std::vector<std::string>& lines, const std::
   return out;
 }
 
+// A modem: DTR changes are recorded, in their place among what it is sent,
+// and do not end the connection.
+class ModemLine : public host::FakeLine {
+ public:
+  void set_dtr(bool on) override { events.push_back(on ? "DTR+" : "DTR-"); }
+  int write(const uint8_t* buf, int n) override {
+    events.emplace_back(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
+    return n;
+  }
+  // Everything written, with the DTR changes marked <DTR+> and <DTR->.
+  std::string all() const {
+    std::string s;
+    for (const auto& e : events) s += e == "DTR-" || e == "DTR+" ? "<" + e + ">" : e;
+    return s;
+  }
+  std::vector<std::string> events;
+};
+
 // Midnight, 1 Jan 2027, UTC.
 constexpr time_t kStart = 1'798'761'600;
 

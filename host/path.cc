@@ -45,6 +45,17 @@ std::string unique_match(const std::string& dir, std::string_view name) {
 // written. Elements after the first one that cannot be found stay as written.
 std::string find_ignoring_case(const std::string& path) {
   if (path.empty() || exists(path)) return path;
+  // Usually only the last element is missing (a file about to be made):
+  // when its directory exists as written, list that directory once.
+  size_t last = path.rfind('/');
+  std::string_view name = std::string_view(path).substr(last == std::string::npos ? 0 : last + 1);
+  if (!name.empty() && name != "." && name != "..") {
+    std::string dir = last == std::string::npos ? std::string() : path.substr(0, last + 1);
+    if (dir.empty() || exists(dir)) {
+      std::string match = unique_match(dir, name);
+      return match.empty() ? path : dir + match;
+    }
+  }
   std::string out;
   size_t pos = 0;
   if (path[0] == '/') {

@@ -10,6 +10,7 @@
 #include "host/file.h"
 #include "host/process.h"
 #include "host/screen.h"
+#include "host/testing/file_time.h"
 #include "door/run_program.h"
 #include "qwk/packet.h"
 #include "qwk/packet_files.h"
@@ -23,16 +24,7 @@ using testing::read_all;
 using testing::write_all;
 namespace fs = std::filesystem;
 
-void set_mtime(const std::string& path, int year, int month, int day) {
-  std::tm t{};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = 12;
-  t.tm_isdst = -1;
-  auto sys = std::chrono::system_clock::from_time_t(std::mktime(&t));
-  fs::last_write_time(path, std::chrono::file_clock::from_sys(sys));
-}
+using host::testing::set_mtime;
 
 TEST(NewsRule, ComparesRealDates) {
   Board b;

@@ -12,6 +12,7 @@
 #include "door/session_state.h"
 #include "door/user_settings.h"
 #include "doorio/doorio.h"
+#include "host/testing/file_time.h"
 #include "spitfire/bulletins.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/new_files.h"
@@ -23,17 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::BoardDir;
 
-void set_mtime(const std::string& path, int year, int month, int day, int hour) {
-  std::tm t{};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = 30;
-  t.tm_isdst = -1;
-  auto sys = std::chrono::system_clock::from_time_t(std::mktime(&t));
-  fs::last_write_time(path, std::chrono::file_clock::from_sys(sys));
-}
+using host::testing::set_mtime;
 
 class BulletinTest : public ::testing::Test {
  protected:
@@ -53,7 +44,7 @@ class BulletinTest : public ::testing::Test {
 
   void bulletin(const std::string& name, const std::string& text, int day = 21, int hour = 12) {
     board.write("bull/" + name, text);
-    set_mtime(board.file("bull/" + name), 2026, 12, day, hour);
+    set_mtime(board.file("bull/" + name), 2026, 12, day, hour, 30);
   }
   // The BLT-1.n files in WorkDir, by name, with their contents.
   std::vector<std::pair<std::string, std::string>> copied() {

@@ -7,30 +7,21 @@
 #include <filesystem>
 
 #include "door/user_settings.h"
+#include "host/testing/file_time.h"
 #include "host/testing/temp_dir.h"
 #include "spitfire/file_stamp.h"
 
 namespace spitfire {
 namespace {
 
-void set_mtime(const std::string& path, int year, int month, int day, int hour) {
-  std::tm t{};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = 59;
-  t.tm_isdst = -1;
-  auto sys = std::chrono::system_clock::from_time_t(std::mktime(&t));
-  std::filesystem::last_write_time(path, std::chrono::file_clock::from_sys(sys));
-}
+using host::testing::set_mtime;
 
 TEST(FileStamp, YearMonthDayHourOfTheLocalTime) {
   host::testing::TempDir dir;
   dir.write("F.TXT", "x");
-  set_mtime(dir.file("F.TXT"), 2026, 12, 20, 14);
+  set_mtime(dir.file("F.TXT"), 2026, 12, 20, 14, 59);
   EXPECT_EQ(file_stamp(dir.file("F.TXT")), 2026122014L);
-  set_mtime(dir.file("F.TXT"), 1999, 1, 2, 0);
+  set_mtime(dir.file("F.TXT"), 1999, 1, 2, 0, 59);
   EXPECT_EQ(file_stamp(dir.file("F.TXT")), 1999010200L);
   EXPECT_EQ(file_stamp(dir.file("NONE.TXT")), 0);
 }

@@ -12,6 +12,7 @@
 #include "door/session_state.h"
 #include "door/user_settings.h"
 #include "doorio/doorio.h"
+#include "host/testing/file_time.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/new_files.h"
 #include "spitfire/test_fixtures.h"
@@ -24,17 +25,7 @@ using testing::BoardDir;
 using testing::le16;
 using testing::put;
 
-void set_mtime(const std::string& path, int year, int month, int day, int hour = 12) {
-  std::tm t{};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = 30;
-  t.tm_isdst = -1;
-  auto sys = std::chrono::system_clock::from_time_t(std::mktime(&t));
-  fs::last_write_time(path, std::chrono::file_clock::from_sys(sys));
-}
+using host::testing::set_mtime;
 
 struct Area {
   std::string name;
@@ -92,7 +83,7 @@ class NewFilesTest : public ::testing::Test {
   std::string add_list(const std::string& dir, const std::string& lines, int y, int m, int d) {
     fs::create_directories(board.path() + dir);
     board.write(dir + "/SFFILES.BBS", lines);
-    set_mtime(board.file(dir + "/SFFILES.BBS"), y, m, d);
+    set_mtime(board.file(dir + "/SFFILES.BBS"), y, m, d, 12, 30);
     return board.path() + dir + "/";
   }
   void write_areas(const std::vector<Area>& areas, const std::string& tail = "") {
@@ -228,7 +219,7 @@ TEST_F(NewFilesTest, DamagedAreaFileAndLists) {
   std::string long_line = file_line("LONG.ZIP", "12-21-26", std::string(300, 'x'));
   board.write("long/SFFILES.BBS", long_line + file_line("NEXT.ZIP", "12-21-26", "next") + "\x1a" +
                                       file_line("AFTEREOF.ZIP", "12-21-26", "behind Ctrl-Z"));
-  set_mtime(board.file("long/SFFILES.BBS"), 2026, 12, 21);
+  set_mtime(board.file("long/SFFILES.BBS"), 2026, 12, 21, 12, 30);
   Area full{std::string(40, 'N'), 10, dir};
   full.name_length = 255;
   Area wild{"Wild", 10, std::string(60, 'D')};

@@ -61,12 +61,6 @@ class MailDownloadTest : public ::testing::Test {
     return s;
   }
 
-  void quit(host::testing::ChildSession& s) {
-    ASSERT_TRUE(s.send("Q\r"));
-    EXPECT_TRUE(s.read_to_eof(kWaitMs));
-    EXPECT_EQ(s.wait_exit(kWaitMs), 0) << s.stderr_output();
-  }
-
   DoorHome home_;
   std::string users_before_;
   bool sz_started_ = false;
@@ -81,7 +75,7 @@ TEST_F(MailDownloadTest, RealRzReceivesThePacketAndThePointersMove) {
   EXPECT_NE(out.find("      Total Messages:    4\r\n       Your Messages:    2\r\n\n"), std::string::npos) << out;
   EXPECT_NE(out.find("MAILBBS.QWK TEXT59\r\n"), std::string::npos) << out;
   EXPECT_EQ(out.find(kNotUpdated), std::string::npos);
-  quit(*s);
+  quit_door(*s);
 
   // What arrived is what the door built (it leaves a copy in its home).
   const std::string received = read_file(caller_dir() + "MAILBBS.QWK");
@@ -171,7 +165,7 @@ TEST_F(MailDownloadTest, KilledRzLeavesPointersAndUserFileAlone) {
   ASSERT_TRUE(s->read_until(kNotUpdated, kWaitMs * 4)) << s->output() << s->stderr_output();
   ASSERT_TRUE(s->read_until(kPrompt, kWaitMs)) << s->output();
   EXPECT_NE(strip_ansi(s->output()).find("TEXT58 MAILBBS.QWK\r\n"), std::string::npos) << strip_ansi(s->output());
-  quit(*s);
+  quit_door(*s);
 
   EXPECT_EQ(read_last_read(msgs_dir(home_), 1, 1), 2);
   EXPECT_EQ(read_last_read(msgs_dir(home_), 2, 1), 0);
@@ -201,7 +195,7 @@ TEST_F(MailDownloadTest, MissingProgramIsASpawnErrorAndChangesNothing) {
     ASSERT_TRUE(s->send("D;Y\r"));
     ASSERT_TRUE(s->read_until(c.caller_sees, kWaitMs)) << strip_ansi(s->output());
     ASSERT_TRUE(s->read_until(kPrompt, kWaitMs));
-    quit(*s);
+    quit_door(*s);
     EXPECT_NE(s->stderr_output().find("* Error [2] during spawn: No such file or directory\n"), std::string::npos)
         << s->stderr_output();
     EXPECT_EQ(read_last_read(msgs_dir(home_), 1, 1), 2);
@@ -237,7 +231,7 @@ TEST_F(MailDownloadTest, LargePacketArrivesWhole) {
   for (int i = 8; i <= 1500; i += 8) row += std::string("\b \b") + (i % 16 == 0 ? ' ' : '*');
   row += "\b \b    0     1500\r\n";
   EXPECT_NE(s->output().find(row), std::string::npos) << s->output().substr(0, 2000);
-  quit(*s);
+  quit_door(*s);
   const std::string received = read_file(caller_dir() + "MAILBBS.QWK");
   EXPECT_GT(received.size(), 200000u);
   EXPECT_EQ(received, read_file(home_.home() + "MAILBBS.QWK"));

@@ -60,12 +60,6 @@ class MailUploadTest : public ::testing::Test {
     ASSERT_TRUE(s.read_until(kPrompt, kWaitMs)) << s.output() << s.stderr_output();
   }
 
-  void quit(host::testing::ChildSession& s) {
-    ASSERT_TRUE(s.send("Q\r"));
-    EXPECT_TRUE(s.read_to_eof(kWaitMs));
-    EXPECT_EQ(s.wait_exit(kWaitMs), 0) << s.stderr_output();
-  }
-
   DoorHome home_;
 };
 
@@ -157,7 +151,7 @@ TEST_F(MailUploadTest, RepliesLandRecordByRecordAndTheSamePacketIsRefused) {
   upload(*s, "MAILBBS.REP");
   EXPECT_NE(strip_ansi(s->output().substr(before_second)).find(kDuplicate), std::string::npos)
       << strip_ansi(s->output());
-  quit(*s);
+  quit_door(*s);
   StoredUser user = parse_user(home_.user_records().at(0));
   EXPECT_EQ(user.last_rep_crc, name_crc(packet.substr(0, 128)));
   EXPECT_EQ(user.rep_count, 2) << "a refused packet counts as received";
@@ -165,7 +159,7 @@ TEST_F(MailUploadTest, RepliesLandRecordByRecordAndTheSamePacketIsRefused) {
   auto again = start();
   upload(*again, "MAILBBS.REP");
   EXPECT_NE(strip_ansi(again->output()).find(kDuplicate), std::string::npos) << strip_ansi(again->output());
-  quit(*again);
+  quit_door(*again);
   for (int c = 1; c <= 3; ++c) {
     EXPECT_EQ(read_base(msgs_dir(home_), c).messages.size(), counts[c]) << "conference " << c << " posted twice";
   }
@@ -211,7 +205,7 @@ TEST_F(MailUploadTest, RoundTripFromTheDoorsPacketBackIntoTheBase) {
   upload(*s, "MAILBBS.REP");
   EXPECT_NE(strip_ansi(s->output()).find("        2 Replies Posted.\r\n"), std::string::npos)
       << strip_ansi(s->output());
-  quit(*s);
+  quit_door(*s);
 
   const StoredBase base = read_base(msgs_dir(home_), 1);
   EXPECT_EQ(base.problems, "");
@@ -263,7 +257,7 @@ TEST_F(MailUploadTest, PacketForAnotherBoardPostsNothing) {
       << strip_ansi(s->output());
   EXPECT_NE(strip_ansi(s->output()).find("TEXT23"), std::string::npos);
   EXPECT_NE(strip_ansi(s->output()).find("TEXT40"), std::string::npos) << "posting failed";
-  quit(*s);
+  quit_door(*s);
   EXPECT_EQ(read_base(msgs_dir(home_), 1).messages.size(), 3u);
 }
 
@@ -306,7 +300,7 @@ TEST_F(MailUploadTest, ControlMessagesChangeTheCallersSettings) {
     at = out.find(line, at);
     ASSERT_NE(at, std::string::npos) << line << " in order in\n" << out;
   }
-  quit(*s);
+  quit_door(*s);
   record = home_.user_records().at(0);
   EXPECT_EQ(static_cast<uint8_t>(record[40]), 1 << 4) << "conference 3 only";
   EXPECT_EQ(static_cast<uint8_t>(record[113]) | (static_cast<uint8_t>(record[114]) << 8), 25);
@@ -338,7 +332,7 @@ TEST_F(MailUploadTest, LargeReplyPacketArrivesWhole) {
   auto s = start();
   upload(*s, "MAILBBS.REP");
   EXPECT_NE(strip_ansi(s->output()).find("        1000 Replies Posted.\r\n"), std::string::npos);
-  quit(*s);
+  quit_door(*s);
   const StoredBase base = read_base(msgs_dir(home_), 1);
   EXPECT_EQ(base.problems, "");
   ASSERT_EQ(base.messages.size(), 1003u);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "host/testing/file_time.h"
 #include "tests/support/door_fixture.h"
 #include "tests/support/reply_packet.h"
 #include "tests/support/sample_board.h"
@@ -17,16 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using host::testing::run_program_capture;
 
-void set_mtime(const std::string& path, int year, int month, int day) {
-  std::tm t{};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = 12;
-  t.tm_isdst = -1;
-  auto sys = std::chrono::system_clock::from_time_t(std::mktime(&t));
-  fs::last_write_time(path, std::chrono::file_clock::from_sys(sys));
-}
+using host::testing::set_mtime;
 
 TEST(NewFilesInPacket, AutoPilotPacketCarriesNewFilesAndBulletins) {
   SampleBoard board;

@@ -37,12 +37,6 @@ class SessionTest : public ::testing::Test {
     EXPECT_TRUE(s->read_until(kPrompt, kWaitMs)) << s->output() << s->stderr_output();
     return s;
   }
-  // Q, then the run must end normally.
-  void quit(host::testing::ChildSession& s) {
-    ASSERT_TRUE(s.send("Q\r"));
-    EXPECT_TRUE(s.read_to_eof(kWaitMs));
-    EXPECT_EQ(s.wait_exit(kWaitMs), 0) << s.stderr_output();
-  }
 
   DoorHome home_;
 };
@@ -93,7 +87,7 @@ TEST_F(SessionTest, LineAsAnInheritedDescriptor) {
   ASSERT_TRUE(s.start(o)) << s.error();
   ASSERT_TRUE(s.read_until(kPrompt, kWaitMs)) << s.output() << s.stderr_output();
   expect_startup(s.output(), kMenuBbs);
-  quit(s);
+  quit_door(s);
 }
 
 TEST_F(SessionTest, ColourBannerMenuAndPrompt) {
@@ -115,7 +109,7 @@ TEST_F(SessionTest, ColourBannerMenuAndPrompt) {
                                                         "\033\\[1;36m(60|59) \033\\[0;36mmin\\. left\\) "
                                                         "\033\\[1;37mPelorin Command\\? \033\\[0;37m$")))
       << s->output();
-  quit(*s);
+  quit_door(*s);
 }
 
 TEST_F(SessionTest, ColourCallerWithoutColourMenuGetsPlainMenuInWhite) {
@@ -125,7 +119,7 @@ TEST_F(SessionTest, ColourCallerWithoutColourMenuGetsPlainMenuInWhite) {
   fs::remove(home_.home() + "PELMENU.CLR");
   auto s = start_at_prompt();
   EXPECT_NE(s->output().find(std::string("\033[1;37m\r\n") + kMenuBbs), std::string::npos) << s->output();
-  quit(*s);
+  quit_door(*s);
 }
 
 TEST_F(SessionTest, HelpAndExpertMode) {
@@ -149,7 +143,7 @@ TEST_F(SessionTest, HelpAndExpertMode) {
   ASSERT_TRUE(s->send("\r"));  // an empty answer shows the menu once
   ASSERT_TRUE(s->read_until(std::string(kMenuBbs) + "\r\n(", kWaitMs)) << s->output();
   ASSERT_TRUE(s->read_until(kPrompt, kWaitMs));
-  quit(*s);
+  quit_door(*s);
 
   auto records = home_.user_records();
   ASSERT_EQ(records.size(), 1u);
@@ -164,7 +158,7 @@ TEST_F(SessionTest, ExpertModeOffIsStored) {
   ASSERT_TRUE(s->send("X\r"));
   ASSERT_TRUE(s->read_until("Expert Mode OFF\r\n", kWaitMs));
   ASSERT_TRUE(s->read_until(kPrompt, kWaitMs));
-  quit(*s);
+  quit_door(*s);
   auto records = home_.user_records();
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0], user_record("SOMEONE ELSE"));
@@ -174,7 +168,7 @@ TEST_F(SessionTest, ExpertModeOffIsStored) {
 
 TEST_F(SessionTest, NewCallerRecordAndCallersLog) {
   auto s = start_at_prompt();
-  quit(*s);
+  quit_door(*s);
   auto records = home_.user_records();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(home_.read_home("USERS.PEL").size(), 128u);
@@ -196,7 +190,7 @@ TEST_F(SessionTest, NewCallerRecordAndCallersLog) {
 TEST_F(SessionTest, LogFileTakesTheLinesWithoutIndent) {
   home_.write_config("LOG=" + home_.root() + "door.log\r\n");
   auto s = start_at_prompt();
-  quit(*s);
+  quit_door(*s);
   auto lines = log_lines(home_.root() + "door.log");
   ASSERT_EQ(lines.size(), 3u) << read_file(home_.root() + "door.log");
   EXPECT_TRUE(std::regex_match(lines[0], std::regex("JOHN CALLER on \\d\\d/\\d\\d/\\d\\d"))) << lines[0];
@@ -233,7 +227,7 @@ TEST_F(SessionTest, GoodbyeAbortedByAnotherKey) {
   ASSERT_TRUE(s->send("x"));
   ASSERT_TRUE(s->read_until("aborted.\r\n", kWaitMs)) << s->output();
   ASSERT_TRUE(s->read_until(kPrompt, kWaitMs));
-  quit(*s);
+  quit_door(*s);
 }
 
 TEST_F(SessionTest, HangUpDuringTheGoodbyeIsACarrierLoss) {
@@ -346,7 +340,7 @@ TEST_F(SessionTest, WorkDirectoryThatCannotBeHadIsFatal) {
 TEST_F(SessionTest, NamedConfigurationIsFoundWhateverItsCase) {
   home_.write_home("node2.cnf", "BBSID=NODE2\r\nLOG=" + home_.root() + "node2.log\r\n");
   auto s = start_at_prompt(with_args({home_.door_sys_path(), "node2.cnf"}));
-  quit(*s);
+  quit_door(*s);
   EXPECT_EQ(log_lines(home_.root() + "node2.log").size(), 3u);
 }
 
@@ -367,7 +361,7 @@ TEST_F(SessionTest, WorkDirectories) {
     home_.write_config(c.config);
     auto s = start_at_prompt();
     EXPECT_TRUE(fs::is_directory(home_.root() + c.work_dir)) << c.config;
-    quit(*s);
+    quit_door(*s);
     EXPECT_EQ(fs::is_directory(home_.root() + c.work_dir), c.kept) << c.config;
   }
 }
@@ -383,7 +377,7 @@ TEST_F(SessionTest, HomeDirectoryLongerThanADosPath) {
   ASSERT_TRUE(s.start(o)) << s.error();
   ASSERT_TRUE(s.read_until(kPrompt, kWaitMs)) << s.output() << s.stderr_output();
   EXPECT_TRUE(fs::is_directory(deep + "TMP1.$$$"));
-  quit(s);
+  quit_door(s);
   EXPECT_FALSE(fs::exists(deep + "TMP1.$$$"));
   EXPECT_EQ(read_file(deep + "USERS.PEL").substr(0, 12), std::string("JOHN CALLER\0", 12));
   EXPECT_FALSE(file_exists(home_.home() + "USERS.PEL"));
@@ -393,7 +387,7 @@ TEST_F(SessionTest, TemporaryDirectorySkipsTakenNames) {
   write_file(home_.home() + "TMP1.$$$", "a file of that name");
   auto s = start_at_prompt();
   EXPECT_TRUE(fs::is_directory(home_.home() + "TMP2.$$$"));
-  quit(*s);
+  quit_door(*s);
   EXPECT_FALSE(fs::exists(home_.home() + "TMP2.$$$"));
   EXPECT_EQ(read_file(home_.home() + "TMP1.$$$"), "a file of that name");
 }
@@ -413,7 +407,7 @@ TEST_F(SessionTest, NewsAfterAKeyOrTheWait) {
               erase + "\r\nNEWS OF THE DAY\r\n Press (Enter) to continue: ");
     ASSERT_TRUE(s->send("\r"));
     ASSERT_TRUE(s->read_until(kPrompt, kWaitMs));
-    quit(*s);
+    quit_door(*s);
   }
 }
 
@@ -433,7 +427,7 @@ TEST_F(SessionTest, NetworkMemberGetsNetlistAccessAndNoNews) {
   ASSERT_TRUE(s->send("\r"));
   ASSERT_TRUE(s->read_until(std::string(kMenuBbs), kWaitMs));
   ASSERT_TRUE(s->read_until(kPrompt, kWaitMs));
-  quit(*s);
+  quit_door(*s);
   EXPECT_EQ(home_.user_records()[0][120], 2) << "expert mode was forced on";
 }
 

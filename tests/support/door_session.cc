@@ -14,6 +14,12 @@ const char kMenuClr[] = "\033[1;33mMENU (colour)\033[0m\r\n";
 const char kHelpText[] = "HELP: D downloads, U uploads.\r\n";
 const char kProtocolList[] = "(Z) Zmodem\r\nsz %F%\r\nrz\r\n";
 
+void quit_door(host::testing::ChildSession& s) {
+  ASSERT_TRUE(s.send("Q\r"));
+  EXPECT_TRUE(s.read_to_eof(kWaitMs));
+  EXPECT_EQ(s.wait_exit(kWaitMs), 0) << s.stderr_output();
+}
+
 void install_default_home(const DoorHome& home, const DoorSys& door) {
   home.write_numbered_text_table({
       {49, "You were online for %d minutes."},

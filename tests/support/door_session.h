@@ -37,6 +37,9 @@ StartOptions with_args(std::vector<std::string> args, std::vector<std::pair<std:
 // Starts pelorin; fails the test when it cannot start.
 std::unique_ptr<host::testing::ChildSession> start_door(const DoorHome& home, const StartOptions& options = {});
 
+// Q at the command prompt; the run must then end normally.
+void quit_door(host::testing::ChildSession& s);
+
 // Runs a shell command as the caller's side of the line (the caller's sz or
 // rz): standard input and output on line_fd, in dir. Its exit code, -1 when
 // it did not run.
