@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_door.h"
 #include "bench/record_bytes.h"
 #include "door/config.h"
 #include "door/session_state.h"
@@ -118,33 +119,14 @@ long peak_kib() {
 void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 void setup(const std::string& home, int conferences) {
-  door::RunState& rs = door::run_state();
-  rs.home_dir = home;
-  rs.work_dir = home + "work/";
-  fs::create_directories(rs.work_dir);
+  bench::set_door_state(home);
+  fs::create_directories(door::run_state().work_dir);
   fs::create_directories(home + "msgs");
-  door::DoorConfig& c = door::config();
-  door::config_defaults(c);
-  c.loaded = true;
-  std::snprintf(c.setting[door::kBbsId], door::kSettingSize, "BENCH");
-  std::snprintf(c.setting[door::kLog], door::kSettingSize, "%sPELORIN.LOG", home.c_str());
-  doorio::DoorSession& s = doorio::session();
-  std::strcpy(s.user_name, "Bench Caller");
-  s.record_number = 1;
-  s.local_mode = 1;
-  s.local_display = 0;
-  std::strcpy(s.today, "12/20/26");
-  std::strcpy(s.now_time, "03:15:00");
   door::UserSettings& u = door::user_settings();
   u = door::UserSettings{};
   u.max_per_packet = 0;
   u.max_per_conference = 0;
-  spitfire::ConferenceTable& t = spitfire::conferences();
-  t = spitfire::ConferenceTable{};
-  t.message_base_prefix = home + "msgs/SFMSG";
-  t.conference_count = static_cast<uint8_t>(conferences);
-  t.accessible_count = static_cast<uint8_t>(conferences);
-  t.loaded = true;
+  spitfire::ConferenceTable& t = bench::set_conferences(home, conferences);
   for (int n = 1; n <= conferences; ++n) {
     std::snprintf(t.entries[n - 1].name, sizeof t.entries[n - 1].name, "Conference %d", n);
     door::set_scan_mode(u, n, 1);

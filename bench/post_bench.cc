@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_door.h"
 #include "bench/record_bytes.h"
 #include "door/config.h"
 #include "door/report.h"
@@ -125,31 +126,12 @@ std::string message_file() {
 
 // The child: the door's state pointing at home, then one post_replies.
 int run(const std::string& home, bool multi_node) {
-  door::RunState& rs = door::run_state();
-  rs.home_dir = home;
-  rs.work_dir = home + "work/";
-  rs.multi_node = multi_node;
-  door::DoorConfig& c = door::config();
-  door::config_defaults(c);
-  c.loaded = true;
-  std::snprintf(c.setting[door::kBbsId], door::kSettingSize, "BENCH");
-  std::snprintf(c.setting[door::kLog], door::kSettingSize, "%sPELORIN.LOG", home.c_str());
+  bench::set_door_state(home);
+  door::run_state().multi_node = multi_node;
   door::load_text_table_from("/dev/null");
   door::set_caller_log_path(home + "CALLERS.TMP");
-  doorio::DoorSession& s = doorio::session();
-  std::strcpy(s.user_name, "Bench Caller");
-  s.record_number = 1;
-  s.local_mode = 1;
-  s.local_display = 0;
-  std::strcpy(s.today, "12/20/26");
-  std::strcpy(s.now_time, "03:15:00");
   door::user_settings() = door::UserSettings{};
-  spitfire::ConferenceTable& t = spitfire::conferences();
-  t = spitfire::ConferenceTable{};
-  t.message_base_prefix = home + "msgs/SFMSG";
-  t.conference_count = 1;
-  t.accessible_count = 1;
-  t.loaded = true;
+  spitfire::ConferenceTable& t = bench::set_conferences(home, 1);
   std::snprintf(t.entries[0].name, sizeof t.entries[0].name, "General");
 
   auto t0 = Clock::now();

@@ -114,6 +114,17 @@ void update_marker(int n, int top) {
   door_print(text);
 }
 
+// A fresh line to write on: row of the colour screen, cleared, or else the
+// next line.
+void prompt_line(bool colour, int row) {
+  if (colour) {
+    door_goto_xy(row, 1);
+    doorio::door_clear_eol();
+  } else {
+    door_newline();
+  }
+}
+
 // The scan mode, then the last-read pointer of conference n.
 void conference_dialog(int n, bool forced) {
   const bool colour = colour_on();
@@ -160,12 +171,7 @@ void conference_dialog(int n, bool forced) {
   word = doorio::door_next_token();
   if (!word) {
     door_set_color(10);
-    if (colour) {
-      door_goto_xy(23, 1);
-      doorio::door_clear_eol();
-    } else {
-      door_newline();
-    }
+    prompt_line(colour, 23);
     door_printf("Msgs Numbered from %ld to %ld. Set to? (cur=%ld) ", static_cast<long>(e->low_number),
                 static_cast<long>(e->high_number), static_cast<long>(e->last_read));
     door_set_color(2);
@@ -191,12 +197,7 @@ void conference_dialog(int n, bool forced) {
   if (spitfire::write_last_read(n, value) != value) return;
   e->last_read = value;
   door_set_color(10);
-  if (colour) {
-    door_goto_xy(21, 1);
-    doorio::door_clear_eol();
-  } else {
-    door_newline();
-  }
+  prompt_line(colour, 21);
   door_printf("Conf #%d Pointer set to %ld", n, static_cast<long>(value));
   door_newline();
 }
@@ -275,12 +276,7 @@ void conference_menu() {
       door_newline();
     }
     door_print("<R>eset or <S>et all, <C>opy, <Q>uit, <?>, <+>, <->, or Number");
-    if (colour) {
-      door_goto_xy(23, 1);
-      doorio::door_clear_eol();
-    } else {
-      door_newline();
-    }
+    prompt_line(colour, 23);
     doorio::door_print_list(door::kProductTag, "Select Confs Command? ", nullptr);
     door_set_color(3);
     doorio::door_get_line();

@@ -37,7 +37,7 @@ class ConferenceMenu : public testing::DialogTest {
   int32_t stored_pointer(int n) {
     char name[24];
     std::snprintf(name, sizeof name, "msgs/SFMSG%02d.LMR", n);
-    return testing::le32_at(home_.read(name), 4 * testing::kCallerRecord);
+    return testing::get32(home_.read(name), 4 * testing::kCallerRecord);
   }
   int mode(int n) { return door::get_scan_mode(door::user_settings(), n); }
   void set_mode(int n, int m) { door::set_scan_mode(door::user_settings(), n, m); }

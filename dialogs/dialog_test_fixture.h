@@ -21,6 +21,7 @@
 #include "doorio/doorio.h"
 #include "host/clock.h"
 #include "host/line.h"
+#include "host/testing/le_bytes.h"
 #include "host/testing/temp_dir.h"
 #include "spitfire/conference_table.h"
 #include "transfer/transfer.h"
@@ -29,16 +30,8 @@ namespace dialogs::testing {
 
 constexpr int kCallerRecord = 2;
 
-inline std::string le32(int32_t v) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
-  return s;
-}
-inline int32_t le32_at(const std::string& s, size_t at) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(s[at + i]);
-  return static_cast<int32_t>(v);
-}
+using host::testing::get32;
+using host::testing::le32;
 
 class DialogTest : public ::testing::Test {
  protected:

@@ -9,22 +9,15 @@
 #include "door/text_table.h"
 #include "door/report.h"
 #include "doorio/doorio.h"
+#include "host/testing/le_bytes.h"
 #include "host/testing/temp_dir.h"
 #include "spitfire/conference_table.h"
 
 namespace dialogs {
 namespace {
 
-std::string le32(int64_t v) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  return s;
-}
-int32_t get32(const std::string& s, size_t at) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(s[at + i]);
-  return static_cast<int32_t>(v);
-}
+using host::testing::get32;
+using host::testing::le32;
 
 // Three conferences with messages 10-40, 5-8 and none; the caller (record 1)
 // has read up to 20, 6 and 0; conference 2 is not readable.

@@ -13,6 +13,7 @@
 #include "door/text_table.h"
 #include "door/user_settings.h"
 #include "doorio/doorio.h"
+#include "host/testing/le_bytes.h"
 #include "host/testing/temp_dir.h"
 #include "spitfire/conference_table.h"
 
@@ -29,11 +30,7 @@ void write_all(const std::string& path, const std::string& bytes) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f << bytes;
 }
-int32_t le32(const std::string& s, size_t at) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(s[at + i]);
-  return static_cast<int32_t>(v);
-}
+using host::testing::get32;
 
 class Pointers : public ::testing::Test {
  protected:
@@ -62,7 +59,7 @@ class Pointers : public ::testing::Test {
     for (int n : {1, 2, 3}) write_all(lmr(n), std::string(4 * (kRecord + 2), '\x11'));
   }
   std::string lmr(int n) { return dir.file("SFMSG0" + std::to_string(n) + ".LMR"); }
-  int32_t stored(int n) { return le32(read_all(lmr(n)), 4 * kRecord); }
+  int32_t stored(int n) { return get32(read_all(lmr(n)), 4 * kRecord); }
 
   host::testing::TempDir dir;
 };
@@ -81,8 +78,8 @@ TEST_F(Pointers, SaveSelectedOnly) {
   EXPECT_EQ(stored(3), 0x11111111);
   EXPECT_EQ(t.entries[2].last_read, 0);
   // The neighbouring slots are left alone.
-  EXPECT_EQ(le32(read_all(lmr(1)), 4 * (kRecord - 1)), 0x11111111);
-  EXPECT_EQ(le32(read_all(lmr(1)), 4 * (kRecord + 1)), 0x11111111);
+  EXPECT_EQ(get32(read_all(lmr(1)), 4 * (kRecord - 1)), 0x11111111);
+  EXPECT_EQ(get32(read_all(lmr(1)), 4 * (kRecord + 1)), 0x11111111);
 }
 
 TEST_F(Pointers, SaveAllButNeverZero) {

@@ -23,16 +23,6 @@ std::string& log_path() {
   return p;
 }
 
-// "On the local console": the local screen while the door is open, else
-// the sysop terminal or standard error.
-void local_console(const std::string& text) {
-  if (doorio::door_is_open()) {
-    doorio::door_print_local(text.c_str());
-  } else {
-    host::console_print(text);
-  }
-}
-
 bool append_line(const std::string& path, const std::string& line) {
   host::File file;
   if (path.empty() || !file.open(path, host::OpenMode::kAppend)) return false;
@@ -42,6 +32,14 @@ bool append_line(const std::string& path, const std::string& line) {
 }
 
 }  // namespace
+
+void local_console(const std::string& text) {
+  if (doorio::door_is_open()) {
+    doorio::door_print_local(text.c_str());
+  } else {
+    host::console_print(text);
+  }
+}
 
 void report_error(const char* text) {
   doorio::door_set_color(12);

@@ -11,6 +11,9 @@ namespace door {
 void report_error(const char* text);
 inline void report_text(int n);  // report_error(text(n))
 void write_log(const char* line);
+// "On the local console": the local screen while the door is open, else the
+// sysop terminal or standard error.
+void local_console(const std::string& text);
 // Message, three-second pause, door closed, exit with code. Never returns.
 [[noreturn]] void fatal_error(int exit_code);
 // Sets the system error number fatal_error reports (the last failed operation's).

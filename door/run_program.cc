@@ -7,6 +7,7 @@
 #include <string>
 
 #include "door/config.h"
+#include "door/report.h"
 #include "door/session_state.h"
 #include "doorio/doorio.h"
 #include "host/clock.h"
@@ -20,16 +21,6 @@ namespace door {
 namespace {
 
 SpawnFunction g_spawn = nullptr;
-
-// "On the local console": the local screen while the door is open, else the
-// sysop terminal or standard error.
-void local_console(const std::string& text) {
-  if (doorio::door_is_open()) {
-    doorio::door_print_local(text.c_str());
-  } else {
-    host::console_print(text);
-  }
-}
 
 int spawn(const std::vector<std::string>& argv, ProgramKind kind, int* err) {
   *err = 0;

@@ -90,7 +90,7 @@ uint16_t door_remote_key() {
 }
 
 uint16_t door_inkey() {
-  serial_service();
+  serial_poll_service();
   DoorSession& s = session();
   if (door_is_open()) door_check_time();
   if (timer_take_beep_request() && s.local_display == 1 && !timer_alarm_mute()) host::console_bell();

@@ -5,6 +5,7 @@
 #include "doorio/serial.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -61,6 +62,18 @@ Driver& drv() {
 
 host::Line* g_test_line = nullptr;
 bool g_use_thread = true;
+
+// Copies of what every key poll asks, written under the layer lock, so a
+// poll with nothing to do takes no lock.
+std::atomic<int> g_rx_waiting{0};       // rx_count
+std::atomic<bool> g_hooks_on{false};    // hooks_installed
+std::atomic<bool> g_service_running{false};
+
+void publish_rx_locked() { g_rx_waiting.store(drv().rx_count, std::memory_order_release); }
+void set_hooks_locked(bool on) {
+  drv().hooks_installed = on;
+  g_hooks_on.store(on, std::memory_order_release);
+}
 
 // The service thread.
 struct Service {
@@ -119,6 +132,7 @@ void receive_locked(uint8_t b) {
   d.rx[d.rx_write] = b;
   d.rx_write = (d.rx_write + 1) % kRxQueueSize;
   ++d.rx_count;
+  publish_rx_locked();
   if (d.rx_count == kRtsHoldAt) {
     d.rts_hold = true;
     set_rts_locked(false);
@@ -213,6 +227,7 @@ void start_service() {
   s.stop = false;
   s.wake = false;
   s.thread = std::thread(service_loop);
+  g_service_running.store(true, std::memory_order_release);
 }
 
 void stop_service() {
@@ -224,6 +239,7 @@ void stop_service() {
   }
   s.cv.notify_one();
   s.thread.join();
+  g_service_running.store(false, std::memory_order_release);
 }
 
 // Queues one byte; false when the queue is full.
@@ -327,7 +343,7 @@ void serial_open(int port, bool local_mode) {
     d.overflow_count = 0;
     d.abort_flag = false;
     d.carrier_watch = true;
-    d.hooks_installed = true;
+    set_hooks_locked(true);
   }
   timer_install();
   start_service();
@@ -349,9 +365,8 @@ void serial_close() {
   stop_service();
   {
     std::lock_guard<std::mutex> g(layer_mutex());
-    Driver& d = drv();
     release_line_locked();
-    d.hooks_installed = false;
+    set_hooks_locked(false);
   }
   timer_remove();
 }
@@ -477,10 +492,7 @@ void serial_send_string(const char* text) {
   if (queued_any) wake_service();
 }
 
-bool serial_byte_waiting() {
-  std::lock_guard<std::mutex> g(layer_mutex());
-  return drv().rx_count > 0;
-}
+bool serial_byte_waiting() { return g_rx_waiting.load(std::memory_order_acquire) > 0; }
 
 uint8_t serial_take_byte() {
   std::lock_guard<std::mutex> g(layer_mutex());
@@ -489,6 +501,7 @@ uint8_t serial_take_byte() {
   uint8_t b = d.rx[d.rx_read];
   d.rx_read = (d.rx_read + 1) % kRxQueueSize;
   --d.rx_count;
+  publish_rx_locked();
   if (d.rts_hold && d.rx_count <= kRtsReleaseAt) {
     d.rts_hold = false;
     set_rts_locked(true);
@@ -537,8 +550,13 @@ SerialStatus serial_status() {
 }
 
 void serial_service() {
+  if (!g_hooks_on.load(std::memory_order_acquire)) return;  // the pass would do nothing
   std::lock_guard<std::mutex> g(layer_mutex());
   service_pass_locked();
+}
+
+void serial_poll_service() {
+  if (!g_service_running.load(std::memory_order_acquire)) serial_service();
 }
 
 void serial_idle(int ms) {
@@ -579,6 +597,8 @@ void serial_reset_for_testing() {
   Driver& d = drv();
   d.owned.reset();
   d = Driver{};
+  publish_rx_locked();
+  set_hooks_locked(false);
 }
 
 // --- Line control ---------------------------------------------------------------
@@ -587,6 +607,7 @@ void door_purge_input() {
   std::lock_guard<std::mutex> g(layer_mutex());
   Driver& d = drv();
   d.rx_read = d.rx_write = d.rx_count = 0;
+  publish_rx_locked();
   if (d.rts_hold) set_rts_locked(true);
   d.rts_hold = false;
 }

@@ -49,6 +49,8 @@ SerialStatus serial_status();
 
 // One service pass (line <-> queues, due timer ticks). Takes the lock.
 void serial_service();
+// The key poll's pass: left to the service thread while it runs.
+void serial_poll_service();
 // Waits a little for something to happen on the line; keeps the service
 // going when there is no service thread.
 void serial_idle(int ms);

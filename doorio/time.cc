@@ -1,5 +1,6 @@
 // Time accounting: minutes used and left by the HH:MM clock texts, the
 // time check of every key poll, the inactivity thresholds and sleeps.
+#include <cstring>
 #include <ctime>
 
 #include "doorio/clock_text.h"
@@ -53,10 +54,20 @@ void three_pairs(char* out, int a, int b, int c, char sep) {
 }
 
 void door_update_clock() {
+  // Every key poll asks; the texts change once a second.
+  static time_t shown = -1;
+  static char now_text[sizeof session().now_time];
+  static char today_text[sizeof session().today];
+  time_t now = host::clock().now();
+  if (now != shown) {
+    struct tm t = host::local_time(now);
+    three_pairs(now_text, t.tm_hour, t.tm_min, t.tm_sec, ':');
+    three_pairs(today_text, t.tm_mon + 1, t.tm_mday, t.tm_year + 1900, '/');
+    shown = now;
+  }
   DoorSession& s = session();
-  struct tm t = host::local_time(host::clock().now());
-  three_pairs(s.now_time, t.tm_hour, t.tm_min, t.tm_sec, ':');
-  three_pairs(s.today, t.tm_mon + 1, t.tm_mday, t.tm_year + 1900, '/');
+  std::memcpy(s.now_time, now_text, sizeof now_text);
+  std::memcpy(s.today, today_text, sizeof today_text);
 }
 
 int door_time_used() {

@@ -3,6 +3,7 @@
 // line are caught up in order, so a minute of door time is always 1092 ticks.
 #include "doorio/timer_hook.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "doorio/doorio.h"
@@ -29,8 +30,6 @@ struct TimerState {
   int warn_minutes = 2;
   int timeout_minutes = 5;
   bool kbd_timed_out = false;
-  bool status_request = false;
-  bool beep_request = false;
   bool alarm_mute = false;
 };
 
@@ -39,9 +38,17 @@ TimerState& st() {
   return t;
 }
 
+// The two requests every key poll takes: atomic, so taking none costs no lock.
+std::atomic<bool> g_status_request{false};
+std::atomic<bool> g_beep_request{false};
+
+bool take(std::atomic<bool>& request) {
+  return request.load(std::memory_order_relaxed) && request.exchange(false, std::memory_order_acq_rel);
+}
+
 void inactivity_warning_locked() {
   TimerState& t = st();
-  t.beep_request = true;  // the local tone; the main flow sounds it
+  g_beep_request.store(true, std::memory_order_release);  // the local tone; the main flow sounds it
   if (!t.local_mode && !serial_tx_busy_locked()) serial_send_bell_locked();
 }
 
@@ -63,7 +70,7 @@ void tick_locked() {
   t.tick_counter = 0;
   if (++t.status_seconds == 59) {
     t.status_seconds = 0;
-    t.status_request = true;
+    g_status_request.store(true, std::memory_order_release);
   }
   if (++t.idle_seconds == 59) {
     t.idle_seconds = 0;
@@ -137,24 +144,11 @@ bool timer_kbd_timed_out() {
   return st().kbd_timed_out;
 }
 
-bool timer_take_status_request() {
-  std::lock_guard<std::mutex> g(layer_mutex());
-  bool r = st().status_request;
-  st().status_request = false;
-  return r;
-}
+bool timer_take_status_request() { return take(g_status_request); }
 
-void timer_clear_status_request() {
-  std::lock_guard<std::mutex> g(layer_mutex());
-  st().status_request = false;
-}
+void timer_clear_status_request() { g_status_request.store(false, std::memory_order_release); }
 
-bool timer_take_beep_request() {
-  std::lock_guard<std::mutex> g(layer_mutex());
-  bool r = st().beep_request;
-  st().beep_request = false;
-  return r;
-}
+bool timer_take_beep_request() { return take(g_beep_request); }
 
 void timer_set_alarm_mute(bool on) {
   std::lock_guard<std::mutex> g(layer_mutex());
@@ -183,6 +177,8 @@ void timer_set_thresholds(int warn_minutes, int timeout_minutes) {
 void timer_reset_for_testing() {
   std::lock_guard<std::mutex> g(layer_mutex());
   st() = TimerState{};
+  g_status_request.store(false);
+  g_beep_request.store(false);
 }
 
 }  // namespace doorio

@@ -24,9 +24,42 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The one entry of dir that equals name without regard to case; empty when
-// there is none or more than one.
+bool is_ascii_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// A name of up to this many letters (and no byte outside ASCII) is looked
+// for by trying each of its case forms: cheaper than reading a directory
+// of hundreds of entries, which the file system reads whole every time.
+constexpr size_t kMaxProbedLetters = 4;
+
+// The one entry of dir (empty or ending in "/") that equals name without
+// regard to case; empty when there is none or more than one.
 std::string unique_match(const std::string& dir, std::string_view name) {
+  size_t letters[kMaxProbedLetters];
+  size_t letter_count = 0;
+  bool probe = true;
+  for (size_t i = 0; i < name.size() && probe; ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (c >= 0x80) {
+      probe = false;
+    } else if (is_ascii_letter(c)) {
+      if (letter_count == kMaxProbedLetters) probe = false;
+      else letters[letter_count++] = dir.size() + i;
+    }
+  }
+  if (probe) {
+    std::string candidate = dir + std::string(name);
+    std::string found;
+    for (unsigned form = 0; form < (1u << letter_count); ++form) {
+      for (size_t j = 0; j < letter_count; ++j) {
+        const auto c = static_cast<unsigned char>(candidate[letters[j]]);
+        candidate[letters[j]] = static_cast<char>((form >> j) & 1 ? (c & ~0x20) : (c | 0x20));
+      }
+      if (!exists(candidate)) continue;
+      if (!found.empty()) return {};
+      found = candidate.substr(dir.size());
+    }
+    return found;
+  }
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
   if (d == nullptr) return {};
   std::string found;

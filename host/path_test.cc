@@ -15,6 +15,9 @@ class PathTest : public ::testing::Test {
     dir_.write("Bbs/lower/Mixed.Txt", "y");
     dir_.write("dup/ABC", "1");
     dir_.write("dup/abc", "2");
+    dir_.write("dup/LONGNAME", "3");
+    dir_.write("dup/longname", "4");
+    dir_.write("SF/MSGS/007.Ndx", "z");
     root_ = dir_.path();
     root_.pop_back();
     ::setenv("PELORIN_DRIVE_C", root_.c_str(), 1);
@@ -45,6 +48,13 @@ TEST_F(PathTest, DosPathsMapThroughDriveVariables) {
       // Two names that differ only in case: no unique match.
       {"C:\\DUP\\Abc", "/dup/Abc"},
       {"C:\\DUP\\abc", "/dup/abc"},
+      {"C:\\dup\\LongName", "/dup/LongName"},
+      // The directory exists as written, the file only in another case: a
+      // file about to be made is the one already there.
+      {"C:\\SF\\MSGS\\sfmsg01.dat", "/SF/MSGS/SFMSG01.DAT"},
+      {"C:\\SF\\MSGS\\007.NDX", "/SF/MSGS/007.Ndx"},
+      {"C:\\SF\\MSGS\\008.NDX", "/SF/MSGS/008.NDX"},
+      {"C:\\SF\\MSGS\\SFMSG01.DAT\\X", "/SF/MSGS/SFMSG01.DAT/X"},
   };
   for (const auto& c : cases) {
     auto got = resolve_path(c.in);

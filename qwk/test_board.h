@@ -18,6 +18,7 @@
 #include "door/text_table.h"
 #include "door/user_settings.h"
 #include "doorio/doorio.h"
+#include "host/testing/le_bytes.h"
 #include "host/testing/temp_dir.h"
 #include "spitfire/conference_table.h"
 #include "transfer/transfer.h"
@@ -30,18 +31,9 @@ inline std::string pad(const std::string& s, size_t n) {
   return r;
 }
 
-inline void put16(std::string& s, size_t at, uint32_t v) {
-  s[at] = static_cast<char>(v & 0xFF);
-  s[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
-inline void put32(std::string& s, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-inline std::string le32(int32_t v) {
-  std::string s(4, '\0');
-  put32(s, 0, static_cast<uint32_t>(v));
-  return s;
-}
+using host::testing::le32;
+using host::testing::put16;
+using host::testing::put32;
 inline void put_text(std::string& s, size_t at, const std::string& text, int width) {
   s[at] = static_cast<char>(text.size());
   std::memcpy(&s[at + 1], text.data(), std::min<size_t>(text.size(), width));

@@ -20,7 +20,7 @@ using testing::message_file;
 using testing::Reply;
 using testing::ReplyBoard;
 
-std::string le16(int v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
+using host::testing::le16;
 
 // A ZIP of stored (uncompressed) members, names as given.
 std::string zip_of(const std::vector<std::pair<std::string, std::string>>& members) {

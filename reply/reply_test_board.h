@@ -17,25 +17,16 @@
 #include "doorio/local_screen.h"
 #include "host/screen.h"
 #include "host/file.h"
+#include "host/testing/le_bytes.h"
 #include "host/testing/temp_dir.h"
 #include "reply/rep_intake.h"
 #include "spitfire/conference_table.h"
 
 namespace reply::testing {
 
-inline std::string le32(int64_t v) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  return s;
-}
-inline int32_t get32(const std::string& s, size_t at) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(s[at + i]);
-  return static_cast<int32_t>(v);
-}
-inline int get16(const std::string& s, size_t at) {
-  return static_cast<uint8_t>(s[at]) | (static_cast<uint8_t>(s[at + 1]) << 8);
-}
+using host::testing::get16;
+using host::testing::get32;
+using host::testing::le32;
 // A length-prefixed text at offset.
 inline std::string ltext_at(const std::string& rec, size_t at) {
   return rec.substr(at + 1, static_cast<uint8_t>(rec[at]));

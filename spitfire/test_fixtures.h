@@ -5,22 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "host/testing/le_bytes.h"
 #include "host/testing/temp_dir.h"
 
 namespace spitfire::testing {
 
-inline std::string le16(int v) {
-  std::string s(2, '\0');
-  s[0] = static_cast<char>(v & 0xFF);
-  s[1] = static_cast<char>((v >> 8) & 0xFF);
-  return s;
-}
-
-inline std::string le32(int64_t v) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  return s;
-}
+using host::testing::le16;
+using host::testing::le32;
 
 inline void put(std::string& rec, size_t at, const std::string& bytes) { rec.replace(at, bytes.size(), bytes); }
 

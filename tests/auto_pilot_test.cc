@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ctime>
 #include <string>
 
 #include "tests/support/door_fixture.h"
@@ -82,15 +81,6 @@ TEST(AutoPilot, PostsTheWaitingReplyOnceAndLeavesAPacket) {
   EXPECT_FALSE(file_exists(board.local_dir() + "SAMPLE.QW0"));
 }
 
-std::string now_hhmm() {
-  time_t t = time(nullptr);
-  struct tm tm;
-  localtime_r(&t, &tm);
-  char b[8];
-  strftime(b, sizeof b, "%H%M", &tm);
-  return b;
-}
-
 // Packets of earlier events still lie in LOCALDIR: the new one takes the
 // first free numbered name and nothing is overwritten; the download is
 // recorded only when the packet found a place.
@@ -116,10 +106,10 @@ TEST(AutoPilot, EarlierPacketsInLocalDirAreKept) {
     const int before = message_count(board.msgs(), 1);
     const int pointer_before = read_last_read(board.msgs(), 1, 1);
 
-    const std::string start_time = now_hhmm();
+    const std::string start_time = local_now("%H%M");
     auto run = run_program_capture(board.door_options({board.local_door_sys(), "EVENT"}).argv, "", board.env(),
                                    board.home(), 60000);
-    const std::string end_time = now_hhmm();
+    const std::string end_time = local_now("%H%M");
     ASSERT_EQ(run.exit_code, 0) << run.err;
 
     EXPECT_EQ(message_count(board.msgs(), 1), before + 1) << "the reply is posted before the scan";

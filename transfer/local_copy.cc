@@ -57,6 +57,19 @@ bool ask_directory(const std::string& question, std::string* dir) {
   }
 }
 
+// The copy the caller asked for, overwriting: text entry failed when it
+// fails, else BBSID.<entry done> on the screen and in the log. 1 when copied.
+int copy_and_report(const std::string& from, const std::string& to, const std::string& bbsid, int failed, int done) {
+  if (door::copy_file(from, to, true, shared()) != 0) {
+    door::report_text(failed);
+    return 0;
+  }
+  doorio::door_set_color(15);
+  doorio::door_print_list(bbsid.c_str(), ".", door::text(done), "\r\n", nullptr);
+  door::write_log(door::text(done));
+  return 1;
+}
+
 }  // namespace
 
 std::string with_separator(const std::string& dir) {
@@ -127,14 +140,7 @@ int local_send(const std::string& packet, const std::string& extension) {
     }
     if (word != '\0' && word != 'Y') return 0;
   }
-  if (door::copy_file(packet, dest, true, shared()) != 0) {
-    door::report_text(8);
-    return 0;
-  }
-  doorio::door_set_color(15);
-  doorio::door_print_list(bbsid.c_str(), ".", door::text(55), "\r\n", nullptr);
-  door::write_log(door::text(55));
-  return 1;
+  return copy_and_report(packet, dest, bbsid, 8, 55);
 }
 
 int local_receive(const std::string& packet, const std::string& extension) {
@@ -153,14 +159,7 @@ int local_receive(const std::string& packet, const std::string& extension) {
     door::report_text(is_pointer_file(extension) ? 19 : 9);
     return 0;
   }
-  if (door::copy_file(source, packet, true, shared()) != 0) {
-    door::report_text(10);
-    return 0;
-  }
-  doorio::door_set_color(15);
-  doorio::door_print_list(bbsid.c_str(), ".", door::text(56), "\r\n", nullptr);
-  door::write_log(door::text(56));
-  return 1;
+  return copy_and_report(source, packet, bbsid, 10, 56);
 }
 
 }  // namespace transfer

@@ -36,13 +36,12 @@ host::testing::ChildOptions pelorin_options(const std::string& working_dir,
   return o;
 }
 
-std::string today_yymmdd() {
+std::string local_now(const char* format) {
   time_t t = time(nullptr);
   struct tm tm;
   localtime_r(&t, &tm);
-  char b[8];
-  strftime(b, sizeof b, "%y%m%d", &tm);
-  return b;
+  char b[32];
+  return strftime(b, sizeof b, format, &tm) ? b : "";
 }
 
 std::string source_path(const std::string& relative) {

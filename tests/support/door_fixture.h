@@ -23,8 +23,10 @@ void write_file(const std::string& path, const std::string& bytes);
 host::testing::ChildOptions pelorin_options(const std::string& working_dir,
                                             std::vector<std::pair<std::string, std::string>> env,
                                             const std::vector<std::string>& args);
+// The local time now, formatted by strftime (at most 31 characters).
+std::string local_now(const char* format);
 // Today's date as the door stores it in a caller's record: YYMMDD.
-std::string today_yymmdd();
+inline std::string today_yymmdd() { return local_now("%y%m%d"); }
 
 // The DOOR.SYS lines the door reads; the rest are plausible fillers.
 struct DoorSys {

@@ -1,0 +1,46 @@
+// The door's state for a benchmark run, set directly instead of by a start-up.
+#pragma once
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "door/config.h"
+#include "door/session_state.h"
+#include "doorio/doorio.h"
+#include "spitfire/conference_table.h"
+
+namespace bench {
+
+// Home and work folders in home, the configuration (BBSID BENCH, the log in
+// home) and a local caller, "Bench Caller", record 1, at 03:15 on 12/20/26.
+inline void set_door_state(const std::string& home) {
+  door::RunState& rs = door::run_state();
+  rs.home_dir = home;
+  rs.work_dir = home + "work/";
+  door::DoorConfig& c = door::config();
+  door::config_defaults(c);
+  c.loaded = true;
+  std::snprintf(c.setting[door::kBbsId], door::kSettingSize, "BENCH");
+  std::snprintf(c.setting[door::kLog], door::kSettingSize, "%sPELORIN.LOG", home.c_str());
+  doorio::DoorSession& s = doorio::session();
+  std::strcpy(s.user_name, "Bench Caller");
+  s.record_number = 1;
+  s.local_mode = 1;
+  s.local_display = 0;
+  std::strcpy(s.today, "12/20/26");
+  std::strcpy(s.now_time, "03:15:00");
+}
+
+// A loaded conference table of count conferences (names left to the caller),
+// whose message bases are home/msgs/SFMSGnn.
+inline spitfire::ConferenceTable& set_conferences(const std::string& home, int count) {
+  spitfire::ConferenceTable& t = spitfire::conferences();
+  t = spitfire::ConferenceTable{};
+  t.message_base_prefix = home + "msgs/SFMSG";
+  t.conference_count = static_cast<uint8_t>(count);
+  t.accessible_count = static_cast<uint8_t>(count);
+  t.loaded = true;
+  return t;
+}
+
+}  // namespace bench
