@@ -7,7 +7,7 @@
 #include "doorio/drop_file.h"
 #include "doorio/input_state.h"
 #include "doorio/local_screen.h"
-#include "doorio/port_spec.h"
+#include "doorio/port_setting.h"
 #include "doorio/serial.h"
 #include "doorio/timer_hook.h"
 #include "host/console.h"

@@ -1,4 +1,4 @@
-#include "doorio/port_spec.h"
+#include "doorio/port_setting.h"
 
 #include <cstring>
 #include <string>
