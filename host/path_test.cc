@@ -48,6 +48,7 @@ TEST_F(PathTest, DosPathsMapThroughDriveVariables) {
       // Two names that differ only in case: no unique match.
       {"C:\\DUP\\Abc", "/dup/Abc"},
       {"C:\\DUP\\abc", "/dup/abc"},
+      {"C:\\dup\\Abc", "/dup/Abc"},
       {"C:\\dup\\LongName", "/dup/LongName"},
       // The directory exists as written, the file only in another case: a
       // file about to be made is the one already there.

@@ -11,9 +11,8 @@ namespace {
 // A stored text up to its first NUL (a damaged length byte can take in the
 // zero bytes after the name).
 std::string_view stored(std::string_view s) {
-  size_t n = 0;
-  while (n < s.size() && s[n] != '\0') ++n;
-  return s.substr(0, n);
+  const void* nul = std::memchr(s.data(), '\0', s.size());
+  return nul == nullptr ? s : s.substr(0, static_cast<size_t>(static_cast<const char*>(nul) - s.data()));
 }
 
 uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
@@ -35,8 +34,8 @@ void put(uint8_t* out, size_t offset, size_t size, std::string_view text, bool u
   const auto* from = reinterpret_cast<const uint8_t*>(text.data());
   if (upper_case) {
     for (size_t i = 0; i < n; ++i) to[i] = upper(from[i]);
-  } else {
-    for (size_t i = 0; i < n; ++i) to[i] = from[i];
+  } else if (n != 0) {
+    std::memcpy(to, from, n);
   }
 }
 
