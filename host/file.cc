@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "host/clock.h"
@@ -33,9 +34,27 @@ File& File::operator=(File&& other) noexcept {
   return *this;
 }
 
+namespace {
+
+// A path that resolve_path keeps as written whenever it exists: no drive
+// letter and no backslash.
+bool is_plain_path(std::string_view p) {
+  if (p.empty() || p.find('\\') != std::string_view::npos) return false;
+  return !(p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0])));
+}
+
+int open_retrying(const std::string& path, int flags) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+}  // namespace
+
 bool File::open(std::string_view path, OpenMode mode, Share share) {
   close();
-  path_ = resolve_or_missing(path);
   int flags = O_CLOEXEC;
   switch (mode) {
     case OpenMode::kRead: flags |= O_RDONLY; break;
@@ -45,17 +64,26 @@ bool File::open(std::string_view path, OpenMode mode, Share share) {
     case OpenMode::kCreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
     case OpenMode::kAppend: flags |= O_RDWR | O_CREAT | O_APPEND; break;
   }
-  int fd;
-  do {
-    fd = ::open(path_.c_str(), flags, 0666);
-  } while (fd < 0 && errno == EINTR);
+  // An existing file named as written is opened without the case-blind
+  // lookup (a stat per open): when this open succeeds, resolve_path would
+  // have kept the path unchanged. Anything else takes the full lookup.
+  int fd = -1;
+  if (mode != OpenMode::kCreateNew && is_plain_path(path)) {
+    path_ = path;
+    fd = open_retrying(path_, flags & ~O_CREAT);
+  }
+  if (fd < 0) {
+    path_ = resolve_or_missing(path);
+    fd = open_retrying(path_, flags);
+  }
   if (fd < 0) {
     errno_ = errno;
     return false;
   }
-  // DOS cannot open a directory as a file.
+  // DOS cannot open a directory as a file. Opened for writing, the kernel
+  // already refused a directory (EISDIR); read-only it has to be asked.
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (mode == OpenMode::kRead && (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
     errno_ = EISDIR;
     ::close(fd);
     return false;

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "host/clock.h"
 #include "host/testing/temp_dir.h"
 
@@ -49,6 +51,28 @@ TEST(File, OpenModes) {
 
   EXPECT_FALSE(f.open(d.path(), OpenMode::kRead));
   EXPECT_FALSE(f.is_open());
+}
+
+// Every mode refuses a directory, and the creating modes open an existing
+// file of another case instead of making a second one.
+TEST(File, DirectoriesAndCaseInEveryMode) {
+  testing::TempDir d;
+  d.write("B.DAT", "abc");
+  std::filesystem::create_directory(d.file("SUB"));
+  for (OpenMode mode : {OpenMode::kRead, OpenMode::kReadWrite, OpenMode::kCreate, OpenMode::kCreateNew,
+                        OpenMode::kAppend}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    File f;
+    EXPECT_FALSE(f.open(d.file("SUB"), mode));
+    EXPECT_FALSE(f.is_open());
+    if (mode == OpenMode::kCreateNew) continue;
+    ASSERT_TRUE(f.open(d.file("b.dat"), mode));
+    EXPECT_EQ(f.path(), d.file("B.DAT"));
+  }
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(d.path())) ++entries;
+  EXPECT_EQ(entries, 2);  // B.DAT and SUB, no b.dat beside them
+  EXPECT_EQ(d.read("B.DAT"), "");  // kCreate truncated the one file
 }
 
 TEST(File, MoveKeepsTheDescriptor) {
