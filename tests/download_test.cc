@@ -22,7 +22,6 @@
 namespace tests {
 namespace {
 
-const std::string kPrompt = "Pelorin Command? ";
 
 // Joe Caller with Zmodem and conference 1 selected for all messages.
 std::string joe_record() {
@@ -62,7 +61,7 @@ class DownloadTest : public ::testing::Test {
 
   // Plays the caller's rz on the door's line until the file is in.
   void receive_with_rz(host::testing::ChildSession& s) {
-    ASSERT_TRUE(s.read_until("Hit <Ctrl-X> to abort...", kWaitMs)) << s.output();
+    ASSERT_TRUE(s.read_until(kAbortHint, kWaitMs)) << s.output();
     std::filesystem::create_directories(caller_dir());
     EXPECT_EQ(run_on_line(s.line_fd(), caller_dir(), "rz -b -q -y"), 0);
   }

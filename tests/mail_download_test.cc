@@ -14,9 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kPrompt = "Pelorin Command? ";
 const std::string kNotUpdated = "Message pointers not updated.\r\n";
-const std::string kAbortHint = "Hit <Ctrl-X> to abort...";
 // lrzsz's sz announces itself with "rz\r" before its first header: from
 // then on the line belongs to the protocol.
 const std::string kSzStarted = "rz\r";

@@ -16,8 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kPrompt = "Pelorin Command? ";
-const std::string kAbortHint = "Hit <Ctrl-X> to abort...";
 // The first ZRINIT header of the door's rz: from then on the line is the
 // protocol's.
 const std::string kRzStarted = "**\x18" "B01";

@@ -15,7 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 using host::testing::run_program_capture;
 
-const std::string kPrompt = "Pelorin Command? ";
 const std::string kVersion = "Pelorin v1.14\xE1" "3";
 const std::string kShutDown = "\r\n  " + kVersion + "\r\n\r\n  Returning to SPITFIRE . . .\n";
 const std::regex kOpened("    ----- Opened DOOR Pelorin at \\d\\d:\\d\\d:\\d\\d -----");

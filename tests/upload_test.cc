@@ -16,7 +16,6 @@
 namespace tests {
 namespace {
 
-const std::string kPrompt = "Pelorin Command? ";
 
 class UploadTest : public ::testing::Test {
  protected:

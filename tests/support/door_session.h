@@ -12,6 +12,10 @@ namespace tests {
 
 // Seconds the tests wait for any one piece of output (sanitizer builds are slow).
 constexpr int kWaitMs = 15000;
+// The command prompt, and the line the door shows before a protocol takes
+// over the line.
+inline const std::string kPrompt = "Pelorin Command? ";
+inline const std::string kAbortHint = "Hit <Ctrl-X> to abort...";
 
 // Default texts of the fixture installation.
 extern const char kMenuBbs[];
