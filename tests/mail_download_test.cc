@@ -158,7 +158,11 @@ TEST_F(MailDownloadTest, KilledRzLeavesPointersAndUserFileAlone) {
   // cannot pass), and the caller's terminal cancels the session as a
   // dying rz would: a row of Ctrl-X.
   const std::string cancel = "printf '\\030\\030\\030\\030\\030\\030\\030\\030\\030\\030\\010\\010\\010\\010\\010'";
-  const int rc = run_on_line(s->line_fd(), caller_dir(), "ulimit -f 1; timeout 60 rz -b -q; " + cancel);
+  // The limit is set in a subshell for rz alone: set on the whole shell it
+  // also holds the shell's own report of rz's death, and when the test's
+  // standard error is a log file already past one block, that write kills
+  // the shell (SIGXFSZ, status 153) before the cancel is sent.
+  const int rc = run_on_line(s->line_fd(), caller_dir(), "(ulimit -f 1; exec timeout 60 rz -b -q); " + cancel);
   EXPECT_EQ(rc, 0);
   ASSERT_TRUE(s->read_until(kNotUpdated, kWaitMs * 4)) << s->output() << s->stderr_output();
   ASSERT_TRUE(s->read_until(kPrompt, kWaitMs)) << s->output();
