@@ -151,6 +151,27 @@ void index_write_failed(int entry) {
   state().abort = true;
 }
 
+// The number of the last whole header of the .PTR file, 0 when it holds none.
+int32_t last_header_number(host::File& ptr) {
+  const int64_t records = ptr.size() / spitfire::kHeaderRecordSize;
+  spitfire::MessageHeaderRecord h;
+  if (records <= 0 || !ptr.seek((records - 1) * spitfire::kHeaderRecordSize) || !spitfire::read_header_record(ptr, &h))
+    return 0;
+  return h.number;
+}
+
+// The new pointer of a conference scanned to the end of its .PTR: the last
+// header met, never high_number, which comes from the .IDX and runs ahead of
+// the .PTR while another node is in the middle of an append (that message
+// would never reach this caller). With no header past the old pointer, the
+// pointer comes back to the newest message there, so that one left above
+// the end (a base renumbered by the BBS's maintenance) sees the next message
+// posted.
+int32_t pointer_at_end(int32_t highest_read, int32_t start, host::File& ptr) {
+  if (highest_read > 0) return highest_read;
+  return std::min(start, last_header_number(ptr));
+}
+
 int scan_conference(int k) {
   ScanState& s = state();
   spitfire::ConferenceTable& table = spitfire::conferences();
@@ -280,11 +301,7 @@ int scan_conference(int k) {
       e.new_pointer = last_number;
       s.limit_hit = true;
     } else {
-      // The scan read to the .PTR end: the pointer goes to the last header
-      // it met, never to high_number, which comes from the .IDX and runs
-      // ahead of the .PTR while another node is in the middle of an append
-      // (the message would never reach this caller).
-      e.new_pointer = highest_read > 0 ? highest_read : start;
+      e.new_pointer = pointer_at_end(highest_read, start, base.ptr);
     }
   }
 

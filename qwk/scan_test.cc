@@ -211,6 +211,20 @@ TEST(Scan, PointersAndNoNewMessages) {
   EXPECT_EQ(spitfire::conferences().entries[6].new_pointer, 1);
 }
 
+// A pointer above the newest message (a base renumbered by the BBS) comes
+// back to the newest message there; one at or below it stays where the scan
+// left it.
+TEST(Scan, PointerPastTheEndComesBack) {
+  Board b;
+  b.add_conference(1, "Renumbered", {msg(1, "A", "B"), msg(2, "A", "B"), msg(3, "A", "B")}, 1, 40);
+  b.add_conference(2, "Read", {msg(1, "A", "B"), msg(2, "A", "B")}, 1, 2);
+  b.add_conference(3, "Empty", {}, 1, 9);
+  ASSERT_EQ(scan_messages(), 0);
+  EXPECT_EQ(spitfire::conferences().entries[0].new_pointer, 3);
+  EXPECT_EQ(spitfire::conferences().entries[1].new_pointer, 2);
+  EXPECT_EQ(spitfire::conferences().entries[2].new_pointer, 0) << "no message to come back to";
+}
+
 TEST(Scan, NoIndexWritesNoIndexFiles) {
   Board b;
   door::user_settings().option_c |= 0x80;

@@ -151,6 +151,20 @@ TEST_F(MailDownloadTest, RealRzReceivesThePacketAndThePointersMove) {
   EXPECT_TRUE(fs::is_empty(work_dir(home_))) << "the work directory is emptied after the transfer";
 }
 
+// A pointer left above the newest message (the BBS renumbered the base)
+// comes back with the packet, so the next message posted there reaches the
+// caller.
+TEST_F(MailDownloadTest, PointerPastTheEndComesBackToTheNewestMessage) {
+  set_last_read(msgs_dir(home_), 2, 1, 9);
+  auto s = start_download();
+  ASSERT_TRUE(sz_started_);
+  ASSERT_EQ(run_on_line(s->line_fd(), caller_dir(), "timeout 60 rz -b -q"), 0);
+  ASSERT_TRUE(s->read_until(kPrompt, kWaitMs)) << s->output() << s->stderr_output();
+  quit_door(*s);
+  EXPECT_EQ(read_last_read(msgs_dir(home_), 1, 1), 5);
+  EXPECT_EQ(read_last_read(msgs_dir(home_), 2, 1), 2);
+}
+
 TEST_F(MailDownloadTest, KilledRzLeavesPointersAndUserFileAlone) {
   auto s = start_download();
   ASSERT_TRUE(sz_started_);
