@@ -203,8 +203,8 @@ void conference_dialog(int n, bool forced) {
 }
 
 // "C": the BBS's own conference queue from the caller's SFUSERS.DAT record
-// selects the conferences to scan. A required conference stays selected.
-void copy_queue(const ForcedFlags& forced) {
+// selects the conferences to scan, a required conference like any other.
+void copy_queue() {
   door_print(" Copying Spitfire Queue...");
   host::File users;
   if (!users.open(spitfire::main_file("SFUSERS.DAT"), host::OpenMode::kRead)) {
@@ -221,11 +221,7 @@ void copy_queue(const ForcedFlags& forced) {
     for (int n = 1; n <= conference_count(); ++n) {
       const bool queued = (record[kQueueOffset + n / 8] >> (n % 8)) & 1;
       const int mode = door::get_scan_mode(u, n);
-      if (queued) {
-        door::set_scan_mode(u, n, mode | 1);
-      } else if (!is_forced(forced, n)) {
-        door::set_scan_mode(u, n, 0);
-      }
+      door::set_scan_mode(u, n, queued ? (mode | 1) : 0);
     }
   }
   doorio::door_backspace(25);
@@ -320,7 +316,7 @@ void conference_menu() {
           redraw = true;
           break;
         case 'C':
-          copy_queue(forced);
+          copy_queue();
           redraw = true;
           break;
         case 'R':

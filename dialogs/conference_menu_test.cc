@@ -142,7 +142,8 @@ TEST_F(ConferenceMenu, ConferenceDialog) {
   EXPECT_EQ(stored_pointer(2), 0);
 }
 
-// R, S and C change every conference at once; a forced one stays on.
+// R, S and C change every conference at once; R leaves a forced one on,
+// C treats it like any other.
 TEST_F(ConferenceMenu, GroupCommands) {
   configure("FORCED=3\n");
   make_board(12, {{2, ""}});
@@ -158,7 +159,8 @@ TEST_F(ConferenceMenu, GroupCommands) {
   } cases[] = {
       {"S\rQ\r", {0, 2, 0, 2, 3, 1}, {1, 3, 1, 3, 3, 1}},
       {"R\rQ\r", {1, 2, 0, 3, 3, 1}, {0, 0, 3, 0, 0, 0}},
-      {"C\rQ\r", {2, 0, 2, 2, 1, 0}, {0, 1, 2, 3, 0, 1}},
+      {"C\rQ\r", {2, 0, 2, 2, 1, 0}, {0, 1, 0, 3, 0, 1}},
+      {"C\rQ\r", {0, 0, 3, 0, 0, 0}, {0, 1, 0, 1, 0, 1}},
       {"C\rQ\r", {2, 0, 0, 0, 1, 2}, {0, 1, 0, 1, 0, 3}},
   };
   const int numbers[] = {1, 2, 3, 4, 5, 9};
