@@ -273,17 +273,23 @@ void conference_menu() {
     }
     door_print("<R>eset or <S>et all, <C>opy, <Q>uit, <?>, <+>, <->, or Number");
     prompt_line(colour, 23);
-    doorio::door_print_list(door::kProductTag, "Select Confs Command? ", nullptr);
-    door_set_color(3);
-    doorio::door_get_line();
-    const bool word = doorio::door_next_token();
-    if (word && !colour) {
-      door_newline();
-      door_newline();
+    // A word typed ahead (of S, or at an earlier question) answers at once.
+    bool word = doorio::door_next_token();
+    const bool typed_ahead = word;
+    if (!typed_ahead) {
+      doorio::door_print_list(door::kProductTag, "Select Confs Command? ", nullptr);
+      door_set_color(3);
+      doorio::door_get_line();
+      word = doorio::door_next_token();
+      if (word && !colour) {
+        door_newline();
+        door_newline();
+      }
     }
     char command = word ? doorio::token()[0] : 0;
     bool page_key = false;
-    if (s.ext_key == kPageUpKey || s.ext_key == kPageDownKey) {
+    // Only a line read here can have ended on PgUp or PgDn.
+    if (!typed_ahead && (s.ext_key == kPageUpKey || s.ext_key == kPageDownKey)) {
       command = s.ext_key == kPageUpKey ? '+' : '-';
       page_key = true;
     }

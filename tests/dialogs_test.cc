@@ -62,5 +62,42 @@ TEST(DialogsSession, NewCallerPicksProtocolAndConference) {
   EXPECT_EQ(static_cast<uint8_t>(records[0][40]), 3);  // scan_mode: conference 1 mode 3, 2-4 none
 }
 
+// Words typed ahead of S answer the Select prompt and the questions after
+// it, as the same words typed at the Select prompt do.
+TEST(DialogsSession, WordsTypedAheadOfSAnswerTheSelectDialog) {
+  const struct {
+    const char* name;
+    const char* at_command_prompt;
+    const char* at_select_prompt;  // nullptr: the dialog must not wait there first
+  } cases[] = {
+      {"typed ahead of S", "S;1;A;L\r", nullptr},
+      {"typed at the Select prompt", "S\r", "1;A;L\r"},
+  };
+  const std::string select_prompt = "Pelorin Select Confs Command? ";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorHome home;
+    install_default_home(home);
+    const std::string msgs = home.root() + "bbs/MSGS/";
+    write_message_base(msgs, 1, {Message{}, Message{}, Message{}});
+    auto s = start_door(home);
+    ASSERT_TRUE(s->read_until(command_prompt_text(), kWaitMs)) << s->output() << s->stderr_output();
+    ASSERT_TRUE(s->send(c.at_command_prompt));
+    if (c.at_select_prompt) {
+      ASSERT_TRUE(s->read_until(select_prompt, kWaitMs)) << s->output();
+      ASSERT_TRUE(s->send(c.at_select_prompt));
+    }
+    ASSERT_TRUE(s->read_until("Conf #1 Pointer set to 3\r\n", kWaitMs)) << s->output();
+    ASSERT_TRUE(s->read_until(select_prompt, kWaitMs)) << s->output();
+    EXPECT_EQ(read_last_read(msgs, 1, 1), 3);
+    ASSERT_TRUE(s->send("Q\r"));
+    ASSERT_TRUE(s->read_until(command_prompt_text(), kWaitMs));
+    quit_door(*s);
+    const auto records = home.user_records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(static_cast<uint8_t>(records[0][40]), 1);  // scan_mode: conference 1 all messages
+  }
+}
+
 }  // namespace
 }  // namespace tests
