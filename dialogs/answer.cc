@@ -1,14 +1,19 @@
 #include "dialogs/answer.h"
 
+#include <cstring>
+
 #include "doorio/doorio.h"
 
 namespace dialogs {
 
-bool next_word(const char* question) {
-  if (doorio::door_next_token()) return true;
+std::string read_keys(const char* question, int length) {
   if (question) doorio::door_print(question);
-  doorio::door_get_line();
-  return doorio::door_next_token();
+  std::string keys(static_cast<size_t>(length) + 1, '\0');
+  doorio::door_input(keys.data(), length);
+  keys.resize(std::strlen(keys.c_str()));
+  const size_t first = keys.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return keys.substr(first, keys.find_last_not_of(' ') - first + 1);
 }
 
 bool ask_yes_no(const char* question, bool default_yes) {

@@ -1,15 +1,17 @@
 // Reading the caller's answers in the dialogs: a word typed ahead at an
-// earlier prompt answers the next question without showing it, and
-// numbers are taken only when the whole word is one.
+// earlier prompt answers a yes/no question without showing it, numbers read
+// as keys take no such word, and numbers are taken only when the whole
+// answer is one.
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace dialogs {
 
-// The next word of the caller's answer, left in doorio::token(). A word
-// still waiting in the last line is taken as it stands; otherwise question
-// is printed (when given) and a line is read. False for an empty answer.
-bool next_word(const char* question);
+// The keys typed after question is printed, at most length of them (a key
+// beyond rings the bell and is dropped), blanks around them taken off. Read
+// with door_input: words typed ahead at an earlier prompt are not taken.
+std::string read_keys(const char* question, int length);
 
 // The yes/no answer to question whose Enter default is default_yes: yes
 // exactly when the word begins with "Y", the default without a word.

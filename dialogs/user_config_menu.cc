@@ -106,8 +106,9 @@ void choose_pack_format() {
   }
   char question[40];
   std::snprintf(question, sizeof question, "Select a %s: ", kFormatLabel);
-  if (!next_word(question)) return;
-  const char c = doorio::token()[0];
+  const std::string answer = read_keys(question, 1);
+  if (answer.empty()) return;
+  const char c = answer[0];
   if (c >= '1' && c < '1' + count) u.pack_format = static_cast<char>('0' + listed[c - '1']);
 }
 
@@ -121,13 +122,14 @@ void choose_bulletins() {
   if (!yes) return;
   door_newline();
   int64_t m = 0;
-  if (!next_word("0=All, 1=Less than 'x', 2=More than 'x'? ")) return;
-  if (!decimal_value(doorio::token(), &m) || m < 0 || m > 2) return;
+  const std::string kind = read_keys("0=All, 1=Less than 'x', 2=More than 'x'? ", 4);
+  if (kind.empty() || !decimal_value(kind.c_str(), &m) || m < 0 || m > 2) return;
   u.bulletin_scan = static_cast<uint8_t>(1 + m);
   if (m == 0) return;
   // x is one byte: an empty answer is 0, a number that does not fit is refused.
   int64_t x = 0;
-  if (next_word("  Enter 'x': ") && !decimal_value(doorio::token(), &x)) return;
+  const std::string x_text = read_keys("  Enter 'x': ", 4);
+  if (!x_text.empty() && !decimal_value(x_text.c_str(), &x)) return;
   if (x >= 0 && x <= 255) u.bulletin_x = static_cast<uint8_t>(x);
 }
 
@@ -138,8 +140,8 @@ void choose_files() {
   if (!yes) return;
   door_newline();
   int64_t area = 0;
-  const bool one_area =
-      next_word("Which File Area # (0=all)? ") && decimal_value(doorio::token(), &area) && area >= 1 && area <= 254;
+  const std::string answer = read_keys("Which File Area # (0=all)? ", 4);
+  const bool one_area = decimal_value(answer.c_str(), &area) && area >= 1 && area <= 254;
   u.files_scan = one_area ? static_cast<uint8_t>(area) : 255;
 }
 
@@ -147,7 +149,8 @@ void choose_limit(const char* label, uint16_t* limit) {
   char question[64];
   std::snprintf(question, sizeof question, "%s? (0=%s) ", label, kUnlimited);
   int64_t v = 0;
-  if (next_word(question) && !decimal_value(doorio::token(), &v)) return;
+  const std::string answer = read_keys(question, 5);
+  if (!answer.empty() && !decimal_value(answer.c_str(), &v)) return;
   if (v >= 0 && v <= kMaxLimit) *limit = static_cast<uint16_t>(v);
 }
 

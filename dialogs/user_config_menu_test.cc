@@ -93,7 +93,10 @@ TEST_F(UserConfigMenu, YesNoItems) {
   EXPECT_NE(run("3\r\rQ\r").find("Include Welcome Screen (Enter=no) "), std::string::npos);
 }
 
-// Items 6 to 9: numbers out of range or not numbers change nothing.
+// Items 6 to 9: numbers out of range or not numbers change nothing. Their
+// numbers are keys read up to a length (a word typed ahead is not taken, a
+// key beyond the length rings the bell and is dropped); the yes/no question
+// before them takes a word typed ahead.
 TEST_F(UserConfigMenu, ScansAndLimits) {
   struct Case {
     const char* keys;
@@ -106,17 +109,23 @@ TEST_F(UserConfigMenu, ScansAndLimits) {
       {"8\r-5\rQ\r", 77, 200, 0, 9, 0, nullptr},
       {"8\rABC\rQ\r", 77, 200, 0, 9, 0, nullptr},
       {"8\r\r\rQ\r", 0, 200, 0, 9, 0, "Maximum Number of Messages   Unlimited\r\n"},
-      {"8 19999\rQ\r", 19999, 200, 0, 9, 0, nullptr},
+      {"8\r19999\rQ\r", 19999, 200, 0, 9, 0, nullptr},
+      {"8\r000123\r\rQ\r", 12, 200, 0, 9, 0, "(0=Unlimited) 00012\a\r\n"},
+      {"8 5\r6\rQ\r", 6, 200, 0, 9, 0, "Maximum Number of Messages ? (0=Unlimited) 6\r\n"},
+      {"9\r 42 \rQ\r", 77, 42, 0, 9, 0, nullptr},
       {"9\r150\r\rQ\r", 77, 150, 0, 9, 0, "Maximum Msgs Per Conference  150\r\n"},
       {"7\rY\r300\r\rQ\r", 77, 200, 0, 9, 255, "Include New Files            Yes\r\n"},
       {"7\rY\r12\r\rQ\r", 77, 200, 0, 9, 12, "Include New Files            Only Area #12\r\n"},
-      {"7 Y 0\rQ\r", 77, 200, 0, 9, 255, nullptr},
+      {"7 Y\r0\rQ\r", 77, 200, 0, 9, 255, nullptr},
+      {"7 Y\r00123\rQ\r", 77, 200, 0, 9, 12, "(0=all)? 0012\a\r\n"},
+      {"7 Y 12\r\rQ\r", 77, 200, 0, 9, 255, nullptr},
       {"7\rN\rQ\r", 77, 200, 0, 9, 0, nullptr},
       {"6\rY\r2\r40\r\rQ\r", 77, 200, 3, 40, 0, "Include New Bulletins        More than # 40\r\n"},
-      {"6 Y 1 5\rQ\r", 77, 200, 2, 5, 0, nullptr},
-      {"6 Y 0\rQ\r", 77, 200, 1, 9, 0, nullptr},
-      {"6 Y 1 300\rQ\r", 77, 200, 2, 9, 0, nullptr},
-      {"6 Y 7\rQ\r", 77, 200, 1, 9, 0, nullptr},
+      {"6 Y\r1\r5\rQ\r", 77, 200, 2, 5, 0, nullptr},
+      {"6 Y\r0\rQ\r", 77, 200, 1, 9, 0, nullptr},
+      {"6 Y\r1\r300\rQ\r", 77, 200, 2, 9, 0, nullptr},
+      {"6 Y\r7\rQ\r", 77, 200, 1, 9, 0, nullptr},
+      {"6 Y\r00012\r00040\rQ\r", 77, 200, 2, 4, 0, "0001\a  Enter 'x': 0004\a\r\n"},
       {"6 Y\r\rQ\r", 77, 200, 1, 9, 0, nullptr},
   };
   open_door();
@@ -156,7 +165,12 @@ TEST_F(UserConfigMenu, FormatAndProtocol) {
   configure("PACK3=ARJ\n");
   EXPECT_NE(run("2\r2\rQ\r").find("<1> ZIP\r\n<2> ARJ\r\nSelect a Compression Format: "), std::string::npos);
   EXPECT_EQ(u.pack_format, '3');
-  run("2 3\rQ\r");
+  run("2\r3\rQ\r");
+  EXPECT_EQ(u.pack_format, '3');
+  // One key only: a second rings the bell; a word typed ahead is not taken.
+  EXPECT_NE(run("2\r21\rQ\r").find("Select a Compression Format: 2\a\r\n"), std::string::npos);
+  EXPECT_EQ(u.pack_format, '3');
+  run("2 1\r\rQ\r");
   EXPECT_EQ(u.pack_format, '3');
 
   home_.write("PELXFER.DAT", "(Z) Zmodem\r\nsz %F%\r\nrz\r\n");

@@ -62,6 +62,52 @@ TEST(DialogsSession, NewCallerPicksProtocolAndConference) {
   EXPECT_EQ(static_cast<uint8_t>(records[0][40]), 3);  // scan_mode: conference 1 mode 3, 2-4 none
 }
 
+// The numbers of the configuration menu are keys read up to a length: a
+// key beyond it rings the caller's bell and is dropped, and a word typed
+// ahead of the item is not taken as its answer.
+TEST(DialogsSession, ConfigurationNumbersAreKeysUpToALength) {
+  DoorHome home;
+  install_default_home(home);
+  auto s = start_door(home);
+  ASSERT_TRUE(s->read_until(command_prompt_text(), kWaitMs)) << s->output() << s->stderr_output();
+  const std::string config_prompt = "Select Item to Change, <Enter> to see Menu, or <Q> to Quit Config: ";
+  ASSERT_TRUE(s->send("C\r"));
+  ASSERT_TRUE(s->read_until(config_prompt, kWaitMs)) << s->output();
+  const struct {
+    const char* keys;
+    std::string seen;  // up to the next prompt
+  } steps[] = {
+      {"8\r", "Maximum Number of Messages ? (0=Unlimited) "},
+      {"000123\r", "00012\a\r\n" + config_prompt},
+      {"9 150\r", "Maximum Msgs Per Conference ? (0=Unlimited) "},
+      {"7\r", "7\r\n" + config_prompt},
+      {"7 Y\r", "Which File Area # (0=all)? "},
+      {"00123\r", "0012\a\r\n" + config_prompt},
+      {"6 Y\r", "0=All, 1=Less than 'x', 2=More than 'x'? "},
+      {"00012\r", "0001\a  Enter 'x': "},
+      {"00040\r", "0004\a\r\n" + config_prompt},
+      {"1\r", "Select a Protocol: "},
+      {"zz\r", "z\a\r\n" + config_prompt},
+      {"Q\r", command_prompt_text()},
+  };
+  for (const auto& step : steps) {
+    const size_t from = s->output().size();
+    ASSERT_TRUE(s->send(step.keys));
+    ASSERT_TRUE(s->read_until(step.seen, kWaitMs)) << step.keys << "\n" << s->output().substr(from);
+    EXPECT_EQ(s->output().substr(s->output().size() - step.seen.size()), step.seen) << step.keys;
+  }
+  quit_door(*s);
+  const auto records = home.user_records();
+  ASSERT_EQ(records.size(), 1u);
+  const auto byte = [&](size_t at) { return static_cast<uint8_t>(records[0][at]); };
+  EXPECT_EQ(byte(104), 'Z');                        // protocol_key
+  EXPECT_EQ(byte(113) | byte(114) << 8, 12);        // max_per_packet
+  EXPECT_EQ(byte(115), 2);                          // bulletin_scan: less than x
+  EXPECT_EQ(byte(116), 4);                          // bulletin_x
+  EXPECT_EQ(byte(117), 12);                         // files_scan
+  EXPECT_EQ(byte(118) | byte(119) << 8, 7);         // max_per_conference
+}
+
 // Words typed ahead of S answer the Select prompt and the questions after
 // it, as the same words typed at the Select prompt do.
 TEST(DialogsSession, WordsTypedAheadOfSAnswerTheSelectDialog) {
