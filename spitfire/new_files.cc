@@ -98,9 +98,8 @@ void write_new_files(host::File& areas, host::File& out) {
     if (!area_in_scan(a, area, caller_level, files_scan)) continue;
 
     const std::string list = host::resolve_or_missing(a.directory + kListName);
-    // The list's own date tells whether it changed (a work copy would carry
-    // the time of copying), so an unchanged list is not copied at all.
-    if (file_stamp(list) / 100 < since) continue;
+    // Other nodes may be writing the list: it is read from a copy, made
+    // first, so that a list that cannot be copied is logged with its area.
     std::string read_from = list;
     if (run.multi_node) {
       if (door::copy_file(list, copy, true, true) == 0) {
@@ -110,6 +109,9 @@ void write_new_files(host::File& areas, host::File& out) {
         door::write_log((std::string(door::text(kTextListUnreadable)) + std::to_string(area)).c_str());
       }
     }
+    // The list's own date tells whether it changed (the copy carries the
+    // time of copying).
+    if (file_stamp(list) / 100 < since) continue;
     host::File in;
     if (!in.open(read_from, host::OpenMode::kRead)) {
       door::write_log(door::text(kTextListUnreadable));

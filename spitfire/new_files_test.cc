@@ -269,6 +269,18 @@ TEST_F(NewFilesTest, MultiNodeReadsAWorkCopyAndRemovesIt) {
   scan_new_files();
   EXPECT_EQ(new_files(), expected);
   EXPECT_EQ(board.log(), "    TEXT381\r\n    TEXT382\r\n");
+  fs::remove(board.path() + "work/$FILE.DIR");
+
+  // The copy comes before the date check: a list that is not there is
+  // logged with its area number, an unchanged one is copied and left out.
+  const std::string old_list = add_list("old", file_line("OLD.ZIP", "12-01-26", "Old"), 2026, 12, 1);
+  write_areas({{"A", 10, a}, {"Gone", 10, board.path() + "gone/"}, {"Old", 10, old_list}});
+  fs::remove(board.file("CALLERS.TMP"));
+  scan_new_files();
+  EXPECT_EQ(new_files(), std::string(kHeading) + "\xfe File Area #1 \"A\"\r\n" + listed("A.ZIP", "12-25-26") +
+                             "\r\n" + kIndent + "In A\r\n-----\r\n1 new files found.\r\n");
+  EXPECT_EQ(board.log(), "    TEXT382\r\n");
+  EXPECT_FALSE(in_work("$FILE.DIR"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // NEWFILES.DAT and the new bulletins.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 #include "host/testing/file_time.h"
 #include "tests/support/door_fixture.h"
+#include "tests/support/door_session.h"
 #include "tests/support/reply_packet.h"
 #include "tests/support/sample_board.h"
 
@@ -58,6 +60,29 @@ TEST(NewFilesInPacket, AutoPilotPacketCarriesNewFilesAndBulletins) {
   EXPECT_EQ(read_file(unpacked + "BLT-1.2"), read_file(board.dir() + "bull/BULLET2.CLR"));
   EXPECT_FALSE(file_exists(unpacked + "BLT-1.4"));
   EXPECT_TRUE(file_exists(unpacked + "MESSAGES.DAT"));
+}
+
+// With a configuration named on the command line (several nodes), each
+// area's list is copied before it is looked at: a list that cannot be
+// copied is in the log with its area number.
+TEST(NewFilesInPacket, MultiNodeLogsAListThatCannotBeCopied) {
+  SampleBoard board;
+  ASSERT_TRUE(board.ok());
+  fs::remove(board.dir() + "files/uploads/SFFILES.BBS");
+  std::string user = user_record("Joe Caller");
+  user[40] = 1;        // conference 1: all messages
+  user[117] = '\xff';  // files_scan: every area
+  write_file(board.home() + "USERS.PEL", user);
+
+  auto run = run_program_capture(board.door_options({board.local_door_sys(), "PELORIN.CNF", "EVENT"}).argv, "",
+                                 board.env(), board.home(), 60000);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::vector<std::string> log = log_lines(board.callers_log());
+  EXPECT_NE(std::find(log.begin(), log.end(), "    " + board.text(38) + "1"), log.end()) << read_file(board.callers_log());
+  const std::string unpacked = board.scratch() + "packet/";
+  ASSERT_TRUE(unpack_packet(board.local_dir() + "SAMPLE.QWK", unpacked));
+  EXPECT_EQ(read_file(unpacked + "NEWFILES.DAT"),
+            "- Pelorin New Files Scan - Since: 12/01/26 -\r\n\r\n-----\r\n0 new files found.\r\n");
 }
 
 }  // namespace
