@@ -121,6 +121,7 @@ void read_config(const std::string& path) {
   host::File file;
   if (!file.open(path, host::OpenMode::kRead)) {
     set_last_error(file.error());
+    set_failed_path(path);
     report_error(text(28));
     fatal_error(0);
   }

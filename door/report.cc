@@ -1,5 +1,7 @@
 #include "door/report.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,12 +13,42 @@
 #include "host/clock.h"
 #include "host/console.h"
 #include "host/fs.h"
+#include "host/path.h"
 
 namespace door {
 namespace {
 
 int g_last_error = 0;
 ExitFunction g_exit = nullptr;
+
+// What fatal_error repeats: the last text reported and the path that failed.
+std::string& last_report() {
+  static std::string t;
+  return t;
+}
+std::string& failed_path() {
+  static std::string p;
+  return p;
+}
+
+// "C:\PELORIN\PELORIN.CNF (/srv/bbs/pelorin/PELORIN.CNF)": the name as the
+// door had it, and the host path when that differs.
+std::string named_path(const std::string& path) {
+  auto resolved = host::resolve_path(path);
+  if (!resolved || resolved->empty()) return path;
+  std::string host_path = *resolved;
+  if (host_path[0] != '/') host_path = run_state().home_dir + host_path;
+  return host_path == path ? path : path + " (" + host_path + ")";
+}
+
+void write_stderr(const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t w = ::write(2, text.data() + done, text.size() - done);
+    if (w <= 0) break;
+    done += static_cast<size_t>(w);
+  }
+}
 
 std::string& log_path() {
   static std::string p;
@@ -42,6 +74,7 @@ void local_console(const std::string& text) {
 }
 
 void report_error(const char* text) {
+  last_report() = text;
   doorio::door_set_color(12);
   doorio::door_print_list(text, "\r\n", static_cast<const char*>(nullptr));
   write_log(text);
@@ -58,7 +91,14 @@ void write_log(const char* line) {
   local_console("* Unable to write to " + log_path() + "\r\n" + line + "\r\n");
 }
 
+void write_closed_line() {
+  doorio::door_update_clock();
+  write_log((std::string("----- Closed DOOR ") + kProductTag + "at " + doorio::session().now_time + " -----").c_str());
+}
+
 void set_last_error(int err) { g_last_error = err; }
+
+void set_failed_path(const std::string& path) { failed_path() = path; }
 
 void set_caller_log_path(const std::string& path) { log_path() = path; }
 const std::string& caller_log_path() { return log_path(); }
@@ -81,6 +121,16 @@ void fatal_error(int exit_code) {
   RunState& rs = run_state();
   if (doorio::door_is_open() && !rs.door_closed) doorio::door_close();
   rs.door_closed = true;
+  // The log shows where the run ended, as after any other run.
+  write_closed_line();
+  // Standard error is never the caller's line.
+  if (!doorio::door_stderr_on_line()) {
+    std::string again = last_report().empty() ? "" : last_report() + "\n";
+    again += std::string("Fatal Error [") + std::to_string(err) + "] - " + kProductTag + "Shut Down...\n";
+    if (!failed_path().empty()) again += named_path(failed_path()) + ": ";
+    again += host::error_text(err) + "\n";
+    write_stderr(again);
+  }
   if (g_exit != nullptr) g_exit(exit_code);
   std::exit(exit_code);
 }

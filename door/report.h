@@ -11,13 +11,21 @@ namespace door {
 void report_error(const char* text);
 inline void report_text(int n);  // report_error(text(n))
 void write_log(const char* line);
+// "----- Closed DOOR Pelorin at HH:MM:SS -----", the run's last log line.
+void write_closed_line();
 // "On the local console": the local screen while the door is open, else the
 // sysop terminal or standard error.
 void local_console(const std::string& text);
-// Message, three-second pause, door closed, exit with code. Never returns.
+// Message, three-second pause, door closed, the closing log line, then the
+// message once more on standard error (the sysop's full-screen display is
+// gone by then) with the path and the system's reason; exit with code.
+// Never returns.
 [[noreturn]] void fatal_error(int exit_code);
 // Sets the system error number fatal_error reports (the last failed operation's).
 void set_last_error(int err);
+// The file or directory that failed, as the door named it; fatal_error
+// repeats it, with the host path, on standard error.
+void set_failed_path(const std::string& path);
 // Where log lines go when LOG is not set: gen_dir + "CALLERS.TMP".
 void set_caller_log_path(const std::string& path);
 const std::string& caller_log_path();

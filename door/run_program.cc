@@ -38,6 +38,7 @@ int spawn(const std::vector<std::string>& argv, ProgramKind kind, int* err) {
   if (kind == ProgramKind::kProtocol) {
     // The protocol talks to the caller itself, on the line the door let go of.
     streams.working_dir = run_state().work_dir;
+    streams.ends_with_call = true;
     int port = doorio::session().port;
     if (port > 0) {
       std::string error;
@@ -110,9 +111,10 @@ int run_program(const std::vector<std::string>& argv, ProgramKind kind) {
   int err = 0;
   int result = spawn(argv, kind, &err);
   if (result == -1) {
-    char line[160];
-    std::snprintf(line, sizeof line, "* Error [%d] during spawn: %s\n", err, host::error_text(err).c_str());
-    host::console_print(line);
+    // A program that is not there is named, so the sysop knows which.
+    std::string what = host::error_text(err);
+    if (err == ENOENT && !argv.empty()) what = argv[0] + ": " + what;
+    host::console_print("* Error [" + std::to_string(err) + "] during spawn: " + what + "\n");
   }
 
   if (was_open) doorio::door_open(run_state().drop_path.c_str());

@@ -65,7 +65,9 @@ TEST_F(RunProgramFixture, MissingProgramDoesNotRun) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(run_program({"no-such-program-pelorin", "x"}), -1);
   std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("* Error [2] during spawn: "), std::string::npos) << err;
+  EXPECT_NE(err.find("* Error [2] during spawn: no-such-program-pelorin: No such file or directory\n"),
+            std::string::npos)
+      << err;
 }
 
 TEST_F(RunProgramFixture, WildcardsExpandAndProtocolsRunInWorkDir) {

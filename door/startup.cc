@@ -87,6 +87,10 @@ void log_opened() {
   doorio::door_update_clock();
   if (setting(kLog)[0]) write_log((std::string(s.user_name) + " on " + s.today).c_str());
   write_log((std::string("----- Opened DOOR ") + kProductTag + "at " + s.now_time + " -----").c_str());
+  // Which device or descriptor DOOR.SYS's port reached, when it is not the
+  // door's own standard input and output.
+  const std::string line = doorio::door_line_name();
+  if (!line.empty() && line != "stdio") write_log(("COM" + std::string(s.port_text) + " line: " + line).c_str());
 }
 
 void show_news() {
@@ -125,8 +129,7 @@ int shut_down() {
   doorio::door_close();
   run.door_closed = true;
   if (session().ending && !run.farewell_shown) log_exit_reason();
-  doorio::door_update_clock();
-  write_log((std::string("----- Closed DOOR ") + kProductTag + "at " + session().now_time + " -----").c_str());
+  write_closed_line();
   return 0;
 }
 
@@ -139,6 +142,7 @@ void run_session(const CommandLine& command_line) {
   log_opened();
 
   if (!set_up_work_dir()) {
+    if (setting(kWorkDir)[0]) set_failed_path(setting(kWorkDir));
     report_text(37);
     fatal_error(0);
   }
@@ -202,6 +206,8 @@ int run_door(int count, const char* const* args) {
   int code = doorio::door_open(run.drop_path.c_str());
   if (code != 0) {
     host::console_print("* Error opening Pelorin DOOR [Code " + std::to_string(code) + "]");
+    const std::string& why = doorio::door_line_error();
+    if (!why.empty()) host::console_print("\n" + why + "\n");
     return 1;
   }
   run.door_opened = true;

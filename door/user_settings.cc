@@ -24,6 +24,7 @@ std::string users_path() { return home_file("USERS.PEL"); }
 
 [[noreturn]] void fail(int entry, const host::File& f) {
   set_last_error(f.error());
+  set_failed_path(users_path());
   report_error(text(entry));
   fatal_error(0);
 }

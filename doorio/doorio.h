@@ -147,10 +147,19 @@ bool door_unhandled_ext_key();
 
 // --- Drop file and lifecycle -----------------------------------------------
 // 0 on success, else 1 (cannot open), 2 (unusable), 3 (unknown kind),
-// 7 (a malformed PORT:base:irq), 8 (no FOSSIL).
+// 7 (a malformed PORT:base:irq), 8 (no FOSSIL), 9 (the caller's line
+// cannot be opened, door_line_error says why; only the first open of a run
+// fails so, a later one finds the carrier lost).
 int door_open(const char* drop_path, const char* port_spec1 = nullptr, const char* port_spec2 = nullptr);
 void door_close();
 bool door_is_open();
+// The device or descriptor the caller's line was opened on ("stdio",
+// "fd:5", "/dev/ttyS0"); empty in local mode.
+std::string door_line_name();
+const std::string& door_line_error();
+// The door's standard error was the caller's line at the last door_open
+// (a front end that gave the caller all three standard descriptors).
+bool door_stderr_on_line();
 // The message door_close shows for exit reason 0 (start-up and run_program
 // replace it).
 void door_set_normal_exit_message(const std::string& text);

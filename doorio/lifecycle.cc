@@ -10,7 +10,9 @@
 #include "doorio/port_setting.h"
 #include "doorio/serial.h"
 #include "doorio/timer_hook.h"
+#include "host/break_signal.h"
 #include "host/console.h"
+#include "host/fd_line.h"
 #include "host/screen.h"
 
 namespace doorio {
@@ -26,6 +28,11 @@ constexpr const char* kExitMessages[] = {
 };
 
 bool g_open = false;
+bool g_opened_once = false;  // a door_open of this run succeeded
+std::string g_line_error;
+bool g_stderr_on_line = false;  // at the last door_open
+// door_open's code for a caller's line that cannot be opened.
+constexpr int kCodeNoLine = 9;
 
 bool is_pcboard(DropKind k) { return k == DropKind::kPcboardNew || k == DropKind::kPcboardOld; }
 
@@ -81,8 +88,15 @@ const char* door_exit_message(int exit_reason) {
 
 bool door_is_open() { return g_open; }
 
+std::string door_line_name() { return serial_line_name(); }
+const std::string& door_line_error() { return g_line_error; }
+bool door_stderr_on_line() { return g_stderr_on_line; }
+
 int door_open(const char* drop_path, const char* port_spec1, const char* port_spec2) {
   if (g_open) door_close();
+  // Whatever the line is, a hang-up or termination signal ends the call
+  // through the normal shut-down instead of killing the door.
+  host::catch_stop_signals();
   DoorSession& s = session();
   set_local_attr(7);
   if (!drop_path) return 1;
@@ -102,8 +116,20 @@ int door_open(const char* drop_path, const char* port_spec1, const char* port_sp
   door_update_clock();
   std::memcpy(s.start_time, s.now_time, sizeof s.start_time);
 
-  serial_open(port, s.local_mode != 0);
-  host::console_open(serial_line_on_stdio());
+  std::string line_error;
+  if (!serial_open(port, s.local_mode != 0, &line_error) && !g_opened_once) {
+    // The caller's line cannot be had at all: the door does not open. (A
+    // line that goes away while a program runs is a lost carrier instead.)
+    serial_close();
+    pcboard_release();
+    g_line_error = line_error;
+    return kCodeNoLine;
+  }
+  g_opened_once = true;
+  int line_in = -1, line_out = -1;
+  serial_line_fds(&line_in, &line_out);
+  g_stderr_on_line = host::same_file(2, line_in) || host::same_file(2, line_out);
+  host::console_open(line_in, line_out);
 
   host::Screen& screen = host::screen();
   screen.window_bottom = kCallerWindowBottom;

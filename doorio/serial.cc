@@ -17,8 +17,8 @@
 #include "doorio/doorio.h"
 #include "doorio/layer_lock.h"
 #include "doorio/timer_hook.h"
+#include "host/break_signal.h"
 #include "host/clock.h"
-#include "host/console.h"
 #include "host/line.h"
 
 namespace doorio {
@@ -35,7 +35,7 @@ struct Driver {
   bool port_open = false;
   bool hooks_installed = false;
   bool local_mode = false;
-  bool on_stdio = false;
+  std::string line_name;
 
   uint8_t rx[kRxQueueSize] = {};
   int rx_read = 0, rx_write = 0, rx_count = 0;
@@ -263,6 +263,8 @@ void drain_wait(int r) {
       Driver& d = drv();
       if (session().ending) return;
       if (d.carrier_watch && session().remote_off) return;
+      // A line without modem lines that is gone takes nothing more.
+      if (d.line && !d.line->has_modem_lines() && !d.line->carrier()) return;
       service_pass_locked();
       if (d.tx_count == 0) {
         d.tx_stalled = false;
@@ -304,23 +306,27 @@ void door_use_line_for_testing(host::Line* line) { g_test_line = line; }
 void door_set_service_thread(bool on) { g_use_thread = on; }
 void door_service() { serial_service(); }
 
-void serial_open(int port, bool local_mode) {
+bool serial_open(int port, bool local_mode, std::string* error) {
+  bool opened = true;
   {
     std::lock_guard<std::mutex> g(layer_mutex());
     Driver& d = drv();
     d.local_mode = local_mode;
-    d.on_stdio = false;
+    d.line_name.clear();
     if (!local_mode && port >= 1 && port <= 4) {
       if (g_test_line) {
         d.line = g_test_line;
       } else {
-        std::string error;
-        d.owned = host::open_com_line(port, &error);
+        d.line_name = host::com_line_setting(port);
+        std::string why;
+        d.owned = host::open_com_line(port, &why);
         d.line = d.owned.get();
-        if (!d.line) host::console_print("Pelorin: cannot open COM" + std::to_string(port) + ": " + error + "\r\n");
+        if (!d.line) {
+          opened = false;
+          if (error != nullptr) *error = why;
+        }
       }
       if (d.line) {
-        d.on_stdio = d.line->input_fd() == 0 || d.line->output_fd() == 1;
         d.line->set_dtr(true);
         d.dtr = true;
         set_rts_locked(true);
@@ -347,6 +353,7 @@ void serial_open(int port, bool local_mode) {
   }
   timer_install();
   start_service();
+  return opened;
 }
 
 void serial_close() {
@@ -381,9 +388,16 @@ bool serial_hooks_installed() {
   return drv().hooks_installed;
 }
 
-bool serial_line_on_stdio() {
+void serial_line_fds(int* in, int* out) {
   std::lock_guard<std::mutex> g(layer_mutex());
-  return drv().on_stdio;
+  const Driver& d = drv();
+  *in = d.port_open && d.line ? d.line->input_fd() : -1;
+  *out = d.port_open && d.line ? d.line->output_fd() : -1;
+}
+
+std::string serial_line_name() {
+  std::lock_guard<std::mutex> g(layer_mutex());
+  return drv().line_name;
 }
 
 void serial_send_char(uint8_t c) {
@@ -593,6 +607,7 @@ int serial_rx_count() {
 
 void serial_reset_for_testing() {
   stop_service();
+  host::clear_stop_signal_for_testing();
   std::lock_guard<std::mutex> g(layer_mutex());
   Driver& d = drv();
   d.owned.reset();
@@ -653,6 +668,9 @@ void door_hangup() {
     if (!d.port_open || !d.line) return;
     d.line->set_dtr(false);
     d.dtr = false;
+    // Without modem lines the drop has closed the line: no modem to wait
+    // for, none to send a command to.
+    if (!d.line->has_modem_lines()) return;
   }
   door_sleep(2);
   {

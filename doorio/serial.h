@@ -3,6 +3,7 @@
 // moves bytes between host::Line and the queues.
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace doorio {
 
@@ -15,16 +16,18 @@ constexpr int kRxDropOldestAt = 127;           // a byte arriving at this count 
 
 // Port open (door_open): opens the line of port (1-4) unless in local mode,
 // checks carrier (none: ending and remote_off set, port stays closed), then
-// installs the timer and starts the service. Returns nothing: failures show
-// as a closed port.
-void serial_open(int port, bool local_mode);
+// installs the timer and starts the service. A line that cannot be opened
+// shows as a closed port too; false then, with *error set to the reason.
+bool serial_open(int port, bool local_mode, std::string* error = nullptr);
 // Port close (door_close): drains, gives the line back, stops the service.
 void serial_close();
 bool serial_port_open();
 bool serial_hooks_installed();
-// The caller's line is the door's standard input/output (the sysop
-// console then cannot be there).
-bool serial_line_on_stdio();
+// The descriptors of the caller's line while the port is open, else -1.
+void serial_line_fds(int* in, int* out);
+// What the line of the last port open was opened on (the device, "stdio",
+// "fd:N"); empty in local mode or for a port without a line.
+std::string serial_line_name();
 
 void serial_send_char(uint8_t c);
 void serial_send_string(const char* text);

@@ -112,6 +112,14 @@ void timer_run_due_ticks_locked() {
   // Ctrl-Break: the call winds down through the normal shut-down; the
   // break itself is ignored.
   if (host::take_break()) session().ending = 1;
+  // A front end that saw the caller go, or anyone who stops the door, ends
+  // the call as a lost carrier does.
+  DoorSession& s = session();
+  if (host::stop_signalled() && !s.remote_off) {
+    s.remote_off = 1;
+    s.exit_reason = kExitCarrierLost;
+    s.ending = 1;
+  }
   int64_t now = host::ticks();
   if (t.suspended) {
     t.last_tick = now;

@@ -9,9 +9,11 @@ namespace {
 
 // Lock-free, so safe in the handler and read from any thread.
 std::atomic<bool> break_seen{false};
+std::atomic<bool> stop_seen{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 void on_break(int) { break_seen.store(true); }
+void on_stop(int) { stop_seen.store(true); }
 
 }  // namespace
 
@@ -25,5 +27,17 @@ void catch_break(bool on) {
 }
 
 bool take_break() { return break_seen.exchange(false); }
+
+void catch_stop_signals() {
+  struct sigaction sa = {};
+  sa.sa_handler = on_stop;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (int sig : {SIGHUP, SIGTERM, SIGQUIT, SIGPIPE}) ::sigaction(sig, &sa, nullptr);
+}
+
+bool stop_signalled() { return stop_seen.load(); }
+
+void clear_stop_signal_for_testing() { stop_seen.store(false); }
 
 }  // namespace host

@@ -5,6 +5,7 @@
 
 #include <curses.h>
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <langinfo.h>
@@ -81,6 +82,21 @@ void use_utf8() {
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
+// Ctrl-\ reaches the door as a key: the terminal must not turn it into
+// SIGQUIT (Ctrl-C stays the door's Ctrl-Break). The terminal library keeps
+// the mode for its suspend and resume, and puts the sysop's own back at
+// the end.
+void keep_quit_key(int fd) {
+  struct termios t;
+  if (::tcgetattr(fd, &t) != 0) return;
+  t.c_cc[VQUIT] = _POSIX_VDISABLE;
+  if (::tcsetattr(fd, TCSANOW, &t) == 0) def_prog_mode();
+}
+
+// The caller's line is on this terminal: the door's controlling terminal
+// is the line's device.
+bool is_controlling_terminal(int fd) { return fd >= 0 && ::isatty(fd) && ::tcgetsid(fd) >= 0; }
+
 bool start(Console& c, FILE* out, FILE* in, bool own) {
   use_utf8();
   const char* term = std::getenv("TERM");
@@ -99,6 +115,7 @@ bool start(Console& c, FILE* out, FILE* in, bool own) {
   nodelay(stdscr, TRUE);
   keypad(stdscr, TRUE);
   set_escdelay(50);
+  keep_quit_key(::fileno(in));
   init_colors(c);
   c.have_last = false;
   c.suspended = false;
@@ -109,7 +126,7 @@ bool start(Console& c, FILE* out, FILE* in, bool own) {
 
 }  // namespace
 
-bool console_open(bool line_on_stdio) {
+bool console_open(int line_in, int line_out) {
   Console& c = con();
   if (c.term != nullptr) return true;
   std::string console = env("PELORIN_CONSOLE");
@@ -129,14 +146,12 @@ bool console_open(bool line_on_stdio) {
     return start(c, f, f, true);
   }
   // The door's own terminal, unless the caller's line is on it.
-  if (line_on_stdio || !::isatty(1)) return false;
-  if (::isatty(0)) return start(c, stdout, stdin, false);
-  // Output is a terminal but input is not: read keys from that terminal.
-  const char* name = ::ttyname(1);
-  int fd = name != nullptr ? ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
-  FILE* f = fd >= 0 ? ::fdopen(fd, "r+") : nullptr;
+  if (is_controlling_terminal(line_in) || is_controlling_terminal(line_out)) return false;
+  int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  FILE* f = ::fdopen(fd, "r+");
   if (f == nullptr) {
-    if (fd >= 0) ::close(fd);
+    ::close(fd);
     return false;
   }
   return start(c, f, f, true);

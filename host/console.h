@@ -9,11 +9,12 @@
 
 namespace host {
 
-// Opens PELORIN_CONSOLE when set (a device, or "none"), else the door's own
-// terminal when the caller's line is not on it. line_on_stdio tells whether
-// the caller's line uses the door's standard input and output. False when
-// there is no sysop terminal: nothing is then drawn or read.
-bool console_open(bool line_on_stdio);
+// Opens PELORIN_CONSOLE when set (a device, or "none"), else the door's
+// controlling terminal when the caller's line is not on it. line_in and
+// line_out are the caller's line's descriptors (-1 for no line). False when
+// there is no sysop terminal: nothing is then drawn or read. On the sysop
+// terminal Ctrl-\ is a key, not a quit signal.
+bool console_open(int line_in, int line_out);
 void console_close();
 bool console_available();
 // Draws the cells that changed since the last refresh.

@@ -55,7 +55,7 @@ class PtyConsole : public ::testing::Test {
 };
 
 TEST_F(PtyConsole, DrawsCellsAsUnicodeAndReadsKeys) {
-  ASSERT_TRUE(console_open(true));
+  ASSERT_TRUE(console_open(0, 1));
   EXPECT_TRUE(console_available());
   EXPECT_GE(console_output_fd(), 0);
   drain();
@@ -86,9 +86,9 @@ TEST_F(PtyConsole, DrawsCellsAsUnicodeAndReadsKeys) {
 
 TEST_F(PtyConsole, NoneAndMissingDevices) {
   ::setenv("PELORIN_CONSOLE", "none", 1);
-  EXPECT_FALSE(console_open(false));
+  EXPECT_FALSE(console_open(-1, -1));
   ::setenv("PELORIN_CONSOLE", "/nonexistent/tty", 1);
-  EXPECT_FALSE(console_open(false));
+  EXPECT_FALSE(console_open(-1, -1));
   EXPECT_FALSE(console_available());
 }
 

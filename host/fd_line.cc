@@ -30,35 +30,26 @@ bool is_fifo(int fd) {
   return ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
 }
 
-// The terminal's hang-up signal: a caller on a pty (telnet, ssh) who goes
-// away sends it to the door, whose default end would skip the log and the
-// caller's record. It only marks the line as gone; programs the door runs
-// get the default back with exec.
-// Lock-free, so safe in the handler and read from any thread.
-std::atomic<bool> hangup_signalled{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-void on_hangup(int) { hangup_signalled.store(true); }
-
-void catch_hangup() {
-  struct sigaction sa = {};
-  sa.sa_handler = on_hangup;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  ::sigaction(SIGHUP, &sa, nullptr);
-}
-
 }  // namespace
+
+bool same_file(int a, int b) {
+  struct stat sa, sb;
+  if (a < 0 || b < 0 || ::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
 
 FdLine::FdLine(int in, int out, bool owned) : in_(in), out_(out), owned_(owned) {
   socket_ = is_socket(in_);
   out_socket_ = out_ == in_ ? socket_ : is_socket(out_);
   // A write to a pipe whose reader is gone must show as a hang-up, not
-  // end the door; run_child puts the default back for child programs.
-  if (is_fifo(out_)) ::signal(SIGPIPE, SIG_IGN);
+  // end the door; run_child puts the default back for child programs. A
+  // handler the door installed stays.
+  struct sigaction pipe_action = {};
+  if (is_fifo(out_) && ::sigaction(SIGPIPE, nullptr, &pipe_action) == 0 && pipe_action.sa_handler == SIG_DFL) {
+    ::signal(SIGPIPE, SIG_IGN);
+  }
   int bits = 0;
   modem_ = ::ioctl(in_, TIOCMGET, &bits) == 0;
-  if (::isatty(in_)) catch_hangup();
   arm();
 }
 
@@ -141,11 +132,6 @@ bool FdLine::wait_readable(int timeout_ms) {
 
 bool FdLine::carrier() {
   if (hung_up_) return false;
-  // A device with modem lines is judged by its DCD alone.
-  if (hangup_signalled && !modem_ && tty_saved_) {
-    hung_up_ = true;
-    return false;
-  }
   if (modem_) {
     int bits = 0;
     if (::ioctl(in_, TIOCMGET, &bits) != 0) return false;
@@ -191,13 +177,24 @@ void FdLine::set_dtr(bool on) {
     ::ioctl(in_, on ? TIOCMBIS : TIOCMBIC, &bit);
     return;
   }
-  if (on) return;
-  // No modem lines: dropping DTR ends the connection.
-  if (socket_ || out_socket_) {
-    if (socket_) ::shutdown(in_, SHUT_RDWR);
-    if (out_ != in_ && out_socket_) ::shutdown(out_, SHUT_RDWR);
-  }
-  hung_up_ = true;
+  if (on || hung_up_.exchange(true)) return;
+  close_connection();
+}
+
+// No modem lines: dropping DTR ends the connection at once, so the far
+// end sees the call end now and not when the door exits.
+void FdLine::close_connection() {
+  restore();  // a terminal gets its mode back before it is let go
+  if (socket_) ::shutdown(in_, SHUT_RDWR);
+  if (out_ != in_ && out_socket_) ::shutdown(out_, SHUT_RDWR);
+  // A pipe or terminal is closed by putting /dev/null in its place: the
+  // descriptor numbers stay valid (standard input and output among them)
+  // and nothing the door still writes reaches the caller.
+  int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null_fd < 0) return;
+  if (!socket_) ::dup2(null_fd, in_);
+  if (out_ != in_ && !out_socket_) ::dup2(null_fd, out_);
+  ::close(null_fd);
 }
 
 void FdLine::set_rts(bool on) {

@@ -31,12 +31,13 @@ class FdLine : public Line {
   int output_fd() const override { return out_; }
   void restore() override;
 
-  bool has_modem_lines() const { return modem_; }
+  bool has_modem_lines() const override { return modem_; }
   bool is_terminal() const { return tty_saved_; }
 
  private:
   bool gone(int err);
   void arm();
+  void close_connection();
   int in_, out_;
   bool owned_;
   bool socket_ = false;      // input is a socket
@@ -50,5 +51,8 @@ class FdLine : public Line {
   int saved_in_flags_ = -1;
   int saved_out_flags_ = -1;
 };
+
+// True when both descriptors are open on the same file, device or socket.
+bool same_file(int a, int b);
 
 }  // namespace host

@@ -44,10 +44,14 @@ std::unique_ptr<Line> open_com_line(int n, std::string* error) {
     if (error != nullptr) *error = "no such port COM" + std::to_string(n);
     return nullptr;
   }
+  return open_line_spec(com_line_setting(n), error);
+}
+
+std::string com_line_setting(int n) {
   std::string var = "PELORIN_COM" + std::to_string(n);
   std::string setting = env(var.c_str());
   if (setting.empty()) setting = "/dev/ttyS" + std::to_string(n - 1);
-  return open_line_spec(setting, error);
+  return setting;
 }
 
 }  // namespace host

@@ -21,9 +21,12 @@ class Line {
   virtual bool carrier() = 0;
   // CTS likewise, else always present.
   virtual bool cts() = 0;
-  // DTR drop (TIOCMBIC) and raise (TIOCMBIS) on a device; a drop shuts a
-  // connection down otherwise.
+  // DTR drop (TIOCMBIC) and raise (TIOCMBIS) on a device; a drop closes
+  // the line at once otherwise.
   virtual void set_dtr(bool on) = 0;
+  // False for a line without modem lines (a socket, a pipe, a pty): there
+  // is no modem to wait for when it is hung up.
+  virtual bool has_modem_lines() const { return true; }
   virtual void set_rts(bool on) = 0;
   // The descriptors a child program (a transfer protocol) gets as its
   // standard input and output.
@@ -39,6 +42,8 @@ class Line {
 // (default /dev/ttyS<n-1>), "stdio" or "fd:N". nullptr with *error set
 // when it cannot be opened.
 std::unique_ptr<Line> open_com_line(int n, std::string* error);
+// The setting open_com_line uses for COMn.
+std::string com_line_setting(int n);
 // The same for an explicit setting ("stdio", "fd:3", "/dev/pts/4").
 std::unique_ptr<Line> open_line_spec(const std::string& setting, std::string* error);
 

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -11,6 +12,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "host/break_signal.h"
 #include "host/console.h"
 #include "host/fs.h"
 #include "host/path.h"
@@ -139,6 +141,40 @@ namespace {
   _exit(127);
 }
 
+// Waits for the child; one that ends with the call is told to stop once a
+// signal has ended the call (its line is gone, so nothing it does can
+// succeed). False with errno set when waiting failed.
+bool wait_child(pid_t pid, bool ends_with_call, int* status) {
+  if (ends_with_call) {
+    int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    bool told = false;
+    for (;;) {
+      pid_t r = ::waitpid(pid, status, WNOHANG);
+      if (r == pid) break;
+      if (r < 0 && errno != EINTR) {
+        if (pidfd >= 0) ::close(pidfd);
+        return false;
+      }
+      if (!told && stop_signalled()) {
+        ::kill(pid, SIGTERM);
+        told = true;
+      }
+      if (pidfd >= 0) {
+        struct pollfd p = {pidfd, POLLIN, 0};
+        ::poll(&p, 1, 100);
+      } else {
+        ::usleep(20000);
+      }
+    }
+    if (pidfd >= 0) ::close(pidfd);
+    return true;
+  }
+  while (::waitpid(pid, status, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int run_child(const std::vector<std::string>& argv, const ChildStreams& streams, int* err) {
@@ -201,11 +237,9 @@ int run_child(const std::vector<std::string>& argv, const ChildStreams& streams,
   } while (got < 0 && errno == EINTR);
   ::close(report[0]);
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) {
-      *err = errno;
-      return -1;
-    }
+  if (!wait_child(pid, streams.ends_with_call, &status)) {
+    *err = errno;
+    return -1;
   }
   if (got == static_cast<ssize_t>(sizeof child_err)) {
     *err = child_err;

@@ -10,6 +10,9 @@ struct ChildStreams {
   int input_fd = -1;   // -1: /dev/null
   int output_fd = -1;  // -1: the sysop terminal, else standard error
   std::string working_dir;  // empty: the door's current directory
+  // The program lives on the caller's line (a transfer protocol): when a
+  // signal ends the call while it runs, it is asked to stop (SIGTERM).
+  bool ends_with_call = false;
 };
 // The child's standard error is always the sysop terminal, else the door's
 // standard error (never the caller's line, where it would corrupt a

@@ -270,19 +270,21 @@ class FatalTest : public LoadTest {
 TEST_F(FatalTest, UnreadableSystemOrUserFileIsFatal) {
   // Forked in place, so the child writes the log of this test's board.
   GTEST_FLAG_SET(death_test_style, "fast");
+  // The fatal exit's closing line, after its three seconds of fake time.
+  const std::string closed = "    ----- Closed DOOR Pelorin at 00:00:03 -----\r\n";
   board.write("main/SFSYSTEM.DAT", std::string(16, '\0'));  // too short for the level
   EXPECT_EXIT(run_and_exit(), ::testing::ExitedWithCode(0), "");
-  EXPECT_EQ(board.log(), "    TEXT0\r\n");
+  EXPECT_EQ(board.log(), "    TEXT0\r\n" + closed);
   SetUp();
   std::filesystem::remove(board.file("main/SFUSERS.DAT"));
   board.write("CALLERS.TMP", "");
   EXPECT_EXIT(run_and_exit(), ::testing::ExitedWithCode(0), "");
-  EXPECT_EQ(board.log(), "    TEXT3\r\n");
+  EXPECT_EQ(board.log(), "    TEXT3\r\n" + closed);
   SetUp();
   doorio::session().record_number = 0xFFFF;
   board.write("CALLERS.TMP", "");
   EXPECT_EXIT(run_and_exit(), ::testing::ExitedWithCode(0), "");
-  EXPECT_EQ(board.log(), "    TEXT2\r\n");
+  EXPECT_EQ(board.log(), "    TEXT2\r\n" + closed);
 }
 
 TEST_F(LoadTest, SfDoorsLines) {

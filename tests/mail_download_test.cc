@@ -196,9 +196,11 @@ TEST_F(MailDownloadTest, MissingProgramIsASpawnErrorAndChangesNothing) {
     std::string extra_config;
     std::string protocol_list;
     std::string caller_sees;
+    std::string program;  // named in the spawn error
   } cases[] = {
-      {"packer", "PACK1QWK=no-such-packer -a\r\n", "", "TEXT36\r\n* Error during Compress"},
-      {"protocol", "", "(Z) Zmodem\r\nno-such-sz -b -q %F%\r\nrz\r\n", "TEXT58 MAILBBS.QWK\r\n" + kNotUpdated},
+      {"packer", "PACK1QWK=no-such-packer -a\r\n", "", "TEXT36\r\n* Error during Compress", "no-such-packer"},
+      {"protocol", "", "(Z) Zmodem\r\nno-such-sz -b -q %F%\r\nrz\r\n", "TEXT58 MAILBBS.QWK\r\n" + kNotUpdated,
+       "no-such-sz"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -212,7 +214,8 @@ TEST_F(MailDownloadTest, MissingProgramIsASpawnErrorAndChangesNothing) {
     ASSERT_TRUE(s->read_until(c.caller_sees, kWaitMs)) << strip_ansi(s->output());
     ASSERT_TRUE(s->read_until(kPrompt, kWaitMs));
     quit_door(*s);
-    EXPECT_NE(s->stderr_output().find("* Error [2] during spawn: No such file or directory\n"), std::string::npos)
+    EXPECT_NE(s->stderr_output().find("* Error [2] during spawn: " + c.program + ": No such file or directory\n"),
+              std::string::npos)
         << s->stderr_output();
     EXPECT_EQ(read_last_read(msgs_dir(home_), 1, 1), 2);
     EXPECT_EQ(read_last_read(msgs_dir(home_), 2, 1), 0);

@@ -321,8 +321,14 @@ TEST_F(SessionTest, MissingConfigurationIsFatal) {
   EXPECT_NE(s->output().find("TEXT28\r\nFatal Error [2] - Pelorin Shut Down...\r\n"), std::string::npos) << s->output();
   EXPECT_EQ(s->wait_exit(kWaitMs), 0);
   auto lines = log_lines(callers_log());
-  ASSERT_EQ(lines.size(), 1u) << "no closing line after a fatal error";
+  ASSERT_EQ(lines.size(), 2u) << "a fatal error closes the log: " << read_file(callers_log());
   EXPECT_EQ(lines[0], "    TEXT28");
+  EXPECT_TRUE(std::regex_match(lines[1], kClosed)) << lines[1];
+  // Once the sysop's screen is gone the message stays on standard error.
+  EXPECT_NE(s->stderr_output().find("TEXT28\nFatal Error [2] - Pelorin Shut Down...\nMISSING.CNF (" + home_.home() +
+                                    "MISSING.CNF): No such file or directory\n"),
+            std::string::npos)
+      << s->stderr_output();
 }
 
 TEST_F(SessionTest, WorkDirectoryThatCannotBeHadIsFatal) {
@@ -332,8 +338,12 @@ TEST_F(SessionTest, WorkDirectoryThatCannotBeHadIsFatal) {
   EXPECT_NE(s->output().find("TEXT37\r\nFatal Error [2] - Pelorin Shut Down...\r\n"), std::string::npos) << s->output();
   EXPECT_EQ(s->wait_exit(kWaitMs), 0);
   auto lines = log_lines(callers_log());
-  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_EQ(lines.size(), 3u) << read_file(callers_log());
   EXPECT_EQ(lines[1], "    TEXT37");
+  EXPECT_TRUE(std::regex_match(lines[2], kClosed)) << lines[2];
+  EXPECT_NE(s->stderr_output().find("TEXT37\nFatal Error [2] - Pelorin Shut Down...\nQ:\\PELWORK\\: No such file or directory\n"),
+            std::string::npos)
+      << s->stderr_output();
 }
 
 TEST_F(SessionTest, NamedConfigurationIsFoundWhateverItsCase) {

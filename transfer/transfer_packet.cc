@@ -84,7 +84,8 @@ int run_protocol(int direction, const std::string& packet, const std::string& ex
   if (code != 0) {
     doorio::door_set_color(12);
     doorio::door_print_list(door::text(58), " ", bbsid.c_str(), extension.c_str(), "\r\n", nullptr);
-    door::write_log(door::text(58));
+    // The log names the packet, as the caller was shown.
+    door::write_log((std::string(door::text(58)) + " " + bbsid + extension).c_str());
     return 0;
   }
   doorio::door_set_color(14);

@@ -55,7 +55,7 @@ TEST_F(TransferPacketTest, NonzeroExitCodeFails) {
             (std::vector<std::string>{"-q", "--dir", work.path().substr(0, work.path().size() - 1)}));
   std::string out = seen();
   EXPECT_NE(out.find("T58 MYBBS.REP\r\n"), std::string::npos) << out;
-  EXPECT_EQ(log(), "T58\r\n");
+  EXPECT_EQ(log(), "T58 MYBBS.REP\r\n");
 }
 
 TEST_F(TransferPacketTest, TimeEstimateRefusesWhenMinutesShort) {
