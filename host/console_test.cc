@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "host/clock.h"
@@ -82,6 +83,19 @@ TEST_F(PtyConsole, DrawsCellsAsUnicodeAndReadsKeys) {
   console_resume();
   console_close();
   EXPECT_FALSE(console_available());
+}
+
+TEST_F(PtyConsole, CtrlBackslashIsAKeyAndTheModeComesBack) {
+  struct termios before;
+  ASSERT_EQ(::tcgetattr(slave_, &before), 0);
+  ASSERT_TRUE(console_open(-1, -1));
+  EXPECT_EQ(key_after("\x1c"), 0x1C) << "no quit signal from the sysop's terminal";
+  EXPECT_EQ(key_after("\x03"), -1) << "Ctrl-C stays the break";
+  console_close();
+  struct termios after;
+  ASSERT_EQ(::tcgetattr(slave_, &after), 0);
+  EXPECT_EQ(after.c_cc[VQUIT], before.c_cc[VQUIT]);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
 }
 
 TEST_F(PtyConsole, NoneAndMissingDevices) {

@@ -67,6 +67,26 @@ TEST(FdLine, DtrDropShutsASocketDown) {
   ::close(sv[1]);
 }
 
+TEST(FdLine, DtrDropClosesAPipePairAtOnce) {
+  // The door's standard input and output as pipes from a front end: the
+  // front end sees the end of the call when the door hangs up.
+  int to_door[2], from_door[2];
+  ASSERT_EQ(::pipe(to_door), 0);
+  ASSERT_EQ(::pipe(from_door), 0);
+  {
+    FdLine line(to_door[0], from_door[1], false);
+    EXPECT_FALSE(line.has_modem_lines());
+    line.set_dtr(false);
+    EXPECT_FALSE(line.carrier());
+    char c;
+    EXPECT_EQ(::read(from_door[0], &c, 1), 0) << "the output side is closed";
+    EXPECT_EQ(line.write(reinterpret_cast<const uint8_t*>("x"), 1), -1);
+    // The descriptor numbers stay valid for whoever holds them.
+    EXPECT_GE(::fcntl(from_door[1], F_GETFD), 0);
+  }
+  for (int fd : {to_door[0], to_door[1], from_door[0], from_door[1]}) ::close(fd);
+}
+
 TEST(FdLine, PtyGoesRawAndIsRestored) {
   int master, slave;
   ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);

@@ -2,6 +2,7 @@
 // and a real rz on the caller's side takes the packet; the pointers move only
 // when that succeeded.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <string>
@@ -221,6 +222,24 @@ TEST_F(MailDownloadTest, MissingProgramIsASpawnErrorAndChangesNothing) {
     EXPECT_EQ(read_last_read(msgs_dir(home_), 2, 1), 0);
     EXPECT_EQ(read_file(home_.home() + "USERS.PEL"), users_before_);
   }
+}
+
+TEST_F(MailDownloadTest, FrontEndStopsTheDoorWhileSzRuns) {
+  // The caller is gone, the front end sends SIGTERM while the door's sz
+  // waits for a receiver: the transfer fails and the call ends as a lost
+  // carrier through the normal shut-down.
+  auto s = start_download();
+  ASSERT_TRUE(sz_started_);
+  ASSERT_EQ(::kill(s->pid(), SIGTERM), 0);
+  EXPECT_EQ(s->wait_exit(kWaitMs), 0) << s->stderr_output();
+  auto lines = log_lines(door_log(home_));
+  ASSERT_GE(lines.size(), 4u) << read_file(door_log(home_));
+  EXPECT_EQ(lines[lines.size() - 3], "TEXT58 MAILBBS.QWK");
+  EXPECT_EQ(lines[lines.size() - 2], "TEXT42");
+  EXPECT_EQ(lines.back().rfind("----- Closed DOOR Pelorin at ", 0), 0u) << lines.back();
+  EXPECT_EQ(read_last_read(msgs_dir(home_), 1, 1), 2) << "pointers not updated";
+  EXPECT_EQ(read_file(home_.home() + "USERS.PEL").size(), users_before_.size()) << "the caller's record is saved";
+  EXPECT_TRUE(fs::is_empty(work_dir(home_))) << "the work directory is emptied";
 }
 
 // A packet of a few hundred kilobytes: the line is handed to the protocol

@@ -115,6 +115,7 @@ ChildSession::~ChildSession() {
   if (pid_ > 0) kill_and_reap();
   if (line_fd_ >= 0) ::close(line_fd_);
   if (err_fd_ >= 0) ::close(err_fd_);
+  if (sysop_fd_ >= 0) ::close(sysop_fd_);
 }
 
 bool ChildSession::start(const ChildOptions& o) {
@@ -152,6 +153,17 @@ bool ChildSession::start(const ChildOptions& o) {
     return false;
   }
   bool pty = o.line == ChildOptions::LineKind::kPty;
+  int sysop_master = -1, sysop_slave = -1;
+  if (o.sysop_pty && (pty || ::openpty(&sysop_master, &sysop_slave, nullptr, nullptr, nullptr) != 0)) {
+    error_ = "no sysop pty beside a pty line";
+    ::close(ours);
+    ::close(theirs);
+    return false;
+  }
+  if (sysop_master >= 0) {
+    set_cloexec(sysop_master);
+    set_cloexec(sysop_slave);
+  }
   pid_t pid = ::fork();
   if (pid < 0) {
     error_ = std::string("fork: ") + std::strerror(errno);
@@ -161,11 +173,17 @@ bool ChildSession::start(const ChildOptions& o) {
       ::close(errpipe[0]);
       ::close(errpipe[1]);
     }
+    if (sysop_master >= 0) {
+      ::close(sysop_master);
+      ::close(sysop_slave);
+    }
     return false;
   }
   if (pid == 0) {
     ::setsid();
     if (pty) ::ioctl(theirs, TIOCSCTTY, 0);
+    // Stays the controlling terminal after exec closes the descriptor.
+    if (sysop_slave >= 0) ::ioctl(sysop_slave, TIOCSCTTY, 0);
     int err = o.err == ChildOptions::Stderr::kCapture ? errpipe[1]
               : o.err == ChildOptions::Stderr::kLine  ? theirs
                                                       : 2;
@@ -177,6 +195,9 @@ bool ChildSession::start(const ChildOptions& o) {
   }
   ::close(theirs);
   if (errpipe[1] >= 0) ::close(errpipe[1]);
+  if (sysop_slave >= 0) ::close(sysop_slave);
+  if (sysop_fd_ >= 0) ::close(sysop_fd_);
+  sysop_fd_ = sysop_master;
   pid_ = pid;
   line_fd_ = ours;
   err_fd_ = errpipe[0];

@@ -25,6 +25,10 @@ struct ChildOptions {
   // (for PELORIN_COMn=fd:N); its standard input is then /dev/null and its
   // standard output goes where its standard error goes.
   int line_as_fd = -1;
+  // The program's controlling terminal is a pty of its own besides the
+  // line (a door started from the sysop's terminal); the test reaches it
+  // through sysop_fd(). The pty starts in its normal (cooked) mode.
+  bool sysop_pty = false;
 };
 
 class ChildSession {
@@ -64,6 +68,8 @@ class ChildSession {
   int wait_exit(int timeout_ms);
   // The line's descriptor on the test's side (-1 once closed).
   int line_fd() const { return line_fd_; }
+  // The master side of the sysop pty (-1 without one).
+  int sysop_fd() const { return sysop_fd_; }
 
  private:
   // Waits up to ms for line or stderr data and takes it in; false when
@@ -74,6 +80,7 @@ class ChildSession {
   pid_t pid_ = -1;
   int line_fd_ = -1;
   int err_fd_ = -1;
+  int sysop_fd_ = -1;
   bool line_eof_ = false;
   int exit_code_ = -1;
   size_t match_end_ = 0;
