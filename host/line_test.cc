@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -78,8 +79,10 @@ TEST(FdLine, DtrDropClosesAPipePairAtOnce) {
     EXPECT_FALSE(line.has_modem_lines());
     line.set_dtr(false);
     EXPECT_FALSE(line.carrier());
+    struct pollfd p = {from_door[0], POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 2000), 1) << "the output side is closed";
     char c;
-    EXPECT_EQ(::read(from_door[0], &c, 1), 0) << "the output side is closed";
+    EXPECT_EQ(::read(from_door[0], &c, 1), 0);
     EXPECT_EQ(line.write(reinterpret_cast<const uint8_t*>("x"), 1), -1);
     // The descriptor numbers stay valid for whoever holds them.
     EXPECT_GE(::fcntl(from_door[1], F_GETFD), 0);
