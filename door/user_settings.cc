@@ -183,6 +183,12 @@ void encode_user(const UserSettings& u, uint8_t out[kUserRecordSize]) {
   host::put_u16(out + 118, u.max_per_conference);
   out[120] = u.option_d;
   host::put_u32(out + 121, u.last_rep_crc);
+  if (u.rep_in_progress) {
+    const uint32_t progress = 0x800000u | (u.rep_replies_in & kMaxRepRepliesIn);
+    out[125] = static_cast<uint8_t>(progress);
+    out[126] = static_cast<uint8_t>(progress >> 8);
+    out[127] = static_cast<uint8_t>(progress >> 16);
+  }
 }
 
 void decode_user(const uint8_t in[kUserRecordSize], UserSettings* u) {
@@ -205,6 +211,9 @@ void decode_user(const uint8_t in[kUserRecordSize], UserSettings* u) {
   u->max_per_conference = host::get_u16(in + 118);
   u->option_d = in[120];
   u->last_rep_crc = host::get_u32(in + 121);
+  const uint32_t progress = in[125] | (in[126] << 8) | (static_cast<uint32_t>(in[127]) << 16);
+  u->rep_in_progress = (progress & 0x800000u) != 0;
+  u->rep_replies_in = u->rep_in_progress ? progress & kMaxRepRepliesIn : 0;
 }
 
 int get_scan_mode(const UserSettings& u, int conference) {
@@ -299,6 +308,23 @@ void save_user() {
   s.user_record = record;
   f.unlock();
   f.close();
+}
+
+bool UserRecordWriter::open() {
+  file_.close();
+  const int record = user_state().user_record;
+  if (record == 0) return false;
+  return file_.open(users_path(), host::OpenMode::kReadWrite);
+}
+
+bool UserRecordWriter::store(const UserSettings& u) {
+  uint8_t buf[kUserRecordSize];
+  encode_user(u, buf);
+  const int64_t at = static_cast<int64_t>(user_state().user_record - 1) * kUserRecordSize;
+  if (!file_.lock_exclusive()) return false;
+  const bool ok = file_.write_at(at, buf, kUserRecordSize) == kUserRecordSize;
+  file_.unlock();
+  return ok;
 }
 
 void new_user_defaults() {

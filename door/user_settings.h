@@ -2,9 +2,13 @@
 #pragma once
 #include <cstdint>
 
+#include "host/file.h"
+
 namespace door {
 
 constexpr int kUserRecordSize = 128;
+// Most replies of one packet the record can count as posted (23 bits).
+constexpr uint32_t kMaxRepRepliesIn = 0x7FFFFF;
 
 // In-memory form of one USERS.PEL record; encode/decode give the stored bytes.
 struct UserSettings {
@@ -26,6 +30,14 @@ struct UserSettings {
   uint16_t max_per_conference = 200;
   uint8_t option_d = 0;  // bit 0 include_user_info; bit 1 expert
   uint32_t last_rep_crc = 0;
+  // Set while the reply packet whose checksum is last_rep_crc is being
+  // posted, or stopped part-way: rep_replies_in of its replies (in file
+  // order, refused ones and control messages included) are dealt with, and
+  // the same packet sent again goes on after them. Stored in bytes 125-127
+  // (bit 23 the flag, bits 0-22 the count); zero bytes, as in every record
+  // written before, mean nothing is in progress.
+  bool rep_in_progress = false;
+  uint32_t rep_replies_in = 0;  // at most kMaxRepRepliesIn
 };
 
 UserSettings& user_settings();
@@ -57,5 +69,24 @@ UserState& user_state();
 int load_user();
 void save_user();
 void new_user_defaults();
+
+// Writes the caller's record into USERS.PEL in the middle of the run, for
+// state that must outlast a killed run (the progress of a reply packet).
+// The file stays open from open to close; each store is one positioned
+// write of the record under the file's lock, so a node searching the file
+// never reads it half-written. Nothing is synced: a killed process leaves
+// its writes in the system's cache, which is what reaches the file.
+class UserRecordWriter {
+ public:
+  // False (error() set) when USERS.PEL cannot be opened or the caller has
+  // no record in it yet.
+  bool open();
+  bool store(const UserSettings& u);
+  void close() { file_.close(); }
+  int error() const { return file_.error(); }
+
+ private:
+  host::File file_;
+};
 
 }  // namespace door

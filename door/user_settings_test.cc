@@ -67,6 +67,40 @@ TEST(UserRecordTest, FieldsAtTheirOffsets) {
   EXPECT_EQ(record_bytes(back), b);
 }
 
+// Bytes 125-127 carry the progress of a reply packet: bit 23 set while one
+// is being posted, bits 0-22 the replies in. Zero, as every record stored
+// before holds, is nothing in progress.
+TEST(UserRecordTest, ReplyPacketProgressInTheSpareBytes) {
+  const struct {
+    const char* what;
+    uint8_t stored[3];
+    bool in_progress;
+    uint32_t replies_in;
+    bool written_back_same;
+  } cases[] = {
+      {"zero: nothing in progress", {0, 0, 0}, false, 0, true},
+      {"started, nothing in yet", {0, 0, 0x80}, true, 0, true},
+      {"2,000 replies in", {0xD0, 0x07, 0x80}, true, 2000, true},
+      {"the largest count", {0xFF, 0xFF, 0xFF}, true, kMaxRepRepliesIn, true},
+      {"a count without the flag is not progress", {0x05, 0, 0}, false, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string b = record_bytes(named("Ann Smith"));
+    b[121] = '\x44';  // a checksum beside them stays what it is
+    std::memcpy(&b[125], c.stored, 3);
+    UserSettings u;
+    decode_user(reinterpret_cast<const uint8_t*>(b.data()), &u);
+    EXPECT_EQ(u.last_rep_crc, 0x44u);
+    EXPECT_EQ(u.rep_in_progress, c.in_progress);
+    EXPECT_EQ(u.rep_replies_in, c.replies_in);
+    const std::string back = record_bytes(u);
+    EXPECT_EQ(back.substr(0, 125), b.substr(0, 125));
+    if (c.written_back_same) EXPECT_EQ(back, b);
+    else EXPECT_EQ(back.substr(125), std::string(3, '\0'));
+  }
+}
+
 TEST(UserRecordTest, ScanModePairsAndNetworkBits) {
   UserSettings u;
   set_scan_mode(u, 1, 3);
@@ -202,6 +236,38 @@ TEST_F(UserFileTest, SaveAfterTheFileVanishedKeepsTheRunsChanges) {
   EXPECT_EQ(back.option_d, 2);
   EXPECT_EQ(back.protocol_key, 'Z');
   EXPECT_EQ(user_state().user_record, 1);
+}
+
+// The record written in the middle of the run goes to the caller's place
+// and nowhere else; the rest of the file is left as it is.
+TEST_F(UserFileTest, WriterStoresTheRecordInPlaceDuringTheRun) {
+  dir.write("USERS.PEL", record_bytes(named("A")) + record_bytes(named("First Caller")) + record_bytes(named("C")));
+  UserRecordWriter early;
+  EXPECT_FALSE(early.open()) << "no record placed yet";
+  ASSERT_EQ(load_user(), 2);
+  UserRecordWriter w;
+  ASSERT_TRUE(w.open());
+  UserSettings& u = user_settings();
+  u.last_rep_crc = 0x01020304;
+  u.rep_in_progress = true;
+  for (uint32_t in = 0; in <= 2; ++in) {
+    u.rep_replies_in = in;
+    ASSERT_TRUE(w.store(u));
+  }
+  w.close();
+  const std::string file = users();
+  ASSERT_EQ(file.size(), 384u);
+  EXPECT_EQ(file.substr(128, 128), record_bytes(u));
+  EXPECT_EQ(file.substr(125 + 128, 3), std::string("\x02\x00\x80", 3));
+  EXPECT_EQ(file.substr(0, 128), record_bytes(named("A")));
+  EXPECT_EQ(file.substr(256), record_bytes(named("C")));
+
+  // A run that starts after it finds the packet in progress.
+  user_settings() = UserSettings{};
+  ASSERT_EQ(load_user(), 2);
+  EXPECT_TRUE(user_settings().rep_in_progress);
+  EXPECT_EQ(user_settings().rep_replies_in, 2u);
+  EXPECT_EQ(user_settings().last_rep_crc, 0x01020304u);
 }
 
 // Several nodes adding new callers at the same moment each get a record of

@@ -13,6 +13,7 @@
 #include "door/user_settings.h"
 #include "doorio/doorio.h"
 #include "host/file.h"
+#include "host/fs.h"
 #include "reply/control_messages.h"
 #include "reply/crc32.h"
 #include "reply/rep_intake.h"
@@ -46,17 +47,89 @@ class TrackedBlocks : public BlockSource {
   uint32_t crc_ = 0xFFFFFFFFu;
 };
 
-// After a run that stopped part-way, the same packet sent again: skip the
-// replies already dealt with when the file's start is the very same bytes.
-// Returns the replies skipped (0 when the file differs: all are posted).
-int skip_done_replies(host::File& file, TrackedBlocks& src, const RepIntakeState& st) {
-  uint8_t block[qwk::kBlockSize];
-  while (src.offset() < st.partial_prefix_size)
-    if (src.read_block(block) != kBlockBytes) break;
-  if (src.offset() == st.partial_prefix_size && src.crc() == st.partial_prefix_crc) return st.partial_done;
-  file.seek(kBlockBytes);
-  src.restart_at(0, 0xFFFFFFFFu);
-  return 0;
+// The caller's record follows the posting of a checked packet reply by
+// reply, so that a run killed or stopped part-way leaves USERS.PEL showing
+// which packet it was and how many of its replies are in: the same packet
+// sent again goes on after those, and at most the one reply that was being
+// written when the run died is posted twice. Without a pending packet
+// (duplicate check off) nothing is tracked.
+class PacketProgress {
+ public:
+  // Marks the packet as in progress with replies_in of its replies in,
+  // before any more is posted. False (reported) when the record cannot be
+  // written: then nothing may be posted.
+  bool start(uint32_t crc, uint32_t replies_in) {
+    if (!writer_.open()) {
+      door::report_text(30);
+      return false;
+    }
+    active_ = true;
+    door::UserSettings& u = door::user_settings();
+    u.last_rep_crc = crc;
+    u.rep_in_progress = true;
+    u.rep_replies_in = replies_in;
+    return store();
+  }
+  // One more reply dealt with.
+  bool reply_done() {
+    if (!active_) return true;
+    ++door::user_settings().rep_replies_in;
+    return store();
+  }
+  // Every reply dealt with: the packet counts as taken, and a copy of it
+  // sent again is refused as a duplicate.
+  void finish() {
+    if (!active_) return;
+    door::UserSettings& u = door::user_settings();
+    u.rep_in_progress = false;
+    u.rep_replies_in = 0;
+    store();  // a failure leaves the packet in progress with all in: a resend posts nothing
+  }
+  void close() { writer_.close(); }
+
+ private:
+  bool store() {
+    if (writer_.store(door::user_settings())) return true;
+    const std::string line = "* Unable to write USERS.PEL (" + host::error_text(writer_.error()) + "): posting stopped.";
+    door::report_error(line.c_str());
+    return false;
+  }
+
+  bool active_ = false;
+  door::UserRecordWriter writer_;
+};
+
+// Passes over the first count replies of the message file (those a run that
+// stopped part-way dealt with). False when the file ends before, or a reply
+// header without a valid block count is met: that run stopped there too.
+bool skip_replies(TrackedBlocks& src, uint32_t count) {
+  uint8_t raw[qwk::kBlockSize];
+  for (uint32_t i = 0; i < count; ++i) {
+    if (src.read_block(raw) != kBlockBytes) return false;
+    ReplyHeader h = decode_reply_header(raw);
+    if (!h.count_valid || !skip_text(src, h.block_count - 1)) return false;
+  }
+  return true;
+}
+
+// Where to go on in the packet the caller's record shows in progress: the
+// replies already in are skipped. When this run itself stopped on the
+// packet, the message file's start must be the same bytes as then, or all
+// of it is posted. *more is cleared when nothing of the file is left.
+uint32_t resume_point(host::File& file, TrackedBlocks& src, const RepIntakeState& st, uint32_t crc, bool* more) {
+  const door::UserSettings& u = door::user_settings();
+  *more = true;
+  if (!u.rep_in_progress || u.last_rep_crc != crc || u.rep_replies_in == 0) return 0;
+  const uint32_t in = u.rep_replies_in;
+  const bool left = skip_replies(src, in);
+  const bool known = st.partial && st.partial_crc == crc && st.partial_done == in;
+  if (known && (src.offset() != st.partial_prefix_size || src.crc() != st.partial_prefix_crc)) {
+    file.seek(kBlockBytes);
+    src.restart_at(0, 0xFFFFFFFFu);
+    return 0;
+  }
+  *more = left;
+  return in;
 }
 
 void print_listing_head() {
@@ -86,9 +159,7 @@ uint16_t post_replies() {
   RepIntakeState& st = rep_intake();
   const bool pending = st.pending;
   const uint32_t packet_crc = st.pending_crc;
-  const bool resuming = st.resuming && pending && st.partial && st.partial_crc == packet_crc;
   st.pending = false;
-  st.resuming = false;
 
   doorio::door_set_color(14);
   doorio::door_printf("Processing message replies...\r\n");
@@ -120,20 +191,33 @@ uint16_t post_replies() {
   }
 
   TrackedBlocks src(file);
-  int dealt = resuming ? skip_done_replies(file, src, st) : 0;
-  const bool resumed_progress = dealt > 0;
+  bool more = true;
+  uint32_t dealt = pending ? resume_point(file, src, st, packet_crc, &more) : 0;
+  PacketProgress progress;
+  if (pending && !progress.start(packet_crc, dealt)) return 0;
   uint16_t posted = 0;
   uint16_t handled = 0;
-  bool complete = false;  // the whole file was gone through
+  bool complete = !more;  // the whole file was gone through
   bool failed = false;
-  int64_t stop_offset = 0;
-  uint32_t stop_crc = 0;
+  // The end of the last reply dealt with.
+  int64_t stop_offset = src.offset();
+  uint32_t stop_crc = src.crc();
+  auto dealt_with = [&] {
+    ++dealt;
+    stop_offset = src.offset();
+    stop_crc = src.crc();
+    failed = !progress.reply_done();
+    return !failed;
+  };
 
   doorio::door_set_color(7);
   auto& table = spitfire::conferences();
-  while (!doorio::session().ending) {
-    stop_offset = src.offset();
-    stop_crc = src.crc();
+  while (!complete && !doorio::session().ending) {
+    if (dealt == door::kMaxRepRepliesIn) {
+      door::report_error("* Reply packet holds more replies than can be counted: rest of packet skipped.");
+      complete = true;
+      break;
+    }
     uint8_t raw[qwk::kBlockSize];
     if (src.read_block(raw) != kBlockBytes) {
       complete = true;
@@ -166,7 +250,7 @@ uint16_t post_replies() {
         run_control_subject(raw + qwk::kSubjectOffset, c);
         skip_text(src, text_blocks);
       }
-      ++dealt;
+      if (!dealt_with()) break;
       continue;
     }
     if (c > table.conference_count) {
@@ -178,7 +262,7 @@ uint16_t post_replies() {
     if (deny || !entry || entry->name[0] == '\0' || (entry->public_flag && h.is_private)) {
       skip_text(src, text_blocks);
       doorio::door_printf("    -   Denied attempt to post message in conference %d\r\n", c);
-      ++dealt;
+      if (!dealt_with()) break;
       continue;
     }
 
@@ -202,26 +286,19 @@ uint16_t post_replies() {
                      std::to_string(c)).c_str());
     print_listing_line(p);
     ++posted;
-    ++dealt;
-  }
-  if (!complete && !failed) {  // the session is ending
-    stop_offset = src.offset();
-    stop_crc = src.crc();
+    if (!dealt_with()) break;
   }
   file.close();
 
-  // A packet counts as taken (later copies refused as duplicates) once it
-  // was gone through, or once any of its replies reached a base: posting it
-  // again from the start would post those twice. A run that stopped
-  // part-way remembers how far it got, so the same packet sent again in
-  // this session posts only the rest.
+  // A packet counts as taken (later copies refused as duplicates) only
+  // once it was gone through. A run that stopped part-way leaves it in
+  // progress in the caller's record, and remembers how far it got, so the
+  // same packet sent again posts only the rest.
   if (pending) {
-    door::UserSettings& u = door::user_settings();
     if (complete) {
-      u.last_rep_crc = packet_crc;
-      if (st.partial && st.partial_crc == packet_crc) st.partial = false;
-    } else if (posted > 0 || resumed_progress) {
-      u.last_rep_crc = packet_crc;
+      progress.finish();
+      st.partial = false;
+    } else {
       st.partial = true;
       st.partial_crc = packet_crc;
       st.partial_done = dealt;
@@ -229,6 +306,7 @@ uint16_t post_replies() {
       st.partial_prefix_crc = stop_crc;
     }
   }
+  progress.close();
   if (failed) return 0;
 
   doorio::door_set_color(15);

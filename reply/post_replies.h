@@ -13,10 +13,14 @@ constexpr uint8_t kReplyLineEnd = 0x01;
 // the number of replies posted plus the number of control messages met;
 // 0 when nothing was posted or handled, or the import failed.
 //
-// On return the packet's pending checksum (rep_intake.h) becomes the
-// caller's last_rep_crc when the whole file was dealt with, or when replies
-// were posted before a failure stopped the run (so they are never posted
-// twice); after a failure with nothing posted the packet stays acceptable.
+// For a packet checked by unpack_rep (rep_intake.h), the caller's record in
+// USERS.PEL is written before the first reply and after every reply: it
+// shows the packet (its checksum as last_rep_crc) in progress with the
+// count of its replies dealt with. A packet sent again while in progress
+// goes on after those; once the whole file was dealt with the packet is
+// taken, and later copies are refused as duplicates. A run that stops on
+// an error leaves the packet in progress. Nothing is posted when the record
+// cannot be written.
 uint16_t post_replies();
 
 // Length of a blank-padded field without its trailing blanks (0 to width).

@@ -300,11 +300,12 @@ TEST_F(PostRepliesTest, HostileInput) {
     if (c.logged) {
       EXPECT_NE(b.log().find(c.logged), std::string::npos);
     }
-    // Nothing but the four base files of each conference and the work files.
+    // Nothing but the four base files of each conference, the work files and
+    // the board's own files.
     for (const auto& entry : std::filesystem::directory_iterator(b.dir().path())) {
       std::string name = entry.path().filename().string();
       EXPECT_TRUE(name.rfind("SFMSG", 0) == 0 || name == "work" || name == "PELTEXT.DAT" ||
-                  name == "CALLERS.TMP")
+                  name == "CALLERS.TMP" || name == "USERS.PEL")
           << name;
     }
   }

@@ -66,7 +66,6 @@ bool unpack_rep() {
   const std::string bbsid = door::setting(door::kBbsId);
   const std::string packet = door::work_file(bbsid + ".REP");
   st.pending = false;
-  st.resuming = false;
 
   if (door::setting(door::kDupCheck)[0] != 'N') {
     uint32_t c = 0;
@@ -75,10 +74,9 @@ bool unpack_rep() {
       return false;
     }
     // The packet whose posting stopped part-way may come again: its
-    // remaining replies are posted, the ones already posted skipped.
-    if (st.partial && st.partial_crc == c) {
-      st.resuming = true;
-    } else if (c == door::user_settings().last_rep_crc) {
+    // remaining replies are posted, the ones already in are skipped.
+    const door::UserSettings& u = door::user_settings();
+    if (c == u.last_rep_crc && !u.rep_in_progress) {
       door::report_error("* Rejecting Duplicate REP packet.");
       return false;
     }

@@ -11,26 +11,27 @@ namespace reply {
 // only after a true result.
 //
 // The packet's checksum is not stored at once: it is held as pending and
-// becomes the caller's last_rep_crc only when post_replies has dealt with
-// the packet (see post_replies.h), so a packet that failed to unpack or to
-// post can be sent again.
+// becomes the caller's last_rep_crc when post_replies starts on the packet
+// (see post_replies.h), so a packet that failed to unpack can be sent
+// again. The packet the caller's record shows as in progress (posting
+// stopped part-way, in this run or a killed one) is accepted again: its
+// remaining replies are posted.
 bool unpack_rep();
 
 // What the intake remembers between unpack_rep and post_replies, and about
-// a packet whose posting stopped part-way, for the rest of the session.
+// a packet whose posting stopped part-way in this run.
 struct RepIntakeState {
   bool pending = false;          // a checked packet awaits posting
   uint32_t pending_crc = 0;      // its checksum
-  // A packet whose posting stopped after some replies were posted: its
-  // checksum became the caller's last_rep_crc (so it is never posted twice
-  // from the start), and when the same packet comes again in this session
-  // the replies already dealt with are skipped and the rest posted.
+  // Where posting stopped in this run: the caller's record keeps only the
+  // checksum of the packet's first 128 bytes and a count, so when the same
+  // packet comes again in this run the message file's start is checked to
+  // be the very same bytes before replies are skipped.
   bool partial = false;
   uint32_t partial_crc = 0;
-  int partial_done = 0;          // replies (control messages included) dealt with
+  uint32_t partial_done = 0;     // replies (control messages included) dealt with
   uint32_t partial_prefix_crc = 0;  // of the message file up to the end of those
   int64_t partial_prefix_size = 0;
-  bool resuming = false;         // unpack_rep accepted a resend of that packet
 };
 
 RepIntakeState& rep_intake();

@@ -135,6 +135,12 @@ class ReplyBoard {
     std::strcpy(s.now_time, "02:30:45");
 
     door::user_settings() = door::UserSettings();
+    // The caller's record, which posting keeps up to date as it goes.
+    std::string record(door::kUserRecordSize, '\0');
+    record.replace(0, 10, "JOHN SMITH");
+    host::write_file(dir + "USERS.PEL", record);
+    door::user_state() = door::UserState();
+    door::user_state().user_record = 1;
     reply::rep_intake() = reply::RepIntakeState();
 
     spitfire::ConferenceTable& t = spitfire::conferences();
