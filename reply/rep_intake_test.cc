@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ using testing::message_file;
 using testing::Reply;
 using testing::ReplyBoard;
 using testing::clear_screen;
+using testing::get32;
 using testing::screen_text;
 
 // The archiver stand-in: records its command and "unpacks" by writing the
@@ -152,6 +154,57 @@ TEST_F(RepIntakeTest, ResumeChecksTheMessageFileItself) {
   EXPECT_EQ(upload(), 2);
   EXPECT_EQ(board.count(1), 2);
   EXPECT_EQ(board.count(3), 1);
+}
+
+// A run that stops part-way, then a new run (nothing kept in memory but
+// what USERS.PEL holds): the rest of the packet is posted, nothing twice.
+TEST_F(RepIntakeTest, StoppedPacketResumesInALaterRunFromTheCallersRecord) {
+  Reply one, two, three, four;
+  one.subject = "one";
+  two.to = "PELORIN";  // a control message counts as a reply dealt with
+  two.subject = "DROP";
+  two.conference = 2;
+  three.conference = 3;
+  four.conference = 4;
+  fake.unpacked = message_file({one, two, three, four});
+  board.remove_base_file(3, ".IDX");
+  send(packet);
+  EXPECT_EQ(upload(), 0);
+  EXPECT_EQ(board.count(1), 1);
+
+  // The record shows the packet in progress with two replies in.
+  const std::string record = board.dir().read("USERS.PEL");
+  ASSERT_EQ(record.size(), 128u);
+  EXPECT_EQ(get32(record, 121), static_cast<int32_t>(crc32_block(packet.data(), 128)));
+  EXPECT_EQ(record.substr(125), std::string("\x02\x00\x80", 3));
+
+  // The next run knows only the stored record.
+  rep_intake() = RepIntakeState();
+  door::user_settings() = door::UserSettings();
+  door::decode_user(reinterpret_cast<const uint8_t*>(record.data()), &door::user_settings());
+  board.write_base(3);
+  EXPECT_EQ(upload(), 2);
+  EXPECT_EQ(board.count(1), 1);
+  EXPECT_EQ(board.count(3), 1);
+  EXPECT_EQ(board.count(4), 1);
+  EXPECT_FALSE(door::user_settings().rep_in_progress);
+  EXPECT_EQ(board.dir().read("USERS.PEL").substr(121), record.substr(121, 4) + std::string(3, '\0'));
+
+  EXPECT_EQ(upload(), -1);  // now wholly posted: a duplicate
+}
+
+// Where the caller's record cannot be written, nothing is posted: a kill
+// could not be recovered from. The packet stays acceptable.
+TEST_F(RepIntakeTest, NothingPostedWhenTheCallersRecordCannotBeWritten) {
+  fake.unpacked = message_file({Reply()});
+  std::filesystem::remove(board.dir().file("USERS.PEL"));
+  send(packet);
+  EXPECT_EQ(upload(), 0);
+  EXPECT_EQ(board.count(1), 0);
+  EXPECT_NE(board.log().find("TEXT30"), std::string::npos);
+  board.dir().write("USERS.PEL", std::string(128, '\0'));
+  EXPECT_EQ(upload(), 1);
+  EXPECT_EQ(board.count(1), 1);
 }
 
 TEST_F(RepIntakeTest, MissingPacketAndDupcheckOff) {
