@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 
 #include "host/clock.h"
 #include "host/path.h"
+#include "host/write_fault.h"
 
 namespace host {
 
@@ -146,10 +148,30 @@ int64_t File::read(void* buf, int64_t n) {
                   [&](int64_t got) { return ::read(fd_, out + got, static_cast<size_t>(n - got)); });
 }
 
+template <typename Step>
+int64_t File::write_through_seam(int64_t n, Step step) {
+  if (fd_ < 0 || !write_fault_may_apply()) {
+    return move_all(fd_, n, false, &errno_, [&](int64_t done) { return step(done, n); });
+  }
+  const WriteAllowance allowed = write_fault_allowance(path_, n);
+  const int64_t first = allowed.bytes;
+  const int64_t done =
+      first > 0 ? move_all(fd_, first, false, &errno_, [&](int64_t d) { return step(d, first); }) : 0;
+  if (done < first || first == n) return done;
+  if (!allowed.stop) {
+    errno_ = ENOSPC;
+    return done > 0 ? done : -1;
+  }
+  ::raise(SIGSTOP);
+  const int64_t rest = move_all(fd_, n - first, false, &errno_, [&](int64_t d) { return step(first + d, n); });
+  return rest < 0 ? (first > 0 ? first : -1) : first + rest;
+}
+
 int64_t File::write(const void* buf, int64_t n) {
   const auto* in = static_cast<const char*>(buf);
-  return move_all(fd_, n, false, &errno_,
-                  [&](int64_t done) { return ::write(fd_, in + done, static_cast<size_t>(n - done)); });
+  return write_through_seam(n, [&](int64_t done, int64_t end) {
+    return ::write(fd_, in + done, static_cast<size_t>(end - done));
+  });
 }
 
 int64_t File::read_at(int64_t offset, void* buf, int64_t n) {
@@ -161,8 +183,8 @@ int64_t File::read_at(int64_t offset, void* buf, int64_t n) {
 
 int64_t File::write_at(int64_t offset, const void* buf, int64_t n) {
   const auto* in = static_cast<const char*>(buf);
-  return move_all(fd_, n, false, &errno_, [&](int64_t done) {
-    return ::pwrite(fd_, in + done, static_cast<size_t>(n - done), offset + done);
+  return write_through_seam(n, [&](int64_t done, int64_t end) {
+    return ::pwrite(fd_, in + done, static_cast<size_t>(end - done), offset + done);
   });
 }
 

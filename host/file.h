@@ -69,6 +69,10 @@ class File {
   const std::string& path() const { return path_; }
 
  private:
+  // Every write goes through the write-fault seam (host/write_fault.h).
+  template <typename Step>
+  int64_t write_through_seam(int64_t n, Step step);
+
   int fd_ = -1;
   int errno_ = 0;
   std::string path_;
