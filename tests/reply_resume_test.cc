@@ -8,6 +8,9 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -34,6 +37,17 @@ int replies_in(const std::string& record) {
   const uint32_t v = static_cast<uint8_t>(record[125]) | (static_cast<uint8_t>(record[126]) << 8) |
                      (static_cast<uint32_t>(static_cast<uint8_t>(record[127])) << 16);
   return (v & 0x800000u) ? static_cast<int>(v & 0x7FFFFFu) : -1;
+}
+
+// True once the process has stopped itself (state T in /proc), within ms.
+bool wait_stopped(pid_t pid, int ms) {
+  for (int waited = 0; waited < ms; waited += 2) {
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    const size_t paren = stat.rfind(')');
+    if (paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'T') return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
 }
 
 class ReplyResumeTest : public ::testing::Test {
@@ -71,8 +85,10 @@ class ReplyResumeTest : public ::testing::Test {
       if (e.path().filename() != "MAILBBS.REP") fs::remove(e.path());
   }
 
-  int run_event() {
-    auto r = host::testing::run_program_capture(event_options().argv, "", home_.env(), home_.home(), kWaitMs);
+  int run_event(const std::string& write_fault = "") {
+    auto env = home_.env();
+    if (!write_fault.empty()) env.emplace_back("PELORIN_TEST_WRITE_FAULT", write_fault);
+    auto r = host::testing::run_program_capture(event_options().argv, "", env, home_.home(), kWaitMs);
     tidy_after_run();
     return r.exit_code;
   }
@@ -92,7 +108,8 @@ class ReplyResumeTest : public ::testing::Test {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
   }
 
-  // Subjects of a base in record order; problems about the base go to *problems.
+  // Subjects of a base in .PTR record order. (Whether .IDX and .PTR agree
+  // after a kill is the appender's business, checked by its own tests.)
   std::vector<std::string> subjects(int conference) const {
     std::vector<std::string> out;
     for (const StoredMessage& m : read_base(msgs_dir(home_), conference).messages) out.push_back(m.subject);
@@ -217,6 +234,75 @@ TEST_F(ReplyResumeTest, AnErrorPartWayLeavesTheRestForTheNextRun) {
   EXPECT_TRUE(last_run_logged("* Rejecting Duplicate REP packet."));
   EXPECT_EQ(subjects(1).size() + subjects(2).size(), 5u);
 }
+
+// One run of six replies to conference 1 interrupted at a chosen write, by a
+// kill or a full disk; then a run that goes through. Each reply is in the
+// base once, but those named.
+struct Interruption {
+  const char* what;
+  const char* write_fault;  // PELORIN_TEST_WRITE_FAULT of the first run
+  bool kill;                // kill -9 once it stopped there
+  std::vector<std::string> doubled;
+};
+
+class ReplyInterruptionTest : public ReplyResumeTest, public ::testing::WithParamInterface<Interruption> {};
+
+TEST_P(ReplyInterruptionTest, TheNextRunPostsTheRestOnce) {
+  const Interruption& c = GetParam();
+  constexpr int kReplies = 6;
+  std::vector<Reply> replies(kReplies);
+  for (int j = 1; j <= kReplies; ++j) replies[static_cast<size_t>(j - 1)].subject = subject_of(j);
+  write_packet(replies);
+
+  if (c.kill) {
+    host::testing::ChildOptions o = event_options();
+    o.env.emplace_back("PELORIN_TEST_WRITE_FAULT", c.write_fault);
+    host::testing::ChildSession s;
+    ASSERT_TRUE(s.start(o)) << s.error();
+    ASSERT_TRUE(wait_stopped(s.pid(), kWaitMs)) << "never reached the write";
+    ASSERT_EQ(::kill(s.pid(), SIGKILL), 0);
+    EXPECT_EQ(s.wait_exit(kWaitMs), 128 + SIGKILL);
+    tidy_after_run();
+  } else {
+    run_event(c.write_fault);
+  }
+  EXPECT_LT(subjects(1).size(), static_cast<size_t>(kReplies)) << "the fault struck too late";
+
+  ASSERT_EQ(run_event(), 0);
+  std::vector<std::string> expected;
+  for (int j = 1; j <= kReplies; ++j) {
+    expected.push_back(subject_of(j));
+    if (std::count(c.doubled.begin(), c.doubled.end(), subject_of(j))) expected.push_back(subject_of(j));
+  }
+  EXPECT_EQ(subjects(1), expected);
+  EXPECT_EQ(replies_in(caller()), -1);
+  ASSERT_EQ(run_event(), 0);
+  EXPECT_TRUE(last_run_logged("* Rejecting Duplicate REP packet."));
+}
+
+// USERS.PEL takes 128 bytes for the mark before the first reply and 128
+// after each reply; each reply here is one 128-byte text block.
+INSTANTIATE_TEST_SUITE_P(
+    Points, ReplyInterruptionTest,
+    ::testing::Values(
+        Interruption{"killed before the packet is marked", "0:stop:USERS.PEL", true, {}},
+        Interruption{"killed after reply 3 went in, before its count", "384:stop:USERS.PEL", true, {"R3"}},
+        Interruption{"killed before reply 4's text", "384:stop:SFMSG01.DAT", true, {}},
+        Interruption{"disk full at reply 4's text", "384:nospace:SFMSG01.DAT", false, {}},
+        Interruption{"disk full at the count of reply 3", "384:nospace:USERS.PEL", false, {"R3"}}),
+    [](const ::testing::TestParamInfo<Interruption>& info) {
+      std::string name;
+      bool up = true;
+      for (const char* p = info.param.what; *p; ++p) {
+        if (!std::isalnum(static_cast<unsigned char>(*p))) {
+          up = true;
+          continue;
+        }
+        name += up ? static_cast<char>(std::toupper(static_cast<unsigned char>(*p))) : *p;
+        up = false;
+      }
+      return name;
+    });
 
 }  // namespace
 }  // namespace tests::mail
