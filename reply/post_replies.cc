@@ -90,7 +90,8 @@ class PacketProgress {
  private:
   bool store() {
     if (writer_.store(door::user_settings())) return true;
-    const std::string line = "* Unable to write USERS.PEL (" + host::error_text(writer_.error()) + "): posting stopped.";
+    const std::string line =
+        "* Unable to write USERS.PEL (" + host::error_text(writer_.error()) + "): posting stopped.";
     door::report_error(line.c_str());
     return false;
   }
@@ -195,6 +196,8 @@ uint16_t post_replies() {
   uint32_t dealt = pending ? resume_point(file, src, st, packet_crc, &more) : 0;
   PacketProgress progress;
   if (pending && !progress.start(packet_crc, dealt)) return 0;
+  if (dealt > 0)
+    door::write_log(("Reply packet resumed after its first " + std::to_string(dealt) + " replies").c_str());
   uint16_t posted = 0;
   uint16_t handled = 0;
   bool complete = !more;  // the whole file was gone through

@@ -228,6 +228,7 @@ TEST_F(ReplyResumeTest, AnErrorPartWayLeavesTheRestForTheNextRun) {
   ASSERT_EQ(run_event(), 0);
   EXPECT_EQ(subjects(1), (std::vector<std::string>{"R1", "R2", "R4"}));
   EXPECT_EQ(subjects(2), (std::vector<std::string>{"R3", "R5"}));
+  EXPECT_TRUE(last_run_logged("Reply packet resumed after its first 2 replies"));
   EXPECT_EQ(replies_in(caller()), -1);
 
   ASSERT_EQ(run_event(), 0);
