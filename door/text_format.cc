@@ -52,6 +52,11 @@ std::string plain_text(const char* format) {
 
 }  // namespace
 
+bool format_takes_numbers(const char* format, int count) {
+  std::string checked;
+  return normalise(format, count, &checked);
+}
+
 std::string format_with_number(const char* format, long value) {
   std::string checked;
   if (!normalise(format, 1, &checked)) return plain_text(format);

@@ -6,6 +6,11 @@
 
 namespace door {
 
+// Whether format holds exactly count integer conversions and nothing else
+// printf would take a value for: the test the door makes before using an
+// entry as a format.
+bool format_takes_numbers(const char* format, int count);
+
 // The entry formatted with value (at most 81 characters, like door_printf).
 std::string format_with_number(const char* format, long value);
 // Prints format_with_number(format, value) with door_print.

@@ -31,6 +31,10 @@ bool is_directory(std::string_view path) {
   return stat_of(path, &st) && S_ISDIR(st.st_mode);
 }
 
+bool is_writable_directory(std::string_view path) {
+  return is_directory(path) && ::access(resolve_or_missing(path).c_str(), W_OK | X_OK) == 0;
+}
+
 bool make_directory(std::string_view path) {
   return ::mkdir(resolve_or_missing(path).c_str(), 0777) == 0;
 }

@@ -20,6 +20,8 @@ struct DirEntry {
 // DOS existence test: a file or a directory.
 bool file_exists(std::string_view path);
 bool is_directory(std::string_view path);
+// A directory this process may create files in.
+bool is_writable_directory(std::string_view path);
 bool make_directory(std::string_view path);
 bool remove_directory(std::string_view path);
 bool remove_file(std::string_view path);

@@ -32,19 +32,10 @@ ProtocolState& protocol() {
   return state;
 }
 
-bool read_protocol_list(std::vector<ProtocolGroup>* groups) {
+bool read_protocol_groups(const std::string& path, std::vector<ProtocolGroup>* groups) {
   groups->clear();
-  const door::RunState& rs = door::run_state();
-  const std::string copy = door::work_file("$SFLIST");
-  if (door::copy_file(door::home_file("PELXFER.DAT"), copy, true, rs.multi_node) != 0) {
-    host::remove_file(copy);
-    return false;
-  }
   host::File f;
-  if (!f.open(copy, host::OpenMode::kRead)) {
-    host::remove_file(copy);
-    return false;
-  }
+  if (!f.open(path, host::OpenMode::kRead)) return false;
   const int64_t size = f.size();
   // Whether the line just read ended without a line end at the end of the
   // file (a text stream's end-of-file flag after that read).
@@ -74,8 +65,20 @@ bool read_protocol_list(std::vector<ProtocolGroup>* groups) {
     if (last) break;
   }
   f.close();
-  host::remove_file(copy);
   return true;
+}
+
+bool read_protocol_list(std::vector<ProtocolGroup>* groups) {
+  groups->clear();
+  const door::RunState& rs = door::run_state();
+  const std::string copy = door::work_file("$SFLIST");
+  if (door::copy_file(door::home_file("PELXFER.DAT"), copy, true, rs.multi_node) != 0) {
+    host::remove_file(copy);
+    return false;
+  }
+  const bool read = read_protocol_groups(copy, groups);
+  host::remove_file(copy);
+  return read;
 }
 
 char group_key(const ProtocolGroup& g) { return g.menu.size() >= 2 ? g.menu[1] : '\0'; }

@@ -14,6 +14,10 @@ struct ProtocolGroup {
   bool ends_file = false;  // its last line ran into the end of the file
 };
 
+// Reads the groups of a protocol list file as it stands. False when it
+// cannot be opened.
+bool read_protocol_groups(const std::string& path, std::vector<ProtocolGroup>* groups);
+
 // Copies HomeDir + "PELXFER.DAT" to WorkDir + "$SFLIST", reads the copy and
 // deletes it. False when the list cannot be opened.
 bool read_protocol_list(std::vector<ProtocolGroup>* groups);
