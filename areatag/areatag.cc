@@ -42,7 +42,15 @@ bool read_record(host::File& f, uint8_t* record, bool* failed) {
 
 }  // namespace
 
-int run_areatag(const std::vector<std::string>& args, const std::string& dir, std::string* out) {
+std::string long_names_notice(const std::vector<LongName>& long_names) {
+  if (long_names.empty()) return {};
+  std::string text = "Longer than 12 characters (the door shows the first 12; edit CONFLIST.PEL to shorten):\n";
+  for (const LongName& n : long_names) text += "  line " + std::to_string(n.line) + ": " + n.name + "\n";
+  return text;
+}
+
+int run_areatag(const std::vector<std::string>& args, const std::string& dir, std::string* out,
+                std::vector<LongName>* long_names) {
   *out += "\xfe AREATAG Utility for use with Pelorin\n";
   const std::string list_path = dir.empty() ? std::string(kListName) : host::join_path(dir, kListName);
   if (host::file_exists(list_path)) {
@@ -73,7 +81,9 @@ int run_areatag(const std::vector<std::string>& args, const std::string& dir, st
   uint8_t record[kConferenceRecordSize];
   while (read_record(conf, record, &failed)) {
     ++count;
-    if (!list.write_all(short_name(conference_name(record), n) + "\r\n")) {
+    const std::string name = short_name(conference_name(record), n);
+    if (long_names != nullptr && name.size() > kDoorShortName) long_names->push_back({count, name});
+    if (!list.write_all(name + "\r\n")) {
       failed = true;
       break;
     }
@@ -83,6 +93,7 @@ int run_areatag(const std::vector<std::string>& args, const std::string& dir, st
   if (failed) {
     // A list that stops part-way would give later conferences wrong names.
     host::remove_file(list_path);
+    if (long_names != nullptr) long_names->clear();
     *out += "Unable to read " + args[0] + " or write " + std::string(kListName) + "; no list made.\n";
     return 1;
   }

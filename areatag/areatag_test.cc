@@ -95,5 +95,19 @@ TEST(AreatagTest, UnreadableConferenceFileLeavesNoList) {
   }
 }
 
+TEST(AreatagTest, NamesLongerThanTheDoorReadsAreWrittenWholeAndListed) {
+  TempDir d;
+  d.write("SFMCONF.DAT", record("Main Board") + record("FidoNet International Echo") + record("Twelve Chars"));
+  std::string out;
+  std::vector<LongName> long_names;
+  ASSERT_EQ(run_areatag({d.file("SFMCONF.DAT")}, d.path(), &out, &long_names), 0);
+  EXPECT_EQ(d.read("CONFLIST.PEL"), "Main_Board\r\nFidoNet_International_Echo\r\nTwelve_Chars\r\n");
+  ASSERT_EQ(long_names.size(), 1u);
+  EXPECT_EQ(long_names_notice(long_names),
+            "Longer than 12 characters (the door shows the first 12; edit CONFLIST.PEL to shorten):\n"
+            "  line 2: FidoNet_International_Echo\n");
+  EXPECT_EQ(long_names_notice({}), "");
+}
+
 }  // namespace
 }  // namespace areatag

@@ -54,5 +54,56 @@ TEST(AreatagProgramTest, UsageAndUnreadableFileExitWithOne) {
   EXPECT_FALSE(std::filesystem::exists(d.file("CONFLIST.PEL")));
 }
 
+// On a UTF-8 terminal the banner's FEh is the black square the PC shows; a
+// pipe, or a terminal of another locale, gets the byte itself.
+TEST(AreatagProgramTest, ATerminalSeesCodePage437AsUnicode) {
+  struct Case {
+    bool pty;
+    const char* locale;
+    std::string banner;
+  } cases[] = {
+      {true, "C.UTF-8", "\xe2\x96\xa0 AREATAG Utility for use with Pelorin\n"},
+      {true, "C", "\xfe AREATAG Utility for use with Pelorin\n"},
+      {false, "C.UTF-8", "\xfe AREATAG Utility for use with Pelorin\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.pty ? "pty " : "pipe ") + c.locale);
+    TempDir d;
+    d.write("SFMCONF.DAT", conference("Main Board"));
+    const std::vector<std::pair<std::string, std::string>> env = {{"LC_ALL", c.locale}, {"LANG", c.locale}};
+    std::string out;
+    if (c.pty) {
+      host::testing::ChildOptions o;
+      o.argv = {areatag(), d.file("SFMCONF.DAT")};
+      o.env = env;
+      o.working_dir = d.path();
+      o.line = host::testing::ChildOptions::LineKind::kPty;
+      host::testing::ChildSession s;
+      ASSERT_TRUE(s.start(o)) << s.error();
+      s.read_to_eof(10000);
+      EXPECT_EQ(s.wait_exit(10000), 0) << s.stderr_output();
+      out = s.output();
+    } else {
+      RunResult r = run_program_capture({areatag(), d.file("SFMCONF.DAT")}, {}, env, d.path());
+      EXPECT_EQ(r.exit_code, 0);
+      out = r.out;
+    }
+    EXPECT_EQ(out, c.banner + "1 Conference names listed in CONFLIST.PEL\n");
+  }
+}
+
+TEST(AreatagProgramTest, NamesTheDoorWillCutAreListedOnStandardError) {
+  TempDir d;
+  d.write("SFMCONF.DAT", conference("Main Board") + conference("FidoNet International Echo") +
+                             conference("Local Sysop Chat Area"));
+  RunResult r = run_program_capture({areatag(), d.file("SFMCONF.DAT")}, {}, {}, d.path());
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err,
+            "Longer than 12 characters (the door shows the first 12; edit CONFLIST.PEL to shorten):\n"
+            "  line 2: FidoNet_International_Echo\n"
+            "  line 3: Local_Sysop_Chat_Area\n");
+  EXPECT_EQ(r.out.find("Longer"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tests
