@@ -15,6 +15,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <cwchar>
+#include <string>
 
 #include "host/fs.h"
 #include "host/keys.h"
@@ -124,7 +125,25 @@ bool start(Console& c, FILE* out, FILE* in, bool own) {
   return true;
 }
 
+// The terminal's size, as the terminal library knows it.
+bool terminal_too_small() { return LINES < kScreenRows || COLS < kScreenCols; }
+
+// Shown in the terminal's last row, in place of the status row it cannot
+// show, with every full redraw (so once per size) while it is too small.
+void draw_size_notice() {
+  std::string notice = console_size_notice(COLS, LINES);
+  notice.resize(static_cast<size_t>(COLS > 0 ? COLS : 0), ' ');
+  attrset(A_REVERSE);
+  mvaddnstr(LINES - 1, 0, notice.c_str(), COLS);
+  attrset(A_NORMAL);
+}
+
 }  // namespace
+
+std::string console_size_notice(int cols, int rows) {
+  return "Terminal " + std::to_string(cols) + "x" + std::to_string(rows) +
+         " is smaller than 80x25: the status lines are cut";
+}
 
 bool console_open(int line_in, int line_out) {
   Console& c = con();
@@ -182,7 +201,10 @@ int console_input_fd() {
 void console_refresh(const Screen& s) {
   Console& c = con();
   if (c.term == nullptr || c.suspended) return;
-  for (int r = 0; r < kScreenRows && r < LINES; ++r) {
+  const bool small = terminal_too_small();
+  const int rows = small ? LINES - 1 : kScreenRows;
+  if (small && !c.have_last) draw_size_notice();
+  for (int r = 0; r < kScreenRows && r < rows; ++r) {
     for (int col = 0; col < kScreenCols && col < COLS; ++col) {
       const Cell& cell = s.cells[r][col];
       Cell& was = c.last[r][col];
@@ -192,7 +214,8 @@ void console_refresh(const Screen& s) {
     }
   }
   c.have_last = true;
-  move(s.row < LINES ? s.row : LINES - 1, s.col < COLS ? s.col : COLS - 1);
+  const int last_row = rows > 0 ? rows - 1 : 0;
+  move(s.row <= last_row ? s.row : last_row, s.col < COLS ? s.col : COLS - 1);
   refresh();
 }
 

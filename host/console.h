@@ -3,6 +3,7 @@
 // key words (F5 0x3F00, Alt-H 0x2300, plain keys their ASCII code).
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "host/screen.h"
@@ -34,6 +35,10 @@ void console_resume();
 int console_output_fd();
 // Its input side, for the sysop shell; -1 when there is none.
 int console_input_fd();
+
+// What the sysop sees in the terminal's last row while the terminal is
+// smaller than the door's 80x25 screen.
+std::string console_size_notice(int cols, int rows);
 
 // Code page 437 byte to Unicode code point, as the PC screen shows it (the
 // control codes as their glyphs, 00h as a blank).

@@ -130,7 +130,10 @@ bool ChildSession::start(const ChildOptions& o) {
     cfmakeraw(&tio);
     cfsetispeed(&tio, B38400);
     cfsetospeed(&tio, B38400);
-    if (::openpty(&ours, &theirs, nullptr, o.raw_pty ? &tio : nullptr, nullptr) != 0) {
+    struct winsize size = {};
+    size.ws_row = o.pty_rows;
+    size.ws_col = o.pty_cols;
+    if (::openpty(&ours, &theirs, nullptr, o.raw_pty ? &tio : nullptr, o.pty_rows ? &size : nullptr) != 0) {
       error_ = std::string("openpty: ") + std::strerror(errno);
       return false;
     }

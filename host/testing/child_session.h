@@ -21,6 +21,10 @@ struct ChildOptions {
   Stderr err = Stderr::kCapture;
   // A pty starts in raw mode (no echo, no CR/LF translation) unless false.
   bool raw_pty = true;
+  // The pty's window size; 0 leaves it unset (the terminal library then
+  // takes the terminal type's own size).
+  unsigned short pty_rows = 0;
+  unsigned short pty_cols = 0;
   // When >= 0 the line is given to the program as this descriptor only
   // (for PELORIN_COMn=fd:N); its standard input is then /dev/null and its
   // standard output goes where its standard error goes.

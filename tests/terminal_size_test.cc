@@ -1,0 +1,52 @@
+// The sysop's terminal smaller than the door's 80x25 screen: the door says
+// so in the terminal's last row instead of cutting the status lines
+// silently.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "host/testing/child_session.h"
+#include "tests/support/door_fixture.h"
+#include "tests/support/door_session.h"
+#include "tests/support/sample_board.h"
+
+namespace tests {
+namespace {
+
+std::string without_blanks(std::string s) {
+  // The terminal library may move over blanks instead of writing them.
+  std::erase(s, ' ');
+  return s;
+}
+
+TEST(TerminalSizeTest, ATerminalBelow80x25IsToldSo) {
+  struct Case {
+    unsigned short cols, rows;
+    bool notice;
+  } cases[] = {{80, 24, true}, {72, 30, true}, {80, 25, false}, {100, 40, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
+    SampleBoard b;
+    ASSERT_TRUE(b.ok());
+    host::testing::ChildOptions o = b.door_options({b.local_door_sys()});
+    std::erase_if(o.env, [](const auto& e) { return e.first == "PELORIN_CONSOLE"; });
+    o.env.push_back({"TERM", "xterm"});
+    o.line = host::testing::ChildOptions::LineKind::kPty;
+    o.pty_cols = c.cols;
+    o.pty_rows = c.rows;
+    host::testing::ChildSession s;
+    ASSERT_TRUE(s.start(o)) << s.error();
+    ASSERT_TRUE(wait_for_drawn(s, "Command?", 0)) << strip_ansi(s.output());
+    const std::string notice = without_blanks("Terminal " + std::to_string(c.cols) + "x" + std::to_string(c.rows) +
+                                              " is smaller than 80x25: the status lines are cut");
+    const std::string drawn = without_blanks(strip_ansi(s.output()));
+    EXPECT_EQ(drawn.find(notice) != std::string::npos, c.notice) << drawn;
+    ASSERT_TRUE(s.send("Q\r"));
+    s.read_to_eof(10000);
+    EXPECT_EQ(s.wait_exit(10000), 0);
+  }
+}
+
+}  // namespace
+}  // namespace tests
