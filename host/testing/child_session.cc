@@ -157,7 +157,11 @@ bool ChildSession::start(const ChildOptions& o) {
   }
   bool pty = o.line == ChildOptions::LineKind::kPty;
   int sysop_master = -1, sysop_slave = -1;
-  if (o.sysop_pty && (pty || ::openpty(&sysop_master, &sysop_slave, nullptr, nullptr, nullptr) != 0)) {
+  // The sysop's own terminal is a full PC screen, so both status rows fit.
+  struct winsize sysop_size = {};
+  sysop_size.ws_row = 25;
+  sysop_size.ws_col = 80;
+  if (o.sysop_pty && (pty || ::openpty(&sysop_master, &sysop_slave, nullptr, nullptr, &sysop_size) != 0)) {
     error_ = "no sysop pty beside a pty line";
     ::close(ours);
     ::close(theirs);
