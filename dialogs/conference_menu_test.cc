@@ -32,6 +32,7 @@ class ConferenceMenu : public testing::DialogTest {
     char name[16];
     std::snprintf(name, sizeof name, "SFMSG%02d", n);
     home_.write(std::string("msgs/") + name + ".IDX", idx);
+    home_.write(std::string("msgs/") + name + ".PTR", std::string(idx.size() / 16 * 256, '\0'));
     home_.write(std::string("msgs/") + name + ".LMR", std::string(4 * (testing::kCallerRecord + 1), '\0'));
   }
   int32_t stored_pointer(int n) {

@@ -57,6 +57,7 @@ class PointerFileReadTest : public ::testing::Test {
     for (int m : numbers) idx += le32(0) + le32(0) + le32(m) + le32(m);
     std::string base = dir.path() + "SFMSG0" + std::to_string(n);
     dir.write("SFMSG0" + std::to_string(n) + ".IDX", idx);
+    dir.write("SFMSG0" + std::to_string(n) + ".PTR", std::string(idx.size() / 16 * 256, '\0'));
     dir.write("SFMSG0" + std::to_string(n) + ".LMR", le32(77) + le32(last_read) + le32(88));
   }
   int32_t slot(int n) { return get32(dir.read("SFMSG0" + std::to_string(n) + ".LMR"), 4); }

@@ -2,6 +2,7 @@
 // buffers, and reading changes nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "doorio/doorio.h"
@@ -13,6 +14,7 @@ namespace spitfire {
 namespace {
 
 using testing::BoardDir;
+using testing::le32;
 
 std::string noise(uint32_t& seed, size_t n) {
   std::string s(n, '\0');
@@ -53,18 +55,24 @@ TEST(DamagedBase, ReadingRandomBytesNeverReachesOutsideAndWritesNothing) {
     EXPECT_EQ(board.read("SFMSG01.IDX"), idx);
     EXPECT_EQ(board.read("SFMSG01.LMR"), lmr);
 
-    // Appending keeps every byte that was there.
+    // Appending keeps every byte of the complete messages and of the text;
+    // only orphan .IDX records and a partial record at an end are replaced.
     NewMessage m;
     m.reference = static_cast<int32_t>(seed % 50);
     const std::string body = noise(seed, 300);
     m.text = body;
     const AppendOutcome out = append_message(1, m);
     if (out.result == AppendResult::kPosted) {
+      const size_t whole_headers = ptr.size() / 256;
+      const size_t complete = std::min(idx.size() / 16, whole_headers);
       EXPECT_EQ(board.read("SFMSG01.DAT").substr(0, dat.size()), dat);
-      EXPECT_EQ(board.read("SFMSG01.IDX").substr(0, idx.size() / 16 * 16), idx.substr(0, idx.size() / 16 * 16));
+      const std::string idx_after = board.read("SFMSG01.IDX");
+      EXPECT_EQ(idx_after.substr(0, complete * 16), idx.substr(0, complete * 16));
+      EXPECT_EQ(idx_after.substr(complete * 16 + 8, 4), le32(out.number));
       const std::string after = board.read("SFMSG01.PTR");
-      ASSERT_GE(after.size(), ptr.size() + 256);
-      for (size_t i = 0; i < ptr.size(); ++i) {
+      ASSERT_GE(after.size(), (whole_headers + 1) * 256);
+      EXPECT_EQ(after.substr(whole_headers * 256 + 166, 4), le32(out.number));
+      for (size_t i = 0; i < whole_headers * 256; ++i) {
         // Only the thread and thread-start flags of the answered message may change.
         if (after[i] != ptr[i]) {
           EXPECT_TRUE(i % 256 == 155 || i % 256 == 156) << i;

@@ -20,6 +20,7 @@ namespace spitfire {
 namespace {
 
 using testing::BoardDir;
+using testing::headers;
 using testing::idx_bytes;
 using testing::le16;
 using testing::le32;
@@ -248,6 +249,7 @@ TEST_F(LoadTest, DosPathsResolveThroughTheDriveMapping) {
   put(node, 105, ltext("C:\\MSGS\\"));
   board.write("gen/SFNODE.DAT", node);
   board.write("msgs/SFMSG01.IDX", idx_bytes(4, 4) + idx_bytes(9, 9));
+  board.write("msgs/SFMSG01.PTR", headers(2));
   board.write("msgs/SFMSG01.LMR", le32(0) + le32(7));
   const bool loaded = load_spitfire_files();
   read_last_read(0);

@@ -8,6 +8,7 @@
 #include "door/session_state.h"
 #include "doorio/doorio.h"
 #include "host/clock.h"
+#include "host/fs.h"
 #include "spitfire/bytes.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/message_base.h"
@@ -95,6 +96,34 @@ AppendOutcome fail(AppendResult r, const std::string& message) {
   return out;
 }
 
+// A failed write names the file and the system's reason (a full disk, most
+// often), so the sysop can tell it from a damaged base.
+AppendOutcome write_failed(int n, const char* extension, const host::File& f) {
+  std::string line = "* Error writing " + base_file(n, extension);
+  if (f.error() != 0) line += ": " + host::error_text(f.error());
+  return fail(AppendResult::kWriteFailed, line);
+}
+
+// Where the base stands for a writer that holds the locks. A writer that
+// died (or failed) part-way may have left an .IDX record without its .PTR
+// record, and partial records at the ends: a message is complete when both
+// of its records are whole, and the complete ones come first.
+struct BaseEnds {
+  int64_t idx_records = 0;  // whole .IDX records
+  int64_t ptr_records = 0;  // whole .PTR records
+  int64_t complete = 0;     // records in both files
+  int64_t dat_size = 0;
+};
+
+BaseEnds base_ends(const MessageBaseFiles& f) {
+  BaseEnds e;
+  e.idx_records = std::max<int64_t>(0, f.idx.size()) / kIndexRecordSize;
+  e.ptr_records = std::max<int64_t>(0, f.ptr.size()) / kHeaderRecordSize;
+  e.complete = std::min(e.idx_records, e.ptr_records);
+  e.dat_size = std::max<int64_t>(0, f.dat.size());
+  return e;
+}
+
 // Text as stored: trailing blanks cut, at most 511 blocks.
 std::string_view stored_text(std::string_view text) {
   size_t len = text.size();
@@ -150,7 +179,11 @@ AppendOutcome append_message(int n, MessageBaseFiles& f, const NewMessage& msg) 
     }
   }
 
-  const int64_t idx_count = std::max<int64_t>(0, f.idx.size()) / kIndexRecordSize;
+  // The new message follows the last complete one: its .IDX record takes
+  // the place of an orphan left by a writer that died, so .IDX and .PTR
+  // records stay in step. Text blocks without a header stay where they are.
+  const BaseEnds ends = base_ends(f);
+  const int64_t idx_count = ends.complete;
   int32_t last_number = 0;
   if (idx_count > 0) {
     MessageIndexRecord last;
@@ -178,7 +211,7 @@ AppendOutcome append_message(int n, MessageBaseFiles& f, const NewMessage& msg) 
   }
 
   // Text blocks, placed at the first whole block past the .DAT end.
-  const int64_t dat_size = std::max<int64_t>(0, f.dat.size());
+  const int64_t dat_size = ends.dat_size;
   const int64_t first_block = (dat_size + kTextBlockSize - 1) / kTextBlockSize;
   const std::string_view text = stored_text(msg.text);
   const int64_t blocks = (static_cast<int64_t>(text.size()) + kBlockTextSize - 1) / kBlockTextSize;
@@ -217,25 +250,26 @@ AppendOutcome append_message(int n, MessageBaseFiles& f, const NewMessage& msg) 
 
   uint8_t idx_bytes[kIndexRecordSize];
   encode_index(index, idx_bytes);
+  // A write that fails part-way leaves what a crash at that point would:
+  // a partial record or an orphan, which the next writer replaces.
   if (!write_at(f.idx, idx_count * kIndexRecordSize, idx_bytes, sizeof idx_bytes)) {
-    return fail(AppendResult::kWriteFailed, "* Error writing " + base_file(n, ".IDX"));
+    return write_failed(n, ".IDX", f.idx);
   }
   idx_lock.release();
 
   if (!dat_bytes.empty() &&
       !write_at(f.dat, dat_size, dat_bytes.data(), static_cast<int64_t>(dat_bytes.size()))) {
-    return fail(AppendResult::kWriteFailed, "* Error writing " + base_file(n, ".DAT"));
+    return write_failed(n, ".DAT", f.dat);
   }
   dat_lock.release();
 
-  // The header goes at the first whole record past the .PTR end.
-  const int64_t ptr_size = std::max<int64_t>(0, f.ptr.size());
-  const int64_t ptr_at = (ptr_size + kHeaderRecordSize - 1) / kHeaderRecordSize * kHeaderRecordSize;
-  std::vector<uint8_t> ptr_bytes(static_cast<size_t>(ptr_at - ptr_size + kHeaderRecordSize), 0);
-  encode_header(h, ptr_bytes.data() + (ptr_at - ptr_size));
-  if (!write_at(f.ptr, ptr_size, ptr_bytes.data(), static_cast<int64_t>(ptr_bytes.size()))) {
-    return fail(AppendResult::kWriteFailed, "* Error writing " + base_file(n, ".PTR"));
-  }
+  // The header goes after the last whole .PTR record: a partial one is what
+  // a writer that died left, and the .IDX record just written counts on
+  // this header standing at its own position.
+  const int64_t ptr_at = ends.ptr_records * kHeaderRecordSize;
+  uint8_t ptr_bytes[kHeaderRecordSize];
+  encode_header(h, ptr_bytes);
+  if (!write_at(f.ptr, ptr_at, ptr_bytes, sizeof ptr_bytes)) return write_failed(n, ".PTR", f.ptr);
   ptr_lock.release();
 
   // The answered message becomes a thread start the first time it is answered.

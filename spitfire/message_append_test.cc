@@ -9,6 +9,8 @@
 
 #include "door/session_state.h"
 #include "doorio/doorio.h"
+#include "host/fs.h"
+#include "host/write_fault.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/message_base.h"
 #include "spitfire/test_fixtures.h"
@@ -18,6 +20,7 @@ namespace {
 
 using testing::block;
 using testing::BoardDir;
+using testing::headers;
 using testing::idx_bytes;
 using testing::le16;
 using testing::le32;
@@ -202,12 +205,92 @@ TEST_F(AppendTest, BinarySearchFindsWhatALinearReadFinds) {
   }
 }
 
-TEST_F(AppendTest, PtrShorterThanIdxNeverWritesOutsideTheFile) {
-  board.write_base(1, "", "", idx_bytes(1, 1) + idx_bytes(2, 2), "");
-  const AppendOutcome out = append_message(1, message("x", 2));
-  ASSERT_EQ(out.result, AppendResult::kPosted);
-  EXPECT_EQ(out.number, 3);
-  EXPECT_EQ(board.read("SFMSG01.PTR").size(), 256u);  // the answered record is not there to flag
+// What a writer that died (or ran out of disk) part-way leaves: an .IDX
+// record without its header, partial records, text without a header. The
+// next append numbers after the last complete message, puts its .IDX record
+// in the orphan's place and its header after the last whole .PTR record.
+TEST_F(AppendTest, OrphanLeftByADeadWriterIsReplacedInPlace) {
+  PtrSpec one;
+  one.blocks = 1;
+  const std::string idx1 = idx_bytes(1, 1), idx2 = idx_bytes(2, 2), idx3 = idx_bytes(3, 3);
+  const struct {
+    const char* what;
+    std::string dat, ptr, idx;
+    int32_t number;
+    int64_t first_block;
+    std::string idx_after;  // the new record shows as N
+  } cases[] = {
+      {"died after the .IDX write", block("a"), ptr_bytes(one), idx1 + idx2, 2, 1, idx1 + "N"},
+      {"died after the .DAT write", block("a") + block("lost"), ptr_bytes(one), idx1 + idx2, 2, 2, idx1 + "N"},
+      {"died inside the .PTR write", block("a") + block("lost"), ptr_bytes(one) + std::string(100, '\x07'),
+       idx1 + idx2, 2, 2, idx1 + "N"},
+      {"died inside the .IDX write", block("a"), ptr_bytes(one), idx1 + idx2.substr(0, 9), 2, 1, idx1 + "N"},
+      {"first message never got its header", "", "", idx1, 1, 0, "N"},
+      {"surplus orphans stay past the new record", block("a"), ptr_bytes(one), idx1 + idx2 + idx3, 2, 1,
+       idx1 + "N" + idx3},
+  };
+  for (const auto& c : cases) {
+    board.write_base(1, c.dat, c.ptr, c.idx, "");
+    const AppendOutcome out = append_message(1, message("new", 2));
+    ASSERT_EQ(out.result, AppendResult::kPosted) << c.what;
+    EXPECT_EQ(out.number, c.number) << c.what;
+    EXPECT_FALSE(out.linked) << c.what << ": the orphan is no message to answer";
+    const std::string record = idx_bytes(c.number, c.number, 0x11111111, 0x22222222);
+    std::string idx_after = c.idx_after;
+    idx_after.replace(idx_after.find('N'), 1, record);
+    EXPECT_EQ(board.read("SFMSG01.IDX"), idx_after) << c.what;
+    const size_t complete = static_cast<size_t>(c.number - 1);
+    EXPECT_EQ(board.read("SFMSG01.PTR"),
+              c.ptr.substr(0, complete * 256) + ptr_bytes(posted_spec(c.number, c.number, c.first_block, 1)))
+        << c.what;
+    EXPECT_EQ(board.read("SFMSG01.DAT"), c.dat + block("new")) << c.what << ": headerless text stays";
+  }
+}
+
+// The disk fills during an append, at any byte of any of its three writes:
+// the failed write is reported with the file and the system's reason,
+// readers still see only the complete messages, and the next append, once
+// there is space again, numbers after them and leaves the base aligned.
+TEST_F(AppendTest, DiskFullPartWayLeavesABaseTheNextAppendAligns) {
+  const struct { const char* ext; int64_t budget; } cases[] = {
+      {".IDX", 0}, {".IDX", 8}, {".IDX", 15},
+      {".DAT", 0}, {".DAT", 1}, {".DAT", 200}, {".DAT", 383},  // the text takes three blocks
+      {".PTR", 0}, {".PTR", 100}, {".PTR", 255},
+  };
+  doorio::session().record_number = 1;
+  PtrSpec one;
+  one.blocks = 1;
+  const std::string text(300, 'f');
+  for (const auto& c : cases) {
+    const std::string what = std::string(c.ext) + " full after " + std::to_string(c.budget);
+    board.write_base(1, block("a"), ptr_bytes(one), idx_bytes(1, 1), le32(0) + le32(0));
+    const std::string log_before = board.log();
+    host::set_write_fault({board.base(1) + c.ext, c.budget, host::WriteFault::Action::kNoSpace});
+    const AppendOutcome failed = append_message(1, message(text));
+    host::clear_write_fault();
+    EXPECT_EQ(failed.result, AppendResult::kWriteFailed) << what;
+    EXPECT_EQ(board.log(), log_before + "    * Error writing " + base_file(1, c.ext) + ": " +
+                               host::error_text(ENOSPC) + "\r\n")
+        << what;
+
+    ConferenceEntry& e = conferences().entries[0];
+    e.high_number = 0;
+    read_last_read(0);
+    EXPECT_EQ(e.high_number, 1) << what << ": a reader saw the message that failed";
+
+    const AppendOutcome next = append_message(1, message("after"));
+    ASSERT_EQ(next.result, AppendResult::kPosted) << what;
+    EXPECT_EQ(next.number, 2) << what;
+    EXPECT_EQ(board.read("SFMSG01.IDX"), idx_bytes(1, 1) + idx_bytes(2, 2, 0x11111111, 0x22222222)) << what;
+    const std::string ptr = board.read("SFMSG01.PTR");
+    ASSERT_EQ(ptr.size(), 512u) << what;
+    EXPECT_EQ(ptr.substr(0, 256), ptr_bytes(one)) << what;
+    const MessageHeaderRecord h = decode_header(reinterpret_cast<const uint8_t*>(ptr.data()) + 256);
+    EXPECT_EQ(h.number, 2) << what;
+    const std::string dat = board.read("SFMSG01.DAT");
+    EXPECT_EQ(dat.substr(0, 128), block("a")) << what;
+    EXPECT_EQ(dat.substr(static_cast<size_t>(h.first_block) * 128), block("after")) << what;
+  }
 }
 
 TEST_F(AppendTest, IdxShorterThanPtrNumbersFromTheIndex) {
@@ -235,14 +318,14 @@ TEST_F(AppendTest, FullBaseIsRefusedUntouched) {
   };
   for (const auto& c : cases) {
     const std::string dat(c.dat_blocks * 128, '\x01');
-    board.write_base(1, dat, "", idx_bytes(c.last, c.last), "");
+    board.write_base(1, dat, headers(1), idx_bytes(c.last, c.last), "");
     EXPECT_EQ(append_message(1, message("x")).result, c.result) << c.dat_blocks;
     if (c.result == AppendResult::kBaseFull) {
       EXPECT_EQ(board.read("SFMSG01.DAT").size(), dat.size());
-      EXPECT_EQ(board.read("SFMSG01.PTR"), "");
+      EXPECT_EQ(board.read("SFMSG01.PTR"), headers(1));
       EXPECT_EQ(board.read("SFMSG01.IDX"), idx_bytes(c.last, c.last));
     } else {
-      EXPECT_EQ(board.read("SFMSG01.PTR").substr(160, 2), le16(65535));
+      EXPECT_EQ(board.read("SFMSG01.PTR").substr(256 + 160, 2), le16(65535));
     }
   }
 }

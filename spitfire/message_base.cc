@@ -1,11 +1,13 @@
 // Base names, opening a conference's files, and the caller's last-read slots.
 #include "spitfire/message_base.h"
 
+#include <algorithm>
 #include <string>
 
 #include "door/report.h"
 #include "door/text_table.h"
 #include "doorio/doorio.h"
+#include "host/fs.h"
 #include "spitfire/bytes.h"
 #include "spitfire/conference_table.h"
 
@@ -83,12 +85,17 @@ void read_last_read(int k) {
     report_with_number(14, n);
     return;
   }
+  // Only complete messages count: an .IDX record past the last whole .PTR
+  // record belongs to an append still going on or to a writer that died,
+  // and its number is given to the next message posted. A pointer set to
+  // it would pass that message by.
+  const int64_t idx_records = std::max<int64_t>(0, idx.size()) / kIndexRecordSize;
+  const int64_t ptr_records = host::file_size(base_file(n, ".PTR")).value_or(0) / kHeaderRecordSize;
+  const int64_t complete = std::min(idx_records, ptr_records);
+  if (complete == 0) return;
   uint8_t rec[kIndexRecordSize];
   if (idx.read(rec, sizeof rec) == sizeof rec) e.low_number = decode_index(rec).number;
-  // The last whole record; a partial record at the end is not one.
-  const int64_t size = idx.size();
-  const int64_t last = size >= kIndexRecordSize ? (size / kIndexRecordSize - 1) * kIndexRecordSize : 0;
-  if (idx.seek(last) && idx.read(rec, sizeof rec) == sizeof rec) {
+  if (idx.seek((complete - 1) * kIndexRecordSize) && idx.read(rec, sizeof rec) == sizeof rec) {
     e.high_number = decode_index(rec).number;
   }
 }

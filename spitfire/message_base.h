@@ -103,8 +103,9 @@ std::string base_name(int n);
 std::string base_file(int n, const char* extension);
 
 // Entry k (conference k + 1): last_read from .LMR, low_number and high_number
-// from the first and last .IDX records. Failures are reported (entries 12, 13,
-// 14) and leave last_read 0, the range unchanged.
+// from the first and last .IDX records of complete messages (those with their
+// .PTR record; a base without any leaves the range unchanged). Failures are
+// reported (entries 12, 13, 14) and leave last_read 0, the range unchanged.
 void read_last_read(int k);
 // read_last_read for every entry below conference_count, readable or not.
 void load_all_pointers();
@@ -192,15 +193,24 @@ struct AppendOutcome {
 // date's first byte is below '0' or 80h or above. Sets date_time_length 17.
 void set_post_date_time(MessageHeaderRecord* h, const char* reply_date8, const char* reply_time5);
 
-// Appends msg to conference n: number one above the last .IDX record (1 in
-// an empty base), reply link found by binary search over the .IDX, the
-// answered message's thread and thread-start flags set when it had none,
+// Appends msg to conference n: number one above the last complete message
+// (1 in an empty base), reply link found by binary search over the .IDX,
+// the answered message's thread and thread-start flags set when it had none,
 // then the .IDX record, the text blocks (one write) and the .PTR record.
 // In multi_node mode the three regions past the ends (.IDX 16, .DAT 32,767,
 // .PTR 256 bytes, in that order) are locked before the last number is read,
 // waiting up to the lock wait for another node, so two nodes never give two
-// messages one number. On success the conference's high_number in the
-// ConferenceTable becomes the new number (callers do not add to it).
+// messages one number.
+//
+// A message is complete when both its .IDX and its .PTR record are whole.
+// A writer that died or failed part-way can leave an .IDX record without a
+// header (an orphan) and partial records at the ends: the new .IDX record
+// takes the orphan's place and the new header follows the last whole .PTR
+// record, so the two files stay in step; text blocks without a header stay
+// where they are. A write that fails is reported with the file and the
+// system's reason and leaves no more than a crash at that point would.
+// On success the conference's high_number in the ConferenceTable becomes
+// the new number (callers do not add to it).
 AppendOutcome append_message(int n, const NewMessage& msg);
 // The same with files opened by open_for_writing (left open for the caller).
 AppendOutcome append_message(int n, MessageBaseFiles& files, const NewMessage& msg);

@@ -13,6 +13,7 @@ namespace spitfire {
 namespace {
 
 using testing::BoardDir;
+using testing::headers;
 using testing::idx_bytes;
 using testing::le32;
 
@@ -35,7 +36,7 @@ class LastReadTest : public ::testing::Test {
 };
 
 TEST_F(LastReadTest, ReadsTheCallersSlotAndTheRange) {
-  board.write_base(3, "", "", idx_bytes(5, 5) + idx_bytes(6, 5) + idx_bytes(90, 90),
+  board.write_base(3, "", headers(3), idx_bytes(5, 5) + idx_bytes(6, 5) + idx_bytes(90, 90),
                    le32(11) + le32(22) + le32(33) + le32(44));
   read_last_read(2);
   const ConferenceEntry& e = conferences().entries[2];
@@ -46,14 +47,33 @@ TEST_F(LastReadTest, ReadsTheCallersSlotAndTheRange) {
 }
 
 TEST_F(LastReadTest, PartialTrailingIndexRecordIsIgnored) {
-  board.write_base(1, "", "", idx_bytes(5, 5) + idx_bytes(8, 8) + std::string(7, '\x7F'), le32(0) + le32(0) + le32(6));
+  board.write_base(1, "", headers(2), idx_bytes(5, 5) + idx_bytes(8, 8) + std::string(7, '\x7F'), le32(0) + le32(0) + le32(6));
   read_last_read(0);
   EXPECT_EQ(conferences().entries[0].high_number, 8);
   EXPECT_EQ(conferences().entries[0].low_number, 5);
 }
 
+// An index record whose header is not (yet) written is no message: its
+// number goes to the next message posted, so the range, and with it every
+// pointer a caller can set, ends at the last complete message.
+TEST_F(LastReadTest, RangeEndsAtTheLastMessageWithItsHeader) {
+  const struct { size_t headers; int32_t low, high; } cases[] = {
+      {3, 5, 9}, {2, 5, 8}, {2 * 256 + 100, 5, 8}, {1, 5, 5}, {0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const std::string ptr = c.headers > 256 ? headers(c.headers / 256) + std::string(c.headers % 256, '\1')
+                                            : headers(c.headers);
+    board.write_base(1, "", ptr, idx_bytes(5, 5) + idx_bytes(8, 8) + idx_bytes(9, 9), le32(0) + le32(0) + le32(6));
+    ConferenceEntry& e = conferences().entries[0];
+    e.low_number = e.high_number = 0;
+    read_last_read(0);
+    EXPECT_EQ(e.low_number, c.low) << c.headers;
+    EXPECT_EQ(e.high_number, c.high) << c.headers;
+  }
+}
+
 TEST_F(LastReadTest, ShortSlotReportsThirteenAndGivesZero) {
-  board.write_base(1, "", "", idx_bytes(1, 1), le32(7) + le32(8) + "\x01\x02");
+  board.write_base(1, "", headers(1), idx_bytes(1, 1), le32(7) + le32(8) + "\x01\x02");
   conferences().entries[0].last_read = 99;
   read_last_read(0);
   EXPECT_EQ(conferences().entries[0].last_read, 0);
@@ -105,9 +125,9 @@ TEST_F(LastReadTest, WriteNeverCreatesTheFile) {
 
 TEST_F(LastReadTest, LoadAllPointersCoversEveryConference) {
   conferences().conference_count = 2;
-  board.write_base(1, "", "", idx_bytes(1, 1) + idx_bytes(2, 2), le32(0) + le32(0) + le32(1));
-  board.write_base(2, "", "", idx_bytes(10, 10), le32(0) + le32(0) + le32(10));
-  board.write_base(3, "", "", idx_bytes(30, 30), le32(0) + le32(0) + le32(30));
+  board.write_base(1, "", headers(2), idx_bytes(1, 1) + idx_bytes(2, 2), le32(0) + le32(0) + le32(1));
+  board.write_base(2, "", headers(1), idx_bytes(10, 10), le32(0) + le32(0) + le32(10));
+  board.write_base(3, "", headers(1), idx_bytes(30, 30), le32(0) + le32(0) + le32(30));
   load_all_pointers();
   EXPECT_EQ(conferences().entries[0].last_read, 1);
   EXPECT_EQ(conferences().entries[0].high_number, 2);

@@ -59,6 +59,10 @@ inline std::string ptr_bytes(const PtrSpec& p) {
   return r;
 }
 
+// count .PTR records of zero bytes: the headers an index needs behind it
+// where a test looks at the index alone.
+inline std::string headers(size_t count) { return std::string(count * 256, '\0'); }
+
 // One 128-byte .DAT block: the used count and the text.
 inline std::string block(const std::string& text, int used = -1) {
   std::string b(128, '\0');
