@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "door/report.h"
-#include "door/session_state.h"
 #include "doorio/doorio.h"
 #include "host/clock.h"
 #include "host/fs.h"
@@ -153,13 +152,13 @@ void set_post_date_time(MessageHeaderRecord* h, const char* reply_date8, const c
   h->date_time_length = 17;
 }
 
-AppendOutcome append_message(int n, const NewMessage& msg) {
+AppendOutcome append_message(int n, const NewMessage& msg, Locking locking) {
   MessageBaseFiles files;
   if (!open_for_writing(n, &files)) return fail(AppendResult::kOpenFailed, "");
-  return append_message(n, files, msg);
+  return append_message(n, files, msg, locking);
 }
 
-AppendOutcome append_message(int n, MessageBaseFiles& f, const NewMessage& msg) {
+AppendOutcome append_message(int n, MessageBaseFiles& f, const NewMessage& msg, Locking locking) {
   if (!f.dat.is_open() || !f.idx.is_open() || !f.ptr.is_open()) {
     return fail(AppendResult::kOpenFailed, "");
   }
@@ -167,7 +166,7 @@ AppendOutcome append_message(int n, MessageBaseFiles& f, const NewMessage& msg) 
   // Locks first, then the last number: holding the region past the .IDX end
   // is what keeps two nodes from numbering two messages alike.
   EndLock idx_lock, dat_lock, ptr_lock;
-  if (door::run_state().multi_node) {
+  if (locking == Locking::kRegionLocks) {
     const int64_t deadline = host::clock().monotonic_ms() + g_lock_wait_ms;
     if (!idx_lock.take(f.idx, kIdxLockLength, deadline) ||
         !dat_lock.take(f.dat, kDatLockLength, deadline) ||

@@ -384,6 +384,23 @@ TEST_F(AppendTest, MultiNodeLockHeldElsewhereStopsPostingCleanly) {
   }
 }
 
+// A run started without its own configuration is a node like any other: a
+// node beside it may be in the middle of an append.
+TEST_F(AppendTest, EveryRunTakesTheLocksWhetherOrNotItNamedAConfiguration) {
+  set_lock_wait_ms(50);
+  for (bool multi_node : {false, true}) {
+    door::run_state().multi_node = multi_node;
+    board.write_base(1, block("a"), ptr_bytes(PtrSpec{}), idx_bytes(1, 1), "");
+    host::File other;
+    ASSERT_TRUE(other.open(board.file("SFMSG01.IDX"), host::OpenMode::kReadWrite));
+    ASSERT_TRUE(other.lock_region(other.size(), 16));
+    EXPECT_EQ(append_message(1, message("x")).result, AppendResult::kLockFailed) << multi_node;
+    EXPECT_EQ(board.read("SFMSG01.IDX"), idx_bytes(1, 1)) << multi_node;
+    // A caller that owns the base alone may go without.
+    EXPECT_EQ(append_message(1, message("x"), Locking::kNone).result, AppendResult::kPosted) << multi_node;
+  }
+}
+
 TEST_F(AppendTest, MultiNodeWaitsForALockAnotherNodeReleases) {
   door::run_state().multi_node = true;
   board.write_base(1, "", "", "", "");

@@ -193,14 +193,20 @@ struct AppendOutcome {
 // date's first byte is below '0' or 80h or above. Sets date_time_length 17.
 void set_post_date_time(MessageHeaderRecord* h, const char* reply_date8, const char* reply_time5);
 
+// Whether an append takes the region locks. Every run of the door does: a
+// node started without its own configuration beside one started with it
+// would otherwise number messages alike. kNone is for a caller that owns the
+// base alone (measurements, tests).
+enum class Locking { kRegionLocks, kNone };
+
 // Appends msg to conference n: number one above the last complete message
 // (1 in an empty base), reply link found by binary search over the .IDX,
 // the answered message's thread and thread-start flags set when it had none,
 // then the .IDX record, the text blocks (one write) and the .PTR record.
-// In multi_node mode the three regions past the ends (.IDX 16, .DAT 32,767,
-// .PTR 256 bytes, in that order) are locked before the last number is read,
-// waiting up to the lock wait for another node, so two nodes never give two
-// messages one number.
+// The three regions past the ends (.IDX 16, .DAT 32,767, .PTR 256 bytes, in
+// that order) are locked before the last number is read, waiting up to the
+// lock wait for another node, so two nodes never give two messages one
+// number.
 //
 // A message is complete when both its .IDX and its .PTR record are whole.
 // A writer that died or failed part-way can leave an .IDX record without a
@@ -211,9 +217,10 @@ void set_post_date_time(MessageHeaderRecord* h, const char* reply_date8, const c
 // system's reason and leaves no more than a crash at that point would.
 // On success the conference's high_number in the ConferenceTable becomes
 // the new number (callers do not add to it).
-AppendOutcome append_message(int n, const NewMessage& msg);
+AppendOutcome append_message(int n, const NewMessage& msg, Locking locking = Locking::kRegionLocks);
 // The same with files opened by open_for_writing (left open for the caller).
-AppendOutcome append_message(int n, MessageBaseFiles& files, const NewMessage& msg);
+AppendOutcome append_message(int n, MessageBaseFiles& files, const NewMessage& msg,
+                             Locking locking = Locking::kRegionLocks);
 
 // How long append_message waits for a region another node holds (ms).
 void set_lock_wait_ms(int ms);
