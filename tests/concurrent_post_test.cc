@@ -127,6 +127,12 @@ class ConcurrentPostTest : public ::testing::Test {
     return run_program_capture({build_path("door/pelorin"), door_sys(node), "NODE" + n + ".CNF", "EVENT"}, "",
                                home_.env(), home_.home(), 120000);
   }
+  // The node as a sysop starts it from an event without naming a
+  // configuration: the door reads PELORIN.CNF in its directory.
+  host::testing::RunResult run_node_without_cnf(int node) const {
+    return run_program_capture({build_path("door/pelorin"), door_sys(node), "EVENT"}, "", home_.env(), home_.home(),
+                               120000);
+  }
 
   // The packet a node left in its LOCALDIR: message numbers, checked whole.
   std::vector<int> take_packet(int node, std::string* problems) {
@@ -306,6 +312,53 @@ TEST_F(ConcurrentPostTest, EveryReplyLandsOnceUnderItsOwnNumber) {
     EXPECT_EQ(have.size(), got.size()) << "node " << node << " got a message twice";
     for (int n = 1; n <= pointer; ++n) EXPECT_TRUE(have.count(n)) << "node " << node << " skipped message " << n;
     EXPECT_LE(got.empty() ? 0 : *have.rbegin(), pointer) << "node " << node;
+  }
+}
+
+// One node started without its .CNF (the plain event line) beside nodes
+// started with theirs: it posts under the same locks, so no two messages
+// share a number and no two texts share a block.
+TEST_F(ConcurrentPostTest, ANodeStartedWithoutItsCnfPostsBesideLockedNodes) {
+  home_.write_home("PELORIN.CNF", home_.read_home("NODE1.CNF"));
+  host::File gate;
+  ASSERT_TRUE(gate.open(msgs_dir(home_) + base_file(1, ".IDX"), host::OpenMode::kReadWrite));
+  const int64_t idx_end = gate.size();
+  ASSERT_TRUE(gate.lock_region(idx_end, 16));
+
+  std::vector<host::testing::RunResult> results(kPosters + 1);
+  std::vector<std::thread> posters;
+  for (int node = 1; node <= kPosters; ++node) {
+    posters.emplace_back([&, node] {
+      results[static_cast<size_t>(node)] = node == 1 ? run_node_without_cnf(node) : run_node(node);
+    });
+  }
+  // Everyone meets at the gate before any of them may post.
+  for (int i = 0; i < 250; ++i) {
+    int unpacked = 0;
+    for (int node = 1; node <= kPosters; ++node)
+      unpacked += file_exists(home_.root() + "WORK" + std::to_string(node) + "/MAILBBS.MSG");
+    if (unpacked == kPosters) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  gate.unlock_region(idx_end, 16);
+  gate.close();
+  for (auto& t : posters) t.join();
+  for (int node = 1; node <= kPosters; ++node) {
+    EXPECT_EQ(results[static_cast<size_t>(node)].exit_code, 0) << "node " << node << ": " << results[static_cast<size_t>(node)].err;
+  }
+
+  const StoredBase base = read_base(msgs_dir(home_), 1);
+  EXPECT_EQ(base.problems, "");
+  ASSERT_EQ(base.messages.size(), static_cast<size_t>(kBaseMessages + kPosters * kRepliesEach));
+  std::set<std::string> subjects;
+  for (size_t i = 0; i < base.messages.size(); ++i) {
+    const StoredMessage& m = base.messages[i];
+    EXPECT_EQ(m.number, static_cast<int32_t>(i + 1));
+    EXPECT_TRUE(subjects.insert(m.subject).second) << m.subject << " posted twice";
+    auto e = expected_.find(m.subject);
+    ASSERT_NE(e, expected_.end()) << m.subject;
+    EXPECT_EQ(m.text, e->second.stored) << m.subject;
   }
 }
 
