@@ -58,21 +58,6 @@ int spawn(const std::vector<std::string>& argv, ProgramKind kind, int* err) {
   return result;
 }
 
-// Block size of a copy.
-constexpr int64_t kCopyBlock = 20480;
-
-// Copies in blocks until a read returns 0; false when a write falls short
-// or a read fails.
-bool copy_blocks(host::File& from, host::File& to) {
-  std::string buffer(static_cast<size_t>(kCopyBlock), '\0');
-  for (;;) {
-    int64_t got = from.read(buffer.data(), kCopyBlock);
-    if (got == 0) return true;
-    if (got < 0) return false;
-    if (to.write(buffer.data(), got) != got) return false;
-  }
-}
-
 }  // namespace
 
 std::vector<std::string> split_command(const std::string& command_line, size_t max_words) {
@@ -128,25 +113,42 @@ int run_command(const std::string& command_line, ProgramKind kind) {
   return run_program(split_command(command_line), kind);
 }
 
-int copy_file(const std::string& source, const std::string& target, bool overwrite, bool shared) {
-  host::File from;
-  host::File to;
-  // A copy onto itself would truncate the source.
+CopyResult copy_file_checked(const std::string& source, const std::string& target, bool overwrite, bool shared,
+                             host::Access access) {
+  // Stream mode knows only failure (1); the shared mode's handle calls give
+  // the system error number where the target is concerned.
+  auto failed = [shared](int err, bool target_side) {
+    CopyResult r;
+    r.code = shared && target_side && err != 0 ? err : 1;
+    r.error = err;
+    r.source_failed = !target_side;
+    return r;
+  };
+  // A copy onto itself would replace the source by an empty file.
   std::optional<std::string> from_path = host::resolve_path(source);
-  if (from_path && from_path == host::resolve_path(target)) return 1;
-  if (!shared) {
-    if (!from.open(source, host::OpenMode::kRead)) return 1;
-    if (!overwrite && host::file_exists(target)) return 1;
-    if (!to.open(target, host::OpenMode::kCreate)) return 1;
-    return copy_blocks(from, to) ? 0 : 1;
+  if (from_path && from_path == host::resolve_path(target)) return failed(EINVAL, true);
+  host::File from;
+  if (!from.open(source, host::OpenMode::kRead)) return failed(from.error(), false);
+  if (!overwrite && host::file_exists(target)) return failed(EEXIST, true);
+
+  host::File to;
+  std::string temp;
+  if (int err = host::create_beside(target, access, &to, &temp); err != 0) return failed(err, true);
+  bool write_failed = false;
+  int err = host::copy_contents(from, to, &write_failed);
+  to.close();
+  bool target_side = write_failed;
+  if (err == 0) {
+    err = host::rename_into_place(temp, target, overwrite);
+    target_side = true;
   }
-  if (!from.open(source, host::OpenMode::kRead)) return 1;
-  if (!to.open(target, host::OpenMode::kCreateNew)) {
-    int err = to.error();
-    if (err != EEXIST || !overwrite) return err != 0 ? err : 1;
-    if (!to.open(target, host::OpenMode::kCreate)) return to.error() != 0 ? to.error() : 1;
-  }
-  return copy_blocks(from, to) ? 0 : 1;
+  if (err == 0) return CopyResult{};
+  host::remove_file(temp);
+  return failed(err, target_side);
+}
+
+int copy_file(const std::string& source, const std::string& target, bool overwrite, bool shared) {
+  return copy_file_checked(source, target, overwrite, shared).code;
 }
 
 void show_shell_banner(const std::string& command) {

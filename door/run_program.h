@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/file_copy.h"
 #include "host/process.h"
 
 namespace door {
@@ -32,7 +33,21 @@ int charged_minutes(long elapsed_seconds);
 // false: an existing target makes the copy fail. shared (multi-node):
 // handle mode, the failure result then being the system error number when
 // the target exists; otherwise stream mode, failures giving 1.
+// The copy is written under a temporary name beside the target and renamed
+// into place when complete, so the target is whole or absent: a copy cut
+// short (a full disk) leaves nothing behind and an existing target as it was.
 int copy_file(const std::string& source, const std::string& target, bool overwrite, bool shared);
+
+// A copy's outcome: code is copy_file's result, error the system's reason
+// of a failure (EEXIST for a target that was there), source_failed whether
+// it was the source that could not be read.
+struct CopyResult {
+  int code = 0;
+  int error = 0;
+  bool source_failed = false;
+};
+CopyResult copy_file_checked(const std::string& source, const std::string& target, bool overwrite, bool shared,
+                             host::Access access = host::Access::kDefault);
 
 // Local console only, colour 7: "\xfe Shell: " + command + "\r\n".
 void show_shell_banner(const std::string& command);

@@ -5,6 +5,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -119,6 +124,13 @@ TEST_F(RunProgramFixture, ProtocolGetsTheCallersLine) {
   EXPECT_EQ(caller.read("NIGHTOWL.QWK"), packet);
 }
 
+std::vector<std::string> names_in(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 struct CopyCase {
   bool overwrite;
   bool shared;
@@ -149,6 +161,46 @@ TEST(CopyFileTest, BothModes) {
     // Never onto itself: the source would be lost.
     EXPECT_NE(copy_file(dir.file("SRC.QWK"), dir.file("SRC.QWK"), true, c.shared), 0);
     EXPECT_EQ(dir.read("SRC.QWK"), big);
+    // The temporaries the copies were written under are gone.
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"NEW.QWK", "OLD.QWK", "SRC.QWK"}));
+  }
+}
+
+// A copy that cannot be written leaves no file of the target's name and no
+// temporary, and says why.
+TEST(CopyFileTest, FailedCopyLeavesNothingAndTellsWhy) {
+  host::testing::TempDir dir;
+  dir.write("SRC.QWK", std::string(30000, 'q'));
+  for (bool shared : {false, true}) {
+    CopyResult r = copy_file_checked(dir.file("SRC.QWK"), dir.file("GONE/SRC.QWK"), true, shared);
+    EXPECT_NE(r.code, 0);
+    EXPECT_EQ(r.error, ENOENT);
+    EXPECT_FALSE(r.source_failed);
+    r = copy_file_checked(dir.file("NONE.QWK"), dir.file("T.QWK"), true, shared);
+    EXPECT_EQ(r.error, ENOENT);
+    EXPECT_TRUE(r.source_failed);
+    dir.write("OLD.QWK", "kept");
+    r = copy_file_checked(dir.file("SRC.QWK"), dir.file("OLD.QWK"), false, shared);
+    EXPECT_EQ(r.error, EEXIST);
+    EXPECT_EQ(r.code, shared ? EEXIST : 1);
+    EXPECT_EQ(dir.read("OLD.QWK"), "kept");
+  }
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"OLD.QWK", "SRC.QWK"}));
+}
+
+// The owner-only copy is 0600 even where it replaces a file anyone could read.
+TEST(CopyFileTest, OwnerOnlyCopy) {
+  host::testing::TempDir dir;
+  dir.write("SRC.QWK", "private mail");
+  dir.write("HOME.QWK", "last caller's mail");
+  ASSERT_EQ(chmod(dir.file("HOME.QWK").c_str(), 0644), 0);
+  for (const char* target : {"HOME.QWK", "FRESH.QWK"}) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(copy_file_checked(dir.file("SRC.QWK"), dir.file(target), true, false, host::Access::kOwnerOnly).code, 0);
+    EXPECT_EQ(dir.read(target), "private mail");
+    struct stat st;
+    ASSERT_EQ(stat(dir.file(target).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
   }
 }
 

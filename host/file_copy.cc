@@ -1,0 +1,112 @@
+#include "host/file_copy.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "host/path.h"
+
+namespace host {
+namespace {
+
+// Bytes asked of the kernel per copy_file_range call, and the buffer of the
+// plain copy.
+constexpr size_t kKernelChunk = size_t{1} << 30;
+constexpr int64_t kBufferSize = 65536;
+
+// Errors of copy_file_range that only mean "not between these two files":
+// the plain copy does the work then.
+bool kernel_copy_unsupported(int err) {
+  return err == ENOSYS || err == EXDEV || err == EOPNOTSUPP || err == EINVAL || err == EBADF || err == EPERM;
+}
+
+int copy_through_buffer(File& from, File& to, bool* write_failed) {
+  std::string buffer(static_cast<size_t>(kBufferSize), '\0');
+  for (;;) {
+    int64_t got = from.read(buffer.data(), kBufferSize);
+    if (got == 0) return 0;
+    if (got < 0) return from.error() != 0 ? from.error() : EIO;
+    if (to.write(buffer.data(), got) != got) {
+      *write_failed = true;
+      return to.error() != 0 ? to.error() : ENOSPC;
+    }
+  }
+}
+
+}  // namespace
+
+int create_beside(std::string_view target, Access access, File* file, std::string* temp_path) {
+  std::string resolved = resolve_or_missing(target);
+  size_t slash = resolved.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string() : resolved.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? resolved : resolved.substr(slash + 1);
+  // Hidden, so that listings of the directory and the work-file patterns
+  // pass over it; the process id and a counter keep two nodes apart.
+  const std::string stem = dir + "." + name + "." + std::to_string(::getpid()) + ".";
+  for (int n = 0; n < 100; ++n) {
+    std::string candidate = stem + std::to_string(n) + ".tmp";
+    if (!file->open(candidate, OpenMode::kCreateNew)) {
+      if (file->error() == EEXIST) continue;
+      return file->error() != 0 ? file->error() : EIO;
+    }
+    // Restricted before anything is written into it.
+    if (access == Access::kOwnerOnly && ::fchmod(file->fd(), S_IRUSR | S_IWUSR) != 0) {
+      int err = errno;
+      file->close();
+      ::unlink(candidate.c_str());
+      return err;
+    }
+    *temp_path = std::move(candidate);
+    return 0;
+  }
+  return EEXIST;
+}
+
+bool is_temporary_name(std::string_view name) {
+  constexpr std::string_view kSuffix = ".tmp";
+  return name.size() > kSuffix.size() + 1 && name[0] == '.' &&
+         name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0;
+}
+
+int copy_contents(File& from, File& to, bool* write_failed) {
+  *write_failed = false;
+  for (bool first = true;; first = false) {
+    ssize_t n = ::copy_file_range(from.fd(), nullptr, to.fd(), nullptr, kKernelChunk, 0);
+    if (n > 0) continue;
+    if (n == 0) return 0;
+    int err = errno;
+    if (err == EINTR) continue;
+    // Nothing moved yet: the plain copy takes over from the same positions.
+    if (first && kernel_copy_unsupported(err)) return copy_through_buffer(from, to, write_failed);
+    // A failure on the target side (a full disk above all) is the usual case;
+    // a read failure shows as EIO.
+    *write_failed = err != EIO;
+    return err;
+  }
+}
+
+int rename_into_place(std::string_view from, std::string_view to, bool replace) {
+  std::string a = resolve_or_missing(from);
+  std::string b = resolve_or_missing(to);
+  if (replace) return ::rename(a.c_str(), b.c_str()) == 0 ? 0 : errno;
+  if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  int err = errno;
+  if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP) return err;
+  // A file system without the no-replace rename: a hard link is just as
+  // refusing, and where links are missing too, the test comes first.
+  if (::link(a.c_str(), b.c_str()) == 0) {
+    ::unlink(a.c_str());
+    return 0;
+  }
+  err = errno;
+  if (err != EPERM && err != EOPNOTSUPP && err != ENOSYS) return err;
+  struct stat st;
+  if (::lstat(b.c_str(), &st) == 0) return EEXIST;
+  return ::rename(a.c_str(), b.c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace host

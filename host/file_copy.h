@@ -1,0 +1,35 @@
+// Files that must appear whole or not at all: written under a temporary
+// name beside their place and renamed into it when complete.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "host/file.h"
+
+namespace host {
+
+enum class Access {
+  kDefault,    // read and write for everyone the umask allows
+  kOwnerOnly,  // read and write for the door's user only (0600)
+};
+
+// Creates a new, empty file under a hidden temporary name in the directory
+// of target (which may be a DOS path). *temp_path gets the name made. 0, or
+// the system error number when it cannot be made.
+int create_beside(std::string_view target, Access access, File* file, std::string* temp_path);
+
+// Whether name is one that create_beside makes (left behind only when the
+// process was killed while writing it).
+bool is_temporary_name(std::string_view name);
+
+// Copies from, from its position to its end, onto to at its position: in the
+// kernel (copy_file_range) where the two files allow it, else through a
+// buffer. 0, or the system error number of the read or write that failed;
+// *write_failed tells which side it was.
+int copy_contents(File& from, File& to, bool* write_failed);
+
+// Renames from to to. Without replace an existing to stays untouched and
+// the rename fails with EEXIST. 0, or the system error number.
+int rename_into_place(std::string_view from, std::string_view to, bool replace);
+
+}  // namespace host

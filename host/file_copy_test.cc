@@ -1,0 +1,95 @@
+#include "host/file_copy.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "host/testing/temp_dir.h"
+
+namespace host {
+namespace {
+
+std::string pattern(size_t n) {
+  std::string s;
+  for (size_t i = 0; i < n; ++i) s.push_back(static_cast<char>(i * 31 + i / 251));
+  return s;
+}
+
+// The kernel copy between files and the buffered one where the kernel will
+// not (a pipe), both from the source's present position to its end.
+TEST(CopyContents, FromThePositionToTheEnd) {
+  testing::TempDir d;
+  const std::string bytes = pattern(300000);
+  d.write("SRC", bytes);
+  for (bool pipe_source : {false, true}) {
+    SCOPED_TRACE(pipe_source ? "pipe" : "file");
+    File from;
+    int fds[2] = {-1, -1};
+    std::string expected = bytes.substr(1000);
+    if (pipe_source) {
+      ASSERT_EQ(::pipe(fds), 0);
+      ASSERT_TRUE(from.open("/dev/fd/" + std::to_string(fds[0]), OpenMode::kRead));
+      ::close(fds[0]);
+      expected = "through a pipe";
+      ASSERT_EQ(::write(fds[1], expected.data(), expected.size()), static_cast<ssize_t>(expected.size()));
+      ::close(fds[1]);
+    } else {
+      ASSERT_TRUE(from.open(d.file("SRC"), OpenMode::kRead));
+      ASSERT_TRUE(from.seek(1000));
+    }
+    File to;
+    ASSERT_TRUE(to.open(d.file("DST"), OpenMode::kCreate));
+    bool write_failed = true;
+    EXPECT_EQ(copy_contents(from, to, &write_failed), 0);
+    EXPECT_FALSE(write_failed);
+    to.close();
+    EXPECT_EQ(d.read("DST"), expected);
+  }
+}
+
+TEST(RenameIntoPlace, ReplacesOnlyWhenAsked) {
+  testing::TempDir d;
+  d.write("NEW", "new");
+  d.write("OLD", "old");
+  EXPECT_EQ(rename_into_place(d.file("NEW"), d.file("OLD"), false), EEXIST);
+  EXPECT_EQ(d.read("NEW"), "new");
+  EXPECT_EQ(d.read("OLD"), "old");
+  EXPECT_EQ(rename_into_place(d.file("NEW"), d.file("FREE"), false), 0);
+  EXPECT_EQ(d.read("FREE"), "new");
+  EXPECT_EQ(rename_into_place(d.file("FREE"), d.file("OLD"), true), 0);
+  EXPECT_EQ(d.read("OLD"), "new");
+  EXPECT_EQ(rename_into_place(d.file("FREE"), d.file("X"), true), ENOENT);
+}
+
+TEST(CreateBeside, HiddenNameInTheTargetsDirectory) {
+  testing::TempDir d;
+  ASSERT_EQ(::mkdir(d.file("SUB").c_str(), 0777), 0);
+  for (Access access : {Access::kDefault, Access::kOwnerOnly}) {
+    File f;
+    std::string temp;
+    ASSERT_EQ(create_beside(d.file("SUB/PACKET.QWK"), access, &f, &temp), 0);
+    EXPECT_EQ(temp.rfind(d.file("SUB/.PACKET.QWK."), 0), 0u) << temp;
+    EXPECT_TRUE(is_temporary_name(temp.substr(temp.rfind('/') + 1)));
+    struct stat st;
+    ASSERT_EQ(::fstat(f.fd(), &st), 0);
+    if (access == Access::kOwnerOnly) {
+      EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+    // A second one beside it gets a name of its own.
+    File g;
+    std::string other;
+    ASSERT_EQ(create_beside(d.file("SUB/PACKET.QWK"), access, &g, &other), 0);
+    EXPECT_NE(other, temp);
+  }
+  File f;
+  std::string temp;
+  EXPECT_EQ(create_beside(d.file("MISSING/PACKET.QWK"), Access::kDefault, &f, &temp), ENOENT);
+  EXPECT_FALSE(is_temporary_name("PACKET.QWK"));
+  EXPECT_FALSE(is_temporary_name(".PELORIN.LCK"));
+}
+
+}  // namespace
+}  // namespace host
