@@ -2,7 +2,10 @@
 // once, and a fresh packet is left there.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "tests/support/door_fixture.h"
@@ -50,6 +53,11 @@ TEST(AutoPilot, PostsTheWaitingReplyOnceAndLeavesAPacket) {
   for (const char* name : {"MESSAGES.DAT", "CONTROL.DAT", "DOOR.ID", "SAMPLE.PNT"})
     EXPECT_TRUE(file_exists(unpacked + name)) << name;
   EXPECT_NE(read_file(unpacked + "MESSAGES.DAT").find("Posted by the event"), std::string::npos);
+  // The copy left in HomeDir holds the caller's mail: for the door's user alone.
+  struct stat home_copy;
+  ASSERT_EQ(stat((board.home() + "SAMPLE.QWK").c_str(), &home_copy), 0);
+  EXPECT_EQ(home_copy.st_mode & 0777, 0600u);
+  EXPECT_EQ(read_file(board.home() + "SAMPLE.QWK"), read_file(qwk));
 
   // The caller's record: one packet today, the reply packet's checksum.
   std::string users = read_file(board.home() + "USERS.PEL");
@@ -153,6 +161,71 @@ TEST(AutoPilot, FailedPostingIsReportedAndTheScanStillRuns) {
   const std::string users = read_file(board.home() + "USERS.PEL");
   EXPECT_EQ(get16(users, 111), 1);
   EXPECT_EQ(users.substr(121, 4), std::string(4, '\0')) << "the packet stays acceptable";
+}
+
+// The lines of the log from the last "Pelorin Auto-Pilot" on.
+std::vector<std::string> last_event(const std::string& log) {
+  auto lines = log_lines(log);
+  auto at = std::find(lines.rbegin(), lines.rend(), "    Pelorin Auto-Pilot").base();
+  return std::vector<std::string>(at == lines.begin() ? lines.begin() : at - 1, lines.end());
+}
+
+// LOCALDIR missing: the packet has nowhere to go. The sysop finds it in the
+// log with the directory and the reason; nothing is recorded, so the next
+// event brings the same messages again.
+TEST(AutoPilot, PacketWithNoPlaceInLocalDirIsLogged) {
+  SampleBoard board;
+  ASSERT_TRUE(board.ok());
+  std::filesystem::remove_all(board.local_dir());
+  const int pointer_before = read_last_read(board.msgs(), 1, 1);
+  auto run = run_program_capture(board.door_options({board.local_door_sys(), "EVENT"}).argv, "", board.env(),
+                                 board.home(), 60000);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const auto lines = last_event(board.callers_log());
+  EXPECT_TRUE(has_line(lines, "    " + board.text(8))) << read_file(board.callers_log());
+  EXPECT_TRUE(has_line(lines, "      " + board.local_dir() + ": No such file or directory"))
+      << read_file(board.callers_log());
+  const std::string users = read_file(board.home() + "USERS.PEL");
+  EXPECT_EQ(get16(users, 111), 0) << "no download recorded";
+  EXPECT_EQ(read_last_read(board.msgs(), 1, 1), pointer_before);
+}
+
+// A LOCALDIR on a real file system that is full: no truncated packet and no
+// empty numbered ones are left, the failure is logged, and once there is
+// room again the next event delivers under the packet's own name. Runs in a
+// mount namespace of its own; skipped where the machine refuses one.
+TEST(AutoPilot, FullLocalDirOnARealFileSystem) {
+  const std::string unshare = "/usr/bin/unshare";
+  if (!file_exists(unshare)) GTEST_SKIP() << "no " << unshare;
+  auto probe = run_program_capture({unshare, "-rm", "sh", "-c", "mount -t tmpfs -o size=64k tmpfs /mnt"});
+  if (probe.exit_code != 0) GTEST_SKIP() << "no mount namespace here: " << probe.err;
+  SampleBoard board;
+  ASSERT_TRUE(board.ok());
+  const std::string out = board.scratch() + "seen/";
+  std::filesystem::create_directories(out);
+  std::string door;
+  for (const std::string& a : board.door_options({board.local_door_sys(), "EVENT"}).argv) door += "'" + a + "' ";
+  const std::string local = board.local_dir();
+  // The first event meets a full disk; the second runs once room is back.
+  const std::string script = "set -e; mount -t tmpfs -o size=256k tmpfs '" + local + "'; cd '" + board.home() +
+                             "'; head -c 1M /dev/zero > '" + local + "FILLER' 2>/dev/null || true; " + door +
+                             "; ls -A '" + local + "' > '" + out + "first'; rm '" + local + "FILLER'; " + door +
+                             "; ls -A '" + local + "' > '" + out + "second'; cp '" + local + "SAMPLE.QWK' '" + out +
+                             "'";
+  auto run = run_program_capture({unshare, "-rm", "sh", "-c", script}, "", board.env(), board.home(), 120000);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(read_file(out + "first"), "FILLER\n") << "nothing but the filler: no packet, no temporary";
+  EXPECT_EQ(read_file(out + "second"), "SAMPLE.QWK\n");
+  const std::string unpacked = board.scratch() + "packet/";
+  ASSERT_TRUE(unpack_packet(out + "SAMPLE.QWK", unpacked));
+  EXPECT_TRUE(file_exists(unpacked + "MESSAGES.DAT"));
+
+  auto lines = log_lines(board.callers_log());
+  auto second = std::find(lines.rbegin(), lines.rend(), "    Pelorin Auto-Pilot").base() - 1;
+  std::vector<std::string> first_run(lines.begin(), second);
+  EXPECT_TRUE(has_line(first_run, "    " + board.text(8))) << read_file(board.callers_log());
+  EXPECT_TRUE(has_line(first_run, "      " + local + ": No space left on device")) << read_file(board.callers_log());
+  EXPECT_EQ(get16(read_file(board.home() + "USERS.PEL"), 111), 1) << "one packet delivered, by the second event";
 }
 
 TEST(AutoPilot, NothingWaitingAndNothingNew) {

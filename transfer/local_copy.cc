@@ -3,6 +3,8 @@
 #include "transfer/local_copy.h"
 
 #include <cctype>
+#include <cerrno>
+#include <optional>
 #include <string>
 
 #include "door/config.h"
@@ -12,6 +14,7 @@
 #include "door/text_table.h"
 #include "doorio/doorio.h"
 #include "host/fs.h"
+#include "host/path.h"
 #include "transfer/transfer.h"
 
 namespace transfer {
@@ -57,11 +60,17 @@ bool ask_directory(const std::string& question, std::string* dir) {
   }
 }
 
+// The side of a copy that failed.
+const std::string& failed_side(const door::CopyResult& r, const std::string& from, const std::string& to) {
+  return r.source_failed ? from : to;
+}
+
 // The copy the caller asked for, overwriting: text entry failed when it
 // fails, else BBSID.<entry done> on the screen and in the log. 1 when copied.
 int copy_and_report(const std::string& from, const std::string& to, const std::string& bbsid, int failed, int done) {
-  if (door::copy_file(from, to, true, shared()) != 0) {
-    door::report_text(failed);
+  door::CopyResult r = door::copy_file_checked(from, to, true, shared());
+  if (r.code != 0) {
+    report_copy_failure(failed, failed_side(r, from, to), r.error);
     return 0;
   }
   doorio::door_set_color(15);
@@ -78,22 +87,36 @@ std::string with_separator(const std::string& dir) {
   return dir + (native ? "/" : "\\");
 }
 
-bool copy_numbered(const std::string& source, const std::string& target, std::string* stored) {
+bool copy_numbered(const std::string& source, const std::string& target, std::string* stored,
+                   door::CopyResult* failure) {
   std::string name = target;
-  if (door::copy_file(source, name, false, shared()) == 0) {
-    *stored = name;
-    return true;
-  }
-  if (name.empty()) return false;
-  for (char digit = '0'; digit <= '9'; ++digit) {
-    name.back() = digit;
-    if (door::copy_file(source, name, false, shared()) == 0) {
+  for (int attempt = 0; attempt <= 10; ++attempt) {
+    if (attempt > 0) {
+      if (name.empty()) return false;
+      name.back() = static_cast<char>('0' + attempt - 1);
+    }
+    *failure = door::copy_file_checked(source, name, false, shared());
+    if (failure->code == 0) {
       *stored = name;
       return true;
     }
+    // A failed copy leaves no file, so it takes no name from a later event.
+    if (failure->error != EEXIST) return false;
   }
   // Every name is taken: the packet was not stored.
   return false;
+}
+
+void report_copy_failure(int entry, const std::string& failed_path, int error) {
+  door::report_text(entry);
+  size_t cut = failed_path.find_last_of("/\\");
+  std::string dir = cut == std::string::npos ? std::string() : failed_path.substr(0, cut + 1);
+  std::string line = "  " + (dir.empty() ? failed_path : dir);
+  // The host directory too, when the name was a DOS one.
+  std::optional<std::string> host_dir = host::resolve_path(dir.empty() ? failed_path : dir);
+  if (host_dir && *host_dir != line.substr(2)) line += " (" + *host_dir + ")";
+  line += ": " + host::error_text(error);
+  door::report_error(line.c_str());
 }
 
 int check_local_dir(std::string* dir) {
@@ -119,8 +142,13 @@ int local_send(const std::string& packet, const std::string& extension) {
   const std::string bbsid = door::setting(door::kBbsId);
   const std::string file_name = bbsid + extension;
   std::string stored;
+  door::CopyResult failure;
   if (door::run_state().event_mode) {
-    return copy_numbered(packet, local_dir() + file_name, &stored) ? 1 : 0;
+    // Nobody watches an event: a packet that found no place is in the log.
+    const std::string dest = local_dir() + file_name;
+    if (copy_numbered(packet, dest, &stored, &failure)) return 1;
+    report_copy_failure(8, failed_side(failure, packet, dest), failure.error);
+    return 0;
   }
   std::string dir;
   if (!ask_directory("\r\nPut " + file_name + " where [Enter=" + door::setting(door::kLocalDir) + ",Del=Abort]? ",
@@ -134,7 +162,10 @@ int local_send(const std::string& packet, const std::string& extension) {
     if (doorio::session().ending) return 0;
     char word = doorio::door_next_token() ? doorio::token()[0] : '\0';
     if (word == 'I') {
-      if (!copy_numbered(packet, dest, &stored)) return 0;
+      if (!copy_numbered(packet, dest, &stored, &failure)) {
+        report_copy_failure(8, failed_side(failure, packet, dest), failure.error);
+        return 0;
+      }
       doorio::door_print_list("Successful copy: ", stored.c_str(), nullptr);
       return 1;
     }
@@ -147,7 +178,12 @@ int local_receive(const std::string& packet, const std::string& extension) {
   const std::string bbsid = door::setting(door::kBbsId);
   const std::string file_name = bbsid + extension;
   if (door::run_state().event_mode) {
-    return door::copy_file(local_dir() + file_name, packet, false, shared()) == 0 ? 1 : 0;
+    const std::string source = local_dir() + file_name;
+    door::CopyResult r = door::copy_file_checked(source, packet, false, shared());
+    if (r.code == 0) return 1;
+    // No reply packet waiting is the usual case, not a failure.
+    if (!(r.source_failed && r.error == ENOENT)) report_copy_failure(10, failed_side(r, source, packet), r.error);
+    return 0;
   }
   std::string dir;
   if (!ask_directory("\nWhere is " + file_name + " [Enter=" + door::setting(door::kLocalDir) + ",Del=Abort]? ",

@@ -3,6 +3,8 @@
 #pragma once
 #include <string>
 
+#include "door/run_program.h"
+
 namespace transfer {
 
 // Copies packet (WorkDir + BBSID + extension) to a local directory.
@@ -12,8 +14,16 @@ int local_receive(const std::string& packet, const std::string& extension);
 
 // Copies source to target without overwriting; when target exists, tries
 // it with its last character replaced by "0" to "9" in turn. True with
-// *stored set to the name written when one copy succeeded.
-bool copy_numbered(const std::string& source, const std::string& target, std::string* stored);
+// *stored set to the name written when one copy succeeded. Any failure but
+// a name already taken ends the attempts (the directory cannot take the
+// packet under any name); *failure then holds the last attempt's outcome.
+bool copy_numbered(const std::string& source, const std::string& target, std::string* stored,
+                   door::CopyResult* failure);
+
+// Reports text entry n, then, on a line of its own, the directory of
+// failed_path and the system's reason, both shown and logged:
+// "  C:\LOCAL\ (/srv/bbs/c/LOCAL/): No space left on device".
+void report_copy_failure(int entry, const std::string& failed_path, int error);
 
 // dir with a separator appended when it does not end in one ("\" for a DOS
 // path, "/" for a native one).

@@ -1,5 +1,6 @@
 // Sending and receiving a packet: the time estimate, then the caller's
 // protocol program on the line, or a local copy.
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -107,8 +108,14 @@ int transfer_packet(int direction, const char* extension) {
     int32_t size = file_size(packet);
     doorio::door_print(("Packet Name: " + bbsid + ext + "\r\nPacket Size: " + std::to_string(size) + " bytes\r\n").c_str());
     // A copy stays in HomeDir after the call; whether it could be made
-    // does not matter to the transfer.
-    door::copy_file(packet, door::home_file(bbsid + ext), true, door::run_state().multi_node);
+    // does not matter to the transfer, but the sysop hears of a failure. It
+    // holds the caller's private mail: for the door's user alone.
+    const std::string home_copy = door::home_file(bbsid + ext);
+    door::CopyResult r =
+        door::copy_file_checked(packet, home_copy, true, door::run_state().multi_node, host::Access::kOwnerOnly);
+    // A missing packet is the transfer's own failure to tell.
+    if (r.code != 0 && !(r.source_failed && r.error == ENOENT))
+      report_copy_failure(8, r.source_failed ? packet : home_copy, r.error);
     if (!s.local_mode && !estimate_fits(size)) return 0;
   } else if (s.minutes_allowed < 5) {
     door::print_with_number(door::text(54), s.minutes_allowed);
