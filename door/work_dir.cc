@@ -1,5 +1,6 @@
 #include "door/work_dir.h"
 
+#include <cctype>
 #include <cerrno>
 #include <optional>
 
@@ -7,6 +8,8 @@
 #include "door/report.h"
 #include "door/session_state.h"
 #include "doorio/doorio.h"
+#include "host/dir_lock.h"
+#include "host/file_copy.h"
 #include "host/fs.h"
 #include "host/path.h"
 
@@ -15,6 +18,24 @@ namespace {
 
 // Highest TMPn.$$$ number tried before giving up.
 constexpr int kMaxTempNumber = 32767;
+
+// Held for the whole run: it tells a node starting later that this run's
+// work directory is alive.
+host::DirLock& work_dir_lock() {
+  static host::DirLock lock;
+  return lock;
+}
+
+// Deletes what a dead run left in a configured WORKDIR: the work files
+// (as clear_work_dir takes them) and the temporaries of unfinished copies.
+// Directories and hidden files of the sysop's stay.
+void empty_configured_dir(const std::string& dir) {
+  for (const host::DirEntry& e : host::list_directory(dir)) {
+    if (!e.regular || e.name.empty()) continue;
+    if (e.name[0] == '.' && !host::is_temporary_name(e.name)) continue;
+    host::remove_file(host::join_path(dir, e.name));
+  }
+}
 
 std::string without_trailing_separators(std::string path) {
   while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
@@ -32,17 +53,55 @@ bool set_up_configured_dir(const std::string& value) {
   // programs run inside WorkDir and get file names in it.
   if (dir[0] != '/') dir = run_state().home_dir + dir;
   if (!host::is_directory(dir) && !host::make_directory(dir)) return false;
+  // Another live run in the same directory would mix two callers' packets;
+  // emptying it would destroy the other's.
+  if (!work_dir_lock().acquire(dir)) {
+    set_last_error(work_dir_lock().error());
+    return false;
+  }
+  empty_configured_dir(dir);
   run_state().work_dir = dir == "/" ? dir : dir + "/";
   return true;
 }
 
+// TMPn.$$$ as this door names them.
+bool is_temp_dir_name(const std::string& name) {
+  constexpr size_t kPrefix = 3, kSuffix = 4;
+  if (name.size() <= kPrefix + kSuffix || name.compare(0, kPrefix, "TMP") != 0) return false;
+  if (name.compare(name.size() - kSuffix, kSuffix, ".$$$") != 0) return false;
+  for (size_t i = kPrefix; i < name.size() - kSuffix; ++i)
+    if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
+  return true;
+}
+
+// The TMPn.$$$ folders of runs that died without cleaning up; those of live
+// nodes hold their lock and stay.
+void remove_abandoned_temp_dirs(const std::string& home) {
+  for (const host::DirEntry& e : host::list_directory(home)) {
+    if (e.directory && is_temp_dir_name(e.name)) host::remove_abandoned_directory(home + e.name);
+  }
+}
+
 bool set_up_temp_dir() {
   auto& run = run_state();
+  remove_abandoned_temp_dirs(run.home_dir);
   for (int n = 1; n <= kMaxTempNumber; ++n) {
     std::string name = temp_dir_name(n);
     std::string path = run.home_dir + name;
     if (host::file_exists(path)) continue;
-    if (!host::make_directory(path)) return false;
+    if (!host::make_directory(path)) {
+      if (host::last_error() == EEXIST) continue;  // another node took the name first
+      return false;
+    }
+    // A node starting at this moment may have taken the fresh directory for
+    // an abandoned one and removed it: take the next name then.
+    if (!work_dir_lock().acquire(path)) {
+      int err = work_dir_lock().error();
+      if (err == ENOENT || err == EWOULDBLOCK) continue;
+      host::remove_directory(path);
+      set_last_error(err);
+      return false;
+    }
     run.work_dir = path + "/";
     doorio::door_print_local(("Using temp dir " + run.work_dir + "\n").c_str());
     return true;
@@ -61,6 +120,11 @@ bool set_up_work_dir() {
 }
 
 bool remove_temp_work_dir() {
+  // The lock file goes while still held, so that no starting node sees the
+  // directory unlocked with files in it; a configured WORKDIR is left empty.
+  host::DirLock& lock = work_dir_lock();
+  if (lock.held()) host::remove_file(lock.path());
+  lock.release();
   if (setting(kWorkDir)[0]) return true;
   const std::string& dir = run_state().work_dir;
   if (dir.empty()) return true;

@@ -5,16 +5,19 @@
 
 namespace door {
 
-// Sets WorkDir (ending in "/"). WORKDIR set: that directory, created when
-// missing and kept afterwards. Unset: a new TMPn.$$$ below HomeDir,
-// announced on the local console. False when neither can be had.
+// Sets WorkDir (ending in "/") and locks it for the run. WORKDIR set: that
+// directory, created when missing, emptied of a dead run's files and kept
+// afterwards; false when a live run holds it. Unset: first the TMPn.$$$
+// folders of dead runs are removed, then a new TMPn.$$$ below HomeDir is
+// made, announced on the local console. False when neither can be had.
 bool set_up_work_dir();
 
 // The temporary directory's name for counter n: "TMP<n>.$$$".
 std::string temp_dir_name(int n);
 
-// Removes the temporary directory after its files were deleted; true when
-// WORKDIR is configured (nothing to remove) or removing worked.
+// Lets go of the work directory and removes the temporary one after its
+// files were deleted; true when WORKDIR is configured (nothing to remove)
+// or removing worked.
 bool remove_temp_work_dir();
 
 }  // namespace door

@@ -82,7 +82,7 @@ TEST_F(MailUploadTest, RepliesLandRecordByRecordAndTheSamePacketIsRefused) {
   const std::string out = strip_ansi(s->output());
   EXPECT_NE(out.find("    -   Denied attempt to post message in conference 2\r\n"), std::string::npos) << out;
   EXPECT_NE(out.find("        7 Replies Posted.\r\n"), std::string::npos) << out;
-  EXPECT_TRUE(fs::is_empty(work_dir(home_)));
+  EXPECT_TRUE(work_files(home_).empty());
 
   // What each base must hold now, worked out from the packet alone.
   const uint32_t caller_crc = name_crc("JOHN CALLER");

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "host/dir_lock.h"
 #include "host/process.h"
 #include "host/testing/child_session.h"
 #include "tests/support/record_bytes.h"
@@ -27,6 +28,14 @@ int decimal(const std::string& s) {
 }
 
 }  // namespace
+
+std::vector<std::string> work_files(const DoorHome& h) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(work_dir(h), ec))
+    if (e.path().filename() != host::kDirLockName) names.push_back(e.path().filename().string());
+  return names;
+}
 
 std::string mail_config(const MailSetup& setup) {
   const std::string pelzip = "pelzip";  // on PATH: a full path may not fit the field

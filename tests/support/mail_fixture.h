@@ -41,6 +41,9 @@ inline std::string work_dir(const DoorHome& h) { return h.root() + "WORK/"; }
 inline std::string msgs_dir(const DoorHome& h) { return h.root() + "bbs/MSGS/"; }
 inline std::string door_log(const DoorHome& h) { return h.root() + "DOOR.LOG"; }
 
+// The files in the work directory, less the lock a live run holds there.
+std::vector<std::string> work_files(const DoorHome& h);
+
 // Text table (numbered, with readable wait/rescan entries), menus, the
 // protocol list and PELORIN.ID from the data folder, PELORIN.CNF, the board
 // files (no message bases) and DOOR.SYS.
