@@ -18,6 +18,7 @@
 #include "door/session_state.h"
 #include "doorio/doorio.h"
 #include "host/process.h"
+#include "host/write_fault.h"
 #include "host/testing/temp_dir.h"
 
 namespace door {
@@ -185,6 +186,24 @@ TEST(CopyFileTest, FailedCopyLeavesNothingAndTellsWhy) {
     EXPECT_EQ(r.code, shared ? EEXIST : 1);
     EXPECT_EQ(dir.read("OLD.QWK"), "kept");
   }
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"OLD.QWK", "SRC.QWK"}));
+}
+
+// A disk that fills part-way: the old target stays whole, a new one never
+// appears, and no temporary is left.
+TEST(CopyFileTest, FullDiskKeepsTheOldTarget) {
+  host::testing::TempDir dir;
+  dir.write("SRC.QWK", std::string(50000, 'n'));
+  dir.write("OLD.QWK", "the earlier packet");
+  for (bool shared : {false, true}) {
+    host::set_write_fault({host::kTemporarySuffix, 30000, host::WriteFault::Action::kNoSpace});
+    CopyResult r = copy_file_checked(dir.file("SRC.QWK"), dir.file("OLD.QWK"), true, shared);
+    EXPECT_EQ(r.error, ENOSPC);
+    EXPECT_FALSE(r.source_failed);
+    EXPECT_NE(copy_file(dir.file("SRC.QWK"), dir.file("NEW.QWK"), false, shared), 0);
+    host::clear_write_fault();
+  }
+  EXPECT_EQ(dir.read("OLD.QWK"), "the earlier packet");
   EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"OLD.QWK", "SRC.QWK"}));
 }
 

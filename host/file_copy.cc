@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/path.h"
+#include "host/write_fault.h"
 
 namespace host {
 namespace {
@@ -48,7 +49,7 @@ int create_beside(std::string_view target, Access access, File* file, std::strin
   // pass over it; the process id and a counter keep two nodes apart.
   const std::string stem = dir + "." + name + "." + std::to_string(::getpid()) + ".";
   for (int n = 0; n < 100; ++n) {
-    std::string candidate = stem + std::to_string(n) + ".tmp";
+    std::string candidate = stem + std::to_string(n) + kTemporarySuffix;
     if (!file->open(candidate, OpenMode::kCreateNew)) {
       if (file->error() == EEXIST) continue;
       return file->error() != 0 ? file->error() : EIO;
@@ -67,13 +68,15 @@ int create_beside(std::string_view target, Access access, File* file, std::strin
 }
 
 bool is_temporary_name(std::string_view name) {
-  constexpr std::string_view kSuffix = ".tmp";
+  constexpr std::string_view kSuffix = kTemporarySuffix;
   return name.size() > kSuffix.size() + 1 && name[0] == '.' &&
          name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0;
 }
 
 int copy_contents(File& from, File& to, bool* write_failed) {
   *write_failed = false;
+  // The kernel copy would pass by the write-fault seam of File::write.
+  if (write_fault_may_apply()) return copy_through_buffer(from, to, write_failed);
   for (bool first = true;; first = false) {
     ssize_t n = ::copy_file_range(from.fd(), nullptr, to.fd(), nullptr, kKernelChunk, 0);
     if (n > 0) continue;

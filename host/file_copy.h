@@ -8,6 +8,9 @@
 
 namespace host {
 
+// The end of every temporary's name.
+inline constexpr char kTemporarySuffix[] = ".part";
+
 enum class Access {
   kDefault,    // read and write for everyone the umask allows
   kOwnerOnly,  // read and write for the door's user only (0600)

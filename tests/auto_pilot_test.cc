@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "host/file_copy.h"
 #include "tests/support/door_fixture.h"
 #include "tests/support/door_session.h"
 #include "tests/support/message_base.h"
@@ -188,6 +189,46 @@ TEST(AutoPilot, PacketWithNoPlaceInLocalDirIsLogged) {
   const std::string users = read_file(board.home() + "USERS.PEL");
   EXPECT_EQ(get16(users, 111), 0) << "no download recorded";
   EXPECT_EQ(read_last_read(board.msgs(), 1, 1), pointer_before);
+}
+
+// No room for any copy (the fault seam stands for a full disk): the reply
+// packet cannot be taken into WorkDir and the new packet cannot reach
+// LOCALDIR. Both are logged with the directory and the reason, nothing is
+// posted, recorded or left behind, and the next event does it all.
+TEST(AutoPilot, FullDiskUnderTheCopiesIsLoggedAndTheNextEventDelivers) {
+  SampleBoard board;
+  ASSERT_TRUE(board.ok());
+  Reply reply;
+  reply.subject = "Posted once there is room";
+  ASSERT_TRUE(write_reply_packet(board.local_dir() + "SAMPLE.REP", board.bbsid(), {reply}, board.scratch()));
+  const int before = message_count(board.msgs(), 1);
+  auto env = board.env();
+  env.push_back({"PELORIN_TEST_WRITE_FAULT", std::string("0:nospace:") + host::kTemporarySuffix});  // every copy's
+  auto full = run_program_capture(board.door_options({board.local_door_sys(), "EVENT"}).argv, "", env, board.home(),
+                                  60000);
+  ASSERT_EQ(full.exit_code, 0) << full.err;
+  const auto lines = last_event(board.callers_log());
+  const std::string no_space = ": No space left on device";
+  EXPECT_TRUE(has_line(lines, "    " + board.text(10))) << read_file(board.callers_log());
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+    return l.rfind("      " + board.home() + "TMP", 0) == 0 && l.size() > no_space.size() &&
+           l.substr(l.size() - no_space.size()) == no_space;
+  })) << "the work directory named";
+  EXPECT_TRUE(has_line(lines, "    " + board.text(8)));
+  EXPECT_TRUE(has_line(lines, "      " + board.local_dir() + no_space));
+  EXPECT_EQ(message_count(board.msgs(), 1), before);
+  EXPECT_EQ(get16(read_file(board.home() + "USERS.PEL"), 111), 0);
+  std::vector<std::string> local;
+  for (const auto& e : std::filesystem::directory_iterator(board.local_dir())) local.push_back(e.path().filename());
+  EXPECT_EQ(local, std::vector<std::string>{"SAMPLE.REP"});
+
+  auto next = run_program_capture(board.door_options({board.local_door_sys(), "EVENT"}).argv, "", board.env(),
+                                  board.home(), 60000);
+  ASSERT_EQ(next.exit_code, 0) << next.err;
+  EXPECT_EQ(message_count(board.msgs(), 1), before + 1);
+  EXPECT_TRUE(file_exists(board.local_dir() + "SAMPLE.QWK"));
+  EXPECT_FALSE(file_exists(board.local_dir() + "SAMPLE.QW0"));
+  EXPECT_EQ(get16(read_file(board.home() + "USERS.PEL"), 111), 1);
 }
 
 // A LOCALDIR on a real file system that is full: no truncated packet and no

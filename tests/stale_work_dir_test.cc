@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/dir_lock.h"
+#include "host/file_copy.h"
 #include "tests/support/door_fixture.h"
 #include "tests/support/door_session.h"
 #include "tests/support/message_base.h"
@@ -41,7 +42,7 @@ TEST(StaleWorkDir, IsEmptiedBeforeTheEvent) {
   write_file(work + "SAMPLE.QWK.pz0", "half an archive");
   const std::string stale_index = "STALE";  // one PERSONAL.NDX record of 5 bytes
   write_file(work + "PERSONAL.NDX", stale_index);
-  write_file(work + ".SAMPLE.QWK.4242.0.tmp", "an unfinished copy");
+  write_file(work + ".SAMPLE.QWK.4242.0" + host::kTemporarySuffix, "an unfinished copy");
 
   Reply waiting;
   waiting.subject = "Waiting in LOCALDIR";
@@ -82,7 +83,8 @@ TEST(StaleWorkDir, ALiveRunsWorkDirIsNotTaken) {
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(read_file(work + "MESSAGES.DAT"), "the live node's packet");
   const auto lines = log_lines(board.callers_log());
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "    " + board.text(37)), lines.end()) << read_file(board.callers_log());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "    " + board.text(37)), lines.end())
+      << read_file(board.callers_log());
   EXPECT_FALSE(file_exists(board.local_dir() + "SAMPLE.QWK"));
 }
 
