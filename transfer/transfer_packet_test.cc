@@ -223,28 +223,39 @@ TEST_F(TransferPacketTest, EventModeUsesFirstFreeNumberedName) {
 // temporary one, each failure is shown and logged with its directory and
 // the reason, and once there is room the packet takes the first free name.
 TEST_F(TransferPacketTest, FullDiskLeavesNoFileAndTakesNoName) {
+  for (bool event : {false, true}) {
+    SCOPED_TRACE(event ? "event" : "dialog");
+    open_door("Local");
+    door::run_state().event_mode = event;
+    home.write("PEL.LOG", "");
+    work.write("MYBBS.QWK", std::string(50000, 'p'));
+    local.write("MYBBS.QWK", "earlier");
+    host::set_write_fault({host::kTemporarySuffix, 20000, host::WriteFault::Action::kNoSpace});
+    if (!event) type("\rY\r");  // LOCALDIR, and overwrite the earlier packet
+    EXPECT_EQ(transfer_packet(kSend, ".QWK"), 0);
+    local.write("MYBBS.REP", "reply");
+    fs::remove(work.file("MYBBS.QWK"));
+    if (!event) type("\r");
+    EXPECT_EQ(transfer_packet(kReceive, ".REP"), 0);
+    host::clear_write_fault();
+
+    const std::string full = ": No space left on device\r\n";
+    EXPECT_EQ(log(), "T8\r\n  " + home.path() + full + "T8\r\n  " + local.path() + full + "T10\r\n  " +
+                         work.path() + full);
+    EXPECT_NE(seen().find("  " + local.path() + full), std::string::npos);
+    std::vector<std::string> names;
+    for (const auto& dir : {home.path(), work.path(), local.path()})
+      for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"DOOR.SYS", "MYBBS.QWK", "MYBBS.REP", "PEL.LOG", "PELTEXT.DAT"}));
+    EXPECT_EQ(local.read("MYBBS.QWK"), "earlier");
+    fs::remove(local.file("MYBBS.REP"));
+    doorio::door_close();
+  }
+  // Room again: the event's packet takes the first free name, which the
+  // failed copy did not use up.
   open_door("Local");
   door::run_state().event_mode = true;
-  work.write("MYBBS.QWK", std::string(50000, 'p'));
-  local.write("MYBBS.QWK", "earlier");
-  host::set_write_fault({host::kTemporarySuffix, 20000, host::WriteFault::Action::kNoSpace});
-  EXPECT_EQ(transfer_packet(kSend, ".QWK"), 0);
-  local.write("MYBBS.REP", "reply");
-  fs::remove(work.file("MYBBS.QWK"));
-  EXPECT_EQ(transfer_packet(kReceive, ".REP"), 0);
-  host::clear_write_fault();
-
-  const std::string full = ": No space left on device\r\n";
-  EXPECT_EQ(log(), "T8\r\n  " + home.path() + full + "T8\r\n  " + local.path() + full + "T10\r\n  " + work.path() +
-                       full);
-  EXPECT_NE(seen().find("  " + local.path() + full), std::string::npos);
-  std::vector<std::string> names;
-  for (const auto& dir : {home.path(), work.path(), local.path()})
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"DOOR.SYS", "MYBBS.QWK", "MYBBS.REP", "PEL.LOG", "PELTEXT.DAT"}));
-  EXPECT_EQ(local.read("MYBBS.QWK"), "earlier");
-
   work.write("MYBBS.QWK", "with room again");
   EXPECT_EQ(transfer_packet(kSend, ".QWK"), 1);
   EXPECT_EQ(local.read("MYBBS.QW0"), "with room again");
