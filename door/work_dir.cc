@@ -84,7 +84,6 @@ void remove_abandoned_temp_dirs(const std::string& home) {
 
 bool set_up_temp_dir() {
   auto& run = run_state();
-  remove_abandoned_temp_dirs(run.home_dir);
   for (int n = 1; n <= kMaxTempNumber; ++n) {
     std::string name = temp_dir_name(n);
     std::string path = run.home_dir + name;
@@ -114,6 +113,8 @@ bool set_up_temp_dir() {
 std::string temp_dir_name(int n) { return "TMP" + std::to_string(n) + ".$$$"; }
 
 bool set_up_work_dir() {
+  // Also when WORKDIR is set now: the folders may be from runs before it was.
+  remove_abandoned_temp_dirs(run_state().home_dir);
   const char* configured = setting(kWorkDir);
   if (configured[0]) return set_up_configured_dir(configured);
   return set_up_temp_dir();

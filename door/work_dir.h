@@ -5,11 +5,11 @@
 
 namespace door {
 
-// Sets WorkDir (ending in "/") and locks it for the run. WORKDIR set: that
-// directory, created when missing, emptied of a dead run's files and kept
-// afterwards; false when a live run holds it. Unset: first the TMPn.$$$
-// folders of dead runs are removed, then a new TMPn.$$$ below HomeDir is
-// made, announced on the local console. False when neither can be had.
+// Removes the TMPn.$$$ folders of dead runs from HomeDir, then sets WorkDir
+// (ending in "/") and locks it for the run. WORKDIR set: that directory,
+// created when missing, emptied of a dead run's files and kept afterwards;
+// false when a live run holds it. Unset: a new TMPn.$$$ below HomeDir,
+// announced on the local console. False when neither can be had.
 bool set_up_work_dir();
 
 // The temporary directory's name for counter n: "TMP<n>.$$$".

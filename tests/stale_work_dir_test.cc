@@ -89,33 +89,41 @@ TEST(StaleWorkDir, ALiveRunsWorkDirIsNotTaken) {
 }
 
 // A killed run's TMP1.$$$ (its lock free) and an older door's TMP3.$$$
-// (no lock at all) go; a live node's TMP2.$$$ stays, files and all.
+// (no lock at all) go; a live node's TMP2.$$$ stays, files and all. So also
+// when the run itself works in a configured WORKDIR.
 TEST(StaleTempDir, RemovedBesideALiveNodesOne) {
-  SampleBoard board;
-  ASSERT_TRUE(board.ok());
-  const std::string dead = board.home() + "TMP1.$$$/";
-  const std::string live = board.home() + "TMP2.$$$/";
-  const std::string old = board.home() + "TMP3.$$$/";
-  for (const std::string& d : {dead, live, old}) {
-    fs::create_directories(d);
-    write_file(d + "MESSAGES.DAT", "packet of " + d);
-    write_file(d + "SAMPLE.QWK.pz0", "half an archive");
-  }
-  { host::DirLock killed; ASSERT_TRUE(killed.acquire(dead)); }
-  host::DirLock node;
-  ASSERT_TRUE(node.acquire(live));
+  for (bool configured : {false, true}) {
+    SCOPED_TRACE(configured ? "WORKDIR" : "TMPn.$$$");
+    SampleBoard board;
+    ASSERT_TRUE(board.ok());
+    if (configured) {
+      write_file(board.home() + "PELORIN.CNF",
+                 read_file(board.home() + "PELORIN.CNF") + "WORKDIR=" + board.scratch() + "work/\r\n");
+    }
+    const std::string dead = board.home() + "TMP1.$$$/";
+    const std::string live = board.home() + "TMP2.$$$/";
+    const std::string old = board.home() + "TMP3.$$$/";
+    for (const std::string& d : {dead, live, old}) {
+      fs::create_directories(d);
+      write_file(d + "MESSAGES.DAT", "packet of " + d);
+      write_file(d + "SAMPLE.QWK.pz0", "half an archive");
+    }
+    { host::DirLock killed; ASSERT_TRUE(killed.acquire(dead)); }
+    host::DirLock node;
+    ASSERT_TRUE(node.acquire(live));
 
-  auto run = run_event(board);
-  ASSERT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_TRUE(file_exists(board.local_dir() + "SAMPLE.QWK"));
-  EXPECT_FALSE(fs::exists(dead));
-  EXPECT_FALSE(fs::exists(old));
-  EXPECT_EQ(read_file(live + "MESSAGES.DAT"), "packet of " + live);
-  EXPECT_TRUE(file_exists(live + "SAMPLE.QWK.pz0"));
-  // The event's own temporary directory is gone too.
-  for (const auto& e : fs::directory_iterator(board.home())) {
-    if (e.is_directory() && e.path() != fs::path(live).parent_path()) {
-      EXPECT_NE(e.path().filename().string().rfind("TMP", 0), 0u) << e.path() << " left";
+    auto run = run_event(board);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_TRUE(file_exists(board.local_dir() + "SAMPLE.QWK"));
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_EQ(read_file(live + "MESSAGES.DAT"), "packet of " + live);
+    EXPECT_TRUE(file_exists(live + "SAMPLE.QWK.pz0"));
+    // The event's own temporary directory is gone too.
+    for (const auto& e : fs::directory_iterator(board.home())) {
+      if (e.is_directory() && e.path() != fs::path(live).parent_path()) {
+        EXPECT_NE(e.path().filename().string().rfind("TMP", 0), 0u) << e.path() << " left";
+      }
     }
   }
 }
