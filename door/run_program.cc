@@ -46,6 +46,7 @@ int spawn(const std::vector<std::string>& argv, ProgramKind kind, int* err) {
       if (line) {
         streams.input_fd = line->input_fd();
         streams.output_fd = line->output_fd();
+        streams.relay = line->child_relay();  // a telnet line relays for the program
       }
     }
   }

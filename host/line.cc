@@ -9,20 +9,42 @@
 
 #include "host/fd_line.h"
 #include "host/fs.h"
+#include "host/telnet_line.h"
 
 namespace host {
 
+namespace {
+
+// "fd:N" naming an open descriptor: N, else -1.
+int inherited_fd(const std::string& setting) {
+  if (setting.rfind("fd:", 0) != 0) return -1;
+  char* end = nullptr;
+  long n = std::strtol(setting.c_str() + 3, &end, 10);
+  if (end == setting.c_str() + 3 || *end != '\0' || n < 0 || n > 65535 || ::fcntl(static_cast<int>(n), F_GETFD) < 0) {
+    return -1;
+  }
+  return static_cast<int>(n);
+}
+
+}  // namespace
+
 std::unique_ptr<Line> open_line_spec(const std::string& setting, std::string* error) {
   if (setting == "stdio") return std::make_unique<FdLine>(0, 1, false);
-  if (setting.rfind("fd:", 0) == 0) {
-    char* end = nullptr;
-    long n = std::strtol(setting.c_str() + 3, &end, 10);
-    if (end == setting.c_str() + 3 || *end != '\0' || n < 0 || n > 65535 || ::fcntl(static_cast<int>(n), F_GETFD) < 0) {
+  if (setting == "telnet") return std::make_unique<TelnetLine>(0, 1);
+  const bool telnet = setting.rfind("telnet:", 0) == 0;
+  const std::string rest = telnet ? setting.substr(7) : setting;
+  if (rest.rfind("fd:", 0) == 0) {
+    int fd = inherited_fd(rest);
+    if (fd < 0) {
       if (error != nullptr) *error = "no open descriptor " + setting;
       return nullptr;
     }
-    int fd = static_cast<int>(n);
+    if (telnet) return std::make_unique<TelnetLine>(fd, fd);
     return std::make_unique<FdLine>(fd, fd, false);
+  }
+  if (telnet) {
+    if (error != nullptr) *error = "not a telnet line: " + setting;
+    return nullptr;
   }
   if (setting.empty()) {
     if (error != nullptr) *error = "no line given";

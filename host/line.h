@@ -1,11 +1,14 @@
 // The caller's line: a terminal device, the door's standard input and
-// output, or an inherited descriptor. Bytes pass as they are.
+// output, or an inherited descriptor. Bytes pass as they are, except on a
+// telnet line, which speaks the protocol underneath.
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <string>
 
 namespace host {
+
+class ChildRelay;
 
 class Line {
  public:
@@ -36,15 +39,19 @@ class Line {
   // blocking I/O) before a child program gets them; the next read, write or
   // wait takes the line over again.
   virtual void restore() = 0;
+  // Set when a transfer program cannot get input_fd/output_fd as they are
+  // and the line relays for it instead (telnet).
+  virtual ChildRelay* child_relay() { return nullptr; }
 };
 
 // Opens the line of COMn (n >= 1) as PELORIN_COMn says: a device path
-// (default /dev/ttyS<n-1>), "stdio" or "fd:N". nullptr with *error set
+// (default /dev/ttyS<n-1>), "stdio", "fd:N", or "telnet" / "telnet:fd:N"
+// (the same speaking telnet). nullptr with *error set
 // when it cannot be opened.
 std::unique_ptr<Line> open_com_line(int n, std::string* error);
 // The setting open_com_line uses for COMn.
 std::string com_line_setting(int n);
-// The same for an explicit setting ("stdio", "fd:3", "/dev/pts/4").
+// The same for an explicit setting ("stdio", "fd:3", "telnet", "/dev/pts/4").
 std::unique_ptr<Line> open_line_spec(const std::string& setting, std::string* error);
 
 // An in-memory line for tests: what the door writes collects in output(),

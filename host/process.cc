@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -175,6 +176,41 @@ bool wait_child(pid_t pid, bool ends_with_call, int* status) {
   return true;
 }
 
+// Relays for the program until it has ended (status set), then hands the
+// relay what the program wrote last and what it left unread. A caller who
+// goes away shuts the pair, so the program sees its line end.
+bool relay_until_exit(pid_t pid, const int pair[2], ChildRelay& relay, bool ends_with_call, int* status,
+                      int* err) {
+  constexpr int kPumpMs = 20;
+  bool caller_gone = false;
+  bool told = false;
+  for (;;) {
+    pid_t r = ::waitpid(pid, status, caller_gone ? 0 : WNOHANG);
+    if (r == pid) break;
+    if (r < 0 && errno != EINTR) {
+      *err = errno;
+      return false;
+    }
+    if (ends_with_call && !told && stop_signalled()) {
+      ::kill(pid, SIGTERM);
+      told = true;
+    }
+    if (!caller_gone && !relay.pump(pair[0], kPumpMs)) {
+      caller_gone = true;
+      ::shutdown(pair[0], SHUT_RDWR);
+    }
+  }
+  std::string unread;
+  for (;;) {
+    char buf[4096];
+    ssize_t n = ::recv(pair[1], buf, sizeof buf, MSG_DONTWAIT);
+    if (n <= 0) break;
+    unread.append(buf, static_cast<size_t>(n));
+  }
+  relay.finish(pair[0], unread);
+  return true;
+}
+
 }  // namespace
 
 int run_child(const std::vector<std::string>& argv, const ChildStreams& streams, int* err) {
@@ -197,8 +233,22 @@ int run_child(const std::vector<std::string>& argv, const ChildStreams& streams,
   for (auto& a : args) cargv.push_back(a.data());
   cargv.push_back(nullptr);
 
+  // A relayed program gets one end of a socket pair as its input and
+  // output; the door keeps both ends (its own copy of the program's end
+  // gives back, afterwards, what the program left unread).
+  int pair[2] = {-1, -1};
+  if (streams.relay != nullptr && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+    *err = errno;
+    return -1;
+  }
+  auto close_pair = [&] {
+    for (int& fd : pair) {
+      if (fd >= 0) ::close(fd);
+      fd = -1;
+    }
+  };
   int null_fd = -1;
-  int in = streams.input_fd;
+  int in = streams.relay != nullptr ? pair[1] : streams.input_fd;
   if (in < 0) {
     null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (null_fd < 0) {
@@ -210,11 +260,12 @@ int run_child(const std::vector<std::string>& argv, const ChildStreams& streams,
   // Output that is not the line goes to the sysop terminal, else to the
   // door's standard error; error output never goes to the caller's line.
   int sysop = console_output_fd() >= 0 ? console_output_fd() : 2;
-  int out = streams.output_fd >= 0 ? streams.output_fd : sysop;
+  int out = streams.relay != nullptr ? pair[1] : streams.output_fd >= 0 ? streams.output_fd : sysop;
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) {
     *err = errno;
     if (null_fd >= 0) ::close(null_fd);
+    close_pair();
     return -1;
   }
   pid_t pid = ::fork();
@@ -227,6 +278,7 @@ int run_child(const std::vector<std::string>& argv, const ChildStreams& streams,
   if (null_fd >= 0) ::close(null_fd);
   if (pid < 0) {
     ::close(report[0]);
+    close_pair();
     *err = fork_err;
     return -1;
   }
@@ -237,7 +289,19 @@ int run_child(const std::vector<std::string>& argv, const ChildStreams& streams,
   } while (got < 0 && errno == EINTR);
   ::close(report[0]);
   int status = 0;
-  if (!wait_child(pid, streams.ends_with_call, &status)) {
+  bool waited = false;
+  if (streams.relay != nullptr) {
+    // Only a program that started has anything to relay.
+    if (got != static_cast<ssize_t>(sizeof child_err)) {
+      waited = relay_until_exit(pid, pair, *streams.relay, streams.ends_with_call, &status, err);
+      if (!waited) {
+        close_pair();
+        return -1;
+      }
+    }
+    close_pair();
+  }
+  if (!waited && !wait_child(pid, streams.ends_with_call, &status)) {
     *err = errno;
     return -1;
   }

@@ -6,6 +6,21 @@
 
 namespace host {
 
+// A caller's line whose bytes a program cannot take as they are (telnet):
+// the program gets a socket pair of its own as its standard input and
+// output, and the relay moves bytes between the pair and the caller while
+// it runs.
+class ChildRelay {
+ public:
+  virtual ~ChildRelay() = default;
+  // Moves what is ready either way, waiting up to timeout_ms (real time).
+  // False once the caller is gone.
+  virtual bool pump(int program_fd, int timeout_ms) = 0;
+  // The program has ended: what it wrote goes to the caller, and unread
+  // (the caller's bytes it did not take) goes back to the line.
+  virtual void finish(int program_fd, const std::string& unread) = 0;
+};
+
 struct ChildStreams {
   int input_fd = -1;   // -1: /dev/null
   int output_fd = -1;  // -1: the sysop terminal, else standard error
@@ -13,6 +28,7 @@ struct ChildStreams {
   // The program lives on the caller's line (a transfer protocol): when a
   // signal ends the call while it runs, it is asked to stop (SIGTERM).
   bool ends_with_call = false;
+  ChildRelay* relay = nullptr;  // set: a socket pair in place of input_fd/output_fd
 };
 // The child's standard error is always the sysop terminal, else the door's
 // standard error (never the caller's line, where it would corrupt a
