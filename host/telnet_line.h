@@ -41,6 +41,7 @@ class TelnetLine : public Line, public ChildRelay {
   bool carrier() override { return raw_.carrier(); }
   bool cts() override { return raw_.cts(); }
   void set_dtr(bool on) override { raw_.set_dtr(on); }
+  bool has_modem_lines() const override { return raw_.has_modem_lines(); }
   void set_rts(bool on) override { raw_.set_rts(on); }
   int input_fd() const override { return raw_.input_fd(); }
   int output_fd() const override { return raw_.output_fd(); }

@@ -82,10 +82,16 @@ TEST_F(LineEndTest, HangUpWithoutModemLinesClosesTheLineAtOnce) {
   // After the goodbye's last line and its one second, nothing is left to
   // wait for on a socket or a pty: the door is gone well before the
   // two-second DTR waits of a modem would have run.
-  for (bool pty : {false, true}) {
-    SCOPED_TRACE(pty ? "pty" : "socket");
+  const struct {
+    const char* name;
+    bool pty;
+    const char* com1;  // nullptr: the fixture's own setting
+  } lines[] = {{"socket", false, nullptr}, {"pty", true, nullptr}, {"telnet on a socket", false, "telnet"}};
+  for (const auto& line : lines) {
+    SCOPED_TRACE(line.name);
     StartOptions o;
-    o.pty = pty;
+    o.pty = line.pty;
+    if (line.com1 != nullptr) o.env.push_back({"PELORIN_COM1", line.com1});
     auto s = start_door(home_, o);
     ASSERT_TRUE(s->read_until(kPrompt, kWaitMs)) << s->output();
     ASSERT_TRUE(s->send("G\r"));
