@@ -156,7 +156,9 @@ void run(const char* label, const std::string& home, int runs) {
     for (const auto& e : fs::directory_iterator(home + "work")) fs::remove(e.path());
     reset_peak();
     auto t0 = Clock::now();
-    n = qwk::scan_messages();
+    n = qwk::scan_messages(
+             qwk::scan_settings(door::run_state(), doorio::session(), door::user_settings(), door::user_state()))
+            .count;
     if (n > 0) qwk::write_control(n);
     double s = seconds_since(t0);
     if (r == 0 || s < secs) secs = s;

@@ -11,7 +11,6 @@
 #include "doorio/doorio.h"
 #include "host/fs.h"
 #include "qwk/packet.h"
-#include "qwk/scan.h"
 #include "reply/post_replies.h"
 #include "reply/rep_intake.h"
 #include "transfer/transfer.h"
@@ -31,12 +30,13 @@ void auto_pilot() {
   }
   if (received) clear_work_dir();
 
-  int n = qwk::scan_messages();
+  const qwk::ScanResult scan = scan_for_packet();
+  const int n = scan.count;
   if (!scan_found_mail(n)) return;
 
-  qwk::write_control(n);
+  write_control_file(n);
   write_log(("Found " + std::to_string(n) + " messages.").c_str());
-  if (qwk::your_total() == 0) host::remove_file(work_file("PERSONAL.NDX"));
+  if (scan.yours == 0) host::remove_file(work_file("PERSONAL.NDX"));
   dialogs::write_pointer_file();
   // No packet made, or not copied: nothing is recorded, the pointers stay.
   if (!qwk::assemble_packet()) return;

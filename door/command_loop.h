@@ -2,6 +2,8 @@
 #pragma once
 #include <functional>
 
+#include "qwk/scan.h"
+
 namespace door {
 
 struct LoopState {
@@ -27,6 +29,11 @@ void download_packet();
 void upload_reply_packet();
 void receive_pointer_file();
 
+// The message scan of a packet for this caller. A failure that leaves no
+// packet to build ends the run (it does not return).
+qwk::ScanResult scan_for_packet();
+// Writes CONTROL.DAT for the scanned packet; ends the run when it cannot.
+void write_control_file(int message_count);
 // Records a delivered packet in UserSettings (date, time, count) and stores
 // the new conference pointers.
 void record_download();

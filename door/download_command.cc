@@ -17,6 +17,7 @@
 #include "qwk/scan.h"
 #include "reply/post_replies.h"
 #include "spitfire/conference_table.h"
+#include "spitfire/new_files.h"
 #include "reply/rep_intake.h"
 #include "transfer/transfer.h"
 
@@ -76,7 +77,34 @@ bool offer_waiting_packet() {
   return false;
 }
 
+// What the scan needs of this run: the caller's records, the protocol, and
+// the new-files and bulletin step.
+qwk::ScanSettings packet_scan_settings() {
+  qwk::ScanSettings s = qwk::scan_settings(run_state(), session(), user_settings(), user_state());
+  s.protocol_name = transfer::protocol_name();
+  s.has_download_command = transfer::download_command()[0] != '\0';
+  s.extras = spitfire::scan_new_files_and_bulletins;
+  return s;
+}
+
+// Out of memory ends the run with exit code 1, every other failure with 0.
+[[noreturn]] void end_run(qwk::ScanFailure failure, int error) {
+  if (error != 0) set_last_error(error);
+  fatal_error(failure == qwk::ScanFailure::kOutOfMemory ? 1 : 0);
+}
+
 }  // namespace
+
+qwk::ScanResult scan_for_packet() {
+  qwk::ScanResult r = qwk::scan_messages(packet_scan_settings());
+  if (r.failed()) end_run(r.failure, r.error);
+  return r;
+}
+
+void write_control_file(int message_count) {
+  qwk::ControlResult r = qwk::write_control(message_count);
+  if (!r.written) end_run(qwk::ScanFailure::kNone, r.error);
+}
 
 void record_download() {
   auto& s = session();
@@ -128,13 +156,14 @@ void download_packet() {
   // packet was never taken: saving it would skip messages not delivered.
   spitfire::ConferenceTable& table = spitfire::conferences();
   for (int k = 0; k < table.conference_count && k < spitfire::kMaxConferences; ++k) table.entries[k].new_pointer = 0;
-  int n = qwk::scan_messages();
+  const qwk::ScanResult scan = scan_for_packet();
+  const int n = scan.count;
   loop.last_scan_count = n;
   if (!scan_found_mail(n)) return;
 
   door_set_color(15);
-  qwk::write_control(n);
-  int yours = qwk::your_total();
+  write_control_file(n);
+  const int yours = scan.yours;
   doorio::door_printf("      Total Messages: %4d\r\n", n);
   doorio::door_printf("       Your Messages: %4d\r\n\n", yours);
   write_log(("Found " + std::to_string(n) + " messages.").c_str());

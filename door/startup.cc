@@ -17,9 +17,7 @@
 #include "host/clock.h"
 #include "host/console.h"
 #include "host/fs.h"
-#include "qwk/scan.h"
 #include "spitfire/conference_table.h"
-#include "spitfire/new_files.h"
 #include "transfer/transfer.h"
 
 namespace door {
@@ -157,7 +155,6 @@ void run_session(const CommandLine& command_line) {
   transfer::load_protocol_name();
   transfer::load_protocol_commands();
   run.expert_mode = (user_settings().option_d & 2) != 0;
-  qwk::set_extras_step(spitfire::scan_new_files_and_bulletins);
 
   if (run.event_mode) {
     doorio::door_print_local((std::string("\xFE ") + kProductTag + "Auto-Pilot activated..\n").c_str());

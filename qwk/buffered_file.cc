@@ -10,7 +10,9 @@ bool BufferedFile::open(std::string_view path, host::OpenMode mode) {
   error_ = 0;
   used_ = 0;
   if (!buffer_) buffer_.reset(new uint8_t[kBufferSize]);
-  return file_.open(path, mode);
+  if (file_.open(path, mode)) return true;
+  error_ = file_.error();
+  return false;
 }
 
 bool BufferedFile::write(const void* data, size_t n) {

@@ -15,6 +15,7 @@ class BufferedFile {
  public:
   static constexpr size_t kBufferSize = 65536;
 
+  // False when the file cannot be opened; error() then tells why.
   bool open(std::string_view path, host::OpenMode mode);
   bool is_open() const { return file_.is_open(); }
   // False once a write failed (the failing write included).

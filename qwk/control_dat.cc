@@ -110,13 +110,15 @@ std::string control_text(int message_count) {
   return out;
 }
 
-void write_control(int message_count) {
+ControlResult write_control(int message_count) {
   std::string text = control_text(message_count);
   host::File f;
+  ControlResult result;
   if (!f.open(door::work_file("CONTROL.DAT"), host::OpenMode::kCreate) || !f.write_all(text)) {
+    result = {false, f.error()};
     door::report_text(1);
-    door::fatal_error(0);
   }
+  return result;
 }
 
 }  // namespace qwk

@@ -1,6 +1,7 @@
 #include "qwk/scan.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -9,7 +10,6 @@
 #include <string>
 #include <string_view>
 
-#include "door/config.h"
 #include "door/report.h"
 #include "door/session_state.h"
 #include "door/text_format.h"
@@ -22,10 +22,10 @@
 #include "qwk/message_text.h"
 #include "qwk/qwk_header.h"
 #include "qwk/scan_header.h"
+#include "qwk/select_message.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/message_base.h"
 #include "spitfire/read_ahead.h"
-#include "transfer/transfer.h"
 
 namespace qwk {
 namespace {
@@ -49,65 +49,82 @@ constexpr size_t kConvertedBuffer = (kConvertedCapacity + kBlockSize - 1) / kBlo
 // board with more than 65,535 new messages neither wraps the packet count
 // (CONTROL.DAT, the per-packet limit) nor the caller's total.
 struct ScanState {
+  explicit ScanState(const ScanSettings& s) : settings(s) {}
+  const ScanSettings& settings;
   int32_t packet_count = 0;
   int32_t your_total = 0;
   int32_t block_counter = 1;
   bool abort = false;
   bool total_limit_hit = false;
   bool limit_hit = false;
+  ScanFailure failure = ScanFailure::kNone;
+  int error = 0;
   uint8_t* text = nullptr;       // 65,536 bytes, the collected text
   uint8_t* converted = nullptr;  // the QWK form of it
   BufferedFile messages;
 };
 
-ScanState& state() {
-  static ScanState s;
-  return s;
-}
+// One conference on its way through the scan.
+struct ConferenceScan {
+  ConferenceScan(const ScanState& s, spitfire::ConferenceTable& table, int k)
+      : n(k + 1),
+        entry(table.entries[k]),
+        rules{s.settings.caller_name, s.settings.scan_mode[k + 1], s.settings.include_own,
+              table.caller_level >= table.sysop_level, table.net_flags[k + 1] != 0},
+        ndx_path(s.settings.work_dir + index_file_name(k + 1)),
+        start(entry.last_read),
+        last_number(start) {}
 
-ExtrasStep g_extras = nullptr;
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
-// A stored text up to its first NUL (a damaged length byte can take in the
-// zero bytes after the name).
-std::string_view stored(std::string_view s) { return s.substr(0, s.find('\0')); }
+  const int n;  // the conference number
+  spitfire::ConferenceEntry& entry;
+  const SelectionRules rules;
+  const std::string ndx_path;
+  spitfire::MessageBaseFiles base;
+  spitfire::HeaderReader headers;
+  spitfire::TextReader texts;
+  BufferedFile ndx, personal;
+  bool messages_open = false;
+  int selected = 0, yours = 0;
+  bool conference_limit = false;
+  const int32_t start;   // the last-read value the scan starts after
+  int32_t last_number;   // the last header read
+  int32_t highest_read = 0;
+};
 
 bool session_ending() { return doorio::session().ending != 0; }
 
 bool space_pressed() { return doorio::door_inkey() == ' '; }
 
-void report_write_failure(int err) {
+// Reports the text-table entry of a failure the packet cannot be built
+// after; the scan then ends without showing more.
+bool fail(ScanState& s, ScanFailure failure, int entry, int error) {
+  door::report_text(entry);
+  s.failure = failure;
+  s.error = error;
+  return false;
+}
+
+void report_write_failure(ScanState& s, int err) {
   doorio::door_newline();
   doorio::door_print(host::error_text(err).c_str());
   doorio::door_newline();
-  state().abort = true;
+  s.abort = true;
   door::report_error("Disk may be full.");
 }
 
 // Converts one text and writes its header and text blocks. A message that
 // fits the output buffer is converted and padded right there (conversion
 // adds at most the final line end), saving a copy of every text.
-void write_message(const spitfire::MessageHeaderRecord& h, int conference, uint16_t logical_number,
-                   const uint8_t* text, size_t length) {
-  ScanState& s = state();
+void write_message(ScanState& s, const spitfire::MessageHeaderRecord& h, int conference, uint16_t logical_number,
+                   size_t length) {
   const size_t longest = std::min(length, kConvertedCapacity - 1) + 1;
   uint8_t* out = s.messages.reserve(kBlockSize + (longest + kBlockSize - 1) / kBlockSize * kBlockSize);
   if (out == nullptr && !s.messages.ok()) {
-    report_write_failure(s.messages.error());
+    report_write_failure(s, s.messages.error());
     return;
   }
   uint8_t* converted = out != nullptr ? out + kBlockSize : s.converted;
-  size_t n = convert_message_text(text, length, converted);
+  size_t n = convert_message_text(s.text, length, converted);
   size_t text_blocks = (n + kBlockSize - 1) / kBlockSize;
   size_t padded = text_blocks * kBlockSize;
   std::memset(converted + n, ' ', padded - n);
@@ -120,20 +137,20 @@ void write_message(const spitfire::MessageHeaderRecord& h, int conference, uint1
   Block block;
   encode_scan_header(h, conference, logical_number, text_blocks + 1, block);
   if (!s.messages.write(block.data(), block.size())) {
-    report_write_failure(s.messages.error());
+    report_write_failure(s, s.messages.error());
     return;
   }
   ++s.block_counter;
   if (!s.messages.write(s.converted, padded)) {
-    report_write_failure(s.messages.error());
+    report_write_failure(s, s.messages.error());
     return;
   }
   s.block_counter += static_cast<int32_t>(text_blocks);
 }
 
 // The flags column of the scan table.
-std::string flags_text(int n, int mode, const spitfire::ConferenceEntry& e) {
-  if (spitfire::conferences().net_flags[n]) return "Net";
+std::string flags_text(bool net, int mode, const spitfire::ConferenceEntry& e) {
+  if (net) return "Net";
   std::string np = e.public_flag ? "/NP" : "";
   if (mode == 2) return "Yours" + np;
   if (mode == 3) return "YAll" + np;
@@ -145,10 +162,10 @@ bool write_index(BufferedFile& f, int32_t block, int n) {
   return f.write(rec.data(), rec.size());
 }
 
-void index_write_failed(int entry) {
+void index_write_failed(ScanState& s, int entry) {
   doorio::door_newline();
   door::report_text(entry);
-  state().abort = true;
+  s.abort = true;
 }
 
 // The number of the last whole header of the .PTR file, 0 when it holds none.
@@ -172,171 +189,167 @@ int32_t pointer_at_end(int32_t highest_read, int32_t start, host::File& ptr) {
   return std::min(start, last_header_number(ptr));
 }
 
-int scan_conference(int k) {
-  ScanState& s = state();
-  spitfire::ConferenceTable& table = spitfire::conferences();
-  spitfire::ConferenceEntry& e = table.entries[k];
-  const int n = k + 1;
-  const door::UserSettings& user = door::user_settings();
-  const bool with_index = !door::no_index(user);
-  const int mode = door::get_scan_mode(user, n);
-  const bool net = table.net_flags[n] != 0;
-  const char* caller = doorio::session().user_name;
-  const std::string_view caller_name(caller, strnlen(caller, sizeof doorio::session().user_name));
-  const std::string ndx_path = door::work_file(index_file_name(n));
-
-  spitfire::MessageBaseFiles base;
-  if (!spitfire::open_for_reading(n, &base)) {
-    std::string line = "* Error opening message base: " + spitfire::base_name(n);
-    door::write_log(line.c_str());
-    host::remove_file(ndx_path);
-    return 0;
+// The High column, then the conference's index files and MESSAGES.DAT for
+// its messages, and the readers placed after the last-read message.
+bool start_conference_output(ScanState& s, ConferenceScan& c) {
+  doorio::door_printf(" %5ld   ", static_cast<long>(c.entry.high_number));
+  if (s.settings.with_index) {
+    if (!c.ndx.open(c.ndx_path, host::OpenMode::kCreate))
+      return fail(s, ScanFailure::kConferenceIndexNotOpened, 16, c.ndx.error());
+    if (!c.personal.open(s.settings.work_dir + kPersonalIndex, host::OpenMode::kAppend))
+      return fail(s, ScanFailure::kPersonalIndexNotOpened, 17, c.personal.error());
   }
-  const int32_t start = e.last_read;
-  const bool has_records = spitfire::find_first_after(base.idx, start);
-  BufferedFile ndx, personal;
-  bool messages_open = false;
-  spitfire::HeaderReader headers;
-  spitfire::TextReader texts;
-  if (!has_records) {
-    doorio::door_print("     0   ");
-  } else {
-    doorio::door_printf(" %5ld   ", static_cast<long>(e.high_number));
-    if (with_index) {
-      if (!ndx.open(ndx_path, host::OpenMode::kCreate)) {
-        door::report_text(16);
-        door::fatal_error(0);
-      }
-      if (!personal.open(door::work_file(kPersonalIndex), host::OpenMode::kAppend)) {
-        door::report_text(17);
-        door::fatal_error(0);
-      }
-    }
-    if (!s.messages.open(door::work_file(kMessagesDat), host::OpenMode::kAppend)) {
-      door::report_text(18);
-      door::fatal_error(0);
-    }
-    messages_open = true;
-    headers.start(&base.ptr, base.idx.tell() * (spitfire::kHeaderRecordSize / spitfire::kIndexRecordSize));
-    texts.start(&base.dat);
+  if (!s.messages.open(s.settings.work_dir + kMessagesDat, host::OpenMode::kAppend))
+    return fail(s, ScanFailure::kMessagesNotReopened, 18, s.messages.error());
+  c.messages_open = true;
+  c.headers.start(&c.base.ptr, c.base.idx.tell() * (spitfire::kHeaderRecordSize / spitfire::kIndexRecordSize));
+  c.texts.start(&c.base.dat);
+  return true;
+}
+
+// Every 8th message taken turns the marker after the row on or off, so a
+// long conference shows that the scan is alive.
+void show_marker(int taken) {
+  if (taken % 8 != 0) return;
+  doorio::door_backspace(1);
+  doorio::door_putc(taken % 16 == 0 ? ' ' : '*');
+}
+
+void count_taken(ScanState& s, ConferenceScan& c, bool to_me) {
+  ++c.selected;
+  show_marker(c.selected);
+  ++s.packet_count;
+  const ScanSettings& settings = s.settings;
+  if (settings.max_per_packet != 0 && s.packet_count >= settings.max_per_packet) s.total_limit_hit = true;
+  if (settings.max_per_conference != 0 && c.selected >= settings.max_per_conference) c.conference_limit = true;
+  if (to_me) ++c.yours;
+}
+
+// Mail to the caller goes into PERSONAL.NDX as well, just before the
+// conference's own record.
+void write_index_records(ScanState& s, ConferenceScan& c, int32_t header_block, bool to_me) {
+  if (to_me && !write_index(c.personal, header_block, c.n)) index_write_failed(s, 20);
+  if (!s.abort && !write_index(c.ndx, header_block, c.n)) index_write_failed(s, 21);
+}
+
+// Puts one selected message into the packet; one to the caller is marked
+// received in the base first, so its status shows it.
+void take_message(ScanState& s, ConferenceScan& c, spitfire::MessageHeaderRecord& h, bool to_me) {
+  count_taken(s, c, to_me);
+  if (to_me) c.headers.mark_received(&h);
+  const int32_t header_block = s.block_counter;
+  const size_t length = c.texts.read(h, s.text, spitfire::kMaxReadText, c.rules.network);
+  // The logical number has 16 bits by the format.
+  write_message(s, h, c.n, static_cast<uint16_t>(s.packet_count), length);
+  if (s.settings.with_index && !s.abort) write_index_records(s, c, header_block, to_me);
+}
+
+// Whether the conference ends after a header: a failed write, the space
+// bar, a limit, or the session ending (stopped short of the end, the
+// conference must not count as done).
+bool stop_after_message(ScanState& s, const ConferenceScan& c) {
+  if (s.abort) return true;
+  if (space_pressed()) {
+    s.abort = true;
+    return true;
   }
+  if (s.total_limit_hit || c.conference_limit) return true;
+  if (session_ending()) {
+    s.abort = true;
+    return true;
+  }
+  return false;
+}
 
-  int selected_count = 0, yours = 0;
-  bool conference_limit = false;
-  s.total_limit_hit = false;
-  int32_t last_number = start;
-  int32_t highest_read = 0;
-  const uint16_t max_packet = user.max_per_packet;
-  const uint16_t max_conference = user.max_per_conference;
-  const bool sysop = table.caller_level >= table.sysop_level;
-
-  while (has_records) {
+void scan_headers(ScanState& s, ConferenceScan& c) {
+  for (;;) {
     spitfire::MessageHeaderRecord h;
-    if (!headers.next(&h)) break;
-    last_number = h.number;
-    if (h.number > highest_read) highest_read = h.number;
-    const bool to_me = equal_ignoring_case(caller_name, stored(h.to.text()));
-    const bool from_me = equal_ignoring_case(caller_name, stored(h.from.text()));
-    const bool deleted = h.deleted_flag != 0;
-    const bool priv = h.private_flag != 0;
-    bool selected = !priv && !deleted;
-    if (priv && !deleted && (to_me || from_me || sysop)) selected = true;
-    if (mode == 2) selected = to_me && !deleted;
-    if (mode == 3) {
-      std::string_view to = stored(h.to.text());
-      selected = !deleted && (to_me || (to.size() >= 4 && equal_ignoring_case(to.substr(0, 4), "All ")));
-    }
-    if (!door::include_own(user) && from_me) selected = false;
-    if (net && !deleted && h.echo_flag) {
-      std::string_view mark = stored(h.poster_mark.text());
-      if (mark.empty())
-        selected = true;
-      else if (caller_name.substr(0, mark.size()) == mark)
-        selected = false;
-    }
-
-    if (selected) {
-      ++selected_count;
-      if (selected_count % 8 == 0) {
-        doorio::door_backspace(1);
-        doorio::door_putc(selected_count % 16 == 0 ? ' ' : '*');
-      }
-      ++s.packet_count;
-      if (max_packet != 0 && s.packet_count >= max_packet) s.total_limit_hit = true;
-      if (to_me) {
-        ++yours;
-        headers.mark_received(&h);
-      }
-      const int32_t header_block = s.block_counter;
-      size_t length = texts.read(h, s.text, spitfire::kMaxReadText, net);
-      // The logical number has 16 bits by the format.
-      write_message(h, n, static_cast<uint16_t>(s.packet_count), s.text, length);
-      if (with_index && !s.abort) {
-        if (to_me && !write_index(personal, header_block, n)) index_write_failed(20);
-        if (!s.abort && !write_index(ndx, header_block, n)) index_write_failed(21);
-      }
-    }
-    if (max_conference != 0 && selected_count >= max_conference) conference_limit = true;
-    if (s.abort) break;
-    if (space_pressed()) {
-      s.abort = true;
-      break;
-    }
-    if (s.total_limit_hit || conference_limit) break;
-    if (session_ending()) {
-      // Stopped short of the end: the conference must not count as done.
-      s.abort = true;
-      break;
-    }
+    if (!c.headers.next(&h)) break;
+    c.last_number = h.number;
+    if (h.number > c.highest_read) c.highest_read = h.number;
+    const Selection selection = select_message(h, c.rules);
+    if (selection.taken()) take_message(s, c, h, selection.to_caller);
+    if (stop_after_message(s, c)) break;
   }
+}
 
+// Where the caller's pointer goes once the packet is taken: the last header
+// read when a limit cut the conference short, else the end of the base.
+void set_new_pointer(ScanState& s, ConferenceScan& c) {
+  if (s.total_limit_hit || c.conference_limit) {
+    c.entry.new_pointer = c.last_number;
+    s.limit_hit = true;
+  } else {
+    c.entry.new_pointer = pointer_at_end(c.highest_read, c.start, c.base.ptr);
+  }
+}
+
+// The Your and Total columns; an aborted conference shows none and keeps
+// its pointer.
+void finish_row(ScanState& s, ConferenceScan& c) {
   doorio::door_backspace(1);
   if (s.abort) {
     doorio::door_newline();
-  } else {
-    doorio::door_printf("  %3d  ", yours);
-    doorio::door_printf("  %5d", selected_count);
-    s.your_total += yours;
-    if (s.total_limit_hit || conference_limit) {
-      e.new_pointer = last_number;
-      s.limit_hit = true;
-    } else {
-      e.new_pointer = pointer_at_end(highest_read, start, base.ptr);
-    }
+    return;
   }
+  doorio::door_printf("  %3d  ", c.yours);
+  doorio::door_printf("  %5d", c.selected);
+  s.your_total += c.yours;
+  set_new_pointer(s, c);
+}
 
-  base.dat.close();
-  base.idx.close();
-  base.ptr.close();
-  if (ndx.is_open() && !ndx.close() && !s.abort) index_write_failed(21);
-  if (personal.is_open() && !personal.close() && !s.abort) index_write_failed(20);
-  if (messages_open) {
+void close_conference(ScanState& s, ConferenceScan& c) {
+  c.base.dat.close();
+  c.base.idx.close();
+  c.base.ptr.close();
+  if (c.ndx.is_open() && !c.ndx.close() && !s.abort) index_write_failed(s, 21);
+  if (c.personal.is_open() && !c.personal.close() && !s.abort) index_write_failed(s, 20);
+  if (c.messages_open) {
     // Writing the buffered tail is the last block write of the conference;
     // a failure there is reported like any short block write (once).
     bool was_ok = s.messages.ok();
-    if (!s.messages.close() && was_ok) report_write_failure(s.messages.error());
+    if (!s.messages.close() && was_ok) report_write_failure(s, s.messages.error());
   }
-  if (selected_count == 0) host::remove_file(ndx_path);
-  return selected_count;
 }
 
-void show_summary() {
-  const doorio::DoorSession& ses = doorio::session();
-  const door::UserSettings& user = door::user_settings();
+// The rest of the row of conference entry k and the messages it gives;
+// 0 when its base cannot be opened (the log says so) or on a failure.
+int scan_conference(ScanState& s, spitfire::ConferenceTable& table, int k) {
+  ConferenceScan c(s, table, k);
+  if (!spitfire::open_for_reading(c.n, &c.base)) {
+    std::string line = "* Error opening message base: " + spitfire::base_name(c.n);
+    door::write_log(line.c_str());
+    host::remove_file(c.ndx_path);
+    return 0;
+  }
+  const bool has_records = spitfire::find_first_after(c.base.idx, c.start);
+  if (!has_records)
+    doorio::door_print("     0   ");
+  else if (!start_conference_output(s, c))
+    return 0;
+  s.total_limit_hit = false;
+  if (has_records) scan_headers(s, c);
+  finish_row(s, c);
+  close_conference(s, c);
+  if (c.selected == 0) host::remove_file(c.ndx_path);
+  return c.selected;
+}
+
+void show_summary(const ScanSettings& settings) {
   doorio::door_set_color(11);
   doorio::door_print("User Name: ");
-  doorio::door_print(ses.user_name);
+  doorio::door_print(settings.caller_name.c_str());
   doorio::door_newline();
   doorio::door_print("Max Msgs : ");
-  if (user.max_per_packet == 0)
+  if (settings.max_per_packet == 0)
     doorio::door_print("Unlimited");
   else
-    doorio::door_printf("%u", static_cast<unsigned>(user.max_per_packet));
+    doorio::door_printf("%u", static_cast<unsigned>(settings.max_per_packet));
   doorio::door_newline();
   doorio::door_print("Protocol : ");
-  doorio::door_print(transfer::protocol_name());
+  doorio::door_print(settings.protocol_name.c_str());
   doorio::door_newline();
-  const char* d = user.last_packet_date;
+  const char* d = settings.last_packet_date;
   doorio::door_printf("Last QWK : %c%c-%c%c-%c%c", d[2], d[3], d[4], d[5], d[0], d[1]);
   doorio::door_newline();
   doorio::door_newline();
@@ -359,74 +372,48 @@ void show_table_head() {
   doorio::door_set_color(7);
 }
 
-}  // namespace
-
-int your_total() { return state().your_total; }
-
-void set_extras_step(ExtrasStep step) { g_extras = step; }
-
-int scan_messages() {
-  doorio::DoorSession& ses = doorio::session();
-  if (transfer::download_command()[0] == '\0' && !ses.local_mode) {
-    doorio::door_print(door::text(52));
-    doorio::door_newline();
-    return -1;
+// MESSAGES.DAT made anew with its banner block; later writes append.
+bool create_messages_dat(ScanState& s) {
+  host::File f;
+  if (!f.open(s.settings.work_dir + kMessagesDat, host::OpenMode::kCreate))
+    return fail(s, ScanFailure::kMessagesNotCreated, 4, f.error());
+  const char* banner = s.settings.network_user ? kNetworkBanner : kPlainBanner;
+  const int64_t written = f.write(banner, kBlockSize);
+  if (written != static_cast<int64_t>(kBlockSize)) {
+    // Nothing of the packet can be built without its first block.
+    return fail(s, ScanFailure::kMessagesNotCreated, 4, written < 0 ? f.error() : ENOSPC);
   }
-  doorio::door_newline();
-  doorio::door_set_key_timeout(30, 60);
-  std::unique_ptr<uint8_t[]> text(new (std::nothrow) uint8_t[spitfire::kMaxReadText]);
-  std::unique_ptr<uint8_t[]> converted(new (std::nothrow) uint8_t[kConvertedBuffer]);
-  if (!text || !converted) {
-    door::report_text(5);
-    door::print_with_numbers(door::text(34), 65536L, 0L);
-    door::fatal_error(1);
-  }
-  ScanState& s = state();
-  s.text = text.get();
-  s.converted = converted.get();
+  s.block_counter = 2;
+  return true;
+}
 
-  show_summary();
-  if (g_extras) g_extras();
-  show_table_head();
+// The row start: number, name, flags and the last-read value (loaded from
+// the base when the table has none yet).
+void show_row_start(spitfire::ConferenceTable& table, int k, int mode) {
+  const spitfire::ConferenceEntry& e = table.entries[k];
+  const int n = k + 1;
+  doorio::door_printf(" %3d ", n);
+  const char* shown = table.short_names_loaded ? e.short_name : e.name;
+  doorio::door_printf(" %-12.12s   ", shown);
+  std::string flags = flags_text(table.net_flags[n] != 0, mode, e);
+  if (e.last_read == 0) spitfire::read_last_read(k);
+  doorio::door_printf("%-9s %5ld    ", flags.c_str(), static_cast<long>(e.last_read));
+}
 
-  s.packet_count = 0;
-  s.your_total = 0;
-  s.limit_hit = false;
-  s.total_limit_hit = false;
-  int result = 0;
-  {
-    host::File f;
-    if (!f.open(door::work_file(kMessagesDat), host::OpenMode::kCreate)) {
-      door::report_text(4);
-      door::fatal_error(0);
-    }
-    const char* banner = door::user_state().network_user ? kNetworkBanner : kPlainBanner;
-    if (f.write(banner, kBlockSize) != static_cast<int64_t>(kBlockSize)) {
-      // Nothing of the packet can be built without its first block.
-      door::report_text(4);
-      door::fatal_error(0);
-    }
-    s.block_counter = 2;
-  }
-
-  s.abort = false;
-  spitfire::ConferenceTable& table = spitfire::conferences();
+// The conferences in number order, one table row each, until the space
+// bar, the end of the session, the per-packet limit or a failure.
+int scan_conferences(ScanState& s, spitfire::ConferenceTable& table) {
+  int count = 0;
   for (int k = 0; k < table.conference_count && k < spitfire::kMaxConferences; ++k) {
     if (space_pressed()) {
       s.abort = true;
       break;
     }
-    spitfire::ConferenceEntry& e = table.entries[k];
-    const int n = k + 1;
-    const int mode = door::get_scan_mode(door::user_settings(), n);
-    if (e.name[0] == '\0' || mode == 0) continue;
-    doorio::door_printf(" %3d ", n);
-    const char* shown = table.short_names_loaded ? e.short_name : e.name;
-    doorio::door_printf(" %-12.12s   ", shown);
-    std::string flags = flags_text(n, mode, e);
-    if (e.last_read == 0) spitfire::read_last_read(k);
-    doorio::door_printf("%-9s %5ld    ", flags.c_str(), static_cast<long>(e.last_read));
-    result += scan_conference(k);
+    const int mode = s.settings.scan_mode[k + 1];
+    if (table.entries[k].name[0] == '\0' || mode == 0) continue;
+    show_row_start(table, k, mode);
+    count += scan_conference(s, table, k);
+    if (s.failure != ScanFailure::kNone) break;
     bool last = s.total_limit_hit;
     doorio::door_newline();
     if (s.abort) break;
@@ -436,15 +423,73 @@ int scan_messages() {
     }
     if (last) break;
   }
+  return count;
+}
+
+ScanResult failure_result(const ScanState& s) {
+  ScanResult r;
+  r.failure = s.failure;
+  r.error = s.error;
+  return r;
+}
+
+}  // namespace
+
+ScanSettings scan_settings(const door::RunState& run, const doorio::DoorSession& session,
+                           const door::UserSettings& user, const door::UserState& state) {
+  ScanSettings s;
+  s.caller_name.assign(session.user_name, strnlen(session.user_name, sizeof session.user_name));
+  s.work_dir = run.work_dir;
+  s.local_call = session.local_mode != 0;
+  s.network_user = state.network_user;
+  s.include_own = door::include_own(user);
+  s.with_index = !door::no_index(user);
+  s.max_per_packet = user.max_per_packet;
+  s.max_per_conference = user.max_per_conference;
+  std::memcpy(s.last_packet_date, user.last_packet_date, sizeof s.last_packet_date);
+  for (int n = 1; n <= spitfire::kMaxConferences; ++n) s.scan_mode[n] = static_cast<uint8_t>(door::get_scan_mode(user, n));
+  return s;
+}
+
+ScanResult scan_messages(const ScanSettings& settings) {
+  ScanResult result;
+  if (!settings.has_download_command && !settings.local_call) {
+    doorio::door_print(door::text(52));
+    doorio::door_newline();
+    result.count = -1;
+    return result;
+  }
+  doorio::door_newline();
+  doorio::door_set_key_timeout(30, 60);
+  std::unique_ptr<uint8_t[]> text(new (std::nothrow) uint8_t[spitfire::kMaxReadText]);
+  std::unique_ptr<uint8_t[]> converted(new (std::nothrow) uint8_t[kConvertedBuffer]);
+  if (!text || !converted) {
+    door::report_text(5);
+    door::print_with_numbers(door::text(34), 65536L, 0L);
+    result.failure = ScanFailure::kOutOfMemory;
+    return result;
+  }
+  ScanState s(settings);
+  s.text = text.get();
+  s.converted = converted.get();
+
+  show_summary(settings);
+  if (settings.extras) settings.extras();
+  show_table_head();
+  if (!create_messages_dat(s)) return failure_result(s);
+
+  result.count = scan_conferences(s, spitfire::conferences());
+  if (s.failure != ScanFailure::kNone) return failure_result(s);
 
   doorio::door_newline();
-  if (s.abort) result = -1;
+  if (s.abort) result.count = -1;
+  result.yours = s.your_total;
   doorio::door_set_key_timeout(1, 5);
   s.text = nullptr;
   s.converted = nullptr;
   text.reset();
   converted.reset();
-  if (s.limit_hit && result != 0) {
+  if (s.limit_hit && result.count != 0) {
     doorio::door_set_color(12);
     doorio::door_print(door::text(53));
     doorio::door_newline();

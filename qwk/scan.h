@@ -1,22 +1,69 @@
 // The message scan: picks the caller's new messages from every selected
 // conference and writes them into WorkDir MESSAGES.DAT, with the index files.
 #pragma once
+#include <array>
 #include <cstdint>
+#include <string>
+
+#include "door/session_state.h"
+#include "door/user_settings.h"
+#include "doorio/doorio.h"
+#include "spitfire/conference_table.h"
 
 namespace qwk {
 
-// Runs the whole scan with the packet-settings summary and the scan table.
-// Returns the number of messages put into the packet, or -1 when the scan
-// was aborted (space bar, write failure, session ending) or the caller has
-// no download protocol. Sets new_pointer of every conference it finished.
-int scan_messages();
+// What the scan needs of the caller and the run, gathered once by the
+// command that asks for a packet.
+struct ScanSettings {
+  std::string caller_name;             // user_name of the session
+  std::string work_dir;                // ending in "/"
+  std::string protocol_name = "None";  // shown in the summary
+  bool has_download_command = false;   // the caller's protocol can send
+  bool local_call = false;             // no line: the packet is copied, no protocol needed
+  bool network_user = false;           // gets the network banner
+  bool include_own = true;
+  bool with_index = true;              // nnn.NDX and PERSONAL.NDX are written
+  uint16_t max_per_packet = 0;         // 0: unlimited
+  uint16_t max_per_conference = 0;     // 0: unlimited
+  char last_packet_date[6] = {};       // YYMMDD
+  std::array<uint8_t, spitfire::kMaxConferences + 1> scan_mode = {};  // by conference number
+  // The new-files and bulletin step, run between the summary and the scan
+  // table; none when nullptr.
+  void (*extras)() = nullptr;
+};
 
-// Messages addressed to the caller in the last scan.
-int your_total();
+// The settings of the caller's records. The protocol, its commands and the
+// extras step belong to the caller of the scan, which fills them in.
+ScanSettings scan_settings(const door::RunState& run, const doorio::DoorSession& session,
+                           const door::UserSettings& user, const door::UserState& state);
 
-// Hook for the new-files and bulletin step, run between the summary and the
-// scan table. Off (nullptr) by default; whoever builds that step installs it.
-using ExtrasStep = void (*)();
-void set_extras_step(ExtrasStep step);
+// Why a scan could not build the packet at all. The text-table entry has
+// been reported; the run cannot go on.
+enum class ScanFailure : uint8_t {
+  kNone,
+  kOutOfMemory,            // the text buffers (entries 5 and 34)
+  kMessagesNotCreated,     // MESSAGES.DAT or its banner block (entry 4)
+  kConferenceIndexNotOpened,  // nnn.NDX (entry 16)
+  kPersonalIndexNotOpened,    // PERSONAL.NDX (entry 17)
+  kMessagesNotReopened,    // MESSAGES.DAT for a conference's messages (entry 18)
+};
+
+struct ScanResult {
+  // Messages put into the packet, or -1 when the scan was aborted (space
+  // bar, write failure, session ending) or the caller has no download
+  // protocol.
+  int count = 0;
+  int yours = 0;  // of them addressed to the caller
+  ScanFailure failure = ScanFailure::kNone;
+  int error = 0;  // the system error of the failed file operation, 0 when none
+
+  bool failed() const { return failure != ScanFailure::kNone; }
+};
+
+// Runs the whole scan over the conference table with the packet-settings
+// summary and the scan table. Sets new_pointer of every conference it
+// finished. After a failure nothing more is shown and MESSAGES.DAT is left
+// as it is.
+ScanResult scan_messages(const ScanSettings& settings);
 
 }  // namespace qwk

@@ -20,8 +20,8 @@
 #include "doorio/doorio.h"
 #include "host/testing/le_bytes.h"
 #include "host/testing/temp_dir.h"
+#include "qwk/scan.h"
 #include "spitfire/conference_table.h"
-#include "transfer/transfer.h"
 
 namespace qwk::testing {
 
@@ -151,7 +151,6 @@ class Board {
     t.sysop_level = 100;
     t.caller_level = 10;
     t.loaded = true;
-    transfer::protocol() = transfer::ProtocolState{};
   }
 
   static void set(door::Setting s, const std::string& v) {
@@ -192,6 +191,12 @@ class Board {
     std::string lmr(4 * (kCallerRecord + 1), '\0');
     put32(lmr, 4 * kCallerRecord, static_cast<uint32_t>(last_read));
     write_all(base(n, ".LMR"), lmr);
+  }
+
+  // What the command asking for a packet hands the scan, from the records
+  // as the test left them: no protocol, no extras step.
+  static ScanSettings settings() {
+    return scan_settings(door::run_state(), doorio::session(), door::user_settings(), door::user_state());
   }
 
   std::string log() const { return read_all(home.file("PELORIN.LOG")); }
