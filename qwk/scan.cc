@@ -426,6 +426,14 @@ int scan_conferences(ScanState& s, spitfire::ConferenceTable& table) {
   return count;
 }
 
+// A limit ended a conference early: not all new mail is in this packet.
+void show_limit_notice() {
+  doorio::door_set_color(12);
+  doorio::door_print(door::text(53));
+  doorio::door_newline();
+  doorio::door_newline();
+}
+
 ScanResult failure_result(const ScanState& s) {
   ScanResult r;
   r.failure = s.failure;
@@ -489,12 +497,7 @@ ScanResult scan_messages(const ScanSettings& settings) {
   s.converted = nullptr;
   text.reset();
   converted.reset();
-  if (s.limit_hit && result.count != 0) {
-    doorio::door_set_color(12);
-    doorio::door_print(door::text(53));
-    doorio::door_newline();
-    doorio::door_newline();
-  }
+  if (s.limit_hit && result.count != 0) show_limit_notice();
   return result;
 }
 
