@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -475,6 +477,65 @@ TEST(Scan, RandomlyDamagedBasesNeverBreakThePacket) {
     }
     EXPECT_EQ(ptr_after, ptr);
   }
+}
+
+// A packet file that cannot be made (a folder of that name is in the way):
+// the scan reports its entry and says what failed and why, for the door to
+// end the run.
+TEST(Scan, PacketFileThatCannotBeMadeIsAFailure) {
+  const struct {
+    const char* file;
+    ScanFailure failure;
+    const char* entry;
+  } cases[] = {{"MESSAGES.DAT", ScanFailure::kMessagesNotCreated, "TEXT4"},
+               {"001.NDX", ScanFailure::kConferenceIndexNotOpened, "TEXT16"},
+               {"PERSONAL.NDX", ScanFailure::kPersonalIndexNotOpened, "TEXT17"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Board b;
+    b.add_conference(1, "One", {msg(1, "A", "John Doe")});
+    std::filesystem::create_directories(b.work(c.file));
+    const ScanResult r = scan_messages(Board::settings());
+    EXPECT_TRUE(r.failed());
+    EXPECT_EQ(r.failure, c.failure);
+    EXPECT_EQ(r.error, EISDIR);
+    EXPECT_NE(b.log().find(c.entry), std::string::npos) << b.log();
+    EXPECT_EQ(read_all(b.base(1, ".PTR"))[159], 0) << "no message was taken";
+  }
+}
+
+TEST(ScanSettings, FromTheCallersRecords) {
+  door::RunState run;
+  run.work_dir = "/work/";
+  doorio::DoorSession session;
+  std::strcpy(session.user_name, "Jane Roe");
+  door::UserSettings user;
+  user.option_c = 0x80;  // own messages left out, no index files
+  user.max_per_packet = 5;
+  user.max_per_conference = 7;
+  std::memcpy(user.last_packet_date, "950301", 6);
+  door::set_scan_mode(user, 1, 2);
+  door::set_scan_mode(user, 255, 3);
+  door::UserState state;
+  state.network_user = true;
+
+  const ScanSettings s = scan_settings(run, session, user, state);
+  EXPECT_EQ(s.caller_name, "Jane Roe");
+  EXPECT_EQ(s.work_dir, "/work/");
+  EXPECT_FALSE(s.local_call);
+  EXPECT_TRUE(s.network_user);
+  EXPECT_FALSE(s.include_own);
+  EXPECT_FALSE(s.with_index);
+  EXPECT_EQ(s.max_per_packet, 5);
+  EXPECT_EQ(s.max_per_conference, 7);
+  EXPECT_EQ(std::string(s.last_packet_date, 6), "950301");
+  EXPECT_EQ(s.scan_mode[1], 2);
+  EXPECT_EQ(s.scan_mode[2], 0);
+  EXPECT_EQ(s.scan_mode[255], 3);
+  // The protocol and the extras step are the asking command's to give.
+  EXPECT_FALSE(s.has_download_command);
+  EXPECT_EQ(s.protocol_name, "None");
+  EXPECT_EQ(s.extras, nullptr);
 }
 
 }  // namespace

@@ -282,5 +282,32 @@ TEST_F(MailDownloadTest, LargePacketArrivesWhole) {
   EXPECT_EQ(read_last_read(msgs_dir(home_), 1, 1), 1500);
 }
 
+// A packet file the door cannot create in its work folder (a folder of that
+// name stands there) ends the run: the text-table entry, the fatal-error
+// line with the system's error number (21, is a directory), exit code 0,
+// and nothing of the caller's pointers or settings moves.
+TEST_F(MailDownloadTest, PacketFileThatCannotBeMadeEndsTheRun) {
+  const struct {
+    const char* file;
+    const char* entry;
+  } cases[] = {
+      {"MESSAGES.DAT", "TEXT4"}, {"001.NDX", "TEXT16"}, {"PERSONAL.NDX", "TEXT17"}, {"CONTROL.DAT", "TEXT1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    fs::create_directories(work_dir(home_) + c.file);
+    auto s = start_door(home_, scaled(10));
+    ASSERT_TRUE(s->read_until(kPrompt, kWaitMs)) << s->output() << s->stderr_output();
+    ASSERT_TRUE(s->send("D;Y\r"));
+    ASSERT_TRUE(s->read_to_eof(kWaitMs));
+    const std::string out = strip_ansi(s->output());
+    EXPECT_NE(out.find(std::string(c.entry) + "\r\nFatal Error [21] - Pelorin Shut Down...\r\n"), std::string::npos)
+        << out;
+    EXPECT_EQ(s->wait_exit(kWaitMs), 0);
+    EXPECT_EQ(read_last_read(msgs_dir(home_), 1, 1), 2);
+    EXPECT_EQ(read_file(home_.home() + "USERS.PEL"), users_before_);
+    fs::remove_all(work_dir(home_) + c.file);
+  }
+}
+
 }  // namespace
 }  // namespace tests::mail
