@@ -87,23 +87,25 @@ qwk::ScanSettings packet_scan_settings() {
   return s;
 }
 
-// Out of memory ends the run with exit code 1, every other failure with 0.
-[[noreturn]] void end_run(qwk::ScanFailure failure, int error) {
+// Ends the run after a failure already reported; the system error of the
+// failed operation, when known, is the one the fatal-error line shows.
+[[noreturn]] void end_run(int exit_code, int error) {
   if (error != 0) set_last_error(error);
-  fatal_error(failure == qwk::ScanFailure::kOutOfMemory ? 1 : 0);
+  fatal_error(exit_code);
 }
 
 }  // namespace
 
 qwk::ScanResult scan_for_packet() {
   qwk::ScanResult r = qwk::scan_messages(packet_scan_settings());
-  if (r.failed()) end_run(r.failure, r.error);
+  // Out of memory ends the run with exit code 1, every other failure with 0.
+  if (r.failed()) end_run(r.failure == qwk::ScanFailure::kOutOfMemory ? 1 : 0, r.error);
   return r;
 }
 
 void write_control_file(int message_count) {
   qwk::ControlResult r = qwk::write_control(message_count);
-  if (!r.written) end_run(qwk::ScanFailure::kNone, r.error);
+  if (!r.written) end_run(0, r.error);
 }
 
 void record_download() {
