@@ -48,6 +48,7 @@ done
 build=$(cd "$build" && pwd)
 pelorin=$build/door/pelorin tool=$build/bench/bench_tool
 sampleboard=$build/tools/sampleboard/sampleboard pelzip=$build/tools/pelzip/pelzip
+command -v unzip >/dev/null || { echo "needs unzip" >&2; exit 1; }
 for p in "$pelorin" "$tool" "$sampleboard" "$pelzip"; do
   [ -x "$p" ] || { echo "no $p: build pelorin bench_tool sampleboard pelzip first" >&2; exit 1; }
 done
@@ -74,6 +75,9 @@ secs() { cut -d' ' -f1 <<<"$1"; }
 peak() { cut -d' ' -f2 <<<"$1"; }
 ok() { [ "$(cut -d' ' -f3 <<<"$1")" = 0 ] || { echo "a run failed: $2" >&2; exit 1; }; }
 
+# pelzip -x refuses archives that unpack to more than 64 MiB: a big packet is
+# read with unzip.
+unpack() { unzip -q -o "$1" -d "$2"; }
 set_packer() { sed -i "s|^PACK1QWK=.*|PACK1QWK=$2|" "$1/PELORIN.CNF"; }
 
 # A board of $2 messages in 255 conferences at $1: the caller (Joe Caller,
@@ -123,7 +127,7 @@ packet_md5() {
   door_event "$b" >/dev/null
   set_packer "$b/home" true
   mkdir -p "$b/packet"
-  "$pelzip" -x "$b/home/local/SAMPLE.QWK" "$b/packet" 2>/dev/null
+  unpack "$b/home/local/SAMPLE.QWK" "$b/packet"
   local ndx
   ndx=$(cd "$b/packet" && ls | grep -i '\.ndx$' | sort | xargs md5sum | md5sum | cut -d' ' -f1)
   printf '  packet: MESSAGES.DAT md5 %s (%d bytes); %d NDX files, md5 of their md5sum list %s\n' \
@@ -296,7 +300,7 @@ pack() {
   rm -f "$b"/home/local/*
   door_event "$b" >/dev/null
   rm -rf "$b/files" && mkdir -p "$b/files"
-  "$pelzip" -x "$b/home/local/SAMPLE.QWK" "$b/files" 2>/dev/null
+  unpack "$b/home/local/SAMPLE.QWK" "$b/files"
   for i in $(seq "$runs"); do
     "$tool" reset "$b/board/msgs" 1 >/dev/null
     rm -f "$b"/home/local/* "$b/alone.qwk"
