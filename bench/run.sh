@@ -139,7 +139,7 @@ packet_md5() {
 
 # --- system calls ---------------------------------------------------------
 # Total calls (and futex calls) of one traced run, from strace -c -f.
-calls() { awk '$NF == "total" { t = $(NF-2) } $NF == "futex" { f = $4 } END { print t + 0, f + 0 }' "$1"; }
+calls() { awk '$NF == "total" { t = $4 } $NF == "futex" { f = $4 } END { print t + 0, f + 0 }' "$1"; }
 remote() {  # $1 board, $2 strace output, the rest dialog steps after the first prompt
   local b=$1 out=$2; shift 2
   (cd "$b/home" && "$tool" dialog 'expect:Command? ' "$@" 'send:Q\r' -- \
