@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "door/config.h"
-#include "door/session_state.h"
+#include "session/config.h"
+#include "session/session_state.h"
 #include "doorio/doorio.h"
 #include "spitfire/conference_table.h"
 

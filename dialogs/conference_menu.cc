@@ -6,10 +6,10 @@
 #include <string>
 
 #include "dialogs/answer.h"
-#include "door/config.h"
-#include "door/report.h"
-#include "door/session_state.h"
-#include "door/user_settings.h"
+#include "session/config.h"
+#include "session/report.h"
+#include "session/session_state.h"
+#include "session/user_settings.h"
 #include "doorio/doorio.h"
 #include "host/file.h"
 #include "spitfire/conference_table.h"

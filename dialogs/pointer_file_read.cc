@@ -3,9 +3,9 @@
 
 #include "dialogs/pointer_file.h"
 #include "dialogs/pointers.h"
-#include "door/config.h"
-#include "door/report.h"
-#include "door/session_state.h"
+#include "session/config.h"
+#include "session/report.h"
+#include "session/session_state.h"
 #include "host/file.h"
 #include "spitfire/bytes.h"
 #include "spitfire/conference_table.h"

@@ -1,6 +1,6 @@
 #include "dialogs/pointers.h"
 
-#include "door/user_settings.h"
+#include "session/user_settings.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/message_base.h"
 

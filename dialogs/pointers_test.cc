@@ -8,10 +8,10 @@
 #include <string>
 
 #include "dialogs/pointer_file.h"
-#include "door/config.h"
-#include "door/session_state.h"
-#include "door/text_table.h"
-#include "door/user_settings.h"
+#include "session/config.h"
+#include "session/session_state.h"
+#include "session/text_table.h"
+#include "session/user_settings.h"
 #include "doorio/doorio.h"
 #include "host/testing/le_bytes.h"
 #include "host/testing/temp_dir.h"

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "dialogs/answer.h"
-#include "door/config.h"
-#include "door/session_state.h"
-#include "door/user_settings.h"
+#include "session/config.h"
+#include "session/session_state.h"
+#include "session/user_settings.h"
 #include "doorio/doorio.h"
 #include "transfer/transfer.h"
 

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "door/check.h"
-#include "door/session_state.h"
+#include "session/session_state.h"
 #include "host/terminal_text.h"
 
 namespace door {

@@ -5,9 +5,9 @@
 
 #include "dialogs/conference_menu.h"
 #include "dialogs/user_config_menu.h"
-#include "door/config.h"
-#include "door/report.h"
-#include "door/session_state.h"
+#include "session/config.h"
+#include "session/report.h"
+#include "session/session_state.h"
 #include "door/startup.h"
 #include "doorio/doorio.h"
 

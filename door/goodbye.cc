@@ -2,11 +2,11 @@
 // and the hang-up.
 #include <string>
 
-#include "door/config.h"
-#include "door/session_state.h"
+#include "session/config.h"
+#include "session/session_state.h"
 #include "door/startup.h"
-#include "door/text_format.h"
-#include "door/text_table.h"
+#include "session/text_format.h"
+#include "session/text_table.h"
 #include "doorio/doorio.h"
 #include "host/clock.h"
 

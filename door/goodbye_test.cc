@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "door/config.h"
-#include "door/session_state.h"
+#include "session/config.h"
+#include "session/session_state.h"
 #include "door/startup.h"
 #include "doorio/doorio.h"
 #include "doorio/test_fixture.h"

@@ -5,10 +5,10 @@
 
 #include "door/command_line.h"
 #include "door/command_loop.h"
-#include "door/report.h"
-#include "door/session_state.h"
+#include "session/report.h"
+#include "session/session_state.h"
 #include "door/startup.h"
-#include "door/user_settings.h"
+#include "session/user_settings.h"
 #include "doorio/doorio.h"
 #include "host/file.h"
 #include "spitfire/conference_table.h"

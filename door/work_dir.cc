@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <optional>
 
-#include "door/config.h"
-#include "door/report.h"
-#include "door/session_state.h"
+#include "session/config.h"
+#include "session/report.h"
+#include "session/session_state.h"
 #include "doorio/doorio.h"
 #include "host/dir_lock.h"
 #include "host/file_copy.h"

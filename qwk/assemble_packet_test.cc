@@ -11,7 +11,7 @@
 #include "host/process.h"
 #include "host/screen.h"
 #include "host/testing/file_time.h"
-#include "door/run_program.h"
+#include "session/run_program.h"
 #include "qwk/packet.h"
 #include "qwk/packet_files.h"
 #include "qwk/test_board.h"

@@ -2,11 +2,11 @@
 #include <cstring>
 #include <string>
 
-#include "door/config.h"
-#include "door/report.h"
-#include "door/session_state.h"
-#include "door/text_table.h"
-#include "door/user_settings.h"
+#include "session/config.h"
+#include "session/report.h"
+#include "session/session_state.h"
+#include "session/text_table.h"
+#include "session/user_settings.h"
 #include "doorio/doorio.h"
 #include "host/file.h"
 #include "qwk/packet.h"

@@ -10,11 +10,11 @@
 #include <string>
 #include <string_view>
 
-#include "door/report.h"
-#include "door/session_state.h"
-#include "door/text_format.h"
-#include "door/text_table.h"
-#include "door/user_settings.h"
+#include "session/report.h"
+#include "session/session_state.h"
+#include "session/text_format.h"
+#include "session/text_table.h"
+#include "session/user_settings.h"
 #include "doorio/doorio.h"
 #include "host/fs.h"
 #include "qwk/buffered_file.h"

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "door/session_state.h"
-#include "door/user_settings.h"
+#include "session/session_state.h"
+#include "session/user_settings.h"
 #include "doorio/doorio.h"
 #include "spitfire/conference_table.h"
 

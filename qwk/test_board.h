@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "door/config.h"
-#include "door/report.h"
-#include "door/session_state.h"
-#include "door/text_table.h"
-#include "door/user_settings.h"
+#include "session/config.h"
+#include "session/report.h"
+#include "session/session_state.h"
+#include "session/text_table.h"
+#include "session/user_settings.h"
 #include "doorio/doorio.h"
 #include "host/testing/le_bytes.h"
 #include "host/testing/temp_dir.h"

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "door/session_state.h"
+#include "session/session_state.h"
 #include "host/process.h"
 #include "reply/post_replies.h"
 #include "reply/reply_test_board.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "door/config.h"
-#include "door/user_settings.h"
+#include "session/config.h"
+#include "session/user_settings.h"
 #include "doorio/doorio.h"
 #include "qwk/qwk_header.h"
 #include "reply/post_replies.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "door/config.h"
-#include "door/user_settings.h"
+#include "session/config.h"
+#include "session/user_settings.h"
 #include "host/screen.h"
 #include "reply/post_replies.h"
 #include "reply/reply_test_board.h"

@@ -5,12 +5,12 @@
 #include <new>
 #include <string>
 
-#include "door/config.h"
-#include "door/report.h"
-#include "door/session_state.h"
-#include "door/text_format.h"
-#include "door/text_table.h"
-#include "door/user_settings.h"
+#include "session/config.h"
+#include "session/report.h"
+#include "session/session_state.h"
+#include "session/text_format.h"
+#include "session/text_table.h"
+#include "session/user_settings.h"
 #include "doorio/doorio.h"
 #include "host/file.h"
 #include "host/fs.h"

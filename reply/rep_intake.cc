@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "door/config.h"
-#include "door/report.h"
-#include "door/run_program.h"
-#include "door/session_state.h"
-#include "door/user_settings.h"
+#include "session/config.h"
+#include "session/report.h"
+#include "session/run_program.h"
+#include "session/session_state.h"
+#include "session/user_settings.h"
 #include "doorio/doorio.h"
 #include "host/file.h"
 #include "host/screen.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "door/config.h"
+#include "session/config.h"
 #include "host/fs.h"
 #include "reply/crc32.h"
 #include "reply/post_replies.h"

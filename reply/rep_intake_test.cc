@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "door/config.h"
-#include "door/run_program.h"
-#include "door/user_settings.h"
+#include "session/config.h"
+#include "session/run_program.h"
+#include "session/user_settings.h"
 #include "host/screen.h"
 #include "reply/crc32.h"
 #include "reply/post_replies.h"

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "door/run_program.h"
-#include "door/session_state.h"
-#include "door/user_settings.h"
+#include "session/run_program.h"
+#include "session/session_state.h"
+#include "session/user_settings.h"
 #include "doorio/doorio.h"
 #include "host/fs.h"
 #include "host/path.h"

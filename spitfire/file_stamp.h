@@ -5,7 +5,7 @@
 #pragma once
 #include <string>
 
-#include "door/user_settings.h"
+#include "session/user_settings.h"
 
 namespace spitfire {
 

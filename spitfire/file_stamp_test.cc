@@ -6,7 +6,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "door/user_settings.h"
+#include "session/user_settings.h"
 #include "host/testing/file_time.h"
 #include "host/testing/temp_dir.h"
 #include "spitfire/file_stamp.h"

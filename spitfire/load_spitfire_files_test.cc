@@ -6,9 +6,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "door/config.h"
-#include "door/report.h"
-#include "door/session_state.h"
+#include "session/config.h"
+#include "session/report.h"
+#include "session/session_state.h"
 #include "doorio/doorio.h"
 #include "host/clock.h"
 #include "spitfire/conference_table.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "door/report.h"
+#include "session/report.h"
 #include "doorio/doorio.h"
 #include "host/clock.h"
 #include "host/fs.h"

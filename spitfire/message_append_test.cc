@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "door/session_state.h"
+#include "session/session_state.h"
 #include "doorio/doorio.h"
 #include "host/fs.h"
 #include "host/write_fault.h"

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <string>
 
-#include "door/report.h"
-#include "door/text_table.h"
+#include "session/report.h"
+#include "session/text_table.h"
 #include "doorio/doorio.h"
 #include "host/fs.h"
 #include "spitfire/bytes.h"

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "door/report.h"
-#include "door/run_program.h"
-#include "door/session_state.h"
-#include "door/text_table.h"
-#include "door/user_settings.h"
+#include "session/report.h"
+#include "session/run_program.h"
+#include "session/session_state.h"
+#include "session/text_table.h"
+#include "session/user_settings.h"
 #include "doorio/doorio.h"
 #include "host/file.h"
 #include "host/fs.h"

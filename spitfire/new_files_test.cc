@@ -9,8 +9,8 @@
 #include <ctime>
 #include <filesystem>
 
-#include "door/session_state.h"
-#include "door/user_settings.h"
+#include "session/session_state.h"
+#include "session/user_settings.h"
 #include "doorio/doorio.h"
 #include "host/testing/file_time.h"
 #include "spitfire/conference_table.h"

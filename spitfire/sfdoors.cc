@@ -1,7 +1,7 @@
 // SFDOORS.DAT: the values Spitfire leaves for doors, one per line.
 #include <cstring>
 
-#include "door/report.h"
+#include "session/report.h"
 #include "host/file.h"
 #include "spitfire/spitfire_files.h"
 

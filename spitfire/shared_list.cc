@@ -1,6 +1,6 @@
 // Work copies of list files that other nodes share.
-#include "door/run_program.h"
-#include "door/session_state.h"
+#include "session/run_program.h"
+#include "session/session_state.h"
 #include "host/fs.h"
 #include "spitfire/spitfire_files.h"
 

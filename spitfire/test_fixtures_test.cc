@@ -5,10 +5,10 @@
 
 #include <filesystem>
 
-#include "door/config.h"
-#include "door/report.h"
-#include "door/session_state.h"
-#include "door/text_table.h"
+#include "session/config.h"
+#include "session/report.h"
+#include "session/session_state.h"
+#include "session/text_table.h"
 #include "doorio/doorio.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/message_base.h"

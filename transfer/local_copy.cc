@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 
-#include "door/config.h"
-#include "door/report.h"
-#include "door/run_program.h"
-#include "door/session_state.h"
-#include "door/text_table.h"
+#include "session/config.h"
+#include "session/report.h"
+#include "session/run_program.h"
+#include "session/session_state.h"
+#include "session/text_table.h"
 #include "doorio/doorio.h"
 #include "host/fs.h"
 #include "host/path.h"

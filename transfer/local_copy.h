@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "door/run_program.h"
+#include "session/run_program.h"
 
 namespace transfer {
 

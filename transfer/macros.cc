@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "door/config.h"
-#include "door/session_state.h"
+#include "session/config.h"
+#include "session/session_state.h"
 #include "doorio/doorio.h"
 #include "transfer/transfer.h"
 

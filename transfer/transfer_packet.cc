@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "door/config.h"
-#include "door/report.h"
-#include "door/run_program.h"
-#include "door/session_state.h"
-#include "door/text_format.h"
-#include "door/text_table.h"
+#include "session/config.h"
+#include "session/report.h"
+#include "session/run_program.h"
+#include "session/session_state.h"
+#include "session/text_format.h"
+#include "session/text_table.h"
 #include "doorio/doorio.h"
 #include "host/screen.h"
 #include "transfer/local_copy.h"

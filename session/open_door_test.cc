@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "door/config.h"
-#include "door/report.h"
-#include "door/run_program.h"
-#include "door/session_state.h"
+#include "session/config.h"
+#include "session/report.h"
+#include "session/run_program.h"
+#include "session/session_state.h"
 #include "doorio/doorio.h"
 #include "doorio/test_fixture.h"
 #include "host/screen.h"

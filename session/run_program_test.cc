@@ -1,4 +1,4 @@
-#include "door/run_program.h"
+#include "session/run_program.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "door/config.h"
-#include "door/session_state.h"
+#include "session/config.h"
+#include "session/session_state.h"
 #include "doorio/doorio.h"
 #include "host/process.h"
 #include "host/write_fault.h"

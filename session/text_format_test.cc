@@ -1,4 +1,4 @@
-#include "door/text_format.h"
+#include "session/text_format.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "door/report.h"
+#include "session/report.h"
 
 #include <unistd.h>
 
@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "door/config.h"
-#include "door/session_state.h"
-#include "door/text_line.h"
+#include "session/config.h"
+#include "session/session_state.h"
+#include "session/text_line.h"
 #include "doorio/doorio.h"
 #include "host/clock.h"
 #include "host/console.h"

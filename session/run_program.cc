@@ -1,4 +1,4 @@
-#include "door/run_program.h"
+#include "session/run_program.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "door/config.h"
-#include "door/report.h"
-#include "door/session_state.h"
+#include "session/config.h"
+#include "session/report.h"
+#include "session/session_state.h"
 #include "doorio/doorio.h"
 #include "host/clock.h"
 #include "host/console.h"

@@ -1,4 +1,4 @@
-#include "door/user_settings.h"
+#include "session/user_settings.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -9,8 +9,8 @@
 #include <set>
 #include <string>
 
-#include "door/config.h"
-#include "door/session_state.h"
+#include "session/config.h"
+#include "session/session_state.h"
 #include "doorio/doorio.h"
 #include "host/testing/temp_dir.h"
 #include "spitfire/conference_table.h"

@@ -1,4 +1,4 @@
-#include "door/config.h"
+#include "session/config.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "door/config.h"
-#include "door/text_table.h"
+#include "session/config.h"
+#include "session/text_table.h"
 
 namespace door {
 namespace {

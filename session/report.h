@@ -46,5 +46,5 @@ bool file_exists(const std::string& path);
 
 }  // namespace door
 
-#include "door/text_table.h"
+#include "session/text_table.h"
 inline void door::report_text(int n) { report_error(text(n)); }

@@ -1,11 +1,11 @@
-#include "door/report.h"
+#include "session/report.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "door/config.h"
-#include "door/session_state.h"
+#include "session/config.h"
+#include "session/session_state.h"
 #include "host/clock.h"
 #include "host/testing/temp_dir.h"
 

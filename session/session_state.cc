@@ -1,4 +1,4 @@
-#include "door/session_state.h"
+#include "session/session_state.h"
 
 #include "host/fs.h"
 #include "host/path.h"

@@ -1,10 +1,10 @@
-#include "door/text_table.h"
+#include "session/text_table.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "door/report.h"
+#include "session/report.h"
 #include "host/file.h"
 #include "host/testing/temp_dir.h"
 

@@ -1,9 +1,9 @@
-#include "door/text_table.h"
+#include "session/text_table.h"
 
 #include <array>
 #include <string>
 
-#include "door/report.h"
+#include "session/report.h"
 #include "host/file.h"
 
 namespace door {

@@ -1,12 +1,12 @@
-#include "door/config.h"
+#include "session/config.h"
 
 #include <cctype>
 #include <cstring>
 #include <string_view>
 
-#include "door/report.h"
-#include "door/text_line.h"
-#include "door/text_table.h"
+#include "session/report.h"
+#include "session/text_line.h"
+#include "session/text_table.h"
 #include "doorio/doorio.h"
 #include "host/file.h"
 

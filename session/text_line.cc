@@ -1,4 +1,4 @@
-#include "door/text_line.h"
+#include "session/text_line.h"
 
 namespace door {
 

@@ -1,4 +1,4 @@
-#include "door/user_settings.h"
+#include "session/user_settings.h"
 
 #include <cctype>
 #include <cerrno>
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "door/config.h"
-#include "door/report.h"
-#include "door/session_state.h"
-#include "door/text_table.h"
+#include "session/config.h"
+#include "session/report.h"
+#include "session/session_state.h"
+#include "session/text_table.h"
 #include "doorio/doorio.h"
 #include "host/bytes.h"
 #include "host/file.h"
