@@ -14,14 +14,14 @@ namespace bench {
 // Home and work folders in home, the configuration (BBSID BENCH, the log in
 // home) and a local caller, "Bench Caller", record 1, at 03:15 on 12/20/26.
 inline void set_door_state(const std::string& home) {
-  door::RunState& rs = door::run_state();
+  session::RunState& rs = session::run_state();
   rs.home_dir = home;
   rs.work_dir = home + "work/";
-  door::DoorConfig& c = door::config();
-  door::config_defaults(c);
+  session::DoorConfig& c = session::config();
+  session::config_defaults(c);
   c.loaded = true;
-  std::snprintf(c.setting[door::kBbsId], door::kSettingSize, "BENCH");
-  std::snprintf(c.setting[door::kLog], door::kSettingSize, "%sPELORIN.LOG", home.c_str());
+  std::snprintf(c.setting[session::kBbsId], session::kSettingSize, "BENCH");
+  std::snprintf(c.setting[session::kLog], session::kSettingSize, "%sPELORIN.LOG", home.c_str());
   doorio::DoorSession& s = doorio::session();
   std::strcpy(s.user_name, "Bench Caller");
   s.record_number = 1;

@@ -127,10 +127,10 @@ std::string message_file() {
 // The child: the door's state pointing at home, then one post_replies.
 int run(const std::string& home, bool multi_node) {
   bench::set_door_state(home);
-  door::run_state().multi_node = multi_node;
-  door::load_text_table_from("/dev/null");
-  door::set_caller_log_path(home + "CALLERS.TMP");
-  door::user_settings() = door::UserSettings{};
+  session::run_state().multi_node = multi_node;
+  session::load_text_table_from("/dev/null");
+  session::set_caller_log_path(home + "CALLERS.TMP");
+  session::user_settings() = session::UserSettings{};
   spitfire::ConferenceTable& t = bench::set_conferences(home, 1);
   std::snprintf(t.entries[0].name, sizeof t.entries[0].name, "General");
 

@@ -37,7 +37,7 @@ using ForcedFlags = std::array<bool, 256>;
 // FORCED: comma-separated numbers; items that are not 1 to 255 are ignored.
 ForcedFlags read_forced() {
   ForcedFlags flags{};
-  const char* p = door::setting(door::kForced);
+  const char* p = session::setting(session::kForced);
   while (*p) {
     while (*p == ' ' || *p == '\t') ++p;
     int64_t v = 0;
@@ -77,7 +77,7 @@ Marker scan_marker(int mode) {
   }
 }
 
-Marker marker_of(int n) { return scan_marker(door::get_scan_mode(door::user_settings(), n)); }
+Marker marker_of(int n) { return scan_marker(session::get_scan_mode(session::user_settings(), n)); }
 
 bool colour_on() { return doorio::session().color != 0; }
 
@@ -154,8 +154,8 @@ void conference_dialog(int n, bool forced) {
   char answer = word ? doorio::token()[0] : 0;
   // A conference the sysop requires cannot be switched off or narrowed.
   if (forced && (answer == 'N' || answer == 'O')) answer = 0;
-  door::UserSettings& u = door::user_settings();
-  int mode = door::get_scan_mode(u, n);
+  session::UserSettings& u = session::user_settings();
+  int mode = session::get_scan_mode(u, n);
   switch (answer) {
     case 'A': mode = 1; break;
     case 'N': mode = 0; break;
@@ -163,7 +163,7 @@ void conference_dialog(int n, bool forced) {
     case 'Y': mode = 3; break;
     default: break;
   }
-  door::set_scan_mode(u, n, mode);
+  session::set_scan_mode(u, n, mode);
   if (mode == 0) return;
 
   spitfire::read_last_read(n - 1);
@@ -208,8 +208,8 @@ void copy_queue() {
   door_print(" Copying Spitfire Queue...");
   host::File users;
   if (!users.open(spitfire::main_file("SFUSERS.DAT"), host::OpenMode::kRead)) {
-    door::report_text(3);
-    door::fatal_error(0);
+    session::report_text(3);
+    session::fatal_error(0);
   }
   uint8_t record[spitfire::kUserRecordSize] = {};
   const bool have = users.seek(static_cast<int64_t>(doorio::session().record_number) * spitfire::kUserRecordSize) &&
@@ -217,24 +217,24 @@ void copy_queue() {
   users.close();
   // Without the caller's whole record there is no queue to copy.
   if (have) {
-    door::UserSettings& u = door::user_settings();
+    session::UserSettings& u = session::user_settings();
     for (int n = 1; n <= conference_count(); ++n) {
       const bool queued = (record[kQueueOffset + n / 8] >> (n % 8)) & 1;
-      const int mode = door::get_scan_mode(u, n);
-      door::set_scan_mode(u, n, queued ? (mode | 1) : 0);
+      const int mode = session::get_scan_mode(u, n);
+      session::set_scan_mode(u, n, queued ? (mode | 1) : 0);
     }
   }
   doorio::door_backspace(25);
 }
 
 void reset_all(const ForcedFlags& forced) {
-  door::UserSettings& u = door::user_settings();
-  for (int n = 1; n <= conference_count(); ++n) door::set_scan_mode(u, n, is_forced(forced, n) ? 3 : 0);
+  session::UserSettings& u = session::user_settings();
+  for (int n = 1; n <= conference_count(); ++n) session::set_scan_mode(u, n, is_forced(forced, n) ? 3 : 0);
 }
 
 void set_all() {
-  door::UserSettings& u = door::user_settings();
-  for (int n = 1; n <= conference_count(); ++n) door::set_scan_mode(u, n, door::get_scan_mode(u, n) | 1);
+  session::UserSettings& u = session::user_settings();
+  for (int n = 1; n <= conference_count(); ++n) session::set_scan_mode(u, n, session::get_scan_mode(u, n) | 1);
 }
 
 }  // namespace
@@ -277,7 +277,7 @@ void conference_menu() {
     bool word = doorio::door_next_token();
     const bool typed_ahead = word;
     if (!typed_ahead) {
-      doorio::door_print_list(door::kProductTag, "Select Confs Command? ", nullptr);
+      doorio::door_print_list(session::kProductTag, "Select Confs Command? ", nullptr);
       door_set_color(3);
       doorio::door_get_line();
       word = doorio::door_next_token();
@@ -317,7 +317,7 @@ void conference_menu() {
           }
           break;
         case '?':
-          doorio::door_show_file(door::home_file("PELHELP.SEL").c_str());
+          doorio::door_show_file(session::home_file("PELHELP.SEL").c_str());
           doorio::door_press_enter();
           redraw = true;
           break;

@@ -20,7 +20,7 @@ class ConferenceMenu : public testing::DialogTest {
   void make_board(int count, const std::vector<std::pair<int, std::string>>& names = {}) {
     spitfire::ConferenceTable& t = spitfire::conferences();
     for (spitfire::ConferenceEntry& e : t.entries) e = spitfire::ConferenceEntry{};
-    door::user_settings() = door::UserSettings{};
+    session::user_settings() = session::UserSettings{};
     t.conference_count = static_cast<uint8_t>(count);
     for (int n = 1; n <= count; ++n) std::snprintf(t.entries[n - 1].name, 41, "Conf %d", n);
     for (const auto& [n, name] : names) std::snprintf(t.entries[n - 1].name, 41, "%s", name.c_str());
@@ -40,8 +40,8 @@ class ConferenceMenu : public testing::DialogTest {
     std::snprintf(name, sizeof name, "msgs/SFMSG%02d.LMR", n);
     return testing::get32(home_.read(name), 4 * testing::kCallerRecord);
   }
-  int mode(int n) { return door::get_scan_mode(door::user_settings(), n); }
-  void set_mode(int n, int m) { door::set_scan_mode(door::user_settings(), n, m); }
+  int mode(int n) { return session::get_scan_mode(session::user_settings(), n); }
+  void set_mode(int n, int m) { session::set_scan_mode(session::user_settings(), n, m); }
   std::string run(const std::string& keys) {
     type(keys);
     conference_menu();
@@ -178,7 +178,7 @@ TEST_F(ConferenceMenu, GroupCommands) {
 
   // Without SFUSERS.DAT the copy is a fatal error (exit code 0).
   std::filesystem::remove(home_.file("main/SFUSERS.DAT"));
-  door::set_exit_function([](int code) { throw code; });
+  session::set_exit_function([](int code) { throw code; });
   type("C\r");
   int code = -1;
   try {
@@ -186,7 +186,7 @@ TEST_F(ConferenceMenu, GroupCommands) {
   } catch (int c) {
     code = c;
   }
-  door::set_exit_function(nullptr);
+  session::set_exit_function(nullptr);
   EXPECT_EQ(code, 0);
   EXPECT_NE(home_.read("PEL.LOG").find("TEXT3"), std::string::npos);
   EXPECT_EQ(mode(4), 1);

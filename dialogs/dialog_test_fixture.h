@@ -48,14 +48,14 @@ class DialogTest : public ::testing::Test {
     std::filesystem::create_directories(home_.file("main"));
     std::filesystem::create_directories(home_.file("msgs"));
     std::string table;
-    for (int i = 0; i < door::kTextCount; ++i) table += "TEXT" + std::to_string(i) + "\r\n";
+    for (int i = 0; i < session::kTextCount; ++i) table += "TEXT" + std::to_string(i) + "\r\n";
     home_.write("PELTEXT.DAT", table);
-    ASSERT_TRUE(door::load_text_table_from(home_.file("PELTEXT.DAT").c_str()));
+    ASSERT_TRUE(session::load_text_table_from(home_.file("PELTEXT.DAT").c_str()));
     configure("");
-    door::run_state() = door::RunState{};
-    door::run_state().home_dir = home_.path();
-    door::run_state().work_dir = home_.file("work/");
-    door::user_settings() = door::UserSettings{};
+    session::run_state() = session::RunState{};
+    session::run_state().home_dir = home_.path();
+    session::run_state().work_dir = home_.file("work/");
+    session::user_settings() = session::UserSettings{};
     transfer::protocol() = transfer::ProtocolState{};
     spitfire::ConferenceTable& t = spitfire::conferences();
     t = spitfire::ConferenceTable{};
@@ -69,14 +69,14 @@ class DialogTest : public ::testing::Test {
     doorio::door_use_line_for_testing(nullptr);
     doorio::door_set_service_thread(true);
     host::set_clock(nullptr);
-    door::config_defaults(door::config());
+    session::config_defaults(session::config());
   }
 
   // BBSID MYBBS, LOG in HomeDir, plus the lines given.
   void configure(const std::string& extra) {
-    door::config_defaults(door::config());
-    door::parse_config_text(door::config(), "BBSID=MYBBS\nLOG=" + home_.file("PEL.LOG") + "\n" + extra);
-    door::config().loaded = true;
+    session::config_defaults(session::config());
+    session::parse_config_text(session::config(), "BBSID=MYBBS\nLOG=" + home_.file("PEL.LOG") + "\n" + extra);
+    session::config().loaded = true;
   }
 
   // Opens the door for JOHN CALLER (record 2) on COM1; colour adds GR and ANSI.
@@ -98,8 +98,8 @@ class DialogTest : public ::testing::Test {
     std::string text;
     for (const std::string& l : lines) text += l + "\r\n";
     home_.write("DOOR.SYS", text);
-    door::run_state().drop_path = home_.file("DOOR.SYS");
-    ASSERT_EQ(doorio::door_open(door::run_state().drop_path.c_str()), 0);
+    session::run_state().drop_path = home_.file("DOOR.SYS");
+    ASSERT_EQ(doorio::door_open(session::run_state().drop_path.c_str()), 0);
     seen();
   }
 

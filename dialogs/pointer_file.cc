@@ -21,11 +21,11 @@ void write_pointer_file() {
     for (int i = 0; i < 4; ++i) bytes += static_cast<char>((v >> (8 * i)) & 0xFF);
   }
   host::File f;
-  if (!f.open(door::work_file(std::string(door::setting(door::kBbsId)) + ".PNT"), host::OpenMode::kCreate)) {
-    door::report_text(6);
+  if (!f.open(session::work_file(std::string(session::setting(session::kBbsId)) + ".PNT"), host::OpenMode::kCreate)) {
+    session::report_text(6);
     return;
   }
-  if (!f.write_all(bytes)) door::report_text(6);
+  if (!f.write_all(bytes)) session::report_text(6);
 }
 
 }  // namespace dialogs

@@ -25,8 +25,8 @@ void read_pointer_file() {
   }
 
   host::File file;
-  if (!file.open(door::work_file(std::string(door::setting(door::kBbsId)) + ".PNT"), host::OpenMode::kRead)) {
-    door::report_text(7);
+  if (!file.open(session::work_file(std::string(session::setting(session::kBbsId)) + ".PNT"), host::OpenMode::kRead)) {
+    session::report_text(7);
     return;
   }
   // Values past the table's end are ignored; a trailing piece of less than

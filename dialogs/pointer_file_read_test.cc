@@ -24,18 +24,18 @@ using host::testing::le32;
 class PointerFileReadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    door::config() = door::DoorConfig();
-    door::config_defaults(door::config());
-    std::snprintf(door::config().setting[door::kBbsId], door::kSettingSize, "MYBBS");
-    door::config().setting[door::kLog][0] = '\0';
+    session::config() = session::DoorConfig();
+    session::config_defaults(session::config());
+    std::snprintf(session::config().setting[session::kBbsId], session::kSettingSize, "MYBBS");
+    session::config().setting[session::kLog][0] = '\0';
     std::filesystem::create_directories(dir.path() + "work");
-    door::run_state() = door::RunState();
-    door::run_state().work_dir = dir.path() + "work/";
+    session::run_state() = session::RunState();
+    session::run_state().work_dir = dir.path() + "work/";
     std::string texts;
-    for (int i = 0; i < door::kTextCount; ++i) texts += "TEXT" + std::to_string(i) + "\r\n";
+    for (int i = 0; i < session::kTextCount; ++i) texts += "TEXT" + std::to_string(i) + "\r\n";
     dir.write("PELTEXT.DAT", texts);
-    door::load_text_table_from(dir.file("PELTEXT.DAT").c_str());
-    door::set_caller_log_path(dir.file("CALLERS.TMP"));
+    session::load_text_table_from(dir.file("PELTEXT.DAT").c_str());
+    session::set_caller_log_path(dir.file("CALLERS.TMP"));
     doorio::session() = doorio::DoorSession();
     doorio::session().record_number = 1;
 

@@ -8,12 +8,12 @@ namespace dialogs {
 
 void save_pointers(bool all) {
   spitfire::ConferenceTable& table = spitfire::conferences();
-  const door::UserSettings& user = door::user_settings();
+  const session::UserSettings& user = session::user_settings();
   for (int k = 0; k < table.conference_count && k < spitfire::kMaxConferences; ++k) {
     spitfire::ConferenceEntry& e = table.entries[k];
     const int n = k + 1;
     if (e.name[0] == '\0') continue;
-    if (!all && door::get_scan_mode(user, n) == 0) continue;
+    if (!all && session::get_scan_mode(user, n) == 0) continue;
     if (e.new_pointer <= 0) continue;
     spitfire::write_last_read(n, e.new_pointer);
     e.last_read = e.new_pointer;

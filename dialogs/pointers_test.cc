@@ -37,19 +37,19 @@ class Pointers : public ::testing::Test {
   void SetUp() override {
     std::filesystem::create_directories(dir.file("work"));
     std::string text;
-    for (int i = 0; i < door::kTextCount; ++i) text += "TEXT" + std::to_string(i) + "\r\n";
+    for (int i = 0; i < session::kTextCount; ++i) text += "TEXT" + std::to_string(i) + "\r\n";
     write_all(dir.file("PELTEXT.DAT"), text);
-    door::load_text_table_from(dir.file("PELTEXT.DAT").c_str());
-    door::config() = door::DoorConfig{};
-    door::config_defaults(door::config());
-    door::config().loaded = true;
-    std::snprintf(door::config().setting[door::kBbsId], door::kSettingSize, "MYBBS");
-    std::snprintf(door::config().setting[door::kLog], door::kSettingSize, "%s", dir.file("LOG").c_str());
-    door::run_state().home_dir = dir.path();
-    door::run_state().work_dir = dir.file("work/");
+    session::load_text_table_from(dir.file("PELTEXT.DAT").c_str());
+    session::config() = session::DoorConfig{};
+    session::config_defaults(session::config());
+    session::config().loaded = true;
+    std::snprintf(session::config().setting[session::kBbsId], session::kSettingSize, "MYBBS");
+    std::snprintf(session::config().setting[session::kLog], session::kSettingSize, "%s", dir.file("LOG").c_str());
+    session::run_state().home_dir = dir.path();
+    session::run_state().work_dir = dir.file("work/");
     doorio::session() = doorio::DoorSession{};
     doorio::session().record_number = kRecord;
-    door::user_settings() = door::UserSettings{};
+    session::user_settings() = session::UserSettings{};
     spitfire::ConferenceTable& t = spitfire::conferences();
     t = spitfire::ConferenceTable{};
     t.message_base_prefix = dir.file("SFMSG");
@@ -66,8 +66,8 @@ class Pointers : public ::testing::Test {
 
 TEST_F(Pointers, SaveSelectedOnly) {
   spitfire::ConferenceTable& t = spitfire::conferences();
-  door::set_scan_mode(door::user_settings(), 1, 1);
-  door::set_scan_mode(door::user_settings(), 3, 0);  // deselected
+  session::set_scan_mode(session::user_settings(), 1, 1);
+  session::set_scan_mode(session::user_settings(), 3, 0);  // deselected
   t.entries[0].new_pointer = 40;
   t.entries[1].new_pointer = 50;  // not readable
   t.entries[2].new_pointer = 60;
@@ -105,7 +105,7 @@ TEST_F(Pointers, PointerFileHoldsEveryConference) {
 }
 
 TEST_F(Pointers, PointerFileThatCannotBeCreated) {
-  door::run_state().work_dir = dir.file("no/such/dir/");
+  session::run_state().work_dir = dir.file("no/such/dir/");
   write_pointer_file();
   EXPECT_NE(read_all(dir.file("LOG")).find("TEXT6"), std::string::npos);
 }

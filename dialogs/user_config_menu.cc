@@ -49,21 +49,21 @@ void print_limit(uint16_t value) {
 }
 
 void show_menu() {
-  const door::UserSettings& u = door::user_settings();
+  const session::UserSettings& u = session::user_settings();
   const std::string name(doorio::session().user_name, strnlen(doorio::session().user_name, sizeof doorio::session().user_name));
   door_set_color(11);
   door_newline();
-  door_print_list(door::kVersionText, " User Configuration for ", name.c_str(), "\r\n", nullptr);
+  door_print_list(session::kVersionText, " User Configuration for ", name.c_str(), "\r\n", nullptr);
   // The rule is as long as the heading line above it.
-  const std::string rule(std::strlen(door::kVersionText) + name.size() + 24, '\xC4');
+  const std::string rule(std::strlen(session::kVersionText) + name.size() + 24, '\xC4');
   doorio::door_print_ansi(rule.c_str());
   door_newline();
 
   door_print_list("<1> Transfer Protocol  ", kFive, kFive, transfer::protocol_name(), "\r\n", nullptr);
-  door_print_list("<2> ", kFormatLabel, kFive, kFive, " ", door::packer_name(u.pack_format - '0'), "\r\n", nullptr);
-  door_print_list("<3> ", kWelcomeLabel, kFive, " ", yes_no(door::include_welcome(u)), "\r\n", nullptr);
-  door_print_list("<4> ", kGoodbyeLabel, kFive, " ", yes_no(door::include_goodbye(u)), "\r\n", nullptr);
-  door_printf("<5> %s   %s\r\n", kOwnLabel, yes_no(door::include_own(u)));
+  door_print_list("<2> ", kFormatLabel, kFive, kFive, " ", session::packer_name(u.pack_format - '0'), "\r\n", nullptr);
+  door_print_list("<3> ", kWelcomeLabel, kFive, " ", yes_no(session::include_welcome(u)), "\r\n", nullptr);
+  door_print_list("<4> ", kGoodbyeLabel, kFive, " ", yes_no(session::include_goodbye(u)), "\r\n", nullptr);
+  door_printf("<5> %s   %s\r\n", kOwnLabel, yes_no(session::include_own(u)));
 
   door_print_list("<6> Include ", kBulletinsLabel, kFive, " ", " ", nullptr);
   switch (u.bulletin_scan) {
@@ -88,21 +88,21 @@ void show_menu() {
   print_limit(u.max_per_packet);
   door_print_list("\r\n", "<9> ", kConferenceLimitLabel, " ", nullptr);
   print_limit(u.max_per_conference);
-  door_printf("\r\n<A> %s%s%s%s", kIndexLabel, kFive, kFive, yes_no(!door::no_index(u)));
-  door_printf("\r\n<B> %s    %s", kUserInfoLabel, yes_no(door::include_user_info(u)));
+  door_printf("\r\n<A> %s%s%s%s", kIndexLabel, kFive, kFive, yes_no(!session::no_index(u)));
+  door_printf("\r\n<B> %s    %s", kUserInfoLabel, yes_no(session::include_user_info(u)));
   door_print_list("\r\n", "<?> Display Help Screen", "\r\n", "\r\n", nullptr);
 }
 
 // Item 2. The number typed picks the n-th archiver of the list shown, so a
 // gap in PACK1-PACK3 never selects a format that is not configured.
 void choose_pack_format() {
-  door::UserSettings& u = door::user_settings();
+  session::UserSettings& u = session::user_settings();
   int listed[3] = {};
   int count = 0;
   for (int format = 1; format <= 3; ++format) {
-    if (door::packer_name(format)[0] == '\0') continue;
+    if (session::packer_name(format)[0] == '\0') continue;
     listed[count++] = format;
-    door_printf("<%d> %s\r\n", count, door::packer_name(format));
+    door_printf("<%d> %s\r\n", count, session::packer_name(format));
   }
   char question[40];
   std::snprintf(question, sizeof question, "Select a %s: ", kFormatLabel);
@@ -116,7 +116,7 @@ void choose_pack_format() {
 bool toggle_answer(const char* label, bool present) { return ask_yes_no(label, !present); }
 
 void choose_bulletins() {
-  door::UserSettings& u = door::user_settings();
+  session::UserSettings& u = session::user_settings();
   const bool yes = toggle_answer((std::string("Scan for ") + kBulletinsLabel).c_str(), u.bulletin_scan != 0);
   u.bulletin_scan = yes ? 1 : 0;
   if (!yes) return;
@@ -134,7 +134,7 @@ void choose_bulletins() {
 }
 
 void choose_files() {
-  door::UserSettings& u = door::user_settings();
+  session::UserSettings& u = session::user_settings();
   const bool yes = toggle_answer((std::string("Scan for ") + kFilesLabel).c_str(), u.files_scan != 0);
   u.files_scan = yes ? 1 : 0;
   if (!yes) return;
@@ -156,22 +156,22 @@ void choose_limit(const char* label, uint16_t* limit) {
 
 // One item; false when the menu should be shown again.
 bool run_item(char item) {
-  door::UserSettings& u = door::user_settings();
+  session::UserSettings& u = session::user_settings();
   switch (item) {
     case '1': transfer::select_protocol(); break;
     case '2': choose_pack_format(); break;
-    case '3': set_bit(u.option_a, 0x01, toggle_answer(kWelcomeLabel, door::include_welcome(u))); break;
-    case '4': set_bit(u.option_b, 0x01, toggle_answer(kGoodbyeLabel, door::include_goodbye(u))); break;
-    case '5': set_bit(u.option_c, 0x01, toggle_answer(kOwnLabel, door::include_own(u))); break;
+    case '3': set_bit(u.option_a, 0x01, toggle_answer(kWelcomeLabel, session::include_welcome(u))); break;
+    case '4': set_bit(u.option_b, 0x01, toggle_answer(kGoodbyeLabel, session::include_goodbye(u))); break;
+    case '5': set_bit(u.option_c, 0x01, toggle_answer(kOwnLabel, session::include_own(u))); break;
     case '6': choose_bulletins(); break;
     case '7': choose_files(); break;
     case '8': choose_limit(kPacketLimitLabel, &u.max_per_packet); break;
     case '9': choose_limit(kConferenceLimitLabel, &u.max_per_conference); break;
-    case 'A': set_bit(u.option_c, 0x80, !toggle_answer(kIndexLabel, !door::no_index(u))); break;
-    case 'B': set_bit(u.option_d, 0x01, toggle_answer(kUserInfoLabel, door::include_user_info(u))); break;
+    case 'A': set_bit(u.option_c, 0x80, !toggle_answer(kIndexLabel, !session::no_index(u))); break;
+    case 'B': set_bit(u.option_d, 0x01, toggle_answer(kUserInfoLabel, session::include_user_info(u))); break;
     case '?':
       door_set_color(7);
-      doorio::door_show_file(door::home_file("PELHELP.USR").c_str());
+      doorio::door_show_file(session::home_file("PELHELP.USR").c_str());
       doorio::door_press_enter();
       return false;
     default:

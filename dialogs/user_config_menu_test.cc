@@ -26,7 +26,7 @@ class UserConfigMenu : public testing::DialogTest {
 TEST_F(UserConfigMenu, ShowsEveryItemWithItsValue) {
   home_.write("PELXFER.DAT", "(Z) Zmodem\r\nsz %F%\r\nrz\r\n");
   configure("PACK2=ARJ\n");
-  door::UserSettings& u = door::user_settings();
+  session::UserSettings& u = session::user_settings();
   u.protocol_key = 'Z';
   transfer::load_protocol_name();
   u.pack_format = '2';
@@ -62,26 +62,26 @@ TEST_F(UserConfigMenu, ShowsEveryItemWithItsValue) {
 TEST_F(UserConfigMenu, YesNoItems) {
   struct Case {
     const char* keys;
-    std::function<bool(const door::UserSettings&)> value;
+    std::function<bool(const session::UserSettings&)> value;
     bool before;
     bool after;
   };
   const Case cases[] = {
-      {"3\r\rQ\r", door::include_welcome, true, false},
-      {"3\rY\rQ\r", door::include_welcome, true, true},
-      {"3\rN\rQ\r", door::include_welcome, true, false},
-      {"3\rX\rQ\r", door::include_welcome, true, false},
-      {"3\r\rQ\r", door::include_welcome, false, true},
-      {"4\r\rQ\r", door::include_goodbye, true, false},
-      {"5 no\rQ\r", door::include_own, true, false},
-      {"A\r\rQ\r", [](const door::UserSettings& u) { return !door::no_index(u); }, true, false},
-      {"A\ryes\rQ\r", [](const door::UserSettings& u) { return !door::no_index(u); }, false, true},
-      {"B;Y\rQ\r", door::include_user_info, false, true},
+      {"3\r\rQ\r", session::include_welcome, true, false},
+      {"3\rY\rQ\r", session::include_welcome, true, true},
+      {"3\rN\rQ\r", session::include_welcome, true, false},
+      {"3\rX\rQ\r", session::include_welcome, true, false},
+      {"3\r\rQ\r", session::include_welcome, false, true},
+      {"4\r\rQ\r", session::include_goodbye, true, false},
+      {"5 no\rQ\r", session::include_own, true, false},
+      {"A\r\rQ\r", [](const session::UserSettings& u) { return !session::no_index(u); }, true, false},
+      {"A\ryes\rQ\r", [](const session::UserSettings& u) { return !session::no_index(u); }, false, true},
+      {"B;Y\rQ\r", session::include_user_info, false, true},
   };
   open_door();
   for (const Case& c : cases) {
-    door::UserSettings& u = door::user_settings();
-    u = door::UserSettings{};
+    session::UserSettings& u = session::user_settings();
+    u = session::UserSettings{};
     u.option_a = u.option_b = u.option_d = c.before ? 1 : 0;
     u.option_c = c.before ? 0x01 : 0x80;
     const std::string out = run(c.keys);
@@ -89,7 +89,7 @@ TEST_F(UserConfigMenu, YesNoItems) {
     const bool typed_ahead = std::string(c.keys).find('\r') > 1;
     EXPECT_EQ(out.find("(Enter=") == std::string::npos, typed_ahead) << c.keys;
   }
-  door::user_settings().option_a = 1;
+  session::user_settings().option_a = 1;
   EXPECT_NE(run("3\r\rQ\r").find("Include Welcome Screen (Enter=no) "), std::string::npos);
 }
 
@@ -130,8 +130,8 @@ TEST_F(UserConfigMenu, ScansAndLimits) {
   };
   open_door();
   for (const Case& c : cases) {
-    door::UserSettings& u = door::user_settings();
-    u = door::UserSettings{};
+    session::UserSettings& u = session::user_settings();
+    u = session::UserSettings{};
     u.max_per_packet = 77;
     u.bulletin_x = 9;
     const std::string out = run(c.keys);
@@ -144,7 +144,7 @@ TEST_F(UserConfigMenu, ScansAndLimits) {
       EXPECT_NE(out.find(c.shown), std::string::npos) << c.keys << "\n" << out;
     }
   }
-  door::user_settings() = door::UserSettings{};
+  session::user_settings() = session::UserSettings{};
   EXPECT_NE(run("8\r\rQ\r").find("Maximum Number of Messages ? (0=Unlimited) "), std::string::npos);
   EXPECT_NE(run("6\rY\r1\r\rQ\r").find("Scan for New Bulletins (Enter=yes) Y\r\n0=All, 1=Less than 'x', 2=More than 'x'? 1  Enter 'x': "),
             std::string::npos);
@@ -155,7 +155,7 @@ TEST_F(UserConfigMenu, ScansAndLimits) {
 // also when PACK1-PACK3 have a gap. Item 1 is the protocol menu.
 TEST_F(UserConfigMenu, FormatAndProtocol) {
   open_door();
-  door::UserSettings& u = door::user_settings();
+  session::UserSettings& u = session::user_settings();
   EXPECT_NE(run("2\r2\rQ\r").find("<1> ZIP\r\nSelect a Compression Format: 2"), std::string::npos);
   EXPECT_EQ(u.pack_format, '1');
   u.pack_format = '3';

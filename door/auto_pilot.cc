@@ -18,31 +18,31 @@
 namespace door {
 
 void auto_pilot() {
-  write_log("Pelorin Auto-Pilot");
+  session::write_log("Pelorin Auto-Pilot");
 
   // The reply packet waiting in LOCALDIR; it is copied, not moved, so the
   // duplicate check is what keeps a second run from posting it again.
-  const std::string bbsid = setting(kBbsId);
+  const std::string bbsid = session::setting(session::kBbsId);
   bool received = transfer::transfer_packet(transfer::kReceive, ".REP");
-  if (file_exists(work_file(bbsid + ".REP"))) {
+  if (session::file_exists(session::work_file(bbsid + ".REP"))) {
     bool accepted = reply::unpack_rep();
-    if (received && accepted && !reply::post_replies()) report_text(40);
+    if (received && accepted && !reply::post_replies()) session::report_text(40);
   }
-  if (received) clear_work_dir();
+  if (received) session::clear_work_dir();
 
   const qwk::ScanResult scan = scan_for_packet();
   const int n = scan.count;
   if (!scan_found_mail(n)) return;
 
   write_control_file(n);
-  write_log(("Found " + std::to_string(n) + " messages.").c_str());
-  if (scan.yours == 0) host::remove_file(work_file("PERSONAL.NDX"));
+  session::write_log(("Found " + std::to_string(n) + " messages.").c_str());
+  if (scan.yours == 0) host::remove_file(session::work_file("PERSONAL.NDX"));
   dialogs::write_pointer_file();
   // No packet made, or not copied: nothing is recorded, the pointers stay.
   if (!qwk::assemble_packet()) return;
   if (!transfer::transfer_packet(transfer::kSend, ".QWK")) return;
   record_download();  // date, time, count and the new pointers
-  clear_work_dir();
+  session::clear_work_dir();
 }
 
 }  // namespace door

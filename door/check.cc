@@ -50,7 +50,7 @@ std::string upper(std::string s) {
 std::string on_disk(const std::string& door_path) {
   std::optional<std::string> p = host::resolve_path(door_path);
   if (!p) return {};
-  if (p->empty() || (*p)[0] != '/') return run_state().home_dir + *p;
+  if (p->empty() || (*p)[0] != '/') return session::run_state().home_dir + *p;
   return *p;
 }
 
@@ -98,10 +98,10 @@ void check_config(const CheckRequest& request, Findings* out) {
   Finding f = readable_file("configuration", request.config_path, "the door stops at start (entry 28)");
   out->push_back(f);
   if (f.verdict == Verdict::kOk) {
-    read_config(request.config_path);
+    session::read_config(request.config_path);
   } else {
-    config_defaults(config());
-    config().loaded = true;
+    session::config_defaults(session::config());
+    session::config().loaded = true;
   }
 }
 
@@ -116,7 +116,7 @@ LineCount count_lines(const std::string& data, size_t max_chars) {
   LineCount c;
   size_t pos = 0;
   std::string line;
-  while (next_text_line(data, &pos, data.size() + 1, &line)) {
+  while (session::next_text_line(data, &pos, data.size() + 1, &line)) {
     ++c.lines;
     if (c.first_long == 0 && line.size() > max_chars) c.first_long = c.lines;
   }
@@ -127,7 +127,7 @@ void check_text_table(Findings* out) {
   const std::string path = "PELTEXT.DAT";
   Finding f = readable_file("text table", path, "the door stops at start");
   std::string data;
-  if (f.verdict == Verdict::kOk && (!host::read_file(on_disk(path), &data) || !load_text_table_from(path.c_str()))) {
+  if (f.verdict == Verdict::kOk && (!host::read_file(on_disk(path), &data) || !session::load_text_table_from(path.c_str()))) {
     f.verdict = Verdict::kProblem;
     f.detail = "cannot be read; the door stops at start";
   }
@@ -139,10 +139,10 @@ void check_text_table(Findings* out) {
   if (c.first_long != 0) {
     f.verdict = Verdict::kProblem;
     f.detail = "line " + std::to_string(c.first_long) + " is longer than 78 characters: the door reads it as two entries, moving every later one";
-  } else if (c.lines < kTextCount) {
+  } else if (c.lines < session::kTextCount) {
     f.verdict = Verdict::kProblem;
     f.detail = std::to_string(c.lines) + " lines, 60 wanted: entries " + std::to_string(c.lines) + "-59 are empty";
-  } else if (c.lines > kTextCount) {
+  } else if (c.lines > session::kTextCount) {
     f.verdict = Verdict::kNote;
     f.detail = std::to_string(c.lines) + " lines: the door reads the first 60 only";
   } else {
@@ -150,10 +150,10 @@ void check_text_table(Findings* out) {
   }
   out->push_back(f);
   for (const auto& e : kFormatEntries) {
-    if (format_takes_numbers(text(e.entry), e.numbers)) continue;
+    if (session::format_takes_numbers(session::text(e.entry), e.numbers)) continue;
     out->push_back(make(Verdict::kProblem, "text table entry " + std::to_string(e.entry), path,
                         std::string("must hold exactly ") + (e.numbers == 1 ? "one integer conversion" : "two integer conversions") +
-                            " (such as %d); it is shown unformatted: \"" + text(e.entry) + "\""));
+                            " (such as %d); it is shown unformatted: \"" + session::text(e.entry) + "\""));
   }
 }
 
@@ -205,9 +205,9 @@ void check_drives(bool have_drop, Findings* out) {
     std::string& list = users[d];
     list += (list.empty() ? "" : ", ") + who;
   };
-  for (auto [s, name] : {std::pair{kWorkDir, "WORKDIR"}, {kLocalDir, "LOCALDIR"}, {kLog, "LOG"},
-                         {kWelcome, "WELCOME"}, {kNews, "NEWS"}, {kGoodbye, "GOODBYE"}}) {
-    note(name, setting(s));
+  for (auto [s, name] : {std::pair{session::kWorkDir, "WORKDIR"}, {session::kLocalDir, "LOCALDIR"}, {session::kLog, "LOG"},
+                         {session::kWelcome, "WELCOME"}, {session::kNews, "NEWS"}, {session::kGoodbye, "GOODBYE"}}) {
+    note(name, session::setting(s));
   }
   if (have_drop) {
     note("DOOR.SYS line 33", doorio::session().main_dir);
@@ -353,21 +353,21 @@ Finding writable_dir(const std::string& subject, const std::string& value, bool 
 }
 
 void check_directories(Findings* out) {
-  if (setting(kWorkDir)[0]) {
-    out->push_back(writable_dir("WORKDIR", setting(kWorkDir), true));
+  if (session::setting(session::kWorkDir)[0]) {
+    out->push_back(writable_dir("WORKDIR", session::setting(session::kWorkDir), true));
   } else {
-    Finding f = writable_dir("WORKDIR", run_state().home_dir, false);
+    Finding f = writable_dir("WORKDIR", session::run_state().home_dir, false);
     f.subject = "WORKDIR (unset: a TMPn.$$$ below the door's directory)";
     out->push_back(f);
   }
-  Finding local = writable_dir("LOCALDIR", setting(kLocalDir), false);
+  Finding local = writable_dir("LOCALDIR", session::setting(session::kLocalDir), false);
   if (local.verdict == Verdict::kProblem) local.detail += "; local and Auto-Pilot transfers fail";
   out->push_back(local);
 }
 
 // The program of a command line, found as the door will look for it.
 Finding program(const std::string& subject, const std::string& command) {
-  const std::vector<std::string> words = split_command(command);
+  const std::vector<std::string> words = session::split_command(command);
   Finding f;
   f.subject = subject;
   if (words.empty()) {
@@ -388,14 +388,14 @@ Finding program(const std::string& subject, const std::string& command) {
 
 void check_programs(Findings* out) {
   for (int n = 1; n <= 3; ++n) {
-    if (packer_name(n)[0] == '\0') continue;
+    if (session::packer_name(n)[0] == '\0') continue;
     const std::string key = "PACK" + std::to_string(n);
-    out->push_back(program(key + "QWK", packer_pack_command(n)));
-    out->push_back(program(key + "REP", packer_unpack_command(n)));
+    out->push_back(program(key + "QWK", session::packer_pack_command(n)));
+    out->push_back(program(key + "REP", session::packer_unpack_command(n)));
   }
-  if (setting(kAfter)[0]) out->push_back(program("AFTER", setting(kAfter)));
+  if (session::setting(session::kAfter)[0]) out->push_back(program("AFTER", session::setting(session::kAfter)));
 
-  const std::string list = home_file("PELXFER.DAT");
+  const std::string list = session::home_file("PELXFER.DAT");
   Finding f = readable_file("protocol list", list, "callers get no protocol (entry 33)");
   std::vector<transfer::ProtocolGroup> groups;
   if (f.verdict == Verdict::kOk) transfer::read_protocol_groups(list, &groups);
@@ -416,8 +416,8 @@ void check_programs(Findings* out) {
 }
 
 void check_screens(Findings* out) {
-  for (auto [s, name] : {std::pair{kWelcome, "WELCOME"}, {kNews, "NEWS"}, {kGoodbye, "GOODBYE"}}) {
-    const std::string value = setting(s);
+  for (auto [s, name] : {std::pair{session::kWelcome, "WELCOME"}, {session::kNews, "NEWS"}, {session::kGoodbye, "GOODBYE"}}) {
+    const std::string value = session::setting(s);
     if (value.empty()) continue;
     Finding f = make(Verdict::kOk, name, value, "present");
     if (f.disk_path.empty()) {
@@ -433,7 +433,7 @@ void check_screens(Findings* out) {
 }
 
 void check_short_names(const BoardFacts& facts, Findings* out) {
-  const std::string list = home_file("CONFLIST.PEL");
+  const std::string list = session::home_file("CONFLIST.PEL");
   Finding f = make(Verdict::kOk, "CONFLIST.PEL", list, "");
   host::File file;
   if (!file.open(list, host::OpenMode::kRead)) {
@@ -445,7 +445,7 @@ void check_short_names(const BoardFacts& facts, Findings* out) {
   char line[kShortNameLine];
   int count = 0;
   Findings long_names;
-  while (read_text_line(line, sizeof line, file)) {
+  while (session::read_text_line(line, sizeof line, file)) {
     ++count;
     if (std::strlen(line) <= static_cast<size_t>(kShortNameChars)) continue;
     long_names.push_back(make(Verdict::kProblem, "CONFLIST.PEL line " + std::to_string(count), list,
@@ -478,7 +478,7 @@ CheckRequest parse_check_arguments(int count, const char* const* args) {
 }
 
 std::vector<Finding> check_setup(const CheckRequest& request) {
-  RunState& run = run_state();
+  session::RunState& run = session::run_state();
   const std::string cwd = host::current_directory();
   run.home_dir = cwd.empty() ? "./" : (cwd.back() == '/' ? cwd : cwd + "/");
 

@@ -45,7 +45,7 @@ bool is_sysop_command(int count, const char* const* args) {
 
 int run_sysop_command(int count, const char* const* args) {
   if (std::strcmp(args[0], "--check") == 0) return check(count - 1, args + 1);
-  print(std::string(kVersionText) + "\n");
+  print(std::string(session::kVersionText) + "\n");
   if (std::strcmp(args[0], "--help") == 0) print(kHelp);
   return 0;
 }

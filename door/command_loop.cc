@@ -21,10 +21,10 @@ using doorio::session;
 
 void show_menu() {
   auto& s = session();
-  std::string path = home_file("PELMENU.BBS");
+  std::string path = session::home_file("PELMENU.BBS");
   if (s.color) {
-    std::string clr = home_file("PELMENU.CLR");
-    if (file_exists(clr)) {
+    std::string clr = session::home_file("PELMENU.CLR");
+    if (session::file_exists(clr)) {
       path = clr;
     } else {
       door_set_color(15);
@@ -49,19 +49,19 @@ void show_prompt() {
   door_set_color(3);
   door_print("min. left) ");
   door_set_color(15);
-  door_print(kProductTag);
+  door_print(session::kProductTag);
   door_print("Command? ");
   door_set_color(7);
 }
 
 void show_help() {
-  doorio::door_show_file(home_file("PELHELP.MAI").c_str());
+  doorio::door_show_file(session::home_file("PELHELP.MAI").c_str());
   doorio::door_press_enter();
   doorio::door_newline();
 }
 
 void toggle_expert_mode() {
-  auto& run = run_state();
+  auto& run = session::run_state();
   run.expert_mode = !run.expert_mode;
   door_print("Expert Mode ");
   door_print(run.expert_mode ? "ON" : "OFF");
@@ -69,7 +69,7 @@ void toggle_expert_mode() {
 }
 
 void run_command(char command) {
-  auto& run = run_state();
+  auto& run = session::run_state();
   switch (command) {
     case '?':
     case 'H':
@@ -115,7 +115,7 @@ LoopState& loop_state() {
   return state;
 }
 
-bool goodbye_disabled() { return setting(kNoBye)[0] == 'Y'; }
+bool goodbye_disabled() { return session::setting(session::kNoBye)[0] == 'Y'; }
 
 char next_answer(const std::function<void()>& show_question) {
   if (!doorio::door_next_token()) {
@@ -128,7 +128,7 @@ char next_answer(const std::function<void()>& show_question) {
 }
 
 void command_loop() {
-  auto& run = run_state();
+  auto& run = session::run_state();
   auto& loop = loop_state();
   auto& s = session();
   while (!run.quit_requested && !s.ending) {

@@ -32,7 +32,7 @@ constexpr char kNotUpdated[] = "Message pointers not updated.\r\n";
 constexpr char kCompressError[] = "* Error during Compress";
 
 std::string packet_file(const char* extension) {
-  return work_file(std::string(setting(kBbsId)) + extension);
+  return session::work_file(std::string(session::setting(session::kBbsId)) + extension);
 }
 
 // Sends the packet and, once the caller has it, records the delivery.
@@ -44,7 +44,7 @@ bool send_packet() {
   }
   record_download();
   take_returned_reply();
-  clear_work_dir();
+  session::clear_work_dir();
   return true;
 }
 
@@ -54,33 +54,33 @@ bool offer_waiting_packet() {
   auto& loop = loop_state();
   door_set_color(15);
   doorio::door_newline();
-  print_with_number(text(50), loop.last_scan_count);
+  session::print_with_number(session::text(50), loop.last_scan_count);
   doorio::door_newline();
   char answer = 0;
   while (!session().ending) {
     answer = next_answer([] {
       door_set_color(14);
-      door_print(text(51));
+      door_print(session::text(51));
       door_print(" ");
     });
     if (answer == 'D' || answer == 'R') break;
   }
   if (answer == 'D' && !session().ending) {
-    if (!file_exists(packet_file(".QWK")) && !qwk::assemble_packet()) {
+    if (!session::file_exists(packet_file(".QWK")) && !qwk::assemble_packet()) {
       door_print(kCompressError);
       return true;
     }
     send_packet();
     return true;
   }
-  clear_work_dir();
+  session::clear_work_dir();
   return false;
 }
 
 // What the scan needs of this run: the caller's records, the protocol, and
 // the new-files and bulletin step.
 qwk::ScanSettings packet_scan_settings() {
-  qwk::ScanSettings s = qwk::scan_settings(run_state(), session(), user_settings(), user_state());
+  qwk::ScanSettings s = qwk::scan_settings(session::run_state(), session(), session::user_settings(), session::user_state());
   s.protocol_name = transfer::protocol_name();
   s.has_download_command = transfer::download_command()[0] != '\0';
   s.extras = spitfire::scan_new_files_and_bulletins;
@@ -90,8 +90,8 @@ qwk::ScanSettings packet_scan_settings() {
 // Ends the run after a failure already reported; the system error of the
 // failed operation, when known, is the one the fatal-error line shows.
 [[noreturn]] void end_run(int exit_code, int error) {
-  if (error != 0) set_last_error(error);
-  fatal_error(exit_code);
+  if (error != 0) session::set_last_error(error);
+  session::fatal_error(exit_code);
 }
 
 }  // namespace
@@ -110,7 +110,7 @@ void write_control_file(int message_count) {
 
 void record_download() {
   auto& s = session();
-  auto& u = user_settings();
+  auto& u = session::user_settings();
   doorio::door_update_clock();
   const char* today = s.today;    // MM/DD/YY
   const char* now = s.now_time;   // HH:MM:SS
@@ -124,24 +124,24 @@ void record_download() {
 
 bool scan_found_mail(int n) {
   if (n == 0) {
-    report_error("No Messages Found.");
+    session::report_error("No Messages Found.");
     return false;
   }
   if (n == -1) {
-    report_error("Message scan aborted.");
-    clear_work_dir();
+    session::report_error("Message scan aborted.");
+    session::clear_work_dir();
     return false;
   }
   return n > 0;
 }
 
 void take_returned_reply() {
-  if (!file_exists(packet_file(".REP"))) return;
+  if (!session::file_exists(packet_file(".REP"))) return;
   if (reply::unpack_rep()) {
     if (reply::post_replies()) {
-      ++user_settings().rep_count;
+      ++session::user_settings().rep_count;
     } else {
-      report_text(40);
+      session::report_text(40);
     }
   }
   doorio::door_newline();
@@ -149,7 +149,7 @@ void take_returned_reply() {
 
 void download_packet() {
   auto& loop = loop_state();
-  if (file_exists(work_file("MESSAGES.DAT")) && loop.last_scan_count > 0) {
+  if (session::file_exists(session::work_file("MESSAGES.DAT")) && loop.last_scan_count > 0) {
     if (offer_waiting_packet()) return;
   }
 
@@ -168,8 +168,8 @@ void download_packet() {
   const int yours = scan.yours;
   doorio::door_printf("      Total Messages: %4d\r\n", n);
   doorio::door_printf("       Your Messages: %4d\r\n\n", yours);
-  write_log(("Found " + std::to_string(n) + " messages.").c_str());
-  if (yours == 0) host::remove_file(work_file("PERSONAL.NDX"));
+  session::write_log(("Found " + std::to_string(n) + " messages.").c_str());
+  if (yours == 0) host::remove_file(session::work_file("PERSONAL.NDX"));
 
   dialogs::write_pointer_file();
 

@@ -26,7 +26,7 @@ void say_goodbye() {
   while (!s.ending && doorio::door_inkey()) {
   }
   door_print("Hit <Esc> to Logoff now\r\n");
-  door_print(text(48));
+  door_print(session::text(48));
   door_print(" ");
 
   bool aborted = false;
@@ -54,14 +54,14 @@ void say_goodbye() {
   door_print("... \r\n\n");
   doorio::door_check_time();
   door_set_color(15);
-  print_with_number(text(49), doorio::door_time_used() + s.used_adjust);
+  session::print_with_number(session::text(49), doorio::door_time_used() + s.used_adjust);
   door_printf("\r\nYou have %d minutes remaining today.\r\nThank you for using ",
               doorio::door_time_left() + s.time_adjust);
-  door_print(kVersionText);
+  door_print(session::kVersionText);
   door_newline();
   door_newline();
 
-  run_state().farewell_shown = true;
+  session::run_state().farewell_shown = true;
   doorio::door_sleep(1);
   // Let the farewell reach the caller before the line drops; a line that
   // stopped taking bytes is not waited for beyond half a minute.
@@ -71,7 +71,7 @@ void say_goodbye() {
   s.hangup_requested = 1;
   doorio::door_hangup();
 
-  const char* hangup = setting(kHangup);
+  const char* hangup = session::setting(session::kHangup);
   if (hangup[0]) {
     doorio::door_purge_input();
     doorio::door_purge_output();

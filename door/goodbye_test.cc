@@ -21,12 +21,12 @@ class GoodbyeTest : public doorio::testing::DoorTest {
   void SetUp() override {
     DoorTest::SetUp();
     doorio::door_use_line_for_testing(&modem_);
-    run_state() = RunState{};
+    session::run_state() = session::RunState{};
   }
   void TearDown() override {
     if (doorio::door_is_open()) doorio::door_close();
-    run_state() = RunState{};
-    config_defaults(config());
+    session::run_state() = session::RunState{};
+    session::config_defaults(session::config());
     DoorTest::TearDown();
   }
   ModemLine modem_;
@@ -38,15 +38,15 @@ TEST_F(GoodbyeTest, CountdownRunsOutThenHangUpAndHangupString) {
     std::string after_hangup;
   } cases[] = {{"", ""}, {"HANGUP=ATM0H0\r\n", "ATM0H0"}};
   for (const auto& c : cases) {
-    config_defaults(config());
-    parse_config_text(config(), c.config);
+    session::config_defaults(session::config());
+    session::parse_config_text(session::config(), c.config);
     ASSERT_EQ(open_remote(), 0);
     modem_.events.clear();
     say_goodbye();
     doorio::door_service();
     const std::string out = modem_.all();
     EXPECT_EQ(doorio::session().ending, 1) << c.config;
-    EXPECT_TRUE(run_state().farewell_shown) << c.config;
+    EXPECT_TRUE(session::run_state().farewell_shown) << c.config;
     EXPECT_EQ(doorio::session().hangup_requested, 1) << c.config;
     const size_t farewell = out.find("Thank you for using Pelorin v1.14\xE1" "3\r\n\r\n");
     ASSERT_NE(farewell, std::string::npos) << out;
@@ -60,7 +60,7 @@ TEST_F(GoodbyeTest, CountdownRunsOutThenHangUpAndHangupString) {
     doorio::door_reset_for_testing();
     doorio::door_set_service_thread(false);
     doorio::door_use_line_for_testing(&modem_);
-    run_state() = RunState{};
+    session::run_state() = session::RunState{};
   }
 }
 

@@ -21,10 +21,10 @@ constexpr int kNetworks = 20;
 }  // namespace
 
 void load_network_access() {
-  auto& run = run_state();
+  auto& run = session::run_state();
   auto& table = spitfire::conferences();
   std::memset(table.net_flags, 0, sizeof table.net_flags);
-  if (run.quit_requested || !user_state().network_user) return;
+  if (run.quit_requested || !session::user_state().network_user) return;
 
   doorio::door_set_color(11);
   run.expert_mode = true;
@@ -32,12 +32,12 @@ void load_network_access() {
   doorio::door_print("Network Access: ");
   doorio::door_set_color(15);
   for (int n = 1; n <= kNetworks; ++n) {
-    if (!user_state().network_member[n]) continue;
+    if (!session::user_state().network_member[n]) continue;
     doorio::door_printf("%d ", n);
     host::File list;
-    if (!list.open(home_file("NETLIST." + std::to_string(n)), host::OpenMode::kRead)) continue;
+    if (!list.open(session::home_file("NETLIST." + std::to_string(n)), host::OpenMode::kRead)) continue;
     char line[20];
-    while (read_text_line(line, sizeof line, list)) {
+    while (session::read_text_line(line, sizeof line, list)) {
       int conference = netlist_conference(line);
       if (conference > 0) table.net_flags[conference] = 1;
     }

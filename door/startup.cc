@@ -37,7 +37,7 @@ int text_length(const char* s) { return static_cast<int>(std::strlen(s)); }
 
 void show_usage() {
   std::string usage = "\n";
-  usage += kVersionText;
+  usage += session::kVersionText;
   usage += "\n";
   usage += kDescription;
   usage += "\nRefer to documentation for correct syntax.\n";
@@ -48,12 +48,12 @@ void set_home_dir() {
   std::string cwd = host::current_directory();
   if (cwd.empty()) {
     // Paths relative to the current directory still reach it.
-    run_state().home_dir = "./";
+    session::run_state().home_dir = "./";
     door_print("* Error initializing home directory.\r\n");
     return;
   }
   // At the root the directory already ends in its separator.
-  run_state().home_dir = cwd.back() == '/' ? cwd : cwd + "/";
+  session::run_state().home_dir = cwd.back() == '/' ? cwd : cwd + "/";
 }
 
 void show_banner() {
@@ -64,7 +64,7 @@ void show_banner() {
     door_print(("  " + top).c_str());
     door_newline();
     door_print("  ");
-    doorio::door_print_ansi((std::string("\033[0;34;47m  ") + kProductTag + " \033[0m  ").c_str());
+    doorio::door_print_ansi((std::string("\033[0;34;47m  ") + session::kProductTag + " \033[0m  ").c_str());
     door_set_color(11);
     door_newline();
     door_set_color(8);
@@ -74,7 +74,7 @@ void show_banner() {
   door_newline();
   door_set_color(11);
   door_print("  ");
-  door_print(kVersionText);
+  door_print(session::kVersionText);
   door_print("\r\n  ");
   door_print(kDescription);
   door_print("\r\n");
@@ -83,19 +83,19 @@ void show_banner() {
 void log_opened() {
   auto& s = session();
   doorio::door_update_clock();
-  if (setting(kLog)[0]) write_log((std::string(s.user_name) + " on " + s.today).c_str());
-  write_log((std::string("----- Opened DOOR ") + kProductTag + "at " + s.now_time + " -----").c_str());
+  if (session::setting(session::kLog)[0]) session::write_log((std::string(s.user_name) + " on " + s.today).c_str());
+  session::write_log((std::string("----- Opened DOOR ") + session::kProductTag + "at " + s.now_time + " -----").c_str());
   // Which device or descriptor DOOR.SYS's port reached, when it is not the
   // door's own standard input and output.
   const std::string line = doorio::door_line_name();
-  if (!line.empty() && line != "stdio") write_log(("COM" + std::string(s.port_text) + " line: " + line).c_str());
+  if (!line.empty() && line != "stdio") session::write_log(("COM" + std::string(s.port_text) + " line: " + line).c_str());
 }
 
 void show_news() {
-  auto& run = run_state();
+  auto& run = session::run_state();
   auto& s = session();
-  const std::string news = home_file("PELNEWS");
-  if (user_state().network_user || run.quit_requested || !file_exists(news)) return;
+  const std::string news = session::home_file("PELNEWS");
+  if (session::user_state().network_user || run.quit_requested || !session::file_exists(news)) return;
   if (!run.new_user_screen_shown) {
     door_print(kNewsPrompt);
     // About twenty seconds for a key; the key itself is only a go-ahead.
@@ -114,50 +114,50 @@ void log_exit_reason() {
   static const int kReasonText[] = {-1, 42, 43, 44, 45};
   int reason = session().exit_reason;
   if (reason < 1 || reason > 4) return;
-  write_log(text(kReasonText[reason]));
+  session::write_log(session::text(kReasonText[reason]));
 }
 
 int shut_down() {
-  auto& run = run_state();
+  auto& run = session::run_state();
   door_set_color(11);
   door_newline();
   door_print("  ");
-  door_print(kVersionText);
+  door_print(session::kVersionText);
   door_print("\r\n");
   doorio::door_close();
   run.door_closed = true;
   if (session().ending && !run.farewell_shown) log_exit_reason();
-  write_closed_line();
+  session::write_closed_line();
   return 0;
 }
 
 // Everything between the loaded text table and shut-down.
 void run_session(const CommandLine& command_line) {
-  auto& run = run_state();
+  auto& run = session::run_state();
   auto& s = session();
 
-  read_config(command_line.config_path);
+  session::read_config(command_line.config_path);
   log_opened();
 
   if (!set_up_work_dir()) {
-    if (setting(kWorkDir)[0]) set_failed_path(setting(kWorkDir));
-    report_text(37);
-    fatal_error(0);
+    if (session::setting(session::kWorkDir)[0]) session::set_failed_path(session::setting(session::kWorkDir));
+    session::report_text(37);
+    session::fatal_error(0);
   }
 
   if (!spitfire::load_spitfire_files()) {
-    report_text(39);
+    session::report_text(39);
     run.quit_requested = true;
   }
   door_backspace(text_length(kInitializing));
 
-  load_user();
+  session::load_user();
   transfer::load_protocol_name();
   transfer::load_protocol_commands();
-  run.expert_mode = (user_settings().option_d & 2) != 0;
+  run.expert_mode = (session::user_settings().option_d & 2) != 0;
 
   if (run.event_mode) {
-    doorio::door_print_local((std::string("\xFE ") + kProductTag + "Auto-Pilot activated..\n").c_str());
+    doorio::door_print_local((std::string("\xFE ") + session::kProductTag + "Auto-Pilot activated..\n").c_str());
     auto_pilot();
     run.quit_requested = true;
     run.farewell_shown = true;
@@ -168,21 +168,21 @@ void run_session(const CommandLine& command_line) {
 
   if (!run.quit_requested && !s.ending) command_loop();
 
-  auto& u = user_settings();
+  auto& u = session::user_settings();
   if (run.expert_mode) {
     u.option_d |= 2;
   } else {
     u.option_d &= static_cast<uint8_t>(~2);
   }
-  save_user();
-  clear_work_dir();
-  if (!remove_temp_work_dir()) report_text(41);
+  session::save_user();
+  session::clear_work_dir();
+  if (!remove_temp_work_dir()) session::report_text(41);
 }
 
 }  // namespace
 
 void close_door_at_exit() {
-  auto& run = run_state();
+  auto& run = session::run_state();
   if (run.door_opened && !run.door_closed) {
     run.door_closed = true;
     doorio::door_close();
@@ -190,7 +190,7 @@ void close_door_at_exit() {
 }
 
 int run_door(int count, const char* const* args) {
-  auto& run = run_state();
+  auto& run = session::run_state();
   CommandLine command_line;
   if (!parse_command_line(count, args, &command_line)) {
     show_usage();
@@ -217,13 +217,13 @@ int run_door(int count, const char* const* args) {
   doorio::door_clear_screen();
   set_home_dir();
   show_banner();
-  set_caller_log_path(std::string(s.gen_dir) + "CALLERS.TMP");
-  load_text_table();
+  session::set_caller_log_path(std::string(s.gen_dir) + "CALLERS.TMP");
+  session::load_text_table();
 
   door_set_color(9);
   door_print(kInitializing);
   if (s.drop_kind != doorio::DropKind::kDoorSys) {
-    report_text(35);
+    session::report_text(35);
   } else if (!s.ending) {
     run_session(command_line);
   }

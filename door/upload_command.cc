@@ -20,7 +20,7 @@ namespace {
 // so needs none.
 bool protocol_available() {
   if (transfer::download_command()[0] || doorio::session().local_mode) return true;
-  doorio::door_print(text(52));
+  doorio::door_print(session::text(52));
   doorio::door_print("\r\n");
   return false;
 }
@@ -30,11 +30,11 @@ bool protocol_available() {
 void upload_reply_packet() {
   if (!protocol_available()) return;
   bool received = transfer::transfer_packet(transfer::kReceive, ".REP");
-  if (received && reply::unpack_rep() && !reply::post_replies()) report_text(40);
+  if (received && reply::unpack_rep() && !reply::post_replies()) session::report_text(40);
   if (received) {
-    clear_work_dir();
+    session::clear_work_dir();
     // Counted even when the duplicate check refused the packet: the caller did send one.
-    ++user_settings().rep_count;
+    ++session::user_settings().rep_count;
     doorio::door_newline();
   }
 }
@@ -42,10 +42,10 @@ void upload_reply_packet() {
 void receive_pointer_file() {
   if (!protocol_available()) return;
   transfer::transfer_packet(transfer::kReceive, ".PNT");
-  if (file_exists(work_file(std::string(setting(kBbsId)) + ".PNT"))) {
+  if (session::file_exists(session::work_file(std::string(session::setting(session::kBbsId)) + ".PNT"))) {
     doorio::door_print("Resetting pointers...\r\n");
     dialogs::read_pointer_file();
-    clear_work_dir();
+    session::clear_work_dir();
   }
 }
 

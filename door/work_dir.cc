@@ -45,22 +45,22 @@ std::string without_trailing_separators(std::string path) {
 bool set_up_configured_dir(const std::string& value) {
   auto resolved = host::resolve_path(value);
   if (!resolved || resolved->empty()) {
-    set_last_error(ENOENT);  // a drive without a mapping: the path is missing
+    session::set_last_error(ENOENT);  // a drive without a mapping: the path is missing
     return false;
   }
   std::string dir = without_trailing_separators(*resolved);
   // A relative WORKDIR is below HomeDir; keep it absolute, since transfer
   // programs run inside WorkDir and get file names in it.
-  if (dir[0] != '/') dir = run_state().home_dir + dir;
+  if (dir[0] != '/') dir = session::run_state().home_dir + dir;
   if (!host::is_directory(dir) && !host::make_directory(dir)) return false;
   // Another live run in the same directory would mix two callers' packets;
   // emptying it would destroy the other's.
   if (!work_dir_lock().acquire(dir)) {
-    set_last_error(work_dir_lock().error());
+    session::set_last_error(work_dir_lock().error());
     return false;
   }
   empty_configured_dir(dir);
-  run_state().work_dir = dir == "/" ? dir : dir + "/";
+  session::run_state().work_dir = dir == "/" ? dir : dir + "/";
   return true;
 }
 
@@ -83,7 +83,7 @@ void remove_abandoned_temp_dirs(const std::string& home) {
 }
 
 bool set_up_temp_dir() {
-  auto& run = run_state();
+  auto& run = session::run_state();
   for (int n = 1; n <= kMaxTempNumber; ++n) {
     std::string name = temp_dir_name(n);
     std::string path = run.home_dir + name;
@@ -98,7 +98,7 @@ bool set_up_temp_dir() {
       int err = work_dir_lock().error();
       if (err == ENOENT || err == EWOULDBLOCK) continue;
       host::remove_directory(path);
-      set_last_error(err);
+      session::set_last_error(err);
       return false;
     }
     run.work_dir = path + "/";
@@ -114,8 +114,8 @@ std::string temp_dir_name(int n) { return "TMP" + std::to_string(n) + ".$$$"; }
 
 bool set_up_work_dir() {
   // Also when WORKDIR is set now: the folders may be from runs before it was.
-  remove_abandoned_temp_dirs(run_state().home_dir);
-  const char* configured = setting(kWorkDir);
+  remove_abandoned_temp_dirs(session::run_state().home_dir);
+  const char* configured = session::setting(session::kWorkDir);
   if (configured[0]) return set_up_configured_dir(configured);
   return set_up_temp_dir();
 }
@@ -126,8 +126,8 @@ bool remove_temp_work_dir() {
   host::DirLock& lock = work_dir_lock();
   if (lock.held()) host::remove_file(lock.path());
   lock.release();
-  if (setting(kWorkDir)[0]) return true;
-  const std::string& dir = run_state().work_dir;
+  if (session::setting(session::kWorkDir)[0]) return true;
+  const std::string& dir = session::run_state().work_dir;
   if (dir.empty()) return true;
   return host::remove_directory(without_trailing_separators(dir));
 }

@@ -43,18 +43,18 @@ std::string screen_source(const char* configured) {
   if (doorio::session().color && at != std::string::npos) {
     std::string clr = path;
     clr.replace(at, 4, ".CLR");
-    if (door::file_exists(clr)) return clr;
+    if (session::file_exists(clr)) return clr;
   }
   return path;
 }
 
 void copy_screen(const char* configured, const char* name) {
   if (configured[0] == '\0') return;
-  door::copy_file(screen_source(configured), door::work_file(name), false, door::run_state().multi_node);
+  session::copy_file(screen_source(configured), session::work_file(name), false, session::run_state().multi_node);
 }
 
 int pack_format() {
-  char f = door::user_settings().pack_format;
+  char f = session::user_settings().pack_format;
   return f >= '1' && f <= '3' ? f - '0' : 1;
 }
 
@@ -69,12 +69,12 @@ std::vector<uint8_t> net_flags_bytes() {
 
 bool news_is_new(const std::string& news_path, const char* last_packet_date) {
   long file_day = spitfire::file_stamp(news_path) / 100;
-  return file_day >= yymmdd_value(std::string_view(last_packet_date, sizeof door::UserSettings::last_packet_date));
+  return file_day >= yymmdd_value(std::string_view(last_packet_date, sizeof session::UserSettings::last_packet_date));
 }
 
 std::vector<std::string> pack_arguments(const std::string& pack_command, const std::string& packet,
                                         const std::string& files) {
-  std::vector<std::string> argv = door::split_command(pack_command);
+  std::vector<std::string> argv = session::split_command(pack_command);
   argv.push_back(packet);
   argv.push_back(files);
   if (argv.size() > kMaxCommandWords) argv.resize(kMaxCommandWords);
@@ -82,48 +82,48 @@ std::vector<std::string> pack_arguments(const std::string& pack_command, const s
 }
 
 bool assemble_packet() {
-  const door::UserSettings& user = door::user_settings();
-  const bool shared = door::run_state().multi_node;
-  door::copy_file(door::home_file("PELORIN.ID"), door::work_file("DOOR.ID"), true, shared);
+  const session::UserSettings& user = session::user_settings();
+  const bool shared = session::run_state().multi_node;
+  session::copy_file(session::home_file("PELORIN.ID"), session::work_file("DOOR.ID"), true, shared);
 
-  if (door::user_state().network_user) {
+  if (session::user_state().network_user) {
     std::vector<uint8_t> flags = net_flags_bytes();
-    host::write_file(door::work_file("NETFLAGS.DAT"),
+    host::write_file(session::work_file("NETFLAGS.DAT"),
                      std::string_view(reinterpret_cast<const char*>(flags.data()), flags.size()));
   }
 
-  if (door::include_welcome(user)) copy_screen(door::setting(door::kWelcome), "WELCOME");
-  if (door::include_goodbye(user)) copy_screen(door::setting(door::kGoodbye), "GOODBYE");
+  if (session::include_welcome(user)) copy_screen(session::setting(session::kWelcome), "WELCOME");
+  if (session::include_goodbye(user)) copy_screen(session::setting(session::kGoodbye), "GOODBYE");
 
-  const char* news = door::setting(door::kNews);
-  if (news[0] != '\0' && door::file_exists(news)) {
-    bool only_new = equal_ignoring_case(door::setting(door::kAddNews), "NEW");
+  const char* news = session::setting(session::kNews);
+  if (news[0] != '\0' && session::file_exists(news)) {
+    bool only_new = equal_ignoring_case(session::setting(session::kAddNews), "NEW");
     if (!only_new || news_is_new(news, user.last_packet_date))
-      door::copy_file(news, door::work_file("NEWS"), true, shared);
+      session::copy_file(news, session::work_file("NEWS"), true, shared);
   }
 
   const int format = pack_format();
-  const std::string bbs_id = door::setting(door::kBbsId);
-  const std::string packet = door::work_file(bbs_id + ".QWK");
-  const std::string files = door::work_file("*.*");
-  const std::string pack_command = door::packer_pack_command(format);
+  const std::string bbs_id = session::setting(session::kBbsId);
+  const std::string packet = session::work_file(bbs_id + ".QWK");
+  const std::string files = session::work_file("*.*");
+  const std::string pack_command = session::packer_pack_command(format);
 
   doorio::door_newline();
   doorio::door_set_color(14);
-  doorio::door_print_list(door::packer_name(format), "'ing ", bbs_id.c_str(), ".QWK, Please Wait..", nullptr);
+  doorio::door_print_list(session::packer_name(format), "'ing ", bbs_id.c_str(), ".QWK, Please Wait..", nullptr);
   doorio::door_newline();
-  door::show_shell_banner(pack_command + " " + packet + " " + files);
+  session::show_shell_banner(pack_command + " " + packet + " " + files);
 
   host::Screen& screen = host::screen();
   constexpr int kSavedRows = 23;
   host::Cell saved[kSavedRows][host::kScreenCols];
   std::memcpy(saved, screen.cells, sizeof saved);
-  door::run_program(pack_arguments(pack_command, packet, files));
+  session::run_program(pack_arguments(pack_command, packet, files));
   std::memcpy(screen.cells, saved, sizeof saved);
   screen.dirty = true;
 
   if (host::file_exists(packet)) return true;
-  door::report_text(36);
+  session::report_text(36);
   return false;
 }
 

@@ -91,25 +91,25 @@ class Assemble : public ::testing::Test {
     write_all(b.work("MESSAGES.DAT"), std::string(256, 'm'));
     write_all(b.work("CONTROL.DAT"), "c\r\n");
     write_all(b.home.file("PELORIN.ID"), "DOOR = Pelorin\r\n");
-    Board::set(door::kWelcome, b.home.file("WELCOME.BBS"));
-    Board::set(door::kGoodbye, b.home.file("BYE.BBS"));
-    Board::set(door::kNews, b.home.file("NEWS.TXT"));
+    Board::set(session::kWelcome, b.home.file("WELCOME.BBS"));
+    Board::set(session::kGoodbye, b.home.file("BYE.BBS"));
+    Board::set(session::kNews, b.home.file("NEWS.TXT"));
     write_all(b.home.file("WELCOME.BBS"), "plain welcome");
     write_all(b.home.file("WELCOME.CLR"), "colour welcome");
     write_all(b.home.file("BYE.BBS"), "bye");
     write_all(b.home.file("NEWS.TXT"), "news");
     set_mtime(b.home.file("NEWS.TXT"), 1994, 1, 1);
-    std::snprintf(door::config().packer[0], door::kPackerSize, "ZIP");
-    std::snprintf(door::config().packer[1], door::kPackerSize, "zip -j -q");
-    door::user_settings().pack_format = '1';
+    std::snprintf(session::config().packer[0], session::kPackerSize, "ZIP");
+    std::snprintf(session::config().packer[1], session::kPackerSize, "zip -j -q");
+    session::user_settings().pack_format = '1';
   }
   Board b;
 };
 
 TEST_F(Assemble, ZipPacketWithScreensAndDoorId) {
-  Board::set(door::kAddNews, "NEW");
-  door::user_settings().option_a |= 1;
-  door::user_settings().option_b |= 1;
+  Board::set(session::kAddNews, "NEW");
+  session::user_settings().option_a |= 1;
+  session::user_settings().option_b |= 1;
   doorio::session().color = 0;
   ASSERT_TRUE(assemble_packet());
   EXPECT_EQ(read_all(b.work("DOOR.ID")), "DOOR = Pelorin\r\n");
@@ -122,11 +122,11 @@ TEST_F(Assemble, ZipPacketWithScreensAndDoorId) {
 }
 
 TEST_F(Assemble, ColourWelcomeNewsAlwaysAndNetFlags) {
-  Board::set(door::kAddNews, "YES");
-  door::user_settings().option_a |= 1;
-  door::user_settings().option_b &= static_cast<uint8_t>(~1);
+  Board::set(session::kAddNews, "YES");
+  session::user_settings().option_a |= 1;
+  session::user_settings().option_b &= static_cast<uint8_t>(~1);
   doorio::session().color = 1;
-  door::user_state().network_user = true;
+  session::user_state().network_user = true;
   ASSERT_TRUE(assemble_packet());
   EXPECT_EQ(read_all(b.work("WELCOME")), "colour welcome");
   EXPECT_FALSE(fs::exists(b.work("GOODBYE")));
@@ -141,11 +141,11 @@ TEST_F(Assemble, PelzipWhenBuilt) {
   const char* build = std::getenv("PELORIN_BUILD_DIR");
   std::string pelzip = build ? std::string(build) + "/tools/pelzip/pelzip" : "";
   if (pelzip.empty() || !fs::exists(pelzip)) GTEST_SKIP() << "pelzip not built";
-  std::snprintf(door::config().packer[0], door::kPackerSize, "PELZIP");
-  std::snprintf(door::config().packer[1], door::kPackerSize, "pelzip -a");
-  door::user_settings().option_a &= static_cast<uint8_t>(~1);
-  door::user_settings().option_b &= static_cast<uint8_t>(~1);
-  Board::set(door::kAddNews, "NEW");
+  std::snprintf(session::config().packer[0], session::kPackerSize, "PELZIP");
+  std::snprintf(session::config().packer[1], session::kPackerSize, "pelzip -a");
+  session::user_settings().option_a &= static_cast<uint8_t>(~1);
+  session::user_settings().option_b &= static_cast<uint8_t>(~1);
+  Board::set(session::kAddNews, "NEW");
   ASSERT_TRUE(assemble_packet());
   EXPECT_EQ(zip_names(b.work("MYBBS.QWK"), b.home.file("list.txt")),
             (std::vector<std::string>{"CONTROL.DAT", "DOOR.ID", "MESSAGES.DAT"}));
@@ -162,10 +162,10 @@ int scribbling_packer(const std::vector<std::string>& argv, const host::ChildStr
 }
 
 TEST_F(Assemble, ArchiverRunKeepsTheCallerWindow) {
-  door::set_spawn_function(scribbling_packer);
+  session::set_spawn_function(scribbling_packer);
   host::screen().dirty = false;
   const bool built = assemble_packet();
-  door::set_spawn_function(nullptr);
+  session::set_spawn_function(nullptr);
   ASSERT_TRUE(built);
   for (int row = 0; row < 23; ++row)
     for (int col = 0; col < host::kScreenCols; ++col)
@@ -174,7 +174,7 @@ TEST_F(Assemble, ArchiverRunKeepsTheCallerWindow) {
 }
 
 TEST_F(Assemble, MissingArchiveIsReported) {
-  std::snprintf(door::config().packer[1], door::kPackerSize, "false");
+  std::snprintf(session::config().packer[1], session::kPackerSize, "false");
   EXPECT_FALSE(assemble_packet());
   EXPECT_NE(b.log().find("TEXT36"), std::string::npos);
 }

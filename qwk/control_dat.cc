@@ -76,7 +76,7 @@ void user_info_block(std::string& out) {
   line(out, ses.daily_k);
   line(out, ses.now_time);
   line(out, ses.today);
-  line(out, door::setting(door::kBbsName));
+  line(out, session::setting(session::kBbsName));
 }
 
 }  // namespace
@@ -85,11 +85,11 @@ std::string control_text(int message_count) {
   const doorio::DoorSession& ses = doorio::session();
   spitfire::ConferenceTable& table = spitfire::conferences();
   std::string out;
-  line(out, door::setting(door::kBbsName));
-  line(out, door::setting(door::kBbsCity));
-  line(out, door::setting(door::kBbsPhone));
-  line(out, std::string(door::setting(door::kSysopName)) + ", Sysop");
-  line(out, std::string("000,") + door::setting(door::kBbsId));
+  line(out, session::setting(session::kBbsName));
+  line(out, session::setting(session::kBbsCity));
+  line(out, session::setting(session::kBbsPhone));
+  line(out, std::string(session::setting(session::kSysopName)) + ", Sysop");
+  line(out, std::string("000,") + session::setting(session::kBbsId));
   line(out, packet_date(ses.today) + "," + ses.now_time);
   line(out, upper(ses.user_name));
   line(out, " ");
@@ -106,7 +106,7 @@ std::string control_text(int message_count) {
   line(out, "WELCOME");
   line(out, "NEWS");
   line(out, "GOODBYE");
-  if (door::include_user_info(door::user_settings())) user_info_block(out);
+  if (session::include_user_info(session::user_settings())) user_info_block(out);
   return out;
 }
 
@@ -114,9 +114,9 @@ ControlResult write_control(int message_count) {
   std::string text = control_text(message_count);
   host::File f;
   ControlResult result;
-  if (!f.open(door::work_file("CONTROL.DAT"), host::OpenMode::kCreate) || !f.write_all(text)) {
+  if (!f.open(session::work_file("CONTROL.DAT"), host::OpenMode::kCreate) || !f.write_all(text)) {
     result = {false, f.error()};
-    door::report_text(1);
+    session::report_text(1);
   }
   return result;
 }

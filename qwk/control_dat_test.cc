@@ -27,10 +27,10 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 void setup_board(Board& b) {
-  Board::set(door::kBbsName, "My Board");
-  Board::set(door::kBbsCity, "Springfield");
-  Board::set(door::kBbsPhone, "555-1234");
-  Board::set(door::kSysopName, "Sam Sysop");
+  Board::set(session::kBbsName, "My Board");
+  Board::set(session::kBbsCity, "Springfield");
+  Board::set(session::kBbsPhone, "555-1234");
+  Board::set(session::kSysopName, "Sam Sysop");
   b.add_conference(1, "Main", {});
   b.add_conference(2, "General", {}, 1, 0, true);
   b.add_conference(4, "Four", {});
@@ -104,7 +104,7 @@ TEST(ControlDat, UserInfoFromSfdoors) {
   Board b;
   setup_board(b);
   fill_session();
-  door::user_settings().option_d |= 1;
+  session::user_settings().option_d |= 1;
   std::snprintf(doorio::session().gen_dir, sizeof doorio::session().gen_dir, "%s", b.home.path().c_str());
   std::string sfdoors;
   for (int i = 1; i <= 30; ++i) {
@@ -153,7 +153,7 @@ TEST(ControlDat, UserInfoWithoutSfdoorsOrWithABadConference) {
     Board b;
     setup_board(b);
     fill_session();
-    door::user_settings().option_d |= 1;
+    session::user_settings().option_d |= 1;
     std::snprintf(doorio::session().gen_dir, sizeof doorio::session().gen_dir, "%s", b.home.path().c_str());
     if (conference[0]) {
       std::string sfdoors;

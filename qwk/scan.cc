@@ -98,7 +98,7 @@ bool space_pressed() { return doorio::door_inkey() == ' '; }
 // Reports the text-table entry of a failure the packet cannot be built
 // after; the scan then ends without showing more.
 bool fail(ScanState& s, ScanFailure failure, int entry, int error) {
-  door::report_text(entry);
+  session::report_text(entry);
   s.failure = failure;
   s.error = error;
   return false;
@@ -109,7 +109,7 @@ void report_write_failure(ScanState& s, int err) {
   doorio::door_print(host::error_text(err).c_str());
   doorio::door_newline();
   s.abort = true;
-  door::report_error("Disk may be full.");
+  session::report_error("Disk may be full.");
 }
 
 // Converts one text and writes its header and text blocks. A message that
@@ -164,7 +164,7 @@ bool write_index(BufferedFile& f, int32_t block, int n) {
 
 void index_write_failed(ScanState& s, int entry) {
   doorio::door_newline();
-  door::report_text(entry);
+  session::report_text(entry);
   s.abort = true;
 }
 
@@ -318,7 +318,7 @@ int scan_conference(ScanState& s, spitfire::ConferenceTable& table, int k) {
   ConferenceScan c(s, table, k);
   if (!spitfire::open_for_reading(c.n, &c.base)) {
     std::string line = "* Error opening message base: " + spitfire::base_name(c.n);
-    door::write_log(line.c_str());
+    session::write_log(line.c_str());
     host::remove_file(c.ndx_path);
     return 0;
   }
@@ -429,7 +429,7 @@ int scan_conferences(ScanState& s, spitfire::ConferenceTable& table) {
 // A limit ended a conference early: not all new mail is in this packet.
 void show_limit_notice() {
   doorio::door_set_color(12);
-  doorio::door_print(door::text(53));
+  doorio::door_print(session::text(53));
   doorio::door_newline();
   doorio::door_newline();
 }
@@ -443,26 +443,26 @@ ScanResult failure_result(const ScanState& s) {
 
 }  // namespace
 
-ScanSettings scan_settings(const door::RunState& run, const doorio::DoorSession& session,
-                           const door::UserSettings& user, const door::UserState& state) {
+ScanSettings scan_settings(const session::RunState& run, const doorio::DoorSession& session,
+                           const session::UserSettings& user, const session::UserState& state) {
   ScanSettings s;
   s.caller_name.assign(session.user_name, strnlen(session.user_name, sizeof session.user_name));
   s.work_dir = run.work_dir;
   s.local_call = session.local_mode != 0;
   s.network_user = state.network_user;
-  s.include_own = door::include_own(user);
-  s.with_index = !door::no_index(user);
+  s.include_own = session::include_own(user);
+  s.with_index = !session::no_index(user);
   s.max_per_packet = user.max_per_packet;
   s.max_per_conference = user.max_per_conference;
   std::memcpy(s.last_packet_date, user.last_packet_date, sizeof s.last_packet_date);
-  for (int n = 1; n <= spitfire::kMaxConferences; ++n) s.scan_mode[n] = static_cast<uint8_t>(door::get_scan_mode(user, n));
+  for (int n = 1; n <= spitfire::kMaxConferences; ++n) s.scan_mode[n] = static_cast<uint8_t>(session::get_scan_mode(user, n));
   return s;
 }
 
 ScanResult scan_messages(const ScanSettings& settings) {
   ScanResult result;
   if (!settings.has_download_command && !settings.local_call) {
-    doorio::door_print(door::text(52));
+    doorio::door_print(session::text(52));
     doorio::door_newline();
     result.count = -1;
     return result;
@@ -472,8 +472,8 @@ ScanResult scan_messages(const ScanSettings& settings) {
   std::unique_ptr<uint8_t[]> text(new (std::nothrow) uint8_t[spitfire::kMaxReadText]);
   std::unique_ptr<uint8_t[]> converted(new (std::nothrow) uint8_t[kConvertedBuffer]);
   if (!text || !converted) {
-    door::report_text(5);
-    door::print_with_numbers(door::text(34), 65536L, 0L);
+    session::report_text(5);
+    session::print_with_numbers(session::text(34), 65536L, 0L);
     result.failure = ScanFailure::kOutOfMemory;
     return result;
   }

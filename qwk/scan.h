@@ -34,8 +34,8 @@ struct ScanSettings {
 
 // The settings of the caller's records. The protocol, its commands and the
 // extras step belong to the caller of the scan, which fills them in.
-ScanSettings scan_settings(const door::RunState& run, const doorio::DoorSession& session,
-                           const door::UserSettings& user, const door::UserState& state);
+ScanSettings scan_settings(const session::RunState& run, const doorio::DoorSession& session,
+                           const session::UserSettings& user, const session::UserState& state);
 
 // Why a scan could not build the packet at all. The text-table entry has
 // been reported; the run cannot go on.

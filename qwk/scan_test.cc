@@ -124,9 +124,9 @@ TEST(Scan, SelectionRules) {
     SCOPED_TRACE(c.name);
     Board b;
     if (c.include_own)
-      door::user_settings().option_c |= 1;
+      session::user_settings().option_c |= 1;
     else
-      door::user_settings().option_c &= static_cast<uint8_t>(~1);
+      session::user_settings().option_c &= static_cast<uint8_t>(~1);
     b.add_conference(1, "General", {c.message}, c.mode);
     EXPECT_EQ(scan_messages(Board::settings()).count, c.selected ? 1 : 0);
   }
@@ -143,7 +143,7 @@ TEST(Scan, SysopSeesPrivateMail) {
 
 TEST(Scan, NetworkConferenceAndBanner) {
   Board b;
-  door::user_state().network_user = true;
+  session::user_state().network_user = true;
   Msg local = msg(1, "Bob", "Someone");  // mode 2 would skip it; an echo without mark goes out
   local.echo = true;
   Msg mine = msg(2, "Bob", "Someone");
@@ -169,7 +169,7 @@ TEST(Scan, NetworkConferenceAndBanner) {
 
 TEST(Scan, PacketLimitStopsTheScan) {
   Board b;
-  door::user_settings().max_per_packet = 10;
+  session::user_settings().max_per_packet = 10;
   std::vector<Msg> first, second;
   for (int i = 1; i <= 15; ++i) first.push_back(msg(100 + i, "A", "Bob"));
   second.push_back(msg(1, "A", "Bob"));
@@ -190,7 +190,7 @@ TEST(Scan, PacketLimitStopsTheScan) {
 
 TEST(Scan, ConferenceLimitMovesOn) {
   Board b;
-  door::user_settings().max_per_conference = 2;
+  session::user_settings().max_per_conference = 2;
   b.add_conference(1, "One", {msg(1, "A", "B"), msg(2, "A", "B"), msg(3, "A", "B")});
   b.add_conference(2, "Two", {msg(7, "A", "B"), msg(8, "A", "B")});
   ASSERT_EQ(scan_messages(Board::settings()).count, 4);
@@ -230,7 +230,7 @@ TEST(Scan, PointerPastTheEndComesBack) {
 
 TEST(Scan, NoIndexWritesNoIndexFiles) {
   Board b;
-  door::user_settings().option_c |= 0x80;
+  session::user_settings().option_c |= 0x80;
   b.add_conference(1, "One", {msg(1, "A", "John Doe")});
   ASSERT_EQ(scan_messages(Board::settings()).count, 1);
   EXPECT_FALSE(exists(b.work("001.NDX")));
@@ -325,7 +325,7 @@ TEST(Scan, ShowsSettingsAndTableRows) {
   doorio::session().local_display = 1;
   host::Screen& screen = host::screen();
   host::screen_clear_window(screen);
-  door::user_settings().max_per_packet = 0;
+  session::user_settings().max_per_packet = 0;
   b.add_conference(1, "General", {msg(1, "A", "John Doe"), msg(2, "A", "B"), msg(4, "A", "B")}, 1, 0, true);
   ASSERT_EQ(scan_messages(Board::settings()).count, 3);
   std::string all;
@@ -505,18 +505,18 @@ TEST(Scan, PacketFileThatCannotBeMadeIsAFailure) {
 }
 
 TEST(ScanSettings, FromTheCallersRecords) {
-  door::RunState run;
+  session::RunState run;
   run.work_dir = "/work/";
   doorio::DoorSession session;
   std::strcpy(session.user_name, "Jane Roe");
-  door::UserSettings user;
+  session::UserSettings user;
   user.option_c = 0x80;  // own messages left out, no index files
   user.max_per_packet = 5;
   user.max_per_conference = 7;
   std::memcpy(user.last_packet_date, "950301", 6);
-  door::set_scan_mode(user, 1, 2);
-  door::set_scan_mode(user, 255, 3);
-  door::UserState state;
+  session::set_scan_mode(user, 1, 2);
+  session::set_scan_mode(user, 255, 3);
+  session::UserState state;
   state.network_user = true;
 
   const ScanSettings s = scan_settings(run, session, user, state);

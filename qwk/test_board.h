@@ -114,18 +114,18 @@ class Board {
     std::filesystem::create_directories(base_dir());
     std::filesystem::create_directories(work_dir());
     std::string text;
-    for (int i = 0; i < door::kTextCount; ++i) text += "TEXT" + std::to_string(i) + "\r\n";
+    for (int i = 0; i < session::kTextCount; ++i) text += "TEXT" + std::to_string(i) + "\r\n";
     write_all(home.file("PELTEXT.DAT"), text);
-    door::load_text_table_from(home.file("PELTEXT.DAT").c_str());
+    session::load_text_table_from(home.file("PELTEXT.DAT").c_str());
 
-    door::DoorConfig& c = door::config();
-    c = door::DoorConfig{};
-    door::config_defaults(c);
+    session::DoorConfig& c = session::config();
+    c = session::DoorConfig{};
+    session::config_defaults(c);
     c.loaded = true;
-    set(door::kBbsId, "MYBBS");
-    set(door::kLog, home.file("PELORIN.LOG"));
+    set(session::kBbsId, "MYBBS");
+    set(session::kLog, home.file("PELORIN.LOG"));
 
-    door::RunState& rs = door::run_state();
+    session::RunState& rs = session::run_state();
     rs.home_dir = home.path();
     rs.work_dir = work_dir();
     rs.multi_node = false;
@@ -139,11 +139,11 @@ class Board {
     std::strcpy(s.today, "03/07/95");
     std::strcpy(s.now_time, "14:05:09");
 
-    door::UserSettings& u = door::user_settings();
-    u = door::UserSettings{};
+    session::UserSettings& u = session::user_settings();
+    u = session::UserSettings{};
     std::memcpy(u.last_packet_date, "950301", 6);
     u.max_per_conference = 0;
-    door::user_state() = door::UserState{};
+    session::user_state() = session::UserState{};
 
     spitfire::ConferenceTable& t = spitfire::conferences();
     t = spitfire::ConferenceTable{};
@@ -153,8 +153,8 @@ class Board {
     t.loaded = true;
   }
 
-  static void set(door::Setting s, const std::string& v) {
-    std::snprintf(door::config().setting[s], door::kSettingSize, "%s", v.c_str());
+  static void set(session::Setting s, const std::string& v) {
+    std::snprintf(session::config().setting[s], session::kSettingSize, "%s", v.c_str());
   }
 
   std::string base_dir() const { return home.path() + "msgs/"; }
@@ -176,7 +176,7 @@ class Board {
     std::snprintf(e.name, sizeof e.name, "%s", name.c_str());
     e.public_flag = public_flag ? 1 : 0;
     ++t.accessible_count;
-    door::set_scan_mode(door::user_settings(), n, mode);
+    session::set_scan_mode(session::user_settings(), n, mode);
     std::string dat(128, '\0'), ptr, idx;  // block 0 unused, as on a real board
     for (const Msg& m : msgs) {
       std::string blocks = dat_blocks(m.text);
@@ -196,7 +196,7 @@ class Board {
   // What the command asking for a packet hands the scan, from the records
   // as the test left them: no protocol, no extras step.
   static ScanSettings settings() {
-    return scan_settings(door::run_state(), doorio::session(), door::user_settings(), door::user_state());
+    return scan_settings(session::run_state(), doorio::session(), session::user_settings(), session::user_state());
   }
 
   std::string log() const { return read_all(home.file("PELORIN.LOG")); }

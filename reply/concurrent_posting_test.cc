@@ -47,9 +47,9 @@ TEST(ConcurrentPosting, DISABLED_Poster) {
   const int poster = std::stoi(poster_arg.substr(colon + 1));
 
   testing::ReplyBoard::attach(dir, 1);
-  door::run_state().multi_node = true;
-  door::run_state().work_dir = dir + "work" + std::to_string(poster) + "/";
-  std::filesystem::create_directories(door::run_state().work_dir);
+  session::run_state().multi_node = true;
+  session::run_state().work_dir = dir + "work" + std::to_string(poster) + "/";
+  std::filesystem::create_directories(session::run_state().work_dir);
   std::vector<Reply> replies;
   for (int k = 0; k < kRepliesEach; ++k) {
     Reply r;
@@ -57,7 +57,7 @@ TEST(ConcurrentPosting, DISABLED_Poster) {
     r.text = text_of(poster, k);
     replies.push_back(r);
   }
-  host::write_file(door::run_state().work_dir + "MYBBS.MSG", testing::message_file(replies));
+  host::write_file(session::run_state().work_dir + "MYBBS.MSG", testing::message_file(replies));
   EXPECT_EQ(post_replies(), kRepliesEach);
 }
 

@@ -28,7 +28,7 @@ bool readable(int n) {
 
 // FORCED: comma-separated decimal numbers, blanks before each allowed.
 bool is_forced(int n) {
-  const char* p = door::setting(door::kForced);
+  const char* p = session::setting(session::kForced);
   while (*p) {
     const char* end = std::strchr(p, ',');
     size_t len = end ? static_cast<size_t>(end - p) : std::strlen(p);
@@ -55,11 +55,11 @@ void show_pointer(int n, int32_t value) {
 }
 
 void add_conference(int n) {
-  door::UserSettings& u = door::user_settings();
-  door::set_scan_mode(u, n, door::get_scan_mode(u, n) | 1);
+  session::UserSettings& u = session::user_settings();
+  session::set_scan_mode(u, n, session::get_scan_mode(u, n) | 1);
 }
 
-void drop_conference(int n) { door::set_scan_mode(door::user_settings(), n, 0); }
+void drop_conference(int n) { session::set_scan_mode(session::user_settings(), n, 0); }
 
 }  // namespace
 
@@ -81,7 +81,7 @@ void run_config_line(std::string_view line) {
   const int count = spitfire::conferences().conference_count;
   const int n = cmd.number;
   const bool in_table = n >= 1 && n <= count;
-  door::UserSettings& u = door::user_settings();
+  session::UserSettings& u = session::user_settings();
   switch (cmd.verb) {
     case ConfigVerb::kNone:
       break;

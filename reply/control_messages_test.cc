@@ -48,11 +48,11 @@ class ControlMessagesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::clear_screen();
-    for (int n = 1; n <= 12; ++n) door::set_scan_mode(door::user_settings(), n, 3);
+    for (int n = 1; n <= 12; ++n) session::set_scan_mode(session::user_settings(), n, 3);
     board.write_base(5, "", std::string(4 * 256, '\0'), idx_numbers({10, 20, 30, 40}));
     board.write_base(12, "", std::string(2 * 256, '\0'), idx_numbers({7, 9}));
   }
-  int mode(int n) { return door::get_scan_mode(door::user_settings(), n); }
+  int mode(int n) { return session::get_scan_mode(session::user_settings(), n); }
   uint16_t post(const std::vector<Reply>& replies) {
     board.write_msg(message_file(replies));
     return post_replies();
@@ -61,14 +61,14 @@ class ControlMessagesTest : public ::testing::Test {
 };
 
 TEST_F(ControlMessagesTest, ConfigLinesInAnyCase) {
-  door::set_scan_mode(door::user_settings(), 5, 0);
-  door::set_scan_mode(door::user_settings(), 6, 2);
-  door::user_settings().max_per_packet = 50;
+  session::set_scan_mode(session::user_settings(), 5, 0);
+  session::set_scan_mode(session::user_settings(), 6, 2);
+  session::user_settings().max_per_packet = 50;
   EXPECT_EQ(post({config_message("add 5\nAdd 6\n\ndrop 7\nmaxnumber 0\n")}), 1);
   EXPECT_EQ(mode(5), 1);
   EXPECT_EQ(mode(6), 3);
   EXPECT_EQ(mode(7), 0);
-  EXPECT_EQ(door::user_settings().max_per_packet, 0);
+  EXPECT_EQ(session::user_settings().max_per_packet, 0);
   std::string shown = screen_text();
   EXPECT_NE(shown.find("    -   Added Conference # 5\n"), std::string::npos);
   EXPECT_NE(shown.find("    -   Dropped Conference # 7\n"), std::string::npos);
@@ -98,7 +98,7 @@ TEST_F(ControlMessagesTest, ConfigAnswers) {
     ReplyBoard b(12);
     b.write_base(5, "", std::string(4 * 256, '\0'), idx_numbers({10, 20, 30, 40}));
     testing::clear_screen();
-    ReplyBoard::set(door::kForced, "1, 3,5");
+    ReplyBoard::set(session::kForced, "1, 3,5");
     spitfire::conference(4)->name[0] = '\0';
     b.write_msg(message_file({config_message(c.line)}));
     EXPECT_EQ(post_replies(), 1);
@@ -107,20 +107,20 @@ TEST_F(ControlMessagesTest, ConfigAnswers) {
 }
 
 TEST_F(ControlMessagesTest, ConfigSettingsAndPointers) {
-  ReplyBoard::set(door::kForced, "3");
-  door::user_settings().files_scan = 255;
+  ReplyBoard::set(session::kForced, "3");
+  session::user_settings().files_scan = 255;
   post({config_message("DROP 3\nFILES ON\nBLTS ON\nMAXNUMBER -4\nRESET 5 -20")});
   EXPECT_EQ(mode(3), 3);
-  EXPECT_EQ(door::user_settings().files_scan, 1);  // area 1 only, not all
-  EXPECT_EQ(door::user_settings().bulletin_scan, 1);
-  EXPECT_EQ(door::user_settings().max_per_packet, 0);
+  EXPECT_EQ(session::user_settings().files_scan, 1);  // area 1 only, not all
+  EXPECT_EQ(session::user_settings().bulletin_scan, 1);
+  EXPECT_EQ(session::user_settings().max_per_packet, 0);
   // The range was not loaded by any scan before: it is read first.
   EXPECT_EQ(spitfire::conference(5)->last_read, 20);
   EXPECT_EQ(board.last_read_slot(5), 20);
 
   post({config_message("files off\nblts off\nreset 5\nreset 5 -35\nreset 5 41\nnonsense 5")});
-  EXPECT_EQ(door::user_settings().files_scan, 0);
-  EXPECT_EQ(door::user_settings().bulletin_scan, 0);
+  EXPECT_EQ(session::user_settings().files_scan, 0);
+  EXPECT_EQ(session::user_settings().bulletin_scan, 0);
   EXPECT_EQ(board.last_read_slot(5), 20);  // none of the resets was valid
   EXPECT_EQ(screen_text().find("Pointer set to"), screen_text().rfind("Pointer set to"));
 }
@@ -144,12 +144,12 @@ TEST_F(ControlMessagesTest, SubjectsApplyToTheConferenceWrittenIn) {
 
   post({subject_message("ADD", 12)});
   EXPECT_EQ(mode(12), 1);
-  ReplyBoard::set(door::kForced, "12");
+  ReplyBoard::set(session::kForced, "12");
   post({subject_message("DROP", 12)});
   EXPECT_EQ(mode(12), 1);
   EXPECT_NE(screen_text().find("Denied attempt to drop FORCED Conference # 12"), std::string::npos);
   spitfire::conference(11)->name[0] = '\0';
-  door::set_scan_mode(door::user_settings(), 11, 0);
+  session::set_scan_mode(session::user_settings(), 11, 0);
   post({subject_message("ADD", 11)});
   EXPECT_EQ(mode(11), 0);
 }

@@ -60,11 +60,11 @@ class PacketProgress {
   // written: then nothing may be posted.
   bool start(uint32_t crc, uint32_t replies_in) {
     if (!writer_.open()) {
-      door::report_text(30);
+      session::report_text(30);
       return false;
     }
     active_ = true;
-    door::UserSettings& u = door::user_settings();
+    session::UserSettings& u = session::user_settings();
     u.last_rep_crc = crc;
     u.rep_in_progress = true;
     u.rep_replies_in = replies_in;
@@ -73,14 +73,14 @@ class PacketProgress {
   // One more reply dealt with.
   bool reply_done() {
     if (!active_) return true;
-    ++door::user_settings().rep_replies_in;
+    ++session::user_settings().rep_replies_in;
     return store();
   }
   // Every reply dealt with: the packet counts as taken, and a copy of it
   // sent again is refused as a duplicate.
   void finish() {
     if (!active_) return;
-    door::UserSettings& u = door::user_settings();
+    session::UserSettings& u = session::user_settings();
     u.rep_in_progress = false;
     u.rep_replies_in = 0;
     store();  // a failure leaves the packet in progress with all in: a resend posts nothing
@@ -89,15 +89,15 @@ class PacketProgress {
 
  private:
   bool store() {
-    if (writer_.store(door::user_settings())) return true;
+    if (writer_.store(session::user_settings())) return true;
     const std::string line =
         "* Unable to write USERS.PEL (" + host::error_text(writer_.error()) + "): posting stopped.";
-    door::report_error(line.c_str());
+    session::report_error(line.c_str());
     return false;
   }
 
   bool active_ = false;
-  door::UserRecordWriter writer_;
+  session::UserRecordWriter writer_;
 };
 
 // Passes over the first count replies of the message file (those a run that
@@ -118,7 +118,7 @@ bool skip_replies(TrackedBlocks& src, uint32_t count) {
 // packet, the message file's start must be the same bytes as then, or all
 // of it is posted. *more is cleared when nothing of the file is left.
 uint32_t resume_point(host::File& file, TrackedBlocks& src, const RepIntakeState& st, uint32_t crc, bool* more) {
-  const door::UserSettings& u = door::user_settings();
+  const session::UserSettings& u = session::user_settings();
   *more = true;
   if (!u.rep_in_progress || u.last_rep_crc != crc || u.rep_replies_in == 0) return 0;
   const uint32_t in = u.rep_replies_in;
@@ -152,7 +152,7 @@ void print_listing_line(const PreparedReply& p) {
   doorio::door_newline();
 }
 
-bool dont_post() { return door::setting(door::kDontPost)[0] == 'Y'; }
+bool dont_post() { return session::setting(session::kDontPost)[0] == 'Y'; }
 
 }  // namespace
 
@@ -164,10 +164,10 @@ uint16_t post_replies() {
 
   doorio::door_set_color(14);
   doorio::door_printf("Processing message replies...\r\n");
-  const std::string bbsid = door::setting(door::kBbsId);
+  const std::string bbsid = session::setting(session::kBbsId);
   host::File file;
-  if (!file.open(door::work_file(bbsid + ".MSG"), host::OpenMode::kRead)) {
-    door::report_text(22);
+  if (!file.open(session::work_file(bbsid + ".MSG"), host::OpenMode::kRead)) {
+    session::report_text(22);
     return 0;
   }
   FileBlocks head(file);
@@ -179,16 +179,16 @@ uint16_t post_replies() {
     std::memcpy(received, block0, 9);
     received[trim_name_field(received, 9, false)] = '\0';
     doorio::door_printf("This BBS ID= %s%sReceived ID= %s\r\n", bbsid.c_str(), "\r\n", received);
-    door::report_text(23);
+    session::report_text(23);
     return 0;
   }
   print_listing_head();
 
   std::unique_ptr<uint8_t[]> body(new (std::nothrow) uint8_t[kBodyBufferSize]);
   if (!body) {
-    door::report_text(5);
-    door::print_with_numbers(door::text(34), 65536L, 0L);
-    door::fatal_error(1);
+    session::report_text(5);
+    session::print_with_numbers(session::text(34), 65536L, 0L);
+    session::fatal_error(1);
   }
 
   TrackedBlocks src(file);
@@ -197,7 +197,7 @@ uint16_t post_replies() {
   PacketProgress progress;
   if (pending && !progress.start(packet_crc, dealt)) return 0;
   if (dealt > 0)
-    door::write_log(("Reply packet resumed after its first " + std::to_string(dealt) + " replies").c_str());
+    session::write_log(("Reply packet resumed after its first " + std::to_string(dealt) + " replies").c_str());
   uint16_t posted = 0;
   uint16_t handled = 0;
   bool complete = !more;  // the whole file was gone through
@@ -216,8 +216,8 @@ uint16_t post_replies() {
   doorio::door_set_color(7);
   auto& table = spitfire::conferences();
   while (!complete && !doorio::session().ending) {
-    if (dealt == door::kMaxRepRepliesIn) {
-      door::report_error("* Reply packet holds more replies than can be counted: rest of packet skipped.");
+    if (dealt == session::kMaxRepRepliesIn) {
+      session::report_error("* Reply packet holds more replies than can be counted: rest of packet skipped.");
       complete = true;
       break;
     }
@@ -230,7 +230,7 @@ uint16_t post_replies() {
     if (!h.count_valid) {
       // Without a block count the next header cannot be found: what follows
       // would be read as headers made of text.
-      door::report_error("* Reply header without a valid block count: rest of packet skipped.");
+      session::report_error("* Reply header without a valid block count: rest of packet skipped.");
       complete = true;
       break;
     }
@@ -238,7 +238,7 @@ uint16_t post_replies() {
     int c = h.conference;
     bool deny = false;
     if (!table.loaded) {
-      door::report_text(24);
+      session::report_text(24);
       c = 1;
       deny = dont_post();
     }
@@ -247,7 +247,7 @@ uint16_t post_replies() {
       if (std::memcmp(raw + qwk::kSubjectOffset, "CONFIG", 6) == 0) {
         bool short_read = false;
         int length = gather_text(src, text_blocks, body.get(), &short_read);
-        if (short_read) door::report_text(27);
+        if (short_read) session::report_text(27);
         run_config_text(body.get(), length);
       } else {
         run_control_subject(raw + qwk::kSubjectOffset, c);
@@ -257,7 +257,7 @@ uint16_t post_replies() {
       continue;
     }
     if (c > table.conference_count) {
-      door::report_text(25);
+      session::report_text(25);
       c = 1;
       deny = dont_post();
     }
@@ -271,7 +271,7 @@ uint16_t post_replies() {
 
     bool short_read = false;
     int length = gather_text(src, text_blocks, body.get(), &short_read);
-    if (short_read) door::report_text(27);
+    if (short_read) session::report_text(27);
     length = trim_trailing_blanks(body.get(), length);
     PreparedReply p = prepare_reply(h, c, *entry, table.net_flags[c] != 0, doorio::session().user_name);
     p.message.text = std::string_view(reinterpret_cast<const char*>(body.get()), length);
@@ -279,13 +279,13 @@ uint16_t post_replies() {
     spitfire::AppendOutcome out = spitfire::append_message(c, p.message);
     if (out.result != spitfire::AppendResult::kPosted) {
       if (out.result == spitfire::AppendResult::kOpenFailed) {
-        std::string line = std::string(door::text(26)) + " " + spitfire::base_name(c);
-        door::report_error(line.c_str());
+        std::string line = std::string(session::text(26)) + " " + spitfire::base_name(c);
+        session::report_error(line.c_str());
       }
       failed = true;
       break;
     }
-    door::write_log((std::string(h.is_private ? "Private " : "Public ") + "Message entered in Conference " +
+    session::write_log((std::string(h.is_private ? "Private " : "Public ") + "Message entered in Conference " +
                      std::to_string(c)).c_str());
     print_listing_line(p);
     ++posted;

@@ -196,7 +196,7 @@ TEST_F(PostRepliesTest, ConferenceRules) {
     clear_screen();
     spitfire::conference(5)->name[0] = '\0';
     spitfire::conference(2)->public_flag = 1;
-    ReplyBoard::set(door::kDontPost, c.dontpost);
+    ReplyBoard::set(session::kDontPost, c.dontpost);
     Reply r;
     r.conference = c.byte123;
     r.number = c.number;
@@ -230,7 +230,7 @@ TEST_F(PostRepliesTest, PacketForAnotherBoardIsRefusedWhole) {
   EXPECT_NE(board.log().find("TEXT23"), std::string::npos);
 
   // A longer identifier in block 0 still matches on the board's length.
-  ReplyBoard::set(door::kBbsId, "MYBB");
+  ReplyBoard::set(session::kBbsId, "MYBB");
   board.dir().write("work/MYBB.MSG", message_file({Reply()}, "MYBBS"));
   EXPECT_EQ(post_replies(), 1);
 }

@@ -18,7 +18,7 @@ namespace reply {
 namespace {
 
 int caller_format() {
-  char f = door::user_settings().pack_format;
+  char f = session::user_settings().pack_format;
   return (f >= '1' && f <= '3') ? f - '0' : 1;
 }
 
@@ -31,10 +31,10 @@ int caller_format() {
 // Returns that line, empty when all went well.
 std::string run_configured(const std::string& command, const std::vector<std::string>& extra,
                            const std::string& what) {
-  std::vector<std::string> argv = door::split_command(command);
+  std::vector<std::string> argv = session::split_command(command);
   if (argv.empty()) return "";
   argv.insert(argv.end(), extra.begin(), extra.end());
-  int code = door::run_program(argv);
+  int code = session::run_program(argv);
   if (code == 0) return "";
   return "* " + what + ": " + argv[0] +
          (code < 0 ? std::string(" could not be run") : " failed or refused it (code " + std::to_string(code) + ")");
@@ -63,35 +63,35 @@ bool rep_packet_crc(const char* path, uint32_t* crc) {
 
 bool unpack_rep() {
   RepIntakeState& st = rep_intake();
-  const std::string bbsid = door::setting(door::kBbsId);
-  const std::string packet = door::work_file(bbsid + ".REP");
+  const std::string bbsid = session::setting(session::kBbsId);
+  const std::string packet = session::work_file(bbsid + ".REP");
   st.pending = false;
 
-  if (door::setting(door::kDupCheck)[0] != 'N') {
+  if (session::setting(session::kDupCheck)[0] != 'N') {
     uint32_t c = 0;
     if (!rep_packet_crc(packet.c_str(), &c)) {
-      door::report_text(9);
+      session::report_text(9);
       return false;
     }
     // The packet whose posting stopped part-way may come again: its
     // remaining replies are posted, the ones already in are skipped.
-    const door::UserSettings& u = door::user_settings();
+    const session::UserSettings& u = session::user_settings();
     if (c == u.last_rep_crc && !u.rep_in_progress) {
-      door::report_error("* Rejecting Duplicate REP packet.");
+      session::report_error("* Rejecting Duplicate REP packet.");
       return false;
     }
     st.pending = true;
     st.pending_crc = c;
   }
 
-  std::string command = door::packer_unpack_command(caller_format());
-  std::string shown = command + " " + packet + " " + door::run_state().work_dir;
+  std::string command = session::packer_unpack_command(caller_format());
+  std::string shown = command + " " + packet + " " + session::run_state().work_dir;
   doorio::door_newline();
   doorio::door_set_color(14);
-  doorio::door_print_list("un", door::packer_name(caller_format()), "'ing ", bbsid.c_str(), ".REP\r\n",
+  doorio::door_print_list("un", session::packer_name(caller_format()), "'ing ", bbsid.c_str(), ".REP\r\n",
                           nullptr);
   doorio::door_set_color(7);
-  door::show_shell_banner(shown);
+  session::show_shell_banner(shown);
   doorio::door_set_color(11);
 
   // The archiver writes to the sysop's terminal: keep the caller window's
@@ -102,16 +102,16 @@ bool unpack_rep() {
     std::memcpy(&saved[(r - 1) * host::kScreenCols], screen.cells[r], sizeof screen.cells[r]);
 
   std::string unpack_error =
-      run_configured(command, {packet, door::run_state().work_dir}, "Unpacking " + bbsid + ".REP");
-  const char* after = door::setting(door::kAfter);
+      run_configured(command, {packet, session::run_state().work_dir}, "Unpacking " + bbsid + ".REP");
+  const char* after = session::setting(session::kAfter);
   std::string after_error = after[0] ? run_configured(after, {}, "After unpacking " + bbsid + ".REP") : "";
 
   for (int r = 1; r <= 23; ++r)
     std::memcpy(screen.cells[r], &saved[(r - 1) * host::kScreenCols], sizeof screen.cells[r]);
   screen.dirty = true;
   // Reported once the screen is back, so the sysop sees it too.
-  if (!unpack_error.empty()) door::report_error(unpack_error.c_str());
-  if (!after_error.empty()) door::report_error(after_error.c_str());
+  if (!unpack_error.empty()) session::report_error(unpack_error.c_str());
+  if (!after_error.empty()) session::report_error(after_error.c_str());
   return true;
 }
 

@@ -42,7 +42,7 @@ class PelzipIntakeTest : public ::testing::Test {
   void SetUp() override {
     std::string build = host::env("PELORIN_BUILD_DIR");
     if (build.empty() || !host::file_exists(build + "/tools/pelzip/pelzip")) GTEST_SKIP() << "pelzip not built";
-    std::snprintf(door::config().packer[2], door::kPackerSize, "%s -x", pelzip.c_str());
+    std::snprintf(session::config().packer[2], session::kPackerSize, "%s -x", pelzip.c_str());
   }
   std::string pelzip = "pelzip";  // found on PATH, as a sysop names it
   ReplyBoard board{3};
@@ -85,7 +85,7 @@ TEST_F(PelzipIntakeTest, DamagedPacketIsRefusedAndStaysAcceptable) {
     EXPECT_EQ(post_replies(), 0);
     EXPECT_NE(board.log().find("TEXT22", seen), std::string::npos);
     EXPECT_EQ(board.count(1), 0);
-    EXPECT_EQ(door::user_settings().last_rep_crc, 0u);
+    EXPECT_EQ(session::user_settings().last_rep_crc, 0u);
   }
 }
 

@@ -47,12 +47,12 @@ class RepIntakeTest : public ::testing::Test {
   void SetUp() override {
     testing::clear_screen();
     g_fake = &fake;
-    door::set_spawn_function(fake_spawn);
-    std::snprintf(door::config().packer[2], door::kPackerSize, "%s", "true -O");
+    session::set_spawn_function(fake_spawn);
+    std::snprintf(session::config().packer[2], session::kPackerSize, "%s", "true -O");
     packet = std::string("PK\x03\x04", 4) + std::string(200, 'z');
   }
   void TearDown() override {
-    door::set_spawn_function(nullptr);
+    session::set_spawn_function(nullptr);
     g_fake = nullptr;
   }
   void send(const std::string& bytes) { board.dir().write("work/MYBBS.REP", bytes); }
@@ -65,7 +65,7 @@ class RepIntakeTest : public ::testing::Test {
 };
 
 TEST_F(RepIntakeTest, RunsTheUnpackCommandThenAfter) {
-  ReplyBoard::set(door::kAfter, "true  CHECKREP");
+  ReplyBoard::set(session::kAfter, "true  CHECKREP");
   send(packet);
   ASSERT_TRUE(unpack_rep());
   ASSERT_EQ(fake.runs.size(), 2u);
@@ -79,7 +79,7 @@ TEST_F(RepIntakeTest, SamePacketTwiceIsRefused) {
   fake.unpacked = message_file({Reply()});
   send(packet);
   EXPECT_EQ(upload(), 1);
-  EXPECT_EQ(door::user_settings().last_rep_crc, crc32_block(packet.data(), 128));
+  EXPECT_EQ(session::user_settings().last_rep_crc, crc32_block(packet.data(), 128));
   EXPECT_EQ(upload(), -1);
   EXPECT_EQ(fake.runs.size(), 1u);
   EXPECT_NE(board.log().find("* Rejecting Duplicate REP packet."), std::string::npos);
@@ -98,7 +98,7 @@ TEST_F(RepIntakeTest, ShortPacketIsPaddedWithZeros) {
   fake.unpacked = message_file({});
   upload();
   std::string padded = std::string("PK") + std::string(126, '\0');
-  EXPECT_EQ(door::user_settings().last_rep_crc, crc32_block(padded.data(), 128));
+  EXPECT_EQ(session::user_settings().last_rep_crc, crc32_block(padded.data(), 128));
 }
 
 // A packet that failed to unpack or to post can be sent again.
@@ -106,10 +106,10 @@ TEST_F(RepIntakeTest, FailedPacketStaysAcceptable) {
   send(packet);
   EXPECT_EQ(upload(), 0);  // nothing came out of the archive
   EXPECT_NE(board.log().find("TEXT22"), std::string::npos);
-  EXPECT_EQ(door::user_settings().last_rep_crc, 0u);
+  EXPECT_EQ(session::user_settings().last_rep_crc, 0u);
   fake.unpacked = message_file({Reply()}, "OTHER");
   EXPECT_EQ(upload(), 0);  // wrong board
-  EXPECT_EQ(door::user_settings().last_rep_crc, 0u);
+  EXPECT_EQ(session::user_settings().last_rep_crc, 0u);
   fake.unpacked = message_file({Reply()});
   EXPECT_EQ(upload(), 1);
   EXPECT_EQ(board.count(1), 1);
@@ -127,7 +127,7 @@ TEST_F(RepIntakeTest, PartlyPostedPacketPostsOnlyTheRestWhenSentAgain) {
   send(packet);
   EXPECT_EQ(upload(), 0);
   EXPECT_EQ(board.count(1), 1);
-  EXPECT_EQ(door::user_settings().last_rep_crc, crc32_block(packet.data(), 128));
+  EXPECT_EQ(session::user_settings().last_rep_crc, crc32_block(packet.data(), 128));
 
   board.write_base(3);
   EXPECT_EQ(upload(), 2);
@@ -180,14 +180,14 @@ TEST_F(RepIntakeTest, StoppedPacketResumesInALaterRunFromTheCallersRecord) {
 
   // The next run knows only the stored record.
   rep_intake() = RepIntakeState();
-  door::user_settings() = door::UserSettings();
-  door::decode_user(reinterpret_cast<const uint8_t*>(record.data()), &door::user_settings());
+  session::user_settings() = session::UserSettings();
+  session::decode_user(reinterpret_cast<const uint8_t*>(record.data()), &session::user_settings());
   board.write_base(3);
   EXPECT_EQ(upload(), 2);
   EXPECT_EQ(board.count(1), 1);
   EXPECT_EQ(board.count(3), 1);
   EXPECT_EQ(board.count(4), 1);
-  EXPECT_FALSE(door::user_settings().rep_in_progress);
+  EXPECT_FALSE(session::user_settings().rep_in_progress);
   EXPECT_EQ(board.dir().read("USERS.PEL").substr(121), record.substr(121, 4) + std::string(3, '\0'));
 
   EXPECT_EQ(upload(), -1);  // now wholly posted: a duplicate
@@ -212,15 +212,15 @@ TEST_F(RepIntakeTest, MissingPacketAndDupcheckOff) {
   EXPECT_NE(board.log().find("TEXT9"), std::string::npos);
   EXPECT_TRUE(fake.runs.empty());
 
-  ReplyBoard::set(door::kDupCheck, "NO");
-  door::user_settings().last_rep_crc = 1234;
+  ReplyBoard::set(session::kDupCheck, "NO");
+  session::user_settings().last_rep_crc = 1234;
   EXPECT_TRUE(unpack_rep());
   EXPECT_EQ(fake.runs.size(), 1u);
   fake.unpacked = message_file({Reply()});
   send(packet);
   EXPECT_EQ(upload(), 1);
   EXPECT_EQ(upload(), 1);  // no duplicate check at all
-  EXPECT_EQ(door::user_settings().last_rep_crc, 1234u);
+  EXPECT_EQ(session::user_settings().last_rep_crc, 1234u);
 }
 
 TEST_F(RepIntakeTest, ArchiverRefusalIsShownAndLogged) {

@@ -112,20 +112,20 @@ class ReplyBoard {
   // Points the door's state at a board in dir (work files in dir + "work/"):
   // BBSID MYBBS, count readable conferences, the caller John Smith at record 2.
   static void attach(const std::string& dir, int count) {
-    door::DoorConfig& c = door::config();
-    c = door::DoorConfig();
-    door::config_defaults(c);
-    set(door::kBbsId, "MYBBS");
-    set(door::kLog, "");
+    session::DoorConfig& c = session::config();
+    c = session::DoorConfig();
+    session::config_defaults(c);
+    set(session::kBbsId, "MYBBS");
+    set(session::kLog, "");
     std::filesystem::create_directories(dir + "work");
-    door::run_state() = door::RunState();
-    door::run_state().home_dir = dir;
-    door::run_state().work_dir = dir + "work/";
+    session::run_state() = session::RunState();
+    session::run_state().home_dir = dir;
+    session::run_state().work_dir = dir + "work/";
     std::string texts;
-    for (int i = 0; i < door::kTextCount; ++i) texts += "TEXT" + std::to_string(i) + "\r\n";
+    for (int i = 0; i < session::kTextCount; ++i) texts += "TEXT" + std::to_string(i) + "\r\n";
     host::write_file(dir + "PELTEXT.DAT", texts);
-    door::load_text_table_from((dir + "PELTEXT.DAT").c_str());
-    door::set_caller_log_path(dir + "CALLERS.TMP");
+    session::load_text_table_from((dir + "PELTEXT.DAT").c_str());
+    session::set_caller_log_path(dir + "CALLERS.TMP");
 
     doorio::DoorSession& s = doorio::session();
     s = doorio::DoorSession();
@@ -134,13 +134,13 @@ class ReplyBoard {
     std::strcpy(s.today, "12/20/26");
     std::strcpy(s.now_time, "02:30:45");
 
-    door::user_settings() = door::UserSettings();
+    session::user_settings() = session::UserSettings();
     // The caller's record, which posting keeps up to date as it goes.
-    std::string record(door::kUserRecordSize, '\0');
+    std::string record(session::kUserRecordSize, '\0');
     record.replace(0, 10, "JOHN SMITH");
     host::write_file(dir + "USERS.PEL", record);
-    door::user_state() = door::UserState();
-    door::user_state().user_record = 1;
+    session::user_state() = session::UserState();
+    session::user_state().user_record = 1;
     reply::rep_intake() = reply::RepIntakeState();
 
     spitfire::ConferenceTable& t = spitfire::conferences();
@@ -152,8 +152,8 @@ class ReplyBoard {
       std::snprintf(t.entries[n - 1].name, sizeof t.entries[n - 1].name, "Conference %d", n);
   }
 
-  static void set(door::Setting s, const char* value) {
-    std::snprintf(door::config().setting[s], door::kSettingSize, "%s", value);
+  static void set(session::Setting s, const char* value) {
+    std::snprintf(session::config().setting[s], session::kSettingSize, "%s", value);
   }
   static std::string base(int n) { return (n < 10 ? "SFMSG0" : "SFMSG") + std::to_string(n); }
   void write_base(int n, const std::string& dat = "", const std::string& ptr = "", const std::string& idx = "") {

@@ -10,7 +10,7 @@
 #include "doorio/doorio.h"
 #include "host/file.h"
 
-namespace door {
+namespace session {
 namespace {
 
 // The keyword lists as stored: 8-character fields, blank padded.
@@ -131,4 +131,4 @@ void read_config(const std::string& path) {
   finish(c);
 }
 
-}  // namespace door
+}  // namespace session

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-namespace door {
+namespace session {
 
 enum Setting {
   kBbsName, kBbsCity, kBbsPhone, kSysopName, kPriority, kBbsId, kWelcome, kNews, kGoodbye,
@@ -38,4 +38,4 @@ void config_defaults(DoorConfig& c);
 // Parses the text of a configuration file into c, over the defaults.
 void parse_config_text(DoorConfig& c, const std::string& text);
 
-}  // namespace door
+}  // namespace session

@@ -7,7 +7,7 @@
 #include "host/clock.h"
 #include "host/testing/temp_dir.h"
 
-namespace door {
+namespace session {
 namespace {
 
 DoorConfig parsed(const std::string& text) {
@@ -134,4 +134,4 @@ TEST(ConfigDeathTest, MissingFileIsFatal) {
 }
 
 }  // namespace
-}  // namespace door
+}  // namespace session

@@ -10,7 +10,7 @@
 #include "session/config.h"
 #include "session/text_table.h"
 
-namespace door {
+namespace session {
 namespace {
 
 std::string data_file(const std::string& name) {
@@ -96,4 +96,4 @@ TEST(DataFilesTest, DoorIdStartsWithTheDoorsName) {
 }
 
 }  // namespace
-}  // namespace door
+}  // namespace session

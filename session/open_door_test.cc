@@ -13,7 +13,7 @@
 #include "doorio/test_fixture.h"
 #include "host/screen.h"
 
-namespace door {
+namespace session {
 namespace {
 
 class OpenDoorTest : public doorio::testing::DoorTest {
@@ -119,4 +119,4 @@ TEST_F(OpenDoorTest, ShellBannerOnTheLocalScreenOnly) {
 }
 
 }  // namespace
-}  // namespace door
+}  // namespace session

@@ -15,7 +15,7 @@
 #include "host/fs.h"
 #include "host/path.h"
 
-namespace door {
+namespace session {
 namespace {
 
 int g_last_error = 0;
@@ -167,4 +167,4 @@ bool write_text_line(const char* text, host::File& file) {
 
 bool file_exists(const std::string& path) { return host::file_exists(path); }
 
-}  // namespace door
+}  // namespace session

@@ -5,7 +5,7 @@
 
 #include "host/file.h"
 
-namespace door {
+namespace session {
 
 // Colour 12, the text and "\r\n" printed, then logged.
 void report_error(const char* text);
@@ -44,7 +44,7 @@ bool read_text_line(char* buffer, int size, host::File& file);
 bool write_text_line(const char* text, host::File& file);
 bool file_exists(const std::string& path);
 
-}  // namespace door
+}  // namespace session
 
 #include "session/text_table.h"
-inline void door::report_text(int n) { report_error(text(n)); }
+inline void session::report_text(int n) { report_error(text(n)); }

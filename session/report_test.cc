@@ -9,7 +9,7 @@
 #include "host/clock.h"
 #include "host/testing/temp_dir.h"
 
-namespace door {
+namespace session {
 namespace {
 
 class ReportTest : public ::testing::Test {
@@ -90,4 +90,4 @@ TEST(ReportDeathTest, FatalErrorEndsTheProgram) {
 }
 
 }  // namespace
-}  // namespace door
+}  // namespace session

@@ -17,7 +17,7 @@
 #include "host/line.h"
 #include "host/path.h"
 
-namespace door {
+namespace session {
 namespace {
 
 SpawnFunction g_spawn = nullptr;
@@ -157,4 +157,4 @@ void show_shell_banner(const std::string& command) {
   doorio::door_print_local(("\xfe Shell: " + command + "\r\n").c_str());
 }
 
-}  // namespace door
+}  // namespace session

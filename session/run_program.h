@@ -7,7 +7,7 @@
 #include "host/file_copy.h"
 #include "host/process.h"
 
-namespace door {
+namespace session {
 
 enum class ProgramKind {
   kOther,     // archivers, AFTER: /dev/null in, sysop terminal out, HomeDir as cwd
@@ -57,4 +57,4 @@ using SpawnFunction = int (*)(const std::vector<std::string>& argv, const host::
                               int* err);
 void set_spawn_function(SpawnFunction f);  // nullptr restores host::run_child
 
-}  // namespace door
+}  // namespace session

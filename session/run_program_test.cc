@@ -21,7 +21,7 @@
 #include "host/write_fault.h"
 #include "host/testing/temp_dir.h"
 
-namespace door {
+namespace session {
 namespace {
 
 TEST(SplitCommandTest, WordsAtBlanks) {
@@ -224,4 +224,4 @@ TEST(CopyFileTest, OwnerOnlyCopy) {
 }
 
 }  // namespace
-}  // namespace door
+}  // namespace session

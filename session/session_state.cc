@@ -3,7 +3,7 @@
 #include "host/fs.h"
 #include "host/path.h"
 
-namespace door {
+namespace session {
 
 const char kVersionText[] = "Pelorin v1.14\xE1" "3";
 const char kProductTag[] = "Pelorin ";
@@ -25,4 +25,4 @@ void clear_work_dir() {
   }
 }
 
-}  // namespace door
+}  // namespace session

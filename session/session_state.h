@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-namespace door {
+namespace session {
 
 struct RunState {
   std::string home_dir;   // current directory at start, ending in "/"
@@ -33,4 +33,4 @@ std::string work_file(const std::string& name);
 // Deletes every regular file in WorkDir whose name does not start with a dot.
 void clear_work_dir();
 
-}  // namespace door
+}  // namespace session

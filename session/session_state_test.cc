@@ -7,7 +7,7 @@
 
 #include "host/testing/temp_dir.h"
 
-namespace door {
+namespace session {
 namespace {
 
 TEST(SessionStateTest, VersionTextAndProductTag) {
@@ -36,4 +36,4 @@ TEST(SessionStateTest, ClearWorkDirDeletesOnlyPlainFiles) {
 }
 
 }  // namespace
-}  // namespace door
+}  // namespace session

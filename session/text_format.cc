@@ -5,7 +5,7 @@
 
 #include "doorio/doorio.h"
 
-namespace door {
+namespace session {
 namespace {
 
 constexpr int kFormatBuffer = 82;  // the size door_printf formats into
@@ -87,4 +87,4 @@ void print_with_numbers(const char* format, long first, long second) {
   doorio::door_print(format_with_numbers(format, first, second).c_str());
 }
 
-}  // namespace door
+}  // namespace session

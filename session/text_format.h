@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-namespace door {
+namespace session {
 
 // Whether format holds exactly count integer conversions and nothing else
 // printf would take a value for: the test the door makes before using an
@@ -19,4 +19,4 @@ void print_with_number(const char* format, long value);
 std::string format_with_numbers(const char* format, long first, long second);
 void print_with_numbers(const char* format, long first, long second);
 
-}  // namespace door
+}  // namespace session

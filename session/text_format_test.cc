@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace door {
+namespace session {
 namespace {
 
 TEST(FormatWithNumber, OneIntegerConversionOnly) {
@@ -51,4 +51,4 @@ TEST(TextFormat, TwoNumbersOnlyWithExactlyTwoConversions) {
 }
 
 }  // namespace
-}  // namespace door
+}  // namespace session

@@ -1,6 +1,6 @@
 #include "session/text_line.h"
 
-namespace door {
+namespace session {
 
 bool next_text_line(std::string_view data, size_t* pos, size_t max_chars, std::string* line,
                     bool* at_eof) {
@@ -37,4 +37,4 @@ bool next_text_line(std::string_view data, size_t* pos, size_t max_chars, std::s
   return true;
 }
 
-}  // namespace door
+}  // namespace session

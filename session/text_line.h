@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace door {
+namespace session {
 
 // Takes the next line of data from *pos: at most max_chars characters up to
 // a line end, the line end consumed with them (also when it directly follows
@@ -15,4 +15,4 @@ namespace door {
 bool next_text_line(std::string_view data, size_t* pos, size_t max_chars, std::string* line,
                     bool* at_eof = nullptr);
 
-}  // namespace door
+}  // namespace session

@@ -6,7 +6,7 @@
 #include "session/report.h"
 #include "host/file.h"
 
-namespace door {
+namespace session {
 namespace {
 
 // Room for 78 characters per entry; a longer line becomes two entries.
@@ -45,4 +45,4 @@ void load_text_table() {
   }
 }
 
-}  // namespace door
+}  // namespace session

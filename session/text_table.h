@@ -1,7 +1,7 @@
 // The text table: 60 numbered sysop-editable messages from PELTEXT.DAT.
 #pragma once
 
-namespace door {
+namespace session {
 
 constexpr int kTextCount = 60;
 
@@ -12,4 +12,4 @@ void load_text_table();
 // Loads from a file path (tests); false when it cannot be opened.
 bool load_text_table_from(const char* path);
 
-}  // namespace door
+}  // namespace session

@@ -8,7 +8,7 @@
 #include "host/file.h"
 #include "host/testing/temp_dir.h"
 
-namespace door {
+namespace session {
 namespace {
 
 TEST(TextTableTest, EntriesAreTheLinesInOrder) {
@@ -85,4 +85,4 @@ TEST(ReadTextLineTest, SmallBufferSplitsAndWriteAddsCrLf) {
 }
 
 }  // namespace
-}  // namespace door
+}  // namespace session

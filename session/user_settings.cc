@@ -17,7 +17,7 @@
 #include "spitfire/conference_table.h"
 #include "spitfire/message_base.h"
 
-namespace door {
+namespace session {
 namespace {
 
 std::string users_path() { return home_file("USERS.PEL"); }
@@ -332,4 +332,4 @@ void new_user_defaults() {
   show_new_user_screen();
 }
 
-}  // namespace door
+}  // namespace session

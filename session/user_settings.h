@@ -4,7 +4,7 @@
 
 #include "host/file.h"
 
-namespace door {
+namespace session {
 
 constexpr int kUserRecordSize = 128;
 // Most replies of one packet the record can count as posted (23 bits).
@@ -89,4 +89,4 @@ class UserRecordWriter {
   host::File file_;
 };
 
-}  // namespace door
+}  // namespace session

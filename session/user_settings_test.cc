@@ -15,7 +15,7 @@
 #include "host/testing/temp_dir.h"
 #include "spitfire/conference_table.h"
 
-namespace door {
+namespace session {
 namespace {
 
 std::string record_bytes(const UserSettings& u) {
@@ -312,4 +312,4 @@ TEST_F(UserFileTest, NodesAddingCallersAtOnceGetDistinctRecords) {
 }
 
 }  // namespace
-}  // namespace door
+}  // namespace session

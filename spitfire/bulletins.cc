@@ -29,7 +29,7 @@ BulletinRange bulletin_range(int bulletin_scan, int bulletin_x) {
 }
 
 void scan_bulletins() {
-  const door::UserSettings& u = door::user_settings();
+  const session::UserSettings& u = session::user_settings();
   if (u.bulletin_scan == 0) return;
   doorio::door_set_color(9);
   doorio::door_print(kProgress);
@@ -38,7 +38,7 @@ void scan_bulletins() {
   const BulletinRange range = bulletin_range(u.bulletin_scan, u.bulletin_x);
   const long since = last_packet_stamp(u);
   const bool color = doorio::session().color != 0;
-  const bool shared = door::run_state().multi_node;
+  const bool shared = session::run_state().multi_node;
   const std::string& dir = conferences().bulletin_dir;
   for (int n = range.first; n <= range.last && n <= kLastBulletin; ++n) {
     const std::string base = dir + "BULLET" + std::to_string(n);
@@ -49,7 +49,7 @@ void scan_bulletins() {
     }
     if (!host::file_exists(file)) break;
     if (file_stamp(file) >= since)
-      door::copy_file(file, door::work_file("BLT-1." + std::to_string(n)), true, shared);
+      session::copy_file(file, session::work_file("BLT-1." + std::to_string(n)), true, shared);
   }
 
   doorio::door_backspace(shown);

@@ -31,13 +31,13 @@ class BulletinTest : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(board.path() + "bull");
     conferences().bulletin_dir = board.path() + "bull/";
-    door::UserSettings& u = door::user_settings();
-    u = door::UserSettings{};
+    session::UserSettings& u = session::user_settings();
+    u = session::UserSettings{};
     std::memcpy(u.last_packet_date, "261220", 6);
     std::memcpy(u.last_packet_time, "1030", 4);
   }
   void TearDown() override {
-    door::user_settings() = door::UserSettings{};
+    session::user_settings() = session::UserSettings{};
     doorio::session() = doorio::DoorSession{};
     unsetenv("PELORIN_DRIVE_Q");
   }
@@ -59,8 +59,8 @@ class BulletinTest : public ::testing::Test {
   void scan(int mode, int x) {
     fs::remove_all(board.path() + "work");
     fs::create_directories(board.path() + "work");
-    door::user_settings().bulletin_scan = static_cast<uint8_t>(mode);
-    door::user_settings().bulletin_x = static_cast<uint8_t>(x);
+    session::user_settings().bulletin_scan = static_cast<uint8_t>(mode);
+    session::user_settings().bulletin_x = static_cast<uint8_t>(x);
     scan_bulletins();
   }
 
@@ -139,8 +139,8 @@ TEST_F(BulletinTest, BothStepsOffLeaveNothing) {
   scan_new_files_and_bulletins();
   EXPECT_EQ(copied(), Files{});
 
-  door::user_settings().bulletin_scan = 1;
-  door::user_settings().files_scan = 255;
+  session::user_settings().bulletin_scan = 1;
+  session::user_settings().files_scan = 255;
   scan_new_files_and_bulletins();
   const Files got = copied();
   ASSERT_EQ(got.size(), 2u);

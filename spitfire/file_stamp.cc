@@ -42,11 +42,11 @@ long file_stamp(const std::string& path) {
   return (t.tm_year + 1900L) * 1000000L + (t.tm_mon + 1L) * 10000L + t.tm_mday * 100L + t.tm_hour;
 }
 
-long last_packet_day(const door::UserSettings& u) {
+long last_packet_day(const session::UserSettings& u) {
   return qwk::yymmdd_value(std::string_view(u.last_packet_date, sizeof u.last_packet_date));
 }
 
-long last_packet_stamp(const door::UserSettings& u) {
+long last_packet_stamp(const session::UserSettings& u) {
   const long day = last_packet_day(u);
   if (day == 0) return 0;
   const char* t = u.last_packet_time;

@@ -16,9 +16,9 @@ long file_stamp(const std::string& path);
 
 // The caller's last packet as YYYYMMDD; 0 when the stored date is not six
 // digits (a caller who never took a packet: everything counts as new).
-long last_packet_day(const door::UserSettings& u);
+long last_packet_day(const session::UserSettings& u);
 // The same followed by the hour of last_packet_time (YYYYMMDDHH; an hour
 // that is not two digits counts as 00).
-long last_packet_stamp(const door::UserSettings& u);
+long last_packet_stamp(const session::UserSettings& u);
 
 }  // namespace spitfire

@@ -27,7 +27,7 @@ TEST(FileStamp, YearMonthDayHourOfTheLocalTime) {
 }
 
 TEST(FileStamp, LastPacketDayAndStamp) {
-  door::UserSettings u;
+  session::UserSettings u;
   const struct {
     const char* date;
     const char* time;

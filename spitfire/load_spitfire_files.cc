@@ -34,14 +34,14 @@ void copy_text(char* dst, size_t width, std::string_view src) {
 int16_t decimal16(const char* text) { return static_cast<int16_t>(std::strtol(text, nullptr, 10)); }
 
 bool priority_on() {
-  const char* p = door::setting(door::kPriority);
+  const char* p = session::setting(session::kPriority);
   return p[0] == 'Y' || p[0] == 'y';
 }
 
 // Steps 5-7: the conferences and their short names.
 void read_conferences(host::File& conf) {
   ConferenceTable& t = conferences();
-  const std::string list = door::home_file("CONFLIST.PEL");
+  const std::string list = session::home_file("CONFLIST.PEL");
   std::string list_used;
   host::File names;
   t.short_names_loaded = false;
@@ -49,7 +49,7 @@ void read_conferences(host::File& conf) {
     t.short_names_loaded = true;
     list_used = shared_list_path(list);
     if (!names.open(list_used, host::OpenMode::kRead)) {
-      door::report_text(1);
+      session::report_text(1);
       t.short_names_loaded = false;
     }
   }
@@ -59,7 +59,7 @@ void read_conferences(host::File& conf) {
   uint8_t rec[kConferenceRecordSize];
   while (t.conference_count < kMaxConferences && conf.read(rec, sizeof rec) == sizeof rec) {
     char line[kShortNameLine] = {};
-    if (t.short_names_loaded && !list_ended && !door::read_text_line(line, sizeof line, names)) {
+    if (t.short_names_loaded && !list_ended && !session::read_text_line(line, sizeof line, names)) {
       list_ended = true;
     }
     const ConferenceRecord c = decode_conference(rec);
@@ -90,13 +90,13 @@ void read_conferences(host::File& conf) {
 bool check_caller() {
   const doorio::DoorSession& s = doorio::session();
   if (s.record_number == 0xFFFF) {  // -1 in the drop file
-    door::report_text(2);
-    door::fatal_error(0);
+    session::report_text(2);
+    session::fatal_error(0);
   }
   host::File users;
   if (!users.open(main_file("SFUSERS.DAT"), host::OpenMode::kRead)) {
-    door::report_text(3);
-    door::fatal_error(0);
+    session::report_text(3);
+    session::fatal_error(0);
   }
   uint8_t rec[kUserRecordSize] = {};
   std::string sfusers_name;
@@ -111,7 +111,7 @@ bool check_caller() {
   doorio::door_print("\r\n");
   doorio::door_print(("DOOR.SYS name = " + drop_name + "\r\n").c_str());
   doorio::door_print(("SFUSERS name = " + sfusers_name + "\r\n").c_str());
-  door::report_text(32);
+  session::report_text(32);
   return false;
 }
 
@@ -152,8 +152,8 @@ bool load_spitfire_files() {
     // a level of 0 would give every caller sysop rights.
     if (!system.open(main_file("SFSYSTEM.DAT"), host::OpenMode::kRead) ||
         system.read(rec, sizeof rec) != sizeof rec) {
-      door::report_text(0);
-      door::fatal_error(0);
+      session::report_text(0);
+      session::fatal_error(0);
     }
     t.sysop_level = get_i16(rec + kSysopLevelOffset);
   }

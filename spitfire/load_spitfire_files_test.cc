@@ -139,7 +139,7 @@ TEST(AccessRule, ExactLevelAndSysopRights) {
 
 TEST_F(LoadTest, PriorityLetsTheSysopIntoExactLevelConferences) {
   std::strcpy(doorio::session().security_text, "100");
-  std::strcpy(door::config().setting[door::kPriority], "yes");
+  std::strcpy(session::config().setting[session::kPriority], "yes");
   board.write("main/SFUSERS.DAT", user_record("Sam Sysop") + user_record("Joe Caller"));
   ASSERT_TRUE(load_spitfire_files());
   EXPECT_EQ(conferences().accessible_count, 6);
@@ -162,7 +162,7 @@ TEST_F(LoadTest, ShortNamesFromConflistThenFromTheNames) {
 }
 
 TEST_F(LoadTest, MultiNodeReadsConflistFromAWorkCopyAndRemovesIt) {
-  door::run_state().multi_node = true;
+  session::run_state().multi_node = true;
   board.write("CONFLIST.PEL", "M1\r\n");
   ASSERT_TRUE(load_spitfire_files());
   EXPECT_STREQ(conferences().entries[0].short_name, "M1");

@@ -89,7 +89,7 @@ bool write_at(host::File& f, int64_t offset, const void* data, int64_t n) {
 }
 
 AppendOutcome fail(AppendResult r, const std::string& message) {
-  if (!message.empty()) door::report_error(message.c_str());
+  if (!message.empty()) session::report_error(message.c_str());
   AppendOutcome out;
   out.result = r;
   return out;

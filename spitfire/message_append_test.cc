@@ -362,7 +362,7 @@ TEST_F(AppendTest, DateFromTheSessionWhenTheReplyDateIsUnusable) {
 }
 
 TEST_F(AppendTest, MultiNodeLockHeldElsewhereStopsPostingCleanly) {
-  door::run_state().multi_node = true;
+  session::run_state().multi_node = true;
   set_lock_wait_ms(50);
   board.write_base(1, block("a"), ptr_bytes(PtrSpec{}), idx_bytes(1, 1), "");
   for (const char* ext : {".IDX", ".DAT", ".PTR"}) {
@@ -389,7 +389,7 @@ TEST_F(AppendTest, MultiNodeLockHeldElsewhereStopsPostingCleanly) {
 TEST_F(AppendTest, EveryRunTakesTheLocksWhetherOrNotItNamedAConfiguration) {
   set_lock_wait_ms(50);
   for (bool multi_node : {false, true}) {
-    door::run_state().multi_node = multi_node;
+    session::run_state().multi_node = multi_node;
     board.write_base(1, block("a"), ptr_bytes(PtrSpec{}), idx_bytes(1, 1), "");
     host::File other;
     ASSERT_TRUE(other.open(board.file("SFMSG01.IDX"), host::OpenMode::kReadWrite));
@@ -402,7 +402,7 @@ TEST_F(AppendTest, EveryRunTakesTheLocksWhetherOrNotItNamedAConfiguration) {
 }
 
 TEST_F(AppendTest, MultiNodeWaitsForALockAnotherNodeReleases) {
-  door::run_state().multi_node = true;
+  session::run_state().multi_node = true;
   board.write_base(1, "", "", "", "");
   host::File other;
   ASSERT_TRUE(other.open(board.file("SFMSG01.IDX"), host::OpenMode::kReadWrite));
@@ -418,7 +418,7 @@ TEST_F(AppendTest, MultiNodeWaitsForALockAnotherNodeReleases) {
 }
 
 TEST_F(AppendTest, MultiNodeAppendsFromManyNodesGetDistinctNumbers) {
-  door::run_state().multi_node = true;
+  session::run_state().multi_node = true;
   board.write_base(1, "", "", "", "");
   constexpr int kNodes = 4, kEach = 25;
   std::vector<std::thread> nodes;

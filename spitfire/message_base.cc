@@ -16,9 +16,9 @@ namespace spitfire {
 namespace {
 
 void report_with_number(int entry, int n) {
-  std::string line = door::text(entry);
+  std::string line = session::text(entry);
   line += std::to_string(n);
-  door::report_error(line.c_str());
+  session::report_error(line.c_str());
 }
 
 int64_t slot_offset() {
@@ -74,7 +74,7 @@ void read_last_read(int k) {
     if (lmr.seek(slot_offset()) && lmr.read(slot, sizeof slot) == sizeof slot) {
       e.last_read = get_i32(slot);
     } else {
-      door::report_text(13);
+      session::report_text(13);
       e.last_read = 0;
     }
     lmr.close();
@@ -115,7 +115,7 @@ int32_t write_last_read(int n, int32_t value) {
   uint8_t slot[kLastReadSlotSize];
   put_i32(slot, value);
   if (!lmr.seek(slot_offset()) || lmr.write(slot, sizeof slot) != sizeof slot) {
-    door::report_text(15);
+    session::report_text(15);
   }
   lmr.close();
   return value;

@@ -71,19 +71,19 @@ void flush(host::File& out, std::string& pending) {
 }
 
 // "Since: MM/DD/YY" from the stored YYMMDD, as stored.
-std::string since_text(const door::UserSettings& u) {
+std::string since_text(const session::UserSettings& u) {
   const char* d = u.last_packet_date;
   const char text[] = {d[2], d[3], '/', d[4], d[5], '/', d[0], d[1]};
   return std::string(text, sizeof text);
 }
 
 void write_new_files(host::File& areas, host::File& out) {
-  const door::UserSettings& u = door::user_settings();
-  const door::RunState& run = door::run_state();
+  const session::UserSettings& u = session::user_settings();
+  const session::RunState& run = session::run_state();
   const int files_scan = u.files_scan;
   const int16_t caller_level = conferences().caller_level;
   const long since = last_packet_day(u);
-  const std::string copy = door::work_file(kListCopy);
+  const std::string copy = session::work_file(kListCopy);
 
   std::string pending;
   append_line(pending, "- Pelorin New Files Scan - Since: " + since_text(u) + " -");
@@ -102,11 +102,11 @@ void write_new_files(host::File& areas, host::File& out) {
     // first, so that a list that cannot be copied is logged with its area.
     std::string read_from = list;
     if (run.multi_node) {
-      if (door::copy_file(list, copy, true, true) == 0) {
+      if (session::copy_file(list, copy, true, true) == 0) {
         read_from = copy;
       } else {
         // Read the list in place rather than an older copy of another area.
-        door::write_log((std::string(door::text(kTextListUnreadable)) + std::to_string(area)).c_str());
+        session::write_log((std::string(session::text(kTextListUnreadable)) + std::to_string(area)).c_str());
       }
     }
     // The list's own date tells whether it changed (the copy carries the
@@ -114,7 +114,7 @@ void write_new_files(host::File& areas, host::File& out) {
     if (file_stamp(list) / 100 < since) continue;
     host::File in;
     if (!in.open(read_from, host::OpenMode::kRead)) {
-      door::write_log(door::text(kTextListUnreadable));
+      session::write_log(session::text(kTextListUnreadable));
       continue;
     }
 
@@ -182,7 +182,7 @@ std::vector<std::string_view> file_line_fields(std::string_view line) {
 }
 
 void scan_new_files() {
-  const door::UserSettings& u = door::user_settings();
+  const session::UserSettings& u = session::user_settings();
   if (u.files_scan == 0) return;
   doorio::door_set_color(9);
   doorio::door_print(kProgress);
@@ -190,12 +190,12 @@ void scan_new_files() {
 
   host::File areas;
   if (!areas.open(gen_file("SFFAREA.DAT"), host::OpenMode::kRead)) {
-    door::report_text(kTextNoAreaFile);
+    session::report_text(kTextNoAreaFile);
     return;
   }
   host::File out;
-  if (!out.open(door::work_file(kNewFilesDat), host::OpenMode::kCreate)) {
-    door::report_text(kTextNoAreaFile);
+  if (!out.open(session::work_file(kNewFilesDat), host::OpenMode::kCreate)) {
+    session::report_text(kTextNoAreaFile);
     return;
   }
   write_new_files(areas, out);

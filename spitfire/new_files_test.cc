@@ -67,14 +67,14 @@ class NewFilesTest : public ::testing::Test {
   void SetUp() override {
     std::strcpy(doorio::session().gen_dir, board.path().c_str());
     conferences().caller_level = 10;
-    door::UserSettings& u = door::user_settings();
-    u = door::UserSettings{};
+    session::UserSettings& u = session::user_settings();
+    u = session::UserSettings{};
     std::memcpy(u.last_packet_date, "261220", 6);
     std::memcpy(u.last_packet_time, "1030", 4);
     u.files_scan = 255;
   }
   void TearDown() override {
-    door::user_settings() = door::UserSettings{};
+    session::user_settings() = session::UserSettings{};
     doorio::session() = doorio::DoorSession{};
     unsetenv("PELORIN_DRIVE_Q");
   }
@@ -141,17 +141,17 @@ TEST_F(NewFilesTest, OneAreaOrAnAreaBeyondTheFile) {
   const std::string b = add_list("b", file_line("B.ZIP", "12-25-26", "In B"), 2026, 12, 25);
   write_areas({{"A", 10, a}, {"B", 10, b}});
 
-  door::user_settings().files_scan = 2;
+  session::user_settings().files_scan = 2;
   scan_new_files();
   EXPECT_EQ(new_files(), std::string(kHeading) + "\xfe File Area #2 \"B\"\r\n" + listed("B.ZIP", "12-25-26") +
                              "\r\n" + kIndent + "In B\r\n-----\r\n1 new files found.\r\n");
 
-  door::user_settings().files_scan = 200;
+  session::user_settings().files_scan = 200;
   scan_new_files();
   EXPECT_EQ(new_files(), std::string(kHeading) + "-----\r\n0 new files found.\r\n");
 
   fs::remove(board.file("work/NEWFILES.DAT"));
-  door::user_settings().files_scan = 0;
+  session::user_settings().files_scan = 0;
   scan_new_files();
   EXPECT_FALSE(in_work("NEWFILES.DAT"));
 }
@@ -235,7 +235,7 @@ TEST_F(NewFilesTest, DamagedAreaFileAndLists) {
 }
 
 TEST_F(NewFilesTest, MissingAreaFileIsReported) {
-  door::user_settings().files_scan = 255;
+  session::user_settings().files_scan = 255;
   scan_new_files();
   EXPECT_FALSE(in_work("NEWFILES.DAT"));
   EXPECT_EQ(board.log(), "    TEXT47\r\n");
@@ -253,7 +253,7 @@ TEST_F(NewFilesTest, MultiNodeReadsAWorkCopyAndRemovesIt) {
   const std::string a = add_list("a", file_line("A.ZIP", "12-25-26", "In A"), 2026, 12, 25);
   const std::string b = add_list("b", file_line("B.ZIP", "12-25-26", "In B"), 2026, 12, 25);
   write_areas({{"A", 10, a}, {"B", 10, b}});
-  door::run_state().multi_node = true;
+  session::run_state().multi_node = true;
   const std::string expected = std::string(kHeading) + "\xfe File Area #1 \"A\"\r\n" + listed("A.ZIP", "12-25-26") +
                                "\r\n" + kIndent + "In A\r\n" + "\xfe File Area #2 \"B\"\r\n" +
                                listed("B.ZIP", "12-25-26") + "\r\n" + kIndent +

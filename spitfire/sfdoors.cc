@@ -13,7 +13,7 @@ bool read_sfdoors(SfDoorsValues* out) {
   if (!f.open(gen_file("SFDOORS.DAT"), host::OpenMode::kRead)) return false;
   char line[81];
   for (int n = 1; n <= 30; ++n) {
-    if (!door::read_text_line(line, sizeof line, f)) break;
+    if (!session::read_text_line(line, sizeof line, f)) break;
     switch (n) {
       case 22: out->conference = line; break;
       case 27: out->daily_bytes = line; break;

@@ -17,15 +17,15 @@ namespace spitfire::testing {
 
 BoardDir::BoardDir() {
   std::string table;
-  for (int i = 0; i < door::kTextCount; ++i) table += "TEXT" + std::to_string(i) + "\r\n";
+  for (int i = 0; i < session::kTextCount; ++i) table += "TEXT" + std::to_string(i) + "\r\n";
   write("PELTEXT.DAT", table);
-  door::load_text_table_from(file("PELTEXT.DAT").c_str());
-  door::config() = door::DoorConfig{};
-  door::set_caller_log_path(file("CALLERS.TMP"));
-  door::run_state() = door::RunState{};
-  door::run_state().home_dir = path();
+  session::load_text_table_from(file("PELTEXT.DAT").c_str());
+  session::config() = session::DoorConfig{};
+  session::set_caller_log_path(file("CALLERS.TMP"));
+  session::run_state() = session::RunState{};
+  session::run_state().home_dir = path();
   std::filesystem::create_directories(path() + "work");
-  door::run_state().work_dir = path() + "work/";
+  session::run_state().work_dir = path() + "work/";
   doorio::session() = doorio::DoorSession{};
   conferences() = ConferenceTable{};
   conferences().message_base_prefix = path() + "SFMSG";
@@ -33,8 +33,8 @@ BoardDir::BoardDir() {
 }
 
 BoardDir::~BoardDir() {
-  door::set_caller_log_path("");
-  door::run_state() = door::RunState{};
+  session::set_caller_log_path("");
+  session::run_state() = session::RunState{};
   conferences() = ConferenceTable{};
 }
 

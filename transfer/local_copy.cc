@@ -31,9 +31,9 @@ bool is_pointer_file(const std::string& extension) {
          std::toupper(static_cast<unsigned char>(extension[3])) == 'T';
 }
 
-bool shared() { return door::run_state().multi_node; }
+bool shared() { return session::run_state().multi_node; }
 
-std::string local_dir() { return with_separator(door::setting(door::kLocalDir)); }
+std::string local_dir() { return with_separator(session::setting(session::kLocalDir)); }
 
 // Asks for the directory until the answer is usable. False when the caller
 // pressed Del or the run is ending.
@@ -61,21 +61,21 @@ bool ask_directory(const std::string& question, std::string* dir) {
 }
 
 // The side of a copy that failed.
-const std::string& failed_side(const door::CopyResult& r, const std::string& from, const std::string& to) {
+const std::string& failed_side(const session::CopyResult& r, const std::string& from, const std::string& to) {
   return r.source_failed ? from : to;
 }
 
 // The copy the caller asked for, overwriting: text entry failed when it
 // fails, else BBSID.<entry done> on the screen and in the log. 1 when copied.
 int copy_and_report(const std::string& from, const std::string& to, const std::string& bbsid, int failed, int done) {
-  door::CopyResult r = door::copy_file_checked(from, to, true, shared());
+  session::CopyResult r = session::copy_file_checked(from, to, true, shared());
   if (r.code != 0) {
     report_copy_failure(failed, failed_side(r, from, to), r.error);
     return 0;
   }
   doorio::door_set_color(15);
-  doorio::door_print_list(bbsid.c_str(), ".", door::text(done), "\r\n", nullptr);
-  door::write_log(door::text(done));
+  doorio::door_print_list(bbsid.c_str(), ".", session::text(done), "\r\n", nullptr);
+  session::write_log(session::text(done));
   return 1;
 }
 
@@ -88,14 +88,14 @@ std::string with_separator(const std::string& dir) {
 }
 
 bool copy_numbered(const std::string& source, const std::string& target, std::string* stored,
-                   door::CopyResult* failure) {
+                   session::CopyResult* failure) {
   std::string name = target;
   for (int attempt = 0; attempt <= 10; ++attempt) {
     if (attempt > 0) {
       if (name.empty()) return false;
       name.back() = static_cast<char>('0' + attempt - 1);
     }
-    *failure = door::copy_file_checked(source, name, false, shared());
+    *failure = session::copy_file_checked(source, name, false, shared());
     if (failure->code == 0) {
       *stored = name;
       return true;
@@ -108,7 +108,7 @@ bool copy_numbered(const std::string& source, const std::string& target, std::st
 }
 
 void report_copy_failure(int entry, const std::string& failed_path, int error) {
-  door::report_text(entry);
+  session::report_text(entry);
   size_t cut = failed_path.find_last_of("/\\");
   std::string dir = cut == std::string::npos ? std::string() : failed_path.substr(0, cut + 1);
   std::string line = "  " + (dir.empty() ? failed_path : dir);
@@ -116,7 +116,7 @@ void report_copy_failure(int entry, const std::string& failed_path, int error) {
   std::optional<std::string> host_dir = host::resolve_path(dir.empty() ? failed_path : dir);
   if (host_dir && *host_dir != line.substr(2)) line += " (" + *host_dir + ")";
   line += ": " + host::error_text(error);
-  door::report_error(line.c_str());
+  session::report_error(line.c_str());
 }
 
 int check_local_dir(std::string* dir) {
@@ -139,11 +139,11 @@ int check_local_dir(std::string* dir) {
 }
 
 int local_send(const std::string& packet, const std::string& extension) {
-  const std::string bbsid = door::setting(door::kBbsId);
+  const std::string bbsid = session::setting(session::kBbsId);
   const std::string file_name = bbsid + extension;
   std::string stored;
-  door::CopyResult failure;
-  if (door::run_state().event_mode) {
+  session::CopyResult failure;
+  if (session::run_state().event_mode) {
     // Nobody watches an event: a packet that found no place is in the log.
     const std::string dest = local_dir() + file_name;
     if (copy_numbered(packet, dest, &stored, &failure)) return 1;
@@ -151,7 +151,7 @@ int local_send(const std::string& packet, const std::string& extension) {
     return 0;
   }
   std::string dir;
-  if (!ask_directory("\r\nPut " + file_name + " where [Enter=" + door::setting(door::kLocalDir) + ",Del=Abort]? ",
+  if (!ask_directory("\r\nPut " + file_name + " where [Enter=" + session::setting(session::kLocalDir) + ",Del=Abort]? ",
                      &dir)) {
     return 0;
   }
@@ -175,24 +175,24 @@ int local_send(const std::string& packet, const std::string& extension) {
 }
 
 int local_receive(const std::string& packet, const std::string& extension) {
-  const std::string bbsid = door::setting(door::kBbsId);
+  const std::string bbsid = session::setting(session::kBbsId);
   const std::string file_name = bbsid + extension;
-  if (door::run_state().event_mode) {
+  if (session::run_state().event_mode) {
     const std::string source = local_dir() + file_name;
-    door::CopyResult r = door::copy_file_checked(source, packet, false, shared());
+    session::CopyResult r = session::copy_file_checked(source, packet, false, shared());
     if (r.code == 0) return 1;
     // No reply packet waiting is the usual case, not a failure.
     if (!(r.source_failed && r.error == ENOENT)) report_copy_failure(10, failed_side(r, source, packet), r.error);
     return 0;
   }
   std::string dir;
-  if (!ask_directory("\nWhere is " + file_name + " [Enter=" + door::setting(door::kLocalDir) + ",Del=Abort]? ",
+  if (!ask_directory("\nWhere is " + file_name + " [Enter=" + session::setting(session::kLocalDir) + ",Del=Abort]? ",
                      &dir)) {
     return 0;
   }
   const std::string source = dir + file_name;
   if (!host::file_exists(source)) {
-    door::report_text(is_pointer_file(extension) ? 19 : 9);
+    session::report_text(is_pointer_file(extension) ? 19 : 9);
     return 0;
   }
   return copy_and_report(source, packet, bbsid, 10, 56);

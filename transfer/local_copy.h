@@ -18,7 +18,7 @@ int local_receive(const std::string& packet, const std::string& extension);
 // a name already taken ends the attempts (the directory cannot take the
 // packet under any name); *failure then holds the last attempt's outcome.
 bool copy_numbered(const std::string& source, const std::string& target, std::string* stored,
-                   door::CopyResult* failure);
+                   session::CopyResult* failure);
 
 // Reports text entry n, then, on a line of its own, the directory of
 // failed_path and the system's reason, both shown and logged:

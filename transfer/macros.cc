@@ -22,7 +22,7 @@ struct Piece {
 };
 
 std::string work_dir_without_slash() {
-  std::string d = door::run_state().work_dir;
+  std::string d = session::run_state().work_dir;
   if (d.size() > 1 && (d.back() == '/' || d.back() == '\\')) d.pop_back();
   return d;
 }
@@ -87,7 +87,7 @@ std::vector<std::string> command_arguments(const std::string& command, const std
 
 std::string macro_rate() {
   const doorio::DoorSession& s = doorio::session();
-  std::string_view speed = door::setting(door::kSpeed);
+  std::string_view speed = session::setting(session::kSpeed);
   bool dte = speed.size() == 3 && std::toupper(static_cast<unsigned char>(speed[0])) == 'D' &&
              std::toupper(static_cast<unsigned char>(speed[1])) == 'T' &&
              std::toupper(static_cast<unsigned char>(speed[2])) == 'E';

@@ -13,10 +13,10 @@ namespace {
 
 class MacrosTest : public ::testing::Test {
  protected:
-  void SetUp() override { door::run_state().work_dir = "/srv/door/work/"; }
+  void SetUp() override { session::run_state().work_dir = "/srv/door/work/"; }
   void TearDown() override {
-    door::run_state().work_dir.clear();
-    door::config_defaults(door::config());
+    session::run_state().work_dir.clear();
+    session::config_defaults(session::config());
   }
 };
 
@@ -81,8 +81,8 @@ TEST_F(MacrosTest, RateFollowsSpeedSetting) {
   const std::pair<const char*, const char*> cases[] = {
       {"", "2400"}, {"SPEED=DTE\n", "38400"}, {"SPEED=dte\n", "38400"}, {"SPEED=DTEX\n", "2400"}, {"SPEED=19200\n", "2400"}};
   for (const auto& [config_text, rate] : cases) {
-    door::config_defaults(door::config());
-    door::parse_config_text(door::config(), config_text);
+    session::config_defaults(session::config());
+    session::parse_config_text(session::config(), config_text);
     EXPECT_EQ(macro_rate(), rate) << config_text;
   }
 }

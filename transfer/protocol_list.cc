@@ -51,7 +51,7 @@ bool read_protocol_groups(const std::string& path, std::vector<ProtocolGroup>* g
     ProtocolGroup g;
     std::string* parts[] = {&g.menu, &g.download, &g.upload};
     for (std::string* part : parts) {
-      if (!door::read_text_line(line, kListLineSize, f)) break;
+      if (!session::read_text_line(line, kListLineSize, f)) break;
       *part = line;
       ++g.lines;
       if (ran_into_end()) {
@@ -70,9 +70,9 @@ bool read_protocol_groups(const std::string& path, std::vector<ProtocolGroup>* g
 
 bool read_protocol_list(std::vector<ProtocolGroup>* groups) {
   groups->clear();
-  const door::RunState& rs = door::run_state();
-  const std::string copy = door::work_file("$SFLIST");
-  if (door::copy_file(door::home_file("PELXFER.DAT"), copy, true, rs.multi_node) != 0) {
+  const session::RunState& rs = session::run_state();
+  const std::string copy = session::work_file("$SFLIST");
+  if (session::copy_file(session::home_file("PELXFER.DAT"), copy, true, rs.multi_node) != 0) {
     host::remove_file(copy);
     return false;
   }
@@ -89,7 +89,7 @@ std::string group_name(const ProtocolGroup& g) {
 }
 
 void load_protocol_name() {
-  door::UserSettings& u = door::user_settings();
+  session::UserSettings& u = session::user_settings();
   ProtocolState& p = protocol();
   if (u.protocol_key == ' ') {
     copy_text(p.protocol_name, sizeof p.protocol_name, "None");
@@ -97,7 +97,7 @@ void load_protocol_name() {
   }
   std::vector<ProtocolGroup> groups;
   if (!read_protocol_list(&groups)) {
-    door::report_text(kListEntryUnreadable);
+    session::report_text(kListEntryUnreadable);
     copy_text(p.protocol_name, sizeof p.protocol_name, "None");
     return;
   }
@@ -113,11 +113,11 @@ void load_protocol_name() {
 }
 
 void load_protocol_commands() {
-  door::UserSettings& u = door::user_settings();
+  session::UserSettings& u = session::user_settings();
   ProtocolState& p = protocol();
   std::vector<ProtocolGroup> groups;
   if (!read_protocol_list(&groups)) {
-    door::report_text(kListEntryUnreadable);
+    session::report_text(kListEntryUnreadable);
     return;
   }
   p.download_command[0] = '\0';
@@ -138,7 +138,7 @@ void select_protocol() {
   std::vector<ProtocolGroup> groups;
   std::string keys;
   if (!read_protocol_list(&groups)) {
-    door::report_text(kListEntryUnreadable);
+    session::report_text(kListEntryUnreadable);
   } else {
     for (const ProtocolGroup& g : groups) {
       // Only groups read before the end of the file is met are offered.
@@ -152,7 +152,7 @@ void select_protocol() {
   char answer[2] = {};
   doorio::door_input(answer, 1);
   char key = static_cast<char>(std::toupper(static_cast<unsigned char>(answer[0])));
-  door::UserSettings& u = door::user_settings();
+  session::UserSettings& u = session::user_settings();
   u.protocol_key = (key != '\0' && keys.find(key) != std::string::npos) ? key : ' ';
   load_protocol_name();
   doorio::door_print_local((std::string("\r\nProtocol set to ") + protocol_name() + "\r\n").c_str());

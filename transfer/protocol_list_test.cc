@@ -21,13 +21,13 @@ class ProtocolListTest : public testing::TransferFixture {};
 
 TEST_F(ProtocolListTest, LooksUpTheCallersProtocol) {
   home.write("PELXFER.DAT", kList);
-  door::user_settings().protocol_key = 'Y';
+  session::user_settings().protocol_key = 'Y';
   load_protocol_name();
   load_protocol_commands();
   EXPECT_STREQ(protocol_name(), "Ymodem-Batch");
   EXPECT_STREQ(download_command(), "sz --ymodem %F%");
   EXPECT_STREQ(upload_command(), "rz --ymodem");
-  EXPECT_EQ(door::user_settings().protocol_key, 'Y');
+  EXPECT_EQ(session::user_settings().protocol_key, 'Y');
   // The private copy is gone afterwards.
   EXPECT_FALSE(std::filesystem::exists(work.file("$SFLIST")));
 }
@@ -35,25 +35,25 @@ TEST_F(ProtocolListTest, LooksUpTheCallersProtocol) {
 TEST_F(ProtocolListTest, UnlistedOrBlankKeyFallsBackToNone) {
   home.write("PELXFER.DAT", kList);
   for (char key : {'Q', ' '}) {
-    door::user_settings().protocol_key = key;
+    session::user_settings().protocol_key = key;
     load_protocol_name();
     EXPECT_STREQ(protocol_name(), "None");
-    EXPECT_EQ(door::user_settings().protocol_key, ' ');
-    door::user_settings().protocol_key = key;
+    EXPECT_EQ(session::user_settings().protocol_key, ' ');
+    session::user_settings().protocol_key = key;
     load_protocol_commands();
     EXPECT_STREQ(download_command(), "");
-    EXPECT_EQ(door::user_settings().protocol_key, ' ');
+    EXPECT_EQ(session::user_settings().protocol_key, ' ');
   }
 }
 
 TEST_F(ProtocolListTest, MissingListReportsAndKeepsCommands) {
   open_door();
-  door::user_settings().protocol_key = 'Z';
+  session::user_settings().protocol_key = 'Z';
   std::snprintf(download_command(), kCommandSize, "sz old");
   load_protocol_name();
   load_protocol_commands();
   EXPECT_STREQ(protocol_name(), "None");
-  EXPECT_EQ(door::user_settings().protocol_key, 'Z');  // the key stays
+  EXPECT_EQ(session::user_settings().protocol_key, 'Z');  // the key stays
   EXPECT_STREQ(download_command(), "sz old");
   EXPECT_EQ(seen(), "T33\r\nT33\r\n");
   EXPECT_EQ(log(), "T33\r\nT33\r\n");
@@ -61,7 +61,7 @@ TEST_F(ProtocolListTest, MissingListReportsAndKeepsCommands) {
 
 TEST_F(ProtocolListTest, LastGroupWithoutLineEndCountsButIsNotListed) {
   home.write("PELXFER.DAT", kList + "(X) Xmodem\r\nsz -X %F%\r\nrz -X");
-  door::user_settings().protocol_key = 'X';
+  session::user_settings().protocol_key = 'X';
   load_protocol_name();
   load_protocol_commands();
   EXPECT_STREQ(protocol_name(), "Xmodem");
@@ -71,7 +71,7 @@ TEST_F(ProtocolListTest, LastGroupWithoutLineEndCountsButIsNotListed) {
   type("x\r");
   select_protocol();
   EXPECT_EQ(seen(), " (Z) Zmodem\r\n (Y) Ymodem-Batch\r\nSelect a Protocol: x");
-  EXPECT_EQ(door::user_settings().protocol_key, ' ');
+  EXPECT_EQ(session::user_settings().protocol_key, ' ');
   EXPECT_STREQ(protocol_name(), "None");
 }
 
@@ -93,7 +93,7 @@ TEST_F(ProtocolListTest, SelectProtocolTakesAListedKey) {
   for (const Case& c : cases) {
     type(c.keys);
     select_protocol();
-    EXPECT_EQ(door::user_settings().protocol_key, c.key) << c.keys;
+    EXPECT_EQ(session::user_settings().protocol_key, c.key) << c.keys;
     EXPECT_STREQ(protocol_name(), c.name);
     EXPECT_STREQ(download_command(), c.download);
   }
@@ -101,7 +101,7 @@ TEST_F(ProtocolListTest, SelectProtocolTakesAListedKey) {
 
 TEST_F(ProtocolListTest, LongNameIsCutToBuffer) {
   home.write("PELXFER.DAT", "(L) " + std::string(60, 'n') + "\r\nsz\r\nrz\r\n");
-  door::user_settings().protocol_key = 'L';
+  session::user_settings().protocol_key = 'L';
   load_protocol_name();
   EXPECT_EQ(std::string(protocol_name()), std::string(39, 'n'));
 }

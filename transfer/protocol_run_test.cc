@@ -28,10 +28,10 @@ class ProtocolRunTest : public testing::TransferFixture {
   void SetUp() override {
     TransferFixture::SetUp();
     if (host::find_program("sz").empty() || host::find_program("rz").empty()) GTEST_SKIP() << "lrzsz not installed";
-    door::set_spawn_function(nullptr);
+    session::set_spawn_function(nullptr);
     doorio::door_use_line_for_testing(nullptr);
     home.write("PELXFER.DAT", "(Z) Zmodem\r\nsz -b -q %F%\r\nrz -b -q -y -R\r\n");
-    door::user_settings().protocol_key = 'Z';
+    session::user_settings().protocol_key = 'Z';
     load_protocol_name();
     load_protocol_commands();
   }
@@ -71,7 +71,7 @@ TEST_F(ProtocolRunTest, ReceivesTheReplyWithRz) {
   EXPECT_EQ(transfer_packet(kReceive, ".REP"), 1);
   EXPECT_EQ(caller.wait_exit(20000), 0) << caller.stderr_output();
   // rz may change the name's case; the door finds it either way.
-  EXPECT_TRUE(door::file_exists(door::work_file("MYBBS.REP")));
+  EXPECT_TRUE(session::file_exists(session::work_file("MYBBS.REP")));
   EXPECT_EQ(work.read(only_file(work.path())), std::string(5000, 'r'));
 }
 

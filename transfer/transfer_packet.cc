@@ -35,20 +35,20 @@ bool estimate_fits(int32_t size) {
   }
   doorio::door_newline();
   if (s.minutes_allowed < t / 10) {
-    door::report_error("Insufficient time remaining for transfer.");
+    session::report_error("Insufficient time remaining for transfer.");
     return false;
   }
   return true;
 }
 
 int run_protocol(int direction, const std::string& packet, const std::string& extension) {
-  const std::string bbsid = door::setting(door::kBbsId);
+  const std::string bbsid = session::setting(session::kBbsId);
   doorio::door_set_color(15);
   doorio::door_print("  Packet name: ");
   doorio::door_set_color(11);
   doorio::door_print_list(bbsid.c_str(), extension.c_str(), "\r\n", nullptr);
   doorio::door_set_color(14);
-  doorio::door_print_list(door::text(57), " ", protocol_name(), "\r\n", nullptr);
+  doorio::door_print_list(session::text(57), " ", protocol_name(), "\r\n", nullptr);
   doorio::door_set_color(12);
   doorio::door_print("Hit <Ctrl-X> to abort...");
 
@@ -57,7 +57,7 @@ int run_protocol(int direction, const std::string& packet, const std::string& ex
   const std::string port = doorio::session().port_text;
   std::string shown = command;
   expand_macros(&shown, rate, port, packet);
-  door::show_shell_banner(shown);
+  session::show_shell_banner(shown);
 
   // The protocol program may draw on the sysop's screen; the caller window
   // is put back afterwards.
@@ -69,7 +69,7 @@ int run_protocol(int direction, const std::string& packet, const std::string& ex
   if (argv.empty()) {
     doorio::door_print_local("* Protocol command is empty or has more than ten arguments\r\n");
   } else {
-    code = door::run_program(argv, door::ProgramKind::kProtocol);
+    code = session::run_program(argv, session::ProgramKind::kProtocol);
     // The caller's program may still be finishing its end of the protocol:
     // give it a moment before the door speaks again, and drop what it sent
     // last, so protocol bytes are not taken for keys at the next prompt.
@@ -84,14 +84,14 @@ int run_protocol(int direction, const std::string& packet, const std::string& ex
   // a child process of its own.
   if (code != 0) {
     doorio::door_set_color(12);
-    doorio::door_print_list(door::text(58), " ", bbsid.c_str(), extension.c_str(), "\r\n", nullptr);
+    doorio::door_print_list(session::text(58), " ", bbsid.c_str(), extension.c_str(), "\r\n", nullptr);
     // The log names the packet, as the caller was shown.
-    door::write_log((std::string(door::text(58)) + " " + bbsid + extension).c_str());
+    session::write_log((std::string(session::text(58)) + " " + bbsid + extension).c_str());
     return 0;
   }
   doorio::door_set_color(14);
-  doorio::door_print_list(bbsid.c_str(), extension.c_str(), " ", door::text(59), "\r\n", nullptr);
-  door::write_log(door::text(59));
+  doorio::door_print_list(bbsid.c_str(), extension.c_str(), " ", session::text(59), "\r\n", nullptr);
+  session::write_log(session::text(59));
   doorio::door_set_color(15);
   return 1;
 }
@@ -100,9 +100,9 @@ int run_protocol(int direction, const std::string& packet, const std::string& ex
 
 int transfer_packet(int direction, const char* extension) {
   doorio::DoorSession& s = doorio::session();
-  const std::string bbsid = door::setting(door::kBbsId);
+  const std::string bbsid = session::setting(session::kBbsId);
   const std::string ext = extension;
-  const std::string packet = door::work_file(bbsid + ext);
+  const std::string packet = session::work_file(bbsid + ext);
   doorio::door_set_color(11);
   if (direction == kSend) {
     int32_t size = file_size(packet);
@@ -110,15 +110,15 @@ int transfer_packet(int direction, const char* extension) {
     // A copy stays in HomeDir after the call; whether it could be made
     // does not matter to the transfer, but the sysop hears of a failure. It
     // holds the caller's private mail: for the door's user alone.
-    const std::string home_copy = door::home_file(bbsid + ext);
-    door::CopyResult r =
-        door::copy_file_checked(packet, home_copy, true, door::run_state().multi_node, host::Access::kOwnerOnly);
+    const std::string home_copy = session::home_file(bbsid + ext);
+    session::CopyResult r =
+        session::copy_file_checked(packet, home_copy, true, session::run_state().multi_node, host::Access::kOwnerOnly);
     // A missing packet is the transfer's own failure to tell.
     if (r.code != 0 && !(r.source_failed && r.error == ENOENT))
       report_copy_failure(8, r.source_failed ? packet : home_copy, r.error);
     if (!s.local_mode && !estimate_fits(size)) return 0;
   } else if (s.minutes_allowed < 5) {
-    door::print_with_number(door::text(54), s.minutes_allowed);
+    session::print_with_number(session::text(54), s.minutes_allowed);
     doorio::door_newline();
     return 0;
   }

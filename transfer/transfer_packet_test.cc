@@ -124,7 +124,7 @@ int scribbling_spawn(const std::vector<std::string>& argv, const host::ChildStre
 TEST_F(TransferPacketTest, ProtocolRunKeepsTheCallerWindow) {
   open_door("2400");
   use_protocol();
-  door::set_spawn_function(scribbling_spawn);
+  session::set_spawn_function(scribbling_spawn);
   work.write("MYBBS.QWK", "packet");
   host::screen().dirty = false;
   EXPECT_EQ(transfer_packet(kSend, ".QWK"), 1);
@@ -207,7 +207,7 @@ TEST_F(TransferPacketTest, LocalSendOverwriteQuestion) {
 
 TEST_F(TransferPacketTest, EventModeUsesFirstFreeNumberedName) {
   open_door("Local");
-  door::run_state().event_mode = true;
+  session::run_state().event_mode = true;
   work.write("MYBBS.QWK", "new");
   local.write("MYBBS.QWK", "a");
   local.write("MYBBS.QW0", "b");
@@ -226,7 +226,7 @@ TEST_F(TransferPacketTest, FullDiskLeavesNoFileAndTakesNoName) {
   for (bool event : {false, true}) {
     SCOPED_TRACE(event ? "event" : "dialog");
     open_door("Local");
-    door::run_state().event_mode = event;
+    session::run_state().event_mode = event;
     home.write("PEL.LOG", "");
     work.write("MYBBS.QWK", std::string(50000, 'p'));
     local.write("MYBBS.QWK", "earlier");
@@ -255,7 +255,7 @@ TEST_F(TransferPacketTest, FullDiskLeavesNoFileAndTakesNoName) {
   // Room again: the event's packet takes the first free name, which the
   // failed copy did not use up.
   open_door("Local");
-  door::run_state().event_mode = true;
+  session::run_state().event_mode = true;
   work.write("MYBBS.QWK", "with room again");
   EXPECT_EQ(transfer_packet(kSend, ".QWK"), 1);
   EXPECT_EQ(local.read("MYBBS.QW0"), "with room again");
@@ -284,7 +284,7 @@ TEST_F(TransferPacketTest, LocalReceive) {
 
 TEST_F(TransferPacketTest, EventModeReceiveNeverOverwrites) {
   open_door("Local");
-  door::run_state().event_mode = true;
+  session::run_state().event_mode = true;
   local.write("MYBBS.REP", "reply");
   EXPECT_EQ(transfer_packet(kReceive, ".REP"), 1);
   EXPECT_EQ(work.read("MYBBS.REP"), "reply");

@@ -65,17 +65,17 @@ class TransferFixture : public ::testing::Test {
   void SetUp() override {
     ::setenv("PELORIN_CONSOLE", "none", 1);
     std::string table;
-    for (int i = 0; i < door::kTextCount; ++i) table += (i == 54 ? "Only %d minutes left" : "T" + std::to_string(i)) + "\r\n";
+    for (int i = 0; i < session::kTextCount; ++i) table += (i == 54 ? "Only %d minutes left" : "T" + std::to_string(i)) + "\r\n";
     home.write("PELTEXT.DAT", table);
-    ASSERT_TRUE(door::load_text_table_from(home.file("PELTEXT.DAT").c_str()));
+    ASSERT_TRUE(session::load_text_table_from(home.file("PELTEXT.DAT").c_str()));
     configure("");
-    door::run_state() = door::RunState{};
-    door::run_state().home_dir = home.path();
-    door::run_state().work_dir = work.path();
-    door::user_settings() = door::UserSettings{};
+    session::run_state() = session::RunState{};
+    session::run_state().home_dir = home.path();
+    session::run_state().work_dir = work.path();
+    session::user_settings() = session::UserSettings{};
     protocol() = ProtocolState{};
     spawn_record() = SpawnRecord{};
-    door::set_spawn_function(fake_spawn);
+    session::set_spawn_function(fake_spawn);
     doorio::door_use_line_for_testing(&line);
     doorio::door_set_service_thread(false);
   }
@@ -84,16 +84,16 @@ class TransferFixture : public ::testing::Test {
     if (doorio::door_is_open()) doorio::door_close();
     doorio::door_use_line_for_testing(nullptr);
     doorio::door_reset_for_testing();
-    door::set_spawn_function(nullptr);
-    door::config_defaults(door::config());
+    session::set_spawn_function(nullptr);
+    session::config_defaults(session::config());
   }
 
   // BBSID MYBBS, LOCALDIR the local directory, LOG in HomeDir, plus extra lines.
   void configure(const std::string& extra) {
-    door::config_defaults(door::config());
-    door::parse_config_text(door::config(), "BBSID=MYBBS\nLOCALDIR=" + local.path() + "\nLOG=" + home.file("PEL.LOG") +
+    session::config_defaults(session::config());
+    session::parse_config_text(session::config(), "BBSID=MYBBS\nLOCALDIR=" + local.path() + "\nLOG=" + home.file("PEL.LOG") +
                                                 "\n" + extra);
-    door::config().loaded = true;
+    session::config().loaded = true;
   }
 
   // Opens the door for a caller on COM1 at baud with minutes left; "Local"
@@ -101,8 +101,8 @@ class TransferFixture : public ::testing::Test {
   void open_door(const std::string& baud = "2400", int minutes = 60) {
     const bool local = baud == "Local";
     home.write("DOOR.SYS", door_sys("COM1:", local ? "2400" : baud, minutes));
-    door::run_state().drop_path = home.file("DOOR.SYS");
-    ASSERT_EQ(doorio::door_open(door::run_state().drop_path.c_str()), 0);
+    session::run_state().drop_path = home.file("DOOR.SYS");
+    ASSERT_EQ(doorio::door_open(session::run_state().drop_path.c_str()), 0);
     if (local) {
       doorio::session().local_mode = 1;
       std::snprintf(doorio::session().baud_text, sizeof doorio::session().baud_text, "Local");
