@@ -11,6 +11,7 @@
 #include "session/report.h"
 #include "session/session_state.h"
 #include "session/text_table.h"
+#include "door/user_file.h"
 #include "session/user_settings.h"
 #include "door/work_dir.h"
 #include "doorio/doorio.h"
@@ -151,7 +152,7 @@ void run_session(const CommandLine& command_line) {
   }
   door_backspace(text_length(kInitializing));
 
-  session::load_user();
+  load_user();
   transfer::load_protocol_name();
   transfer::load_protocol_commands();
   run.expert_mode = (session::user_settings().option_d & 2) != 0;
@@ -174,7 +175,7 @@ void run_session(const CommandLine& command_line) {
   } else {
     u.option_d &= static_cast<uint8_t>(~2);
   }
-  session::save_user();
+  save_user();
   session::clear_work_dir();
   if (!remove_temp_work_dir()) session::report_text(41);
 }

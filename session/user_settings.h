@@ -1,6 +1,7 @@
 // The caller's record in USERS.PEL: 128 bytes per caller, found by name.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "host/file.h"
 
@@ -66,9 +67,8 @@ struct UserState {
 };
 UserState& user_state();
 
-int load_user();
-void save_user();
-void new_user_defaults();
+// USERS.PEL in the door's home directory.
+std::string users_path();
 
 // Writes the caller's record into USERS.PEL in the middle of the run, for
 // state that must outlast a killed run (the progress of a reply packet).

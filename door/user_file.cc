@@ -1,0 +1,226 @@
+#include "door/user_file.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "doorio/doorio.h"
+#include "host/file.h"
+#include "session/config.h"
+#include "session/report.h"
+#include "session/session_state.h"
+#include "session/text_table.h"
+#include "session/user_settings.h"
+#include "spitfire/conference_table.h"
+#include "spitfire/message_base.h"
+
+namespace door {
+namespace {
+
+using session::fatal_error;
+using session::file_exists;
+using session::home_file;
+using session::kDefault;
+using session::kForced;
+using session::kUserRecordSize;
+using session::report_error;
+using session::run_state;
+using session::set_failed_path;
+using session::set_last_error;
+using session::setting;
+using session::text;
+using session::user_settings;
+using session::user_state;
+using session::users_path;
+using session::UserSettings;
+using session::UserState;
+
+[[noreturn]] void fail(int entry, const host::File& f) {
+  set_last_error(f.error());
+  set_failed_path(users_path());
+  report_error(text(entry));
+  fatal_error(0);
+}
+
+bool same_name(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b) {
+    if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b))) return false;
+  }
+  return *a == *b;
+}
+
+// Opens USERS.PEL, creating it when missing, and takes the whole-file lock
+// under which records are searched and added, so that two nodes never give
+// two callers one record number.
+void open_locked(host::File& f, const std::string& path, int create_failed_entry) {
+  if (!file_exists(path)) {
+    if (!f.open(path, host::OpenMode::kCreateNew)) {
+      // Another node may have made it a moment ago.
+      if (f.error() != EEXIST) fail(create_failed_entry, f);
+      if (!f.open(path, host::OpenMode::kReadWrite)) fail(30, f);
+    }
+  } else if (!f.open(path, host::OpenMode::kReadWrite)) {
+    fail(30, f);
+  }
+  f.lock_exclusive();
+}
+
+// The record number of name (from 1), or 0; *complete counts the full
+// records read. A partial record at the end is not counted.
+int find_record(host::File& f, const char* name, int* complete, UserSettings* found) {
+  *complete = 0;
+  // A board's file holds thousands of callers: read them 512 at a time.
+  constexpr int kBatch = 512;
+  std::vector<uint8_t> buf(kBatch * kUserRecordSize);
+  if (!f.seek(0)) return 0;
+  for (;;) {
+    const int64_t got = f.read(buf.data(), static_cast<int64_t>(buf.size()));
+    if (got <= 0) return 0;
+    const int records = static_cast<int>(got / kUserRecordSize);
+    for (int i = 0; i < records; ++i) {
+      ++*complete;
+      UserSettings u;
+      decode_user(&buf[static_cast<size_t>(i) * kUserRecordSize], &u);
+      if (same_name(u.caller_name, name)) {
+        *found = u;
+        return *complete;
+      }
+    }
+    if (got < static_cast<int64_t>(buf.size())) return 0;
+  }
+}
+
+void write_record(host::File& f, int record, const UserSettings& u) {
+  uint8_t buf[kUserRecordSize];
+  encode_user(u, buf);
+  if (!f.seek(static_cast<int64_t>(record - 1) * kUserRecordSize) || f.write(buf, kUserRecordSize) != kUserRecordSize) {
+    fail(30, f);
+  }
+}
+
+void copy_networks(const UserSettings& u) {
+  UserState& s = user_state();
+  s.network_user = false;
+  for (int n = 1; n <= 20; ++n) {
+    s.network_member[n] = network_bit(u, n);
+    if (s.network_member[n]) s.network_user = true;
+  }
+}
+
+// Conference numbers in a FORCED/DEFAULT list: each comma-separated item
+// taken as a decimal integer (leading blanks allowed, up to the first
+// non-digit).
+template <typename F>
+void for_each_number(const char* list, F f) {
+  const char* p = list;
+  while (*p) {
+    f(std::atoi(p));
+    const char* comma = std::strchr(p, ',');
+    if (comma == nullptr) break;
+    p = comma + 1;
+  }
+}
+
+void select_default_conference(UserSettings& u, int n) {
+  if (n < 1 || n > 255) return;
+  int byte = (n - 1) / 4;
+  u.scan_mode[byte] = static_cast<uint8_t>(u.scan_mode[byte] | (1 << (2 * ((n - 1) % 4))));
+  spitfire::ConferenceEntry* e = spitfire::conference(n);
+  if (e == nullptr) return;
+  const spitfire::ConferenceTable& t = spitfire::conferences();
+  // The message range is read from the base when nothing touched it yet.
+  if (t.loaded && n <= t.conference_count && e->low_number == 0 && e->high_number == 0) spitfire::read_last_read(n - 1);
+  int32_t start = e->high_number - 10;
+  e->last_read = start < e->low_number ? e->low_number : start;
+}
+
+// The defaults of a caller new to the door, without the NEWUSER screen.
+void fill_defaults(UserSettings& u) {
+  doorio::door_update_clock();
+  const doorio::DoorSession& s = doorio::session();
+  u = UserSettings{};
+  std::strncpy(u.caller_name, s.user_name, sizeof u.caller_name - 1);
+  const char* today = s.today;     // MM/DD/YY
+  const char* now = s.now_time;    // HH:MM:SS
+  const char date[6] = {today[6], today[7], today[0], today[1], today[3], today[4]};
+  const char time[4] = {now[0], now[1], now[3], now[4]};
+  std::memcpy(u.last_packet_date, date, 6);
+  std::memcpy(u.last_packet_time, time, 4);
+  for_each_number(setting(kForced), [&u](int n) { select_default_conference(u, n); });
+  for_each_number(setting(kDefault), [&u](int n) { select_default_conference(u, n); });
+}
+
+void show_new_user_screen() {
+  // An Auto-Pilot event has nobody at the keyboard: waiting for Enter there
+  // would hold the event until the keyboard time-out ends it.
+  if (run_state().event_mode) return;
+  std::string path = home_file("NEWUSER");
+  if (!file_exists(path)) return;
+  doorio::door_set_color(3);
+  doorio::door_show_file(path.c_str());
+  doorio::door_press_enter();
+  run_state().new_user_screen_shown = true;
+}
+
+}  // namespace
+
+int load_user() {
+  UserState& s = user_state();
+  s.network_user = false;
+  for (bool& m : s.network_member) m = false;
+  UserSettings& u = user_settings();
+  host::File f;
+  open_locked(f, users_path(), 29);
+  int complete = 0;
+  int record = find_record(f, doorio::session().user_name, &complete, &u);
+  bool is_new = record == 0;
+  if (is_new) {
+    // A partial record at the end is overwritten by the new one.
+    record = complete + 1;
+    fill_defaults(u);
+    write_record(f, record, u);
+  } else {
+    copy_networks(u);
+  }
+  s.user_record = record;
+  f.unlock();
+  f.close();
+  // Shown after the lock is released: other nodes need not wait for this caller.
+  if (is_new) show_new_user_screen();
+  return record;
+}
+
+void save_user() {
+  UserState& s = user_state();
+  const UserSettings& u = user_settings();
+  std::string path = users_path();
+  host::File f;
+  if (s.user_record != 0 && file_exists(path)) {
+    if (!f.open(path, host::OpenMode::kReadWrite)) fail(30, f);
+    write_record(f, s.user_record, u);
+    f.close();
+    return;
+  }
+  // The file went away during the run (or no record was placed): store the
+  // caller's record as it stands, found by name or added, so the run's
+  // changes are kept.
+  open_locked(f, path, 31);
+  int complete = 0;
+  UserSettings stored;
+  int record = find_record(f, u.caller_name, &complete, &stored);
+  if (record == 0) record = complete + 1;
+  write_record(f, record, u);
+  s.user_record = record;
+  f.unlock();
+  f.close();
+}
+
+void new_user_defaults() {
+  fill_defaults(user_settings());
+  show_new_user_screen();
+}
+
+}  // namespace door

@@ -1,0 +1,230 @@
+// USERS.PEL as the run finds, adds and stores the caller's record in it.
+#include "door/user_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "doorio/doorio.h"
+#include "host/testing/temp_dir.h"
+#include "session/config.h"
+#include "session/session_state.h"
+#include "session/user_settings.h"
+#include "spitfire/conference_table.h"
+
+namespace door {
+namespace {
+
+using session::config;
+using session::config_defaults;
+using session::run_state;
+using session::user_settings;
+using session::user_state;
+using session::UserRecordWriter;
+using session::UserSettings;
+using session::UserState;
+
+std::string record_bytes(const UserSettings& u) {
+  uint8_t buf[session::kUserRecordSize];
+  encode_user(u, buf);
+  return std::string(reinterpret_cast<char*>(buf), session::kUserRecordSize);
+}
+
+UserSettings named(const char* name) {
+  UserSettings u;
+  std::strncpy(u.caller_name, name, sizeof u.caller_name - 1);
+  return u;
+}
+
+class UserFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    run_state().home_dir = dir.path();
+    config_defaults(config());
+    spitfire::conferences().loaded = false;
+    caller("First Caller");
+    user_state() = UserState{};
+  }
+  void TearDown() override {
+    run_state().home_dir.clear();
+    config_defaults(config());
+    for (auto& e : spitfire::conferences().entries) e = spitfire::ConferenceEntry{};
+  }
+  static void caller(const char* name) {
+    std::strncpy(doorio::session().user_name, name, sizeof doorio::session().user_name - 1);
+  }
+  std::string users() const { return dir.read("USERS.PEL"); }
+  host::testing::TempDir dir;
+};
+
+TEST_F(UserFileTest, FirstCallCreatesRecordOne) {
+  EXPECT_EQ(load_user(), 1);
+  std::string file = users();
+  ASSERT_EQ(file.size(), 128u);
+  EXPECT_EQ(file.substr(0, 13), std::string("First Caller") + '\0');
+  const UserSettings& u = user_settings();
+  EXPECT_EQ(u.protocol_key, ' ');
+  EXPECT_EQ(u.pack_format, '1');
+  EXPECT_EQ(u.max_per_conference, 200);
+  EXPECT_TRUE(include_welcome(u) && include_goodbye(u) && include_own(u));
+  EXPECT_FALSE(user_state().network_user);
+  for (char c : std::string(u.last_packet_date, 6)) EXPECT_TRUE(c >= '0' && c <= '9');
+}
+
+TEST_F(UserFileTest, FoundIgnoringCaseWithNetworks) {
+  UserSettings stored = named("JOHN DOE");
+  stored.qwk_count = 7;
+  set_network_bit(stored, 3, true);
+  set_network_bit(stored, 16, true);
+  dir.write("USERS.PEL", record_bytes(named("SOMEONE ELSE")) + record_bytes(stored));
+  caller("John Doe");
+  EXPECT_EQ(load_user(), 2);
+  EXPECT_EQ(user_settings().qwk_count, 7);
+  EXPECT_TRUE(user_state().network_user);
+  EXPECT_TRUE(user_state().network_member[3]);
+  EXPECT_TRUE(user_state().network_member[16]);
+  EXPECT_FALSE(user_state().network_member[4]);
+  EXPECT_EQ(users().size(), 256u);  // nothing added
+}
+
+TEST_F(UserFileTest, PartialRecordIsOverwrittenByANewCaller) {
+  std::string first = record_bytes(named("ALICE"));
+  dir.write("USERS.PEL", first + std::string(50, 'x'));
+  caller("Bob");
+  EXPECT_EQ(load_user(), 2);
+  std::string file = users();
+  ASSERT_EQ(file.size(), 256u);
+  EXPECT_EQ(file.substr(0, 128), first);
+  EXPECT_EQ(file.substr(128, 4), std::string("Bob") + '\0');
+}
+
+TEST_F(UserFileTest, DefaultConferencesStartTenBeforeTheNewest) {
+  parse_config_text(config(), "FORCED=1\nDEFAULT=2,3,300\n");
+  auto& t = spitfire::conferences();
+  t.entries[0].low_number = 1;
+  t.entries[0].high_number = 100;
+  t.entries[1].low_number = 5;
+  t.entries[1].high_number = 12;
+  load_user();
+  const UserSettings& u = user_settings();
+  EXPECT_EQ(get_scan_mode(u, 1), 1);
+  EXPECT_EQ(get_scan_mode(u, 2), 1);
+  EXPECT_EQ(get_scan_mode(u, 3), 1);
+  for (int n = 4; n <= 256; ++n) ASSERT_EQ(get_scan_mode(u, n), 0) << n;
+  EXPECT_EQ(t.entries[0].last_read, 90);
+  EXPECT_EQ(t.entries[1].last_read, 5);  // fewer than ten messages: the first one
+  EXPECT_EQ(t.entries[2].last_read, 0);
+}
+
+TEST_F(UserFileTest, SaveWritesTheRecordInPlace) {
+  dir.write("USERS.PEL", record_bytes(named("A")) + record_bytes(named("First Caller")) + record_bytes(named("C")));
+  ASSERT_EQ(load_user(), 2);
+  user_settings().option_d |= 2;
+  user_settings().qwk_count = 12;
+  save_user();
+  std::string file = users();
+  ASSERT_EQ(file.size(), 384u);
+  UserSettings back;
+  decode_user(reinterpret_cast<const uint8_t*>(file.data() + 128), &back);
+  EXPECT_EQ(back.qwk_count, 12);
+  EXPECT_EQ(back.option_d, 2);
+  EXPECT_EQ(file.substr(256, 2), std::string("C") + '\0');
+}
+
+TEST_F(UserFileTest, SaveAfterTheFileVanishedKeepsTheRunsChanges) {
+  dir.write("USERS.PEL", record_bytes(named("A")) + record_bytes(named("First Caller")));
+  ASSERT_EQ(load_user(), 2);
+  user_settings().option_d |= 2;
+  user_settings().protocol_key = 'Z';
+  std::filesystem::remove(dir.file("USERS.PEL"));
+  save_user();
+  std::string file = users();
+  ASSERT_EQ(file.size(), 128u);
+  UserSettings back;
+  decode_user(reinterpret_cast<const uint8_t*>(file.data()), &back);
+  EXPECT_STREQ(back.caller_name, "First Caller");
+  EXPECT_EQ(back.option_d, 2);
+  EXPECT_EQ(back.protocol_key, 'Z');
+  EXPECT_EQ(user_state().user_record, 1);
+}
+
+// The record written in the middle of the run goes to the caller's place
+// and nowhere else; the rest of the file is left as it is.
+TEST_F(UserFileTest, WriterStoresTheRecordInPlaceDuringTheRun) {
+  dir.write("USERS.PEL", record_bytes(named("A")) + record_bytes(named("First Caller")) + record_bytes(named("C")));
+  UserRecordWriter early;
+  EXPECT_FALSE(early.open()) << "no record placed yet";
+  ASSERT_EQ(load_user(), 2);
+  UserRecordWriter w;
+  ASSERT_TRUE(w.open());
+  UserSettings& u = user_settings();
+  u.last_rep_crc = 0x01020304;
+  u.rep_in_progress = true;
+  for (uint32_t in = 0; in <= 2; ++in) {
+    u.rep_replies_in = in;
+    ASSERT_TRUE(w.store(u));
+  }
+  w.close();
+  const std::string file = users();
+  ASSERT_EQ(file.size(), 384u);
+  EXPECT_EQ(file.substr(128, 128), record_bytes(u));
+  EXPECT_EQ(file.substr(125 + 128, 3), std::string("\x02\x00\x80", 3));
+  EXPECT_EQ(file.substr(0, 128), record_bytes(named("A")));
+  EXPECT_EQ(file.substr(256), record_bytes(named("C")));
+
+  // A run that starts after it finds the packet in progress.
+  user_settings() = UserSettings{};
+  ASSERT_EQ(load_user(), 2);
+  EXPECT_TRUE(user_settings().rep_in_progress);
+  EXPECT_EQ(user_settings().rep_replies_in, 2u);
+  EXPECT_EQ(user_settings().last_rep_crc, 0x01020304u);
+}
+
+// Several nodes adding new callers at the same moment each get a record of
+// their own.
+TEST_F(UserFileTest, NodesAddingCallersAtOnceGetDistinctRecords) {
+  constexpr int kNodes = 6;
+  constexpr int kCallersEach = 8;
+  std::string go = dir.file("GO");
+  pid_t pids[kNodes];
+  for (int node = 0; node < kNodes; ++node) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      while (!std::filesystem::exists(go)) {
+      }
+      int failures = 0;
+      for (int i = 0; i < kCallersEach; ++i) {
+        std::string name = "Node" + std::to_string(node) + " Caller" + std::to_string(i);
+        caller(name.c_str());
+        int record = load_user();
+        std::string file = users();
+        if (file.size() < static_cast<size_t>(record) * 128 || file.substr((record - 1) * 128, name.size()) != name) {
+          ++failures;
+        }
+      }
+      _exit(failures);
+    }
+    pids[node] = pid;
+  }
+  dir.write("GO", "");
+  for (pid_t pid : pids) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  std::string file = users();
+  ASSERT_EQ(file.size(), static_cast<size_t>(kNodes * kCallersEach * 128));
+  std::set<std::string> names;
+  for (size_t off = 0; off < file.size(); off += 128) names.insert(file.c_str() + off);
+  EXPECT_EQ(names.size(), static_cast<size_t>(kNodes * kCallersEach));
+}
+
+}  // namespace
+}  // namespace door
