@@ -15,7 +15,7 @@
 #include "host/fs.h"
 #include "host/screen.h"
 #include "qwk/packet.h"
-#include "qwk/packet_dates.h"
+#include "session/dates.h"
 #include "qwk/packet_files.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/file_stamp.h"
@@ -69,7 +69,7 @@ std::vector<uint8_t> net_flags_bytes() {
 
 bool news_is_new(const std::string& news_path, const char* last_packet_date) {
   long file_day = spitfire::file_stamp(news_path) / 100;
-  return file_day >= yymmdd_value(std::string_view(last_packet_date, sizeof session::UserSettings::last_packet_date));
+  return file_day >= session::yymmdd_value(std::string_view(last_packet_date, sizeof session::UserSettings::last_packet_date));
 }
 
 std::vector<std::string> pack_arguments(const std::string& pack_command, const std::string& packet,

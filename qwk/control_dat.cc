@@ -10,7 +10,7 @@
 #include "doorio/doorio.h"
 #include "host/file.h"
 #include "qwk/packet.h"
-#include "qwk/packet_dates.h"
+#include "session/dates.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/spitfire_files.h"
 
@@ -90,7 +90,7 @@ std::string control_text(int message_count) {
   line(out, session::setting(session::kBbsPhone));
   line(out, std::string(session::setting(session::kSysopName)) + ", Sysop");
   line(out, std::string("000,") + session::setting(session::kBbsId));
-  line(out, packet_date(ses.today) + "," + ses.now_time);
+  line(out, session::packet_date(ses.today) + "," + ses.now_time);
   line(out, upper(ses.user_name));
   line(out, " ");
   line(out, "0");

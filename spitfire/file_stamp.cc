@@ -8,7 +8,7 @@
 #include "host/console.h"
 #include "host/file.h"
 #include "host/fs.h"
-#include "qwk/packet_dates.h"
+#include "session/dates.h"
 
 namespace spitfire {
 namespace {
@@ -43,7 +43,7 @@ long file_stamp(const std::string& path) {
 }
 
 long last_packet_day(const session::UserSettings& u) {
-  return qwk::yymmdd_value(std::string_view(u.last_packet_date, sizeof u.last_packet_date));
+  return session::yymmdd_value(std::string_view(u.last_packet_date, sizeof u.last_packet_date));
 }
 
 long last_packet_stamp(const session::UserSettings& u) {

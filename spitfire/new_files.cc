@@ -12,7 +12,7 @@
 #include "host/file.h"
 #include "host/fs.h"
 #include "host/path.h"
-#include "qwk/packet_dates.h"
+#include "session/dates.h"
 #include "spitfire/bulletins.h"
 #include "spitfire/bytes.h"
 #include "spitfire/conference_table.h"
@@ -164,7 +164,7 @@ long file_line_date(std::string_view line) {
   if (line.size() < 18 || line[17] != ',') return -1;
   long month = 0, day = 0;
   if (line.size() < 31 || !two_digits(line, 23, &month) || !two_digits(line, 26, &day)) return 0;
-  const int year = qwk::full_year(line.substr(29, 2));
+  const int year = session::full_year(line.substr(29, 2));
   if (year < 0) return 0;
   return year * 10000L + month * 100 + day;
 }

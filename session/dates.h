@@ -1,10 +1,11 @@
-// Dates in the packet files. The BBS and USERS.PEL store two-digit years;
-// they are read in a century window (80-99: 1980-1999, 00-79: 2000-2079).
+// Dates as the board, USERS.PEL and the packet files hold them. The BBS and
+// USERS.PEL store two-digit years; they are read in a century window (80-99:
+// 1980-1999, 00-79: 2000-2079).
 #pragma once
 #include <string>
 #include <string_view>
 
-namespace qwk {
+namespace session {
 
 // Full year of a two-digit year text ("95" -> 1995, "26" -> 2026); -1 when
 // the text is not two digits.
@@ -17,4 +18,4 @@ std::string packet_date(std::string_view today);
 // (a caller who never took a packet).
 long yymmdd_value(std::string_view yymmdd);
 
-}  // namespace qwk
+}  // namespace session

@@ -1,6 +1,6 @@
-#include "qwk/packet_dates.h"
+#include "session/dates.h"
 
-namespace qwk {
+namespace session {
 namespace {
 
 bool digits(std::string_view s) {
@@ -34,4 +34,4 @@ long yymmdd_value(std::string_view s) {
   return year * 10000 + month * 100 + day;
 }
 
-}  // namespace qwk
+}  // namespace session
