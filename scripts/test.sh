@@ -1,5 +1,6 @@
 #!/bin/bash
-# Builds the door twice (plain, and with AddressSanitizer and
+# Checks that includes point down the layers (scripts/check-includes.sh),
+# then builds the door twice (plain, and with AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs the whole test suite in both. The
 # progress of the build and of the tests goes to build-ci-<variant>/test.log;
 # what it did comes last, per build, and the very last line is the total
@@ -7,6 +8,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
+# The layers first: an include that points up or sideways fails the run.
+echo "== include order"
+./scripts/check-includes.sh
 jobs=${JOBS:-$(nproc)}  # JOBS: fewer on a shared machine
 summary=()
 total_passed=0

@@ -1,0 +1,43 @@
+#!/bin/bash
+# Fails on any #include that points up or sideways in the layer order below.
+# A folder may include its own files and those of every layer listed before
+# its own; folders on one line are peers and may not include each other.
+# tests/, bench/ and tools/ sit on top and may include any layer. The CMake
+# DEPS lines of the folders name their libraries in this order.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+layers=(
+  "host"
+  "doorio"
+  "session"
+  "spitfire"
+  "qwk"
+  "reply"
+  "transfer"
+  "dialogs"
+  "door"
+  "areatag"
+  "tools tests bench"
+)
+
+declare -A rank
+for i in "${!layers[@]}"; do
+  for folder in ${layers[$i]}; do rank[$folder]=$i; done
+done
+
+bad=0
+while IFS= read -r file; do
+  from=${file%%/*}
+  [ -n "${rank[$from]+x}" ] || continue
+  while IFS=: read -r line target; do
+    to=${target%%/*}
+    [ "$to" = "$target" ] && continue          # a file of the same folder
+    [ -n "${rank[$to]+x}" ] || continue        # not one of ours
+    if [ "$to" != "$from" ] && [ "${rank[$to]}" -ge "${rank[$from]}" ]; then
+      echo "$file:$line: includes $target, which is not below $from"
+      bad=1
+    fi
+  done < <(grep -n -o -E '^#include "[^"]+"' "$file" | sed -E 's/:#include "(.*)"/:\1/')
+done < <(git ls-files '*.h' '*.cc')
+exit $bad
