@@ -98,7 +98,8 @@ void check_config(const CheckRequest& request, Findings* out) {
   Finding f = readable_file("configuration", request.config_path, "the door stops at start (entry 28)");
   out->push_back(f);
   if (f.verdict == Verdict::kOk) {
-    session::read_config(request.config_path);
+    // Readable a moment ago: a file gone since ends the check as it would the run.
+    if (!session::read_config(request.config_path)) session::fatal_error(0);
   } else {
     session::config_defaults(session::config());
     session::config().loaded = true;

@@ -137,7 +137,7 @@ void run_session(const CommandLine& command_line) {
   auto& run = session::run_state();
   auto& s = session();
 
-  session::read_config(command_line.config_path);
+  if (!session::read_config(command_line.config_path)) session::fatal_error(0);
   log_opened();
 
   if (!set_up_work_dir()) {
@@ -146,7 +146,9 @@ void run_session(const CommandLine& command_line) {
     session::fatal_error(0);
   }
 
-  if (!spitfire::load_spitfire_files()) {
+  const spitfire::LoadResult loaded = spitfire::load_spitfire_files();
+  if (loaded == spitfire::LoadResult::kFailed) session::fatal_error(0);
+  if (loaded == spitfire::LoadResult::kRefused) {
     session::report_text(39);
     run.quit_requested = true;
   }
@@ -219,7 +221,7 @@ int run_door(int count, const char* const* args) {
   set_home_dir();
   show_banner();
   session::set_caller_log_path(std::string(s.gen_dir) + "CALLERS.TMP");
-  session::load_text_table();
+  if (!session::load_text_table()) session::fatal_error(0);
 
   door_set_color(9);
   door_print(kInitializing);

@@ -115,7 +115,7 @@ void parse_config_text(DoorConfig& c, const std::string& text) {
   finish(c);
 }
 
-void read_config(const std::string& path) {
+bool read_config(const std::string& path) {
   DoorConfig& c = config();
   config_defaults(c);
   host::File file;
@@ -123,12 +123,13 @@ void read_config(const std::string& path) {
     set_last_error(file.error());
     set_failed_path(path);
     report_error(text(28));
-    fatal_error(0);
+    return false;
   }
   char buffer[kLineChars + 1];
   while (!doorio::session().ending && read_text_line(buffer, sizeof buffer, file)) apply_line(c, buffer);
   file.close();
   finish(c);
+  return true;
 }
 
 }  // namespace session

@@ -31,8 +31,9 @@ const char* packer_name(int format);
 const char* packer_pack_command(int format);
 const char* packer_unpack_command(int format);
 
-// Reads the file at path (fatal when it cannot be opened).
-void read_config(const std::string& path);
+// Reads the file at path. False when it cannot be opened: entry 28 is
+// reported, and the path and the system's reason are kept for the run's end.
+[[nodiscard]] bool read_config(const std::string& path);
 // Fills the defaults only (tests, and read_config's first step).
 void config_defaults(DoorConfig& c);
 // Parses the text of a configuration file into c, over the defaults.

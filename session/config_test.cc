@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "host/clock.h"
 #include "host/testing/temp_dir.h"
 
 namespace session {
@@ -110,7 +109,7 @@ TEST(ConfigTest, LongLineIsReadAsSeveralLines) {
 TEST(ConfigTest, ReadConfigFromFile) {
   host::testing::TempDir dir;
   dir.write("PELORIN.CNF", "; sample\r\nBBSID=OWL\r\nPACK2=ZIP (Info-ZIP)\r\nDUPCHECK=No");
-  read_config(dir.file("PELORIN.CNF"));
+  ASSERT_TRUE(read_config(dir.file("PELORIN.CNF")));
   EXPECT_STREQ(setting(kBbsId), "OWL");
   EXPECT_STREQ(setting(kDupCheck), "NO");
   EXPECT_STREQ(packer_name(1), "ZIP");
@@ -122,15 +121,13 @@ TEST(ConfigTest, ReadConfigFromFile) {
   config_defaults(config());
 }
 
-TEST(ConfigDeathTest, MissingFileIsFatal) {
+// The run ends on it (tests/session_test.cc, MissingConfigurationIsFatal);
+// reading only says so.
+TEST(ConfigTest, MissingFileIsAFailure) {
   host::testing::TempDir dir;
-  host::FakeClock clock;
-  EXPECT_EXIT(
-      {
-        host::set_clock(&clock);
-        read_config(dir.file("NONE.CNF"));
-      },
-      ::testing::ExitedWithCode(0), "Fatal Error");
+  EXPECT_FALSE(read_config(dir.file("NONE.CNF")));
+  EXPECT_FALSE(config().loaded);
+  config_defaults(config());
 }
 
 }  // namespace

@@ -37,12 +37,13 @@ bool load_text_table_from(const char* path) {
   return true;
 }
 
-void load_text_table() {
+bool load_text_table() {
   if (!load_text_table_from("PELTEXT.DAT")) {
     set_failed_path("PELTEXT.DAT");
     report_error("* Unable to load PELTEXT.DAT.");
-    fatal_error(0);
+    return false;
   }
+  return true;
 }
 
 }  // namespace session

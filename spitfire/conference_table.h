@@ -38,7 +38,13 @@ ConferenceEntry* conference(int n);
 // short_name when short names are loaded, else name.
 const char* display_name(const ConferenceEntry& e);
 
-// Fills the table from the BBS's files; false when the caller may not go on.
-bool load_spitfire_files();
+// What loading the BBS's files came to; each failure is reported already.
+enum class LoadResult {
+  kLoaded,
+  kRefused,  // a file is missing or the caller is not the one the BBS has: no menu
+  kFailed,   // the caller's or the system's record cannot be read: the run ends
+};
+// Fills the table from the BBS's files.
+[[nodiscard]] LoadResult load_spitfire_files();
 
 }  // namespace spitfire

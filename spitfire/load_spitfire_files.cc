@@ -87,16 +87,16 @@ void read_conferences(host::File& conf) {
 }
 
 // Step 8: the drop file's caller must be the SFUSERS.DAT user it names.
-bool check_caller() {
+LoadResult check_caller() {
   const doorio::DoorSession& s = doorio::session();
   if (s.record_number == 0xFFFF) {  // -1 in the drop file
     session::report_text(2);
-    session::fatal_error(0);
+    return LoadResult::kFailed;
   }
   host::File users;
   if (!users.open(main_file("SFUSERS.DAT"), host::OpenMode::kRead)) {
     session::report_text(3);
-    session::fatal_error(0);
+    return LoadResult::kFailed;
   }
   uint8_t rec[kUserRecordSize] = {};
   std::string sfusers_name;
@@ -107,17 +107,17 @@ bool check_caller() {
   }
   users.close();
   const std::string drop_name(s.user_name, strnlen(s.user_name, sizeof s.user_name));
-  if (caller_name_matches(drop_name, sfusers_name)) return true;
+  if (caller_name_matches(drop_name, sfusers_name)) return LoadResult::kLoaded;
   doorio::door_print("\r\n");
   doorio::door_print(("DOOR.SYS name = " + drop_name + "\r\n").c_str());
   doorio::door_print(("SFUSERS name = " + sfusers_name + "\r\n").c_str());
   session::report_text(32);
-  return false;
+  return LoadResult::kRefused;
 }
 
 }  // namespace
 
-bool load_spitfire_files() {
+LoadResult load_spitfire_files() {
   ConferenceTable& t = conferences();
   t.loaded = false;
   t.conference_count = 0;
@@ -128,7 +128,7 @@ bool load_spitfire_files() {
   const std::string conf_name = gen_file("SFMCONF.DAT");
   if (!host::file_exists(conf_name)) {
     show_name(conf_name);
-    return false;
+    return LoadResult::kRefused;
   }
 
   const std::string node_name = gen_file("SFNODE.DAT");
@@ -138,7 +138,7 @@ bool load_spitfire_files() {
     if (!host::file_exists(node_name) || !node.open(node_name, host::OpenMode::kRead) ||
         node.read(rec, sizeof rec) != sizeof rec) {
       show_name(node_name);
-      return false;
+      return LoadResult::kRefused;
     }
     const NodeRecord r = decode_node(rec);
     t.bulletin_dir = r.bulletin_dir;
@@ -153,7 +153,7 @@ bool load_spitfire_files() {
     if (!system.open(main_file("SFSYSTEM.DAT"), host::OpenMode::kRead) ||
         system.read(rec, sizeof rec) != sizeof rec) {
       session::report_text(0);
-      session::fatal_error(0);
+      return LoadResult::kFailed;
     }
     t.sysop_level = get_i16(rec + kSysopLevelOffset);
   }
@@ -161,7 +161,7 @@ bool load_spitfire_files() {
   host::File conf;
   if (!conf.open(conf_name, host::OpenMode::kRead)) {
     show_name(conf_name);
-    return false;
+    return LoadResult::kRefused;
   }
   t.caller_level = decimal16(doorio::session().security_text);
   read_conferences(conf);
