@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "session/config.h"
 #include "session/report.h"
@@ -16,6 +17,7 @@
 #include "host/fs.h"
 #include "reply/control_messages.h"
 #include "reply/crc32.h"
+#include "reply/posting_rules.h"
 #include "reply/rep_intake.h"
 #include "reply/reply_fields.h"
 #include "reply/reply_message.h"
@@ -55,6 +57,7 @@ class TrackedBlocks : public BlockSource {
 // (duplicate check off) nothing is tracked.
 class PacketProgress {
  public:
+  explicit PacketProgress(session::UserSettings& user) : user_(user) {}
   // Marks the packet as in progress with replies_in of its replies in,
   // before any more is posted. False (reported) when the record cannot be
   // written: then nothing may be posted.
@@ -64,7 +67,7 @@ class PacketProgress {
       return false;
     }
     active_ = true;
-    session::UserSettings& u = session::user_settings();
+    session::UserSettings& u = user_;
     u.last_rep_crc = crc;
     u.rep_in_progress = true;
     u.rep_replies_in = replies_in;
@@ -73,14 +76,14 @@ class PacketProgress {
   // One more reply dealt with.
   bool reply_done() {
     if (!active_) return true;
-    ++session::user_settings().rep_replies_in;
+    ++user_.rep_replies_in;
     return store();
   }
   // Every reply dealt with: the packet counts as taken, and a copy of it
   // sent again is refused as a duplicate.
   void finish() {
     if (!active_) return;
-    session::UserSettings& u = session::user_settings();
+    session::UserSettings& u = user_;
     u.rep_in_progress = false;
     u.rep_replies_in = 0;
     store();  // a failure leaves the packet in progress with all in: a resend posts nothing
@@ -89,13 +92,14 @@ class PacketProgress {
 
  private:
   bool store() {
-    if (writer_.store(session::user_settings())) return true;
+    if (writer_.store(user_)) return true;
     const std::string line =
         "* Unable to write USERS.PEL (" + host::error_text(writer_.error()) + "): posting stopped.";
     session::report_error(line.c_str());
     return false;
   }
 
+  session::UserSettings& user_;
   bool active_ = false;
   session::UserRecordWriter writer_;
 };
@@ -111,26 +115,6 @@ bool skip_replies(TrackedBlocks& src, uint32_t count) {
     if (!h.count_valid || !skip_text(src, h.block_count - 1)) return false;
   }
   return true;
-}
-
-// Where to go on in the packet the caller's record shows in progress: the
-// replies already in are skipped. When this run itself stopped on the
-// packet, the message file's start must be the same bytes as then, or all
-// of it is posted. *more is cleared when nothing of the file is left.
-uint32_t resume_point(host::File& file, TrackedBlocks& src, const RepIntakeState& st, uint32_t crc, bool* more) {
-  const session::UserSettings& u = session::user_settings();
-  *more = true;
-  if (!u.rep_in_progress || u.last_rep_crc != crc || u.rep_replies_in == 0) return 0;
-  const uint32_t in = u.rep_replies_in;
-  const bool left = skip_replies(src, in);
-  const bool known = st.partial && st.partial_crc == crc && st.partial_done == in;
-  if (known && (src.offset() != st.partial_prefix_size || src.crc() != st.partial_prefix_crc)) {
-    file.seek(kBlockBytes);
-    src.restart_at(0, 0xFFFFFFFFu);
-    return 0;
-  }
-  *more = left;
-  return in;
 }
 
 void print_listing_head() {
@@ -152,170 +136,277 @@ void print_listing_line(const PreparedReply& p) {
   doorio::door_newline();
 }
 
-bool dont_post() { return session::setting(session::kDontPost)[0] == 'Y'; }
+// What one posting run takes from the door's state, read once at its start.
+struct PostingInput {
+  std::string bbsid;
+  std::string message_path;  // WorkDir + BBSID + ".MSG"
+  bool dont_post = false;    // DONTPOST begins with "Y"
+  const char* user_name;     // the caller's, NUL-terminated
+  const spitfire::ConferenceTable& table;
+  session::UserSettings& user;
+};
 
-}  // namespace
+PostingInput posting_input() {
+  std::string bbsid = session::setting(session::kBbsId);
+  std::string path = session::work_file(bbsid + ".MSG");
+  return PostingInput{std::move(bbsid), std::move(path), session::setting(session::kDontPost)[0] == 'Y',
+                      doorio::session().user_name, spitfire::conferences(), session::user_settings()};
+}
 
-uint16_t post_replies() {
-  RepIntakeState& st = rep_intake();
-  const bool pending = st.pending;
-  const uint32_t packet_crc = st.pending_crc;
+// The packet unpack_rep checked, if any: its progress is recorded.
+struct CheckedPacket {
+  bool pending = false;
+  uint32_t crc = 0;
+};
+
+CheckedPacket take_checked_packet(RepIntakeState& st) {
+  const CheckedPacket packet{st.pending, st.pending_crc};
   st.pending = false;
+  return packet;
+}
 
-  doorio::door_set_color(14);
-  doorio::door_printf("Processing message replies...\r\n");
-  const std::string bbsid = session::setting(session::kBbsId);
-  host::File file;
-  if (!file.open(session::work_file(bbsid + ".MSG"), host::OpenMode::kRead)) {
-    session::report_text(22);
-    return 0;
-  }
+// One run over the message file, past block 0.
+struct PostingRun {
+  PostingRun(const PostingInput& input, host::File& f, uint8_t* buffer)
+      : in(input), file(f), src(f), body(buffer), progress(input.user) {}
+  const PostingInput& in;
+  host::File& file;
+  TrackedBlocks src;
+  uint8_t* body;  // kBodyBufferSize bytes, the text of one reply
+  PacketProgress progress;
+  uint32_t dealt = 0;  // replies of the packet dealt with, those of runs before included
+  uint16_t posted = 0;
+  uint16_t handled = 0;
+  bool complete = false;  // the whole file was gone through
+  bool failed = false;
+  // The end of the last reply dealt with.
+  int64_t stop_offset = 0;
+  uint32_t stop_crc = 0;
+};
+
+bool open_message_file(const PostingInput& in, host::File& file) {
+  if (file.open(in.message_path, host::OpenMode::kRead)) return true;
+  session::report_text(22);
+  return false;
+}
+
+// Block 0 names the board the packet was written for: another board's
+// packet is refused whole.
+bool packet_is_for_this_board(const PostingInput& in, host::File& file) {
   FileBlocks head(file);
   uint8_t block0[qwk::kBlockSize] = {};
-  int got = head.read_block(block0);
-  if (got < static_cast<int>(bbsid.size()) || !identifier_matches(block0, bbsid)) {
-    doorio::door_set_color(7);
-    char received[10] = {};
-    std::memcpy(received, block0, 9);
-    received[trim_name_field(received, 9, false)] = '\0';
-    doorio::door_printf("This BBS ID= %s%sReceived ID= %s\r\n", bbsid.c_str(), "\r\n", received);
-    session::report_text(23);
-    return 0;
-  }
-  print_listing_head();
+  const int got = head.read_block(block0);
+  if (got >= static_cast<int>(in.bbsid.size()) && identifier_matches(block0, in.bbsid)) return true;
+  doorio::door_set_color(7);
+  doorio::door_printf("This BBS ID= %s%sReceived ID= %s\r\n", in.bbsid.c_str(), "\r\n",
+                      received_identifier(block0).text);
+  session::report_text(23);
+  return false;
+}
 
+std::unique_ptr<uint8_t[]> allocate_body() {
   std::unique_ptr<uint8_t[]> body(new (std::nothrow) uint8_t[kBodyBufferSize]);
   if (!body) {
     session::report_text(5);
     session::print_with_numbers(session::text(34), 65536L, 0L);
     session::fatal_error(1);
   }
+  return body;
+}
 
-  TrackedBlocks src(file);
-  bool more = true;
-  uint32_t dealt = pending ? resume_point(file, src, st, packet_crc, &more) : 0;
-  PacketProgress progress;
-  if (pending && !progress.start(packet_crc, dealt)) return 0;
-  if (dealt > 0)
-    session::write_log(("Reply packet resumed after its first " + std::to_string(dealt) + " replies").c_str());
-  uint16_t posted = 0;
-  uint16_t handled = 0;
-  bool complete = !more;  // the whole file was gone through
-  bool failed = false;
-  // The end of the last reply dealt with.
-  int64_t stop_offset = src.offset();
-  uint32_t stop_crc = src.crc();
-  auto dealt_with = [&] {
-    ++dealt;
-    stop_offset = src.offset();
-    stop_crc = src.crc();
-    failed = !progress.reply_done();
-    return !failed;
-  };
+RecordedProgress recorded_progress(const session::UserSettings& u) {
+  return RecordedProgress{u.rep_in_progress, u.last_rep_crc, u.rep_replies_in};
+}
 
+StopPoint stop_point(const RepIntakeState& st) {
+  return StopPoint{st.partial, st.partial_crc, st.partial_done, st.partial_prefix_size, st.partial_prefix_crc};
+}
+
+// Passes over the replies that the caller's record shows in for this
+// packet; the count passed over. When the file's start is not the one this
+// run stopped on, the file is read again from its first reply and 0 comes
+// back.
+uint32_t skip_replies_in(PostingRun& run, const RepIntakeState& st, uint32_t crc) {
+  const uint32_t in = replies_to_skip(recorded_progress(run.in.user), crc);
+  if (in == 0) return 0;
+  const bool left = skip_replies(run.src, in);
+  if (!skipped_part_matches(stop_point(st), crc, in, run.src.offset(), run.src.crc())) {
+    run.file.seek(kBlockBytes);
+    run.src.restart_at(0, 0xFFFFFFFFu);
+    return 0;
+  }
+  run.complete = !left;
+  return in;
+}
+
+// Where the run starts, marked in the caller's record before anything is
+// posted. False when the record cannot be written.
+bool start_run(PostingRun& run, const RepIntakeState& st, const CheckedPacket& packet) {
+  if (packet.pending) {
+    run.dealt = skip_replies_in(run, st, packet.crc);
+    if (!run.progress.start(packet.crc, run.dealt)) return false;
+  }
+  if (run.dealt > 0)
+    session::write_log(("Reply packet resumed after its first " + std::to_string(run.dealt) + " replies").c_str());
+  run.stop_offset = run.src.offset();
+  run.stop_crc = run.src.crc();
+  return true;
+}
+
+// Reads the next reply header. False, with the file counted as gone
+// through, at its end and where no more replies can be found.
+bool read_next_reply(PostingRun& run, ReplyHeader* h) {
+  if (run.dealt == session::kMaxRepRepliesIn) {
+    session::report_error("* Reply packet holds more replies than can be counted: rest of packet skipped.");
+    run.complete = true;
+    return false;
+  }
+  uint8_t raw[qwk::kBlockSize];
+  if (run.src.read_block(raw) != kBlockBytes) {
+    run.complete = true;
+    return false;
+  }
+  *h = decode_reply_header(raw);
+  if (!h->count_valid) {
+    // Without a block count the next header cannot be found: what follows
+    // would be read as headers made of text.
+    session::report_error("* Reply header without a valid block count: rest of packet skipped.");
+    run.complete = true;
+    return false;
+  }
+  return true;
+}
+
+// The reply's text into the body buffer; its length.
+int gather_reply_text(PostingRun& run, const ReplyHeader& h) {
+  bool short_read = false;
+  const int length = gather_text(run.src, h.block_count - 1, run.body, &short_read);
+  if (short_read) session::report_text(27);
+  return length;
+}
+
+void run_control_message(PostingRun& run, const ReplyHeader& h, const ReplyRoute& route) {
+  ++run.handled;
+  if (route.route == Route::kConfigMessage) {
+    run_config_text(run.body, gather_reply_text(run, h));
+  } else {
+    run_control_subject(h.raw + qwk::kSubjectOffset, route.conference);
+    skip_text(run.src, h.block_count - 1);
+  }
+}
+
+// A refused reply is neither logged nor counted.
+void refuse_reply(PostingRun& run, const ReplyHeader& h, int c) {
+  skip_text(run.src, h.block_count - 1);
+  doorio::door_printf("    -   Denied attempt to post message in conference %d\r\n", c);
+}
+
+void report_append_failure(const spitfire::AppendOutcome& out, int c) {
+  if (out.result != spitfire::AppendResult::kOpenFailed) return;  // the append reported it
+  const std::string line = std::string(session::text(26)) + " " + spitfire::base_name(c);
+  session::report_error(line.c_str());
+}
+
+// Appends an allowed reply to its conference, then logs and lists it.
+// False when it could not be posted: the run stops.
+bool post_reply(PostingRun& run, const ReplyHeader& h, const ReplyRoute& route) {
+  const int c = route.conference;
+  const int length = trim_trailing_blanks(run.body, gather_reply_text(run, h));
+  PreparedReply p = prepare_reply(h, c, run.in.table.entries[c - 1], route.network, run.in.user_name);
+  p.message.text = std::string_view(reinterpret_cast<const char*>(run.body), length);
+  const spitfire::AppendOutcome out = spitfire::append_message(c, p.message);
+  if (out.result != spitfire::AppendResult::kPosted) {
+    report_append_failure(out, c);
+    return false;
+  }
+  session::write_log(posted_log_line(h.is_private, c).text);
+  print_listing_line(p);
+  ++run.posted;
+  return true;
+}
+
+// One more reply dealt with, in the caller's record too.
+bool record_dealt_with(PostingRun& run) {
+  ++run.dealt;
+  run.stop_offset = run.src.offset();
+  run.stop_crc = run.src.crc();
+  run.failed = !run.progress.reply_done();
+  return !run.failed;
+}
+
+// One reply by its route. False when the run stops.
+bool deal_with(PostingRun& run, const ReplyHeader& h) {
+  const ReplyRoute route = route_reply(h, run.in.table, run.in.dont_post);
+  if (route.no_table) session::report_text(24);
+  if (route.control()) {
+    run_control_message(run, h, route);
+  } else {
+    if (route.above_table) session::report_text(25);
+    if (route.refused()) {
+      refuse_reply(run, h, route.conference);
+    } else if (!post_reply(run, h, route)) {
+      run.failed = true;
+      return false;
+    }
+  }
+  return record_dealt_with(run);
+}
+
+void post_all(PostingRun& run) {
   doorio::door_set_color(7);
-  auto& table = spitfire::conferences();
-  while (!complete && !doorio::session().ending) {
-    if (dealt == session::kMaxRepRepliesIn) {
-      session::report_error("* Reply packet holds more replies than can be counted: rest of packet skipped.");
-      complete = true;
-      break;
-    }
-    uint8_t raw[qwk::kBlockSize];
-    if (src.read_block(raw) != kBlockBytes) {
-      complete = true;
-      break;
-    }
-    ReplyHeader h = decode_reply_header(raw);
-    if (!h.count_valid) {
-      // Without a block count the next header cannot be found: what follows
-      // would be read as headers made of text.
-      session::report_error("* Reply header without a valid block count: rest of packet skipped.");
-      complete = true;
-      break;
-    }
-    const int32_t text_blocks = h.block_count - 1;
-    int c = h.conference;
-    bool deny = false;
-    if (!table.loaded) {
-      session::report_text(24);
-      c = 1;
-      deny = dont_post();
-    }
-    if (h.control) {
-      ++handled;
-      if (std::memcmp(raw + qwk::kSubjectOffset, "CONFIG", 6) == 0) {
-        bool short_read = false;
-        int length = gather_text(src, text_blocks, body.get(), &short_read);
-        if (short_read) session::report_text(27);
-        run_config_text(body.get(), length);
-      } else {
-        run_control_subject(raw + qwk::kSubjectOffset, c);
-        skip_text(src, text_blocks);
-      }
-      if (!dealt_with()) break;
-      continue;
-    }
-    if (c > table.conference_count) {
-      session::report_text(25);
-      c = 1;
-      deny = dont_post();
-    }
-    const spitfire::ConferenceEntry* entry = spitfire::conference(c);
-    if (deny || !entry || entry->name[0] == '\0' || (entry->public_flag && h.is_private)) {
-      skip_text(src, text_blocks);
-      doorio::door_printf("    -   Denied attempt to post message in conference %d\r\n", c);
-      if (!dealt_with()) break;
-      continue;
-    }
-
-    bool short_read = false;
-    int length = gather_text(src, text_blocks, body.get(), &short_read);
-    if (short_read) session::report_text(27);
-    length = trim_trailing_blanks(body.get(), length);
-    PreparedReply p = prepare_reply(h, c, *entry, table.net_flags[c] != 0, doorio::session().user_name);
-    p.message.text = std::string_view(reinterpret_cast<const char*>(body.get()), length);
-
-    spitfire::AppendOutcome out = spitfire::append_message(c, p.message);
-    if (out.result != spitfire::AppendResult::kPosted) {
-      if (out.result == spitfire::AppendResult::kOpenFailed) {
-        std::string line = std::string(session::text(26)) + " " + spitfire::base_name(c);
-        session::report_error(line.c_str());
-      }
-      failed = true;
-      break;
-    }
-    session::write_log((std::string(h.is_private ? "Private " : "Public ") + "Message entered in Conference " +
-                     std::to_string(c)).c_str());
-    print_listing_line(p);
-    ++posted;
-    if (!dealt_with()) break;
+  ReplyHeader h;
+  while (!run.complete && !doorio::session().ending) {
+    if (!read_next_reply(run, &h) || !deal_with(run, h)) break;
   }
-  file.close();
+}
 
-  // A packet counts as taken (later copies refused as duplicates) only
-  // once it was gone through. A run that stopped part-way leaves it in
-  // progress in the caller's record, and remembers how far it got, so the
-  // same packet sent again posts only the rest.
-  if (pending) {
-    if (complete) {
-      progress.finish();
-      st.partial = false;
-    } else {
-      st.partial = true;
-      st.partial_crc = packet_crc;
-      st.partial_done = dealt;
-      st.partial_prefix_size = stop_offset;
-      st.partial_prefix_crc = stop_crc;
-    }
+// A packet counts as taken (later copies refused as duplicates) only once
+// it was gone through. A run that stopped part-way leaves it in progress in
+// the caller's record, and remembers how far it got, so the same packet
+// sent again posts only the rest.
+void end_packet(PostingRun& run, RepIntakeState& st, const CheckedPacket& packet) {
+  if (!packet.pending) return;
+  if (run.complete) {
+    run.progress.finish();
+    st.partial = false;
+    return;
   }
-  progress.close();
-  if (failed) return 0;
+  st.partial = true;
+  st.partial_crc = packet.crc;
+  st.partial_done = run.dealt;
+  st.partial_prefix_size = run.stop_offset;
+  st.partial_prefix_crc = run.stop_crc;
+}
 
+void show_posted_count(uint16_t posted) {
   doorio::door_set_color(15);
   doorio::door_newline();
   doorio::door_printf("        %d Replies Posted.\r\n", posted);
-  return static_cast<uint16_t>(posted + handled);
+}
+
+}  // namespace
+
+uint16_t post_replies() {
+  RepIntakeState& st = rep_intake();
+  const CheckedPacket packet = take_checked_packet(st);
+  const PostingInput in = posting_input();
+
+  doorio::door_set_color(14);
+  doorio::door_printf("Processing message replies...\r\n");
+  host::File file;
+  if (!open_message_file(in, file) || !packet_is_for_this_board(in, file)) return 0;
+  print_listing_head();
+  const std::unique_ptr<uint8_t[]> body = allocate_body();
+
+  PostingRun run(in, file, body.get());
+  if (!start_run(run, st, packet)) return 0;
+  post_all(run);
+  file.close();
+  end_packet(run, st, packet);
+  run.progress.close();
+  if (run.failed) return 0;
+  show_posted_count(run.posted);
+  return static_cast<uint16_t>(run.posted + run.handled);
 }
 
 }  // namespace reply
