@@ -287,6 +287,110 @@ void drain_wait(int r) {
   }
 }
 
+// A Ctrl-K from the caller holds while the file display checks for it.
+bool ctrl_k_abort_locked() {
+  const Driver& d = drv();
+  return d.ctrl_k_check && d.abort_flag;
+}
+
+// Nothing is sent in local mode, without the port, or while the abort holds.
+bool send_refused_locked() {
+  const Driver& d = drv();
+  return d.local_mode || !d.port_open || ctrl_k_abort_locked();
+}
+
+// How many of left bytes go into a transmit queue holding tx_count now.
+size_t tx_bytes_that_fit(int tx_count, size_t left) {
+  const size_t room = tx_count < kTxQueueMax ? static_cast<size_t>(kTxQueueMax - tx_count) : 0;
+  return std::min(room, left);
+}
+
+// Copies n bytes into TxQueue, which has room for them.
+void queue_bytes_locked(const uint8_t* p, size_t n) {
+  Driver& d = drv();
+  for (size_t i = 0; i < n; ++i) {
+    d.tx[d.tx_write] = p[i];
+    d.tx_write = d.tx_write + 1 == kTxQueueSize ? 0 : d.tx_write + 1;
+  }
+  d.tx_count += static_cast<int>(n);
+}
+
+constexpr size_t kSendRefused = static_cast<size_t>(-1);
+
+// Queues as much of the left bytes at p as fits: their count, or
+// kSendRefused when the string stops. A byte that does not fit counts as
+// an overflow, as a dropped character does.
+size_t queue_string_part(const uint8_t* p, size_t left) {
+  std::lock_guard<std::mutex> g(layer_mutex());
+  if (send_refused_locked()) return kSendRefused;
+  Driver& d = drv();
+  const size_t n = tx_bytes_that_fit(d.tx_count, left);
+  queue_bytes_locked(p, n);
+  if (n < left) ++d.overflow_count;
+  return n;
+}
+
+// The caller paused output with Ctrl-S: up to one pass of 200 ms for each
+// byte queued, with the key poll (time limit, sysop keys) alive in each.
+// False when the string stops: the session ends, or the pause outlasts the
+// passes on a line whose carrier is gone (the line counts as stalled).
+bool wait_out_pause() {
+  for (int i = 0; i < kTxQueueMax; ++i) {
+    if (session().ending) return false;
+    {
+      std::lock_guard<std::mutex> g(layer_mutex());
+      if (!drv().xoff_paused || ctrl_k_abort_locked()) return true;
+    }
+    host::sleep_ms(200);
+    door_inkey();
+  }
+  std::lock_guard<std::mutex> g(layer_mutex());
+  if (modem_status_locked() != 3) return true;
+  drv().tx_stalled = true;
+  session().ending = 1;
+  session().remote_off = 1;
+  return false;
+}
+
+// The transmitter holds (CTS missing, the line slow): one short wait while
+// the service sends. False when the string stops: the session ends, the
+// keyboard timed out, a Ctrl-K abort, or the carrier is gone (which ends
+// the call).
+bool wait_for_transmitter() {
+  if (session().ending || timer_kbd_timed_out()) return false;
+  {
+    std::lock_guard<std::mutex> g(layer_mutex());
+    if (ctrl_k_abort_locked()) return false;
+    if (modem_status_locked() == 3) {
+      session().ending = 1;
+      session().remote_off = 1;
+      return false;
+    }
+    Driver& d = drv();
+    d.overflow_count = 0;
+    d.tx_stalled = false;
+  }
+  serial_idle(kServiceIntervalMs);
+  return true;
+}
+
+// The wait for room in a full TxQueue, the service woken to send from it.
+// False when the string stops.
+bool wait_for_room() {
+  wake_service();
+  return serial_xoff_paused() ? wait_out_pause() : wait_for_transmitter();
+}
+
+// A Ctrl-K abort outlives the string only while the display checks for it.
+void end_send_string(bool queued_any) {
+  {
+    std::lock_guard<std::mutex> g(layer_mutex());
+    Driver& d = drv();
+    if (!d.ctrl_k_check) d.abort_flag = false;
+  }
+  if (queued_any) wake_service();
+}
+
 void release_line_locked() {
   Driver& d = drv();
   if (d.owned) d.owned->restore();
@@ -416,94 +520,17 @@ void serial_send_char(uint8_t c) {
 void serial_send_string(const char* text) {
   if (!text) return;
   const auto* p = reinterpret_cast<const uint8_t*>(text);
+  size_t left = std::strlen(text);
   bool queued_any = false;
-  for (; *p; ++p) {
-    bool stop = false;
-    for (;;) {
-      {
-        std::lock_guard<std::mutex> g(layer_mutex());
-        Driver& d = drv();
-        if (d.local_mode || !d.port_open) {
-          stop = true;
-          break;
-        }
-        if (d.ctrl_k_check && d.abort_flag) {
-          stop = true;
-          break;
-        }
-        if (queue_byte_locked(*p)) {
-          queued_any = true;
-          break;
-        }
-        ++d.overflow_count;
-      }
-      // The queue is full.
-      wake_service();
-      if (serial_xoff_paused()) {
-        // The caller paused with Ctrl-S: wait for the resume, keeping the
-        // key poll (time limit, sysop keys) alive.
-        const int passes = kTxQueueMax;
-        bool resumed = false;
-        for (int i = 0; i < passes; ++i) {
-          if (session().ending) {
-            stop = true;
-            break;
-          }
-          {
-            std::lock_guard<std::mutex> g(layer_mutex());
-            Driver& d = drv();
-            if (!d.xoff_paused || (d.ctrl_k_check && d.abort_flag)) {
-              resumed = true;
-              break;
-            }
-          }
-          host::sleep_ms(200);
-          door_inkey();
-        }
-        if (stop) break;
-        if (!resumed) {
-          std::lock_guard<std::mutex> g(layer_mutex());
-          if (modem_status_locked() == 3) {
-            drv().tx_stalled = true;
-            session().ending = 1;
-            session().remote_off = 1;
-            stop = true;
-            break;
-          }
-        }
-        continue;
-      }
-      // Wait for the transmitter to make room.
-      if (session().ending || timer_kbd_timed_out()) {
-        stop = true;
-        break;
-      }
-      {
-        std::lock_guard<std::mutex> g(layer_mutex());
-        Driver& d = drv();
-        if (d.ctrl_k_check && d.abort_flag) {
-          stop = true;
-          break;
-        }
-        if (modem_status_locked() == 3) {
-          session().ending = 1;
-          session().remote_off = 1;
-          stop = true;
-          break;
-        }
-        d.overflow_count = 0;
-        d.tx_stalled = false;
-      }
-      serial_idle(kServiceIntervalMs);
-    }
-    if (stop) break;
+  while (left > 0) {
+    const size_t queued = queue_string_part(p, left);
+    if (queued == kSendRefused) break;
+    queued_any = queued_any || queued > 0;
+    p += queued;
+    left -= queued;
+    if (left > 0 && !wait_for_room()) break;
   }
-  {
-    std::lock_guard<std::mutex> g(layer_mutex());
-    Driver& d = drv();
-    if (!d.ctrl_k_check) d.abort_flag = false;
-  }
-  if (queued_any) wake_service();
+  end_send_string(queued_any);
 }
 
 bool serial_byte_waiting() { return g_rx_waiting.load(std::memory_order_acquire) > 0; }

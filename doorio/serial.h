@@ -30,6 +30,7 @@ void serial_line_fds(int* in, int* out);
 std::string serial_line_name();
 
 void serial_send_char(uint8_t c);
+// Queues every byte of text, waiting for room while the queue is full.
 void serial_send_string(const char* text);
 bool serial_byte_waiting();
 uint8_t serial_take_byte();

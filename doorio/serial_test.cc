@@ -127,6 +127,43 @@ TEST_F(SerialTest, LongStringWaitsForRoomAndArrivesWhole) {
   EXPECT_EQ(line_.output(), text);
 }
 
+TEST_F(SerialTest, StringThatFillsTheQueueExactlyDoesNotWait) {
+  line_.set_write_limit(0);
+  const int64_t before = clock_.monotonic_ms();
+  door_print(std::string(kTxQueueMax, 'x').c_str());
+  EXPECT_EQ(door_output_pending(), kTxQueueMax);
+  EXPECT_FALSE(serial_status().tx_overflowed);
+  EXPECT_EQ(clock_.monotonic_ms(), before);
+  door_print("y");  // one more byte has no room
+  EXPECT_EQ(door_output_pending(), kTxQueueMax);
+  EXPECT_EQ(session().ending, 1);  // the keyboard limit ended the wait
+}
+
+TEST_F(SerialTest, CtrlKWhileWaitingForRoomDropsTheRestOfTheString) {
+  line_.set_write_limit(0);
+  serial_set_ctrl_k_check(true);
+  line_.feed("\x0B");  // read by the first service pass of the wait
+  door_print(std::string(3000, 'x').c_str());
+  EXPECT_EQ(door_output_pending(), 0);
+  EXPECT_TRUE(serial_abort_flag());
+  EXPECT_EQ(session().ending, 0);
+  EXPECT_EQ(sent(), "");
+}
+
+TEST_F(SerialTest, PauseEndingMidStringDeliversTheWholeString) {
+  line_.feed("\x13");
+  door_service();
+  line_.feed("z");  // read by the key poll of the first pass of the wait
+  std::string text;
+  for (int i = 0; i < 800; ++i) text += std::to_string(i) + ",";
+  ASSERT_GT(text.size(), static_cast<size_t>(kTxQueueMax));
+  door_print(text.c_str());
+  EXPECT_FALSE(serial_xoff_paused());
+  EXPECT_EQ(session().ending, 0);
+  EXPECT_EQ(sent(), text);
+  EXPECT_EQ(door_inkey(), 0);  // the resuming byte is not input
+}
+
 TEST_F(SerialTest, FullQueueOnALostLineStopsTheString) {
   line_.set_write_limit(0);
   line_.drop_carrier();
