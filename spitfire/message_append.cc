@@ -1,7 +1,10 @@
 // Writer side of the message base: appending one message.
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "session/report.h"
@@ -23,6 +26,32 @@ constexpr int64_t kMaxFirstBlock = 65535;
 
 int g_lock_wait_ms = 10000;
 
+// Another node holds a lock past the end for the few writes of one
+// message, a fraction of a millisecond: the wait for it starts short and
+// doubles, so a busy base costs neither a long sleep per refusal nor a
+// spinning node. Waits of a millisecond and more go through the door's clock.
+constexpr int64_t kFirstBackOffUs = 100;
+constexpr int64_t kLongestBackOffUs = 8000;
+
+void back_off(int64_t us) {
+  if (us < 1000)
+    std::this_thread::sleep_for(std::chrono::microseconds(us));
+  else
+    host::sleep_ms(us / 1000);
+}
+
+// Takes the region, waiting with a growing back-off while another node
+// holds it; false on any other error or once deadline_ms has passed.
+bool lock_with_back_off(host::File& file, int64_t at, int64_t length, int64_t deadline_ms) {
+  for (int64_t wait_us = kFirstBackOffUs;; wait_us = std::min(2 * wait_us, kLongestBackOffUs)) {
+    if (file.lock_region(at, length)) return true;
+    if (file.error() != EAGAIN && file.error() != EACCES && file.error() != EINTR) return false;
+    const int64_t left_ms = deadline_ms - host::clock().monotonic_ms();
+    if (left_ms <= 0) return false;
+    back_off(std::min(wait_us, left_ms * 1000));
+  }
+}
+
 // One region lock past a file's end, released when it goes out of scope.
 class EndLock {
  public:
@@ -38,8 +67,7 @@ class EndLock {
     for (;;) {
       const int64_t at = file.size();
       if (at < 0) return false;
-      const int64_t left = std::max<int64_t>(0, deadline_ms - host::clock().monotonic_ms());
-      if (!file.lock_region_wait(at, length, static_cast<int>(left))) return false;
+      if (!lock_with_back_off(file, at, length, deadline_ms)) return false;
       if (file.size() == at) {
         file_ = &file;
         offset_ = at;
