@@ -55,7 +55,7 @@ int open_retrying(const std::string& path, int flags) {
 
 }  // namespace
 
-bool File::open(std::string_view path, OpenMode mode, Share share) {
+bool File::open(std::string_view path, OpenMode mode, Share share, Lookup lookup) {
   close();
   int flags = O_CLOEXEC;
   switch (mode) {
@@ -70,11 +70,14 @@ bool File::open(std::string_view path, OpenMode mode, Share share) {
   // lookup (a stat per open): when this open succeeds, resolve_path would
   // have kept the path unchanged. Anything else takes the full lookup.
   int fd = -1;
-  if (mode != OpenMode::kCreateNew && is_plain_path(path)) {
+  if (lookup == Lookup::kExact) {
+    path_ = path;
+    fd = open_retrying(path_, flags);
+  } else if (mode != OpenMode::kCreateNew && is_plain_path(path)) {
     path_ = path;
     fd = open_retrying(path_, flags & ~O_CREAT);
   }
-  if (fd < 0) {
+  if (fd < 0 && lookup == Lookup::kCaseBlind) {
     path_ = resolve_or_missing(path);
     fd = open_retrying(path_, flags);
   }

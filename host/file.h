@@ -19,6 +19,11 @@ enum class Share {
   kDenyAll,  // exclusive flock taken without waiting; refused means the open failed
 };
 
+enum class Lookup {
+  kCaseBlind,  // the path goes through resolve_path when it does not open as written
+  kExact,      // used as written: a file the door names itself in a directory of its own
+};
+
 // A move-only open file. Paths are resolved with resolve_path first, so DOS
 // paths and case-insensitive names work everywhere. No exceptions: every
 // operation reports failure in its result and leaves the error in error().
@@ -31,7 +36,8 @@ class File {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
-  bool open(std::string_view path, OpenMode mode, Share share = Share::kAllowed);
+  bool open(std::string_view path, OpenMode mode, Share share = Share::kAllowed,
+            Lookup lookup = Lookup::kCaseBlind);
   void close();
   bool is_open() const { return fd_ >= 0; }
 

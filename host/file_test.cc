@@ -75,6 +75,24 @@ TEST(File, DirectoriesAndCaseInEveryMode) {
   EXPECT_EQ(d.read("B.DAT"), "");  // kCreate truncated the one file
 }
 
+// An exact open takes the name as written: no file of another case is
+// found, and a creating mode makes the name given.
+TEST(File, ExactLookupUsesThePathAsWritten) {
+  testing::TempDir d;
+  d.write("B.DAT", "abc");
+  File f;
+  EXPECT_FALSE(f.open(d.file("b.dat"), OpenMode::kRead, Share::kAllowed, Lookup::kExact));
+  EXPECT_EQ(f.error(), ENOENT);
+  ASSERT_TRUE(f.open(d.file("B.DAT"), OpenMode::kRead, Share::kAllowed, Lookup::kExact));
+  EXPECT_EQ(f.size(), 3);
+  ASSERT_TRUE(f.open(d.file("b.dat"), OpenMode::kCreate, Share::kAllowed, Lookup::kExact));
+  EXPECT_EQ(f.path(), d.file("b.dat"));
+  ASSERT_TRUE(f.write_all("x"));
+  f.close();
+  EXPECT_EQ(d.read("B.DAT"), "abc");
+  EXPECT_TRUE(std::filesystem::exists(d.file("b.dat")));
+}
+
 TEST(File, MoveKeepsTheDescriptor) {
   testing::TempDir d;
   File a;

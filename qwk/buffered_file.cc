@@ -5,12 +5,12 @@
 
 namespace qwk {
 
-bool BufferedFile::open(std::string_view path, host::OpenMode mode) {
+bool BufferedFile::open(std::string_view path, host::OpenMode mode, host::Lookup lookup) {
   ok_ = true;
   error_ = 0;
   used_ = 0;
   if (!buffer_) buffer_.reset(new uint8_t[kBufferSize]);
-  if (file_.open(path, mode)) return true;
+  if (file_.open(path, mode, host::Share::kAllowed, lookup)) return true;
   error_ = file_.error();
   return false;
 }

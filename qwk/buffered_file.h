@@ -16,7 +16,7 @@ class BufferedFile {
   static constexpr size_t kBufferSize = 65536;
 
   // False when the file cannot be opened; error() then tells why.
-  bool open(std::string_view path, host::OpenMode mode);
+  bool open(std::string_view path, host::OpenMode mode, host::Lookup lookup = host::Lookup::kCaseBlind);
   bool is_open() const { return file_.is_open(); }
   // False once a write failed (the failing write included).
   bool write(const void* data, size_t n);

@@ -1,6 +1,8 @@
 #include "qwk/scan.h"
 
 #include <algorithm>
+#include <bitset>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -62,6 +64,11 @@ struct ScanState {
   uint8_t* text = nullptr;       // 65,536 bytes, the collected text
   uint8_t* converted = nullptr;  // the QWK form of it
   BufferedFile messages;
+  // The index files in WorkDir when the conferences are scanned, in any
+  // case. Every other index name is one the scan makes itself and opens as
+  // written, without the case-blind lookup.
+  std::bitset<spitfire::kMaxConferences + 1> index_found;
+  bool personal_found = false;
 };
 
 // One conference on its way through the scan.
@@ -84,6 +91,7 @@ struct ConferenceScan {
   spitfire::TextReader texts;
   BufferedFile ndx, personal;
   bool messages_open = false;
+  bool ndx_made = false;  // nnn.NDX was opened (and so made) by this scan
   int selected = 0, yours = 0;
   bool conference_limit = false;
   const int32_t start;   // the last-read value the scan starts after
@@ -111,6 +119,35 @@ void report_write_failure(ScanState& s, int err) {
   s.abort = true;
   session::report_error("Disk may be full.");
 }
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+// The conference of an nnn.NDX name in any case; 0 for any other name.
+int index_file_conference(std::string_view name) {
+  if (name.size() != 7 || !same_ignoring_case(name.substr(3), ".NDX")) return 0;
+  int n = 0;
+  for (char c : name.substr(0, 3)) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + (c - '0');
+  }
+  return n <= spitfire::kMaxConferences ? n : 0;
+}
+
+void find_index_files(ScanState& s) {
+  for (const host::DirEntry& e : host::list_directory(s.settings.work_dir)) {
+    if (!e.regular) continue;
+    if (const int n = index_file_conference(e.name); n != 0) s.index_found[n] = true;
+    if (same_ignoring_case(e.name, kPersonalIndex)) s.personal_found = true;
+  }
+}
+
+host::Lookup index_lookup(bool found) { return found ? host::Lookup::kCaseBlind : host::Lookup::kExact; }
 
 // Converts one text and writes its header and text blocks. A message that
 // fits the output buffer is converted and padded right there (conversion
@@ -189,14 +226,21 @@ int32_t pointer_at_end(int32_t highest_read, int32_t start, host::File& ptr) {
   return std::min(start, last_header_number(ptr));
 }
 
-// The High column, then the conference's index files and MESSAGES.DAT for
-// its messages, and the readers placed after the last-read message.
+// Whether the .PTR holds a whole header past the last-read message.
+bool has_new_headers(ConferenceScan& c) {
+  const int64_t first = c.base.idx.tell() * (spitfire::kHeaderRecordSize / spitfire::kIndexRecordSize);
+  return c.base.ptr.size() >= first + spitfire::kHeaderRecordSize;
+}
+
+// The conference's index files and MESSAGES.DAT for its messages, and the
+// readers placed after the last-read message.
 bool start_conference_output(ScanState& s, ConferenceScan& c) {
-  doorio::door_printf(" %5ld   ", static_cast<long>(c.entry.high_number));
   if (s.settings.with_index) {
-    if (!c.ndx.open(c.ndx_path, host::OpenMode::kCreate))
+    if (!c.ndx.open(c.ndx_path, host::OpenMode::kCreate, index_lookup(s.index_found[c.n])))
       return fail(s, ScanFailure::kConferenceIndexNotOpened, 16, c.ndx.error());
-    if (!c.personal.open(s.settings.work_dir + kPersonalIndex, host::OpenMode::kAppend))
+    c.ndx_made = true;
+    if (!c.personal.open(s.settings.work_dir + kPersonalIndex, host::OpenMode::kAppend,
+                         index_lookup(s.personal_found)))
       return fail(s, ScanFailure::kPersonalIndexNotOpened, 17, c.personal.error());
   }
   if (!s.messages.open(s.settings.work_dir + kMessagesDat, host::OpenMode::kAppend))
@@ -312,26 +356,37 @@ void close_conference(ScanState& s, ConferenceScan& c) {
   }
 }
 
+// An index file of an earlier scan goes when this one gives the conference
+// nothing; one this scan made for it is removed the same way.
+void remove_unused_index(ScanState& s, const ConferenceScan& c) {
+  if (!s.index_found[c.n] && !c.ndx_made) return;
+  host::remove_file(c.ndx_path);
+  s.index_found[c.n] = false;
+}
+
 // The rest of the row of conference entry k and the messages it gives;
-// 0 when its base cannot be opened (the log says so) or on a failure.
+// 0 when its base cannot be opened (the log says so) or on a failure. A
+// conference with nothing past the caller's pointer opens no output file.
 int scan_conference(ScanState& s, spitfire::ConferenceTable& table, int k) {
   ConferenceScan c(s, table, k);
   if (!spitfire::open_for_reading(c.n, &c.base)) {
     std::string line = "* Error opening message base: " + spitfire::base_name(c.n);
     session::write_log(line.c_str());
-    host::remove_file(c.ndx_path);
+    remove_unused_index(s, c);
     return 0;
   }
   const bool has_records = spitfire::find_first_after(c.base.idx, c.start);
-  if (!has_records)
+  if (!has_records) {
     doorio::door_print("     0   ");
-  else if (!start_conference_output(s, c))
-    return 0;
+  } else {
+    doorio::door_printf(" %5ld   ", static_cast<long>(c.entry.high_number));
+    if (has_new_headers(c) && !start_conference_output(s, c)) return 0;
+  }
   s.total_limit_hit = false;
-  if (has_records) scan_headers(s, c);
+  if (c.messages_open) scan_headers(s, c);
   finish_row(s, c);
   close_conference(s, c);
-  if (c.selected == 0) host::remove_file(c.ndx_path);
+  if (c.selected == 0) remove_unused_index(s, c);
   return c.selected;
 }
 
@@ -404,6 +459,7 @@ void show_row_start(spitfire::ConferenceTable& table, int k, int mode) {
 // bar, the end of the session, the per-packet limit or a failure.
 int scan_conferences(ScanState& s, spitfire::ConferenceTable& table) {
   int count = 0;
+  find_index_files(s);
   for (int k = 0; k < table.conference_count && k < spitfire::kMaxConferences; ++k) {
     if (space_pressed()) {
       s.abort = true;

@@ -217,6 +217,52 @@ TEST(Scan, PointersAndNoNewMessages) {
 // A pointer above the newest message (a base renumbered by the BBS) comes
 // back to the newest message there; one at or below it stays where the scan
 // left it.
+// A conference read to its end opens no output file at all: folders in the
+// way of its index files would make any open of them fail.
+TEST(Scan, ConferenceReadToItsEndMakesNoFiles) {
+  Board b;
+  doorio::session().local_display = 1;
+  host::Screen& screen = host::screen();
+  host::screen_clear_window(screen);
+  b.add_conference(1, "Read", {msg(1, "A", "John Doe"), msg(2, "A", "B")}, 1, 2);
+  b.add_conference(2, "Empty", {}, 1, 0);
+  std::filesystem::create_directories(b.work("001.NDX"));
+  std::filesystem::create_directories(b.work("PERSONAL.NDX"));
+  const ScanResult r = scan_messages(Board::settings());
+  EXPECT_FALSE(r.failed());
+  EXPECT_EQ(r.count, 0);
+  EXPECT_TRUE(std::filesystem::is_directory(b.work("001.NDX")));
+  EXPECT_FALSE(exists(b.work("002.NDX")));
+  EXPECT_EQ(spitfire::conferences().entries[0].new_pointer, 2);
+  // The row still shows the High column.
+  std::string all;
+  for (int r = 0; r < host::kScreenRows; ++r) all += host::screen_row_text(screen, r) + "\n";
+  const std::string row = std::string("   1 ") + " Read           " + std::string(14, ' ') + "2    " + "     2  " +
+                          "    0  " + "      0";
+  EXPECT_NE(all.find(row), std::string::npos) << all;
+}
+
+// Index files left by an earlier scan, in another case: the one of a
+// conference with nothing new goes, the one of a conference with mail is
+// written over rather than joined by a second file.
+TEST(Scan, IndexFilesOfAnEarlierScanInAnyCase) {
+  Board b;
+  b.add_conference(1, "Read", {msg(1, "A", "B")}, 1, 1);
+  b.add_conference(2, "New", {msg(1, "A", "B")}, 1, 0);
+  std::filesystem::create_directories(b.work_dir());
+  for (const char* name : {"001.ndx", "002.nDx"}) {
+    host::File f;
+    ASSERT_TRUE(f.open(b.work(name), host::OpenMode::kCreate));
+    ASSERT_TRUE(f.write_all("stale"));
+  }
+  ASSERT_EQ(scan_messages(Board::settings()).count, 1);
+  EXPECT_FALSE(exists(b.work("001.ndx")));
+  EXPECT_FALSE(exists(b.work("001.NDX")));
+  EXPECT_FALSE(exists(b.work("002.NDX")));
+  EXPECT_EQ(read_all(b.work("002.nDx")).size(), 5u);
+  EXPECT_NE(read_all(b.work("002.nDx")), "stale");
+}
+
 TEST(Scan, PointerPastTheEndComesBack) {
   Board b;
   b.add_conference(1, "Renumbered", {msg(1, "A", "B"), msg(2, "A", "B"), msg(3, "A", "B")}, 1, 40);
