@@ -277,10 +277,11 @@ void write_index_records(ScanState& s, ConferenceScan& c, int32_t header_block, 
 }
 
 // Puts one selected message into the packet; one to the caller is marked
-// received in the base first, so its status shows it.
+// received in the base first, so its status shows it (a flag already set
+// is not written again).
 void take_message(ScanState& s, ConferenceScan& c, spitfire::MessageHeaderRecord& h, bool to_me) {
   count_taken(s, c, to_me);
-  if (to_me) c.headers.mark_received(&h);
+  if (to_me && h.received_flag == 0) c.headers.mark_received(&h);
   const int32_t header_block = s.block_counter;
   const size_t length = c.texts.read(h, s.text, spitfire::kMaxReadText, c.rules.network);
   // The logical number has 16 bits by the format.
