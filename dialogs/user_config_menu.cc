@@ -27,6 +27,7 @@ constexpr const char kGoodbyeLabel[] = "Include Goodbye Screen ";
 constexpr const char kOwnLabel[] = "Include Messages From You ";
 constexpr const char kIndexLabel[] = "Include .NDX files ";
 constexpr const char kUserInfoLabel[] = "Include User Information ";
+constexpr const char kQwkeLabel[] = "Extended (QWKE) Packets ";
 constexpr const char kBulletinsLabel[] = "New Bulletins ";
 constexpr const char kFilesLabel[] = "New Files ";
 constexpr const char kPacketLimitLabel[] = "Maximum Number of Messages ";
@@ -90,6 +91,7 @@ void show_menu() {
   print_limit(u.max_per_conference);
   door_printf("\r\n<A> %s%s%s%s", kIndexLabel, kFive, kFive, yes_no(!session::no_index(u)));
   door_printf("\r\n<B> %s    %s", kUserInfoLabel, yes_no(session::include_user_info(u)));
+  door_printf("\r\n<E> %s%s%s", kQwkeLabel, kFive, yes_no(session::qwke(u)));
   door_print_list("\r\n", "<?> Display Help Screen", "\r\n", "\r\n", nullptr);
 }
 
@@ -169,6 +171,7 @@ bool run_item(char item) {
     case '9': choose_limit(kConferenceLimitLabel, &u.max_per_conference); break;
     case 'A': set_bit(u.option_c, 0x80, !toggle_answer(kIndexLabel, !session::no_index(u))); break;
     case 'B': set_bit(u.option_d, 0x01, toggle_answer(kUserInfoLabel, session::include_user_info(u))); break;
+    case 'E': set_bit(u.option_d, 0x04, toggle_answer(kQwkeLabel, session::qwke(u))); break;
     case '?':
       door_set_color(7);
       doorio::door_show_file(session::home_file("PELHELP.USR").c_str());

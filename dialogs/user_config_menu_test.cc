@@ -32,7 +32,7 @@ TEST_F(UserConfigMenu, ShowsEveryItemWithItsValue) {
   u.pack_format = '2';
   u.option_a = 0;           // no welcome screen
   u.option_c = 0x80 | 1;    // own messages, no .NDX files
-  u.option_d = 1;           // user information
+  u.option_d = 1 | 4;       // user information, extended packets
   u.bulletin_scan = 2;
   u.bulletin_x = 7;
   u.files_scan = 12;
@@ -52,6 +52,7 @@ TEST_F(UserConfigMenu, ShowsEveryItemWithItsValue) {
                                "<9> Maximum Msgs Per Conference  Unlimited\r\n"
                                "<A> Include .NDX files           No\r\n"
                                "<B> Include User Information     Yes\r\n"
+                               "<E> Extended (QWKE) Packets      Yes\r\n"
                                "<?> Display Help Screen\r\n\r\n" +
                                kPrompt + "q\r\n\r\n";
   EXPECT_EQ(run("q\r"), expected);
@@ -77,12 +78,17 @@ TEST_F(UserConfigMenu, YesNoItems) {
       {"A\r\rQ\r", [](const session::UserSettings& u) { return !session::no_index(u); }, true, false},
       {"A\ryes\rQ\r", [](const session::UserSettings& u) { return !session::no_index(u); }, false, true},
       {"B;Y\rQ\r", session::include_user_info, false, true},
+      {"E\r\rQ\r", session::qwke, false, true},
+      {"E\r\rQ\r", session::qwke, true, false},
+      {"E\rN\rQ\r", session::qwke, true, false},
+      {"E Y\rQ\r", session::qwke, false, true},
   };
   open_door();
   for (const Case& c : cases) {
     session::UserSettings& u = session::user_settings();
     u = session::UserSettings{};
-    u.option_a = u.option_b = u.option_d = c.before ? 1 : 0;
+    u.option_a = u.option_b = c.before ? 1 : 0;
+    u.option_d = c.before ? (1 | 4) : 0;
     u.option_c = c.before ? 0x01 : 0x80;
     const std::string out = run(c.keys);
     EXPECT_EQ(c.value(u), c.after) << c.keys;
@@ -91,6 +97,10 @@ TEST_F(UserConfigMenu, YesNoItems) {
   }
   session::user_settings().option_a = 1;
   EXPECT_NE(run("3\r\rQ\r").find("Include Welcome Screen (Enter=no) "), std::string::npos);
+  // Item E changes its own bit only: user information and expert mode stay.
+  session::user_settings().option_d = 1 | 2;
+  EXPECT_NE(run("E\r\rQ\r").find("Extended (QWKE) Packets (Enter=yes) "), std::string::npos);
+  EXPECT_EQ(session::user_settings().option_d, 1 | 2 | 4);
 }
 
 // Items 6 to 9: numbers out of range or not numbers change nothing. Their

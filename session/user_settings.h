@@ -29,7 +29,7 @@ struct UserSettings {
   uint8_t bulletin_x = 0;
   uint8_t files_scan = 0;
   uint16_t max_per_conference = 200;
-  uint8_t option_d = 0;  // bit 0 include_user_info; bit 1 expert
+  uint8_t option_d = 0;  // bit 0 include_user_info; bit 1 expert; bit 2 qwke
   uint32_t last_rep_crc = 0;
   // Set while the reply packet whose checksum is last_rep_crc is being
   // posted, or stopped part-way: rep_replies_in of its replies (in file
@@ -56,6 +56,8 @@ inline bool include_goodbye(const UserSettings& u) { return u.option_b & 1; }
 inline bool include_own(const UserSettings& u) { return u.option_c & 1; }
 inline bool no_index(const UserSettings& u) { return u.option_c & 0x80; }
 inline bool include_user_info(const UserSettings& u) { return u.option_d & 1; }
+// Extended (QWKE) packets: long fields, full conference names, area changes.
+inline bool qwke(const UserSettings& u) { return u.option_d & 4; }
 // Network n (1-20) membership bit in the option bytes.
 bool network_bit(const UserSettings& u, int network);
 void set_network_bit(UserSettings& u, int network, bool on);
