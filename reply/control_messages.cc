@@ -140,24 +140,43 @@ void run_config_line(std::string_view line) {
   }
 }
 
+void request_add(int c, int scan_mode) {
+  if (!readable(c)) return;
+  session::UserSettings& u = session::user_settings();
+  session::set_scan_mode(u, c, scan_mode != 0 ? scan_mode : session::get_scan_mode(u, c) | 1);
+  show_conference_result(2, c);
+}
+
+void request_drop(int c) {
+  if (is_forced(c)) {
+    show_conference_result(1, c);
+  } else if (c >= 1) {
+    drop_conference(c);
+    show_conference_result(0, c);
+  }
+}
+
+void request_reset(int c, std::optional<int32_t> back) {
+  if (!readable(c)) return;
+  spitfire::ConferenceEntry* e = load_range(c);
+  int64_t v = e->low_number;
+  if (back) {
+    v = static_cast<int64_t>(e->high_number) - *back;
+    // More messages back than the base holds: all of them.
+    if (*back > 0 && v < e->low_number) v = e->low_number;
+  }
+  e->last_read = static_cast<int32_t>(v);
+  spitfire::write_last_read(c, e->last_read);
+  show_pointer(c, e->last_read);
+}
+
 void run_control_subject(const uint8_t* subject, int c) {
   if (starts_with(subject, "ADD")) {
-    if (!readable(c)) return;
-    add_conference(c);
-    show_conference_result(2, c);
+    request_add(c, 0);
   } else if (starts_with(subject, "DROP")) {
-    if (is_forced(c)) {
-      show_conference_result(1, c);
-    } else if (c >= 1) {
-      drop_conference(c);
-      show_conference_result(0, c);
-    }
+    request_drop(c);
   } else if (starts_with(subject, "RESET")) {
-    if (!readable(c)) return;
-    spitfire::ConferenceEntry* e = load_range(c);
-    e->last_read = e->high_number;
-    spitfire::write_last_read(c, e->last_read);
-    show_pointer(c, e->last_read);
+    request_reset(c, 0);
   }
 }
 

@@ -2,6 +2,7 @@
 // conferences and change the caller's packet settings.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace reply {
@@ -30,6 +31,18 @@ ConfigCommand parse_config_line(std::string_view line);
 
 // Carries out the command of one CONFIG line, if any, and prints its answer.
 void run_config_line(std::string_view line);
+
+// The conference requests of the ADD, DROP and RESET control messages, by
+// their rules and with their answers; TODOOR.EXT asks the same.
+// ADD: a conference the caller may read gets scan_mode (1-3), or the lower
+// bit of its present mode for 0; shown as added. Otherwise nothing.
+void request_add(int c, int scan_mode);
+// DROP: refused for a FORCED conference, otherwise both bits cleared.
+void request_drop(int c);
+// RESET: the pointer of a conference the caller may read moves back that
+// many messages from the newest one, not below the first (back nullopt:
+// to the first), is stored, and shown.
+void request_reset(int c, std::optional<int32_t> back);
 
 // Applies a control message's subject (ADD, DROP, RESET; anything else does
 // nothing) to conference c (1-255).

@@ -20,7 +20,9 @@
 #include "reply/posting_rules.h"
 #include "reply/rep_intake.h"
 #include "reply/reply_fields.h"
+#include "reply/reply_kludges.h"
 #include "reply/reply_message.h"
+#include "reply/todoor_run.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/message_base.h"
 
@@ -184,10 +186,20 @@ struct PostingRun {
   uint32_t stop_crc = 0;
 };
 
-bool open_message_file(const PostingInput& in, host::File& file) {
-  if (file.open(in.message_path, host::OpenMode::kRead)) return true;
-  session::report_text(22);
-  return false;
+// Without a message file there is nothing to post. A reader that only
+// changes conferences may send TODOOR.EXT alone: its requests are carried
+// out and the packet counts as taken. Otherwise the packet is reported.
+uint16_t without_message_file(const PostingInput& in, const CheckedPacket& packet) {
+  if (!session::file_exists(session::work_file(kToDoorFile))) {
+    session::report_text(22);
+    return 0;
+  }
+  if (packet.pending) {
+    in.user.last_rep_crc = packet.crc;
+    in.user.rep_in_progress = false;
+    in.user.rep_replies_in = 0;
+  }
+  return static_cast<uint16_t>(run_todoor_file());
 }
 
 // Block 0 names the board the packet was written for: another board's
@@ -312,8 +324,10 @@ void report_append_failure(const spitfire::AppendOutcome& out, int c) {
 bool post_reply(PostingRun& run, const ReplyHeader& h, const ReplyRoute& route) {
   const int c = route.conference;
   const int length = trim_trailing_blanks(run.body, gather_reply_text(run, h));
-  PreparedReply p = prepare_reply(h, c, run.in.table.entries[c - 1], route.network, run.in.user_name);
-  p.message.text = std::string_view(reinterpret_cast<const char*>(run.body), length);
+  const std::string_view text(reinterpret_cast<const char*>(run.body), length);
+  const ReplyKludges kludges = parse_reply_kludges(text);
+  PreparedReply p = prepare_reply(h, c, run.in.table.entries[c - 1], route.network, run.in.user_name, kludges);
+  p.message.text = text.substr(kludges.text_start);
   const spitfire::AppendOutcome out = spitfire::append_message(c, p.message);
   if (out.result != spitfire::AppendResult::kPosted) {
     report_append_failure(out, c);
@@ -394,7 +408,8 @@ uint16_t post_replies() {
   doorio::door_set_color(14);
   doorio::door_printf("Processing message replies...\r\n");
   host::File file;
-  if (!open_message_file(in, file) || !packet_is_for_this_board(in, file)) return 0;
+  if (!file.open(in.message_path, host::OpenMode::kRead)) return without_message_file(in, packet);
+  if (!packet_is_for_this_board(in, file)) return 0;
   print_listing_head();
   const std::unique_ptr<uint8_t[]> body = allocate_body();
 
@@ -402,6 +417,8 @@ uint16_t post_replies() {
   if (!start_run(run, st, packet)) return 0;
   post_all(run);
   file.close();
+  // The reader's conference changes, once every reply is in.
+  if (run.complete && !run.failed) run.handled = static_cast<uint16_t>(run.handled + run_todoor_file());
   end_packet(run, st, packet);
   run.progress.close();
   if (run.failed) return 0;

@@ -1,5 +1,6 @@
 #include "reply/reply_fields.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -7,9 +8,29 @@
 #include "reply/post_replies.h"
 
 namespace reply {
+namespace {
+
+constexpr size_t kNameWidth = 30;
+constexpr size_t kSubjectWidth = 40;
+
+// The field as sent, blank-padded into out (room for width): a kludge's
+// value cut to width, else the header's field. Returns the field's size.
+int sent_field(const ReplyHeader& h, size_t offset, size_t size, const std::optional<std::string_view>& kludge,
+               size_t width, char* out) {
+  if (!kludge || kludge->empty()) {
+    std::memcpy(out, h.raw + offset, size);
+    return static_cast<int>(size);
+  }
+  const size_t n = std::min(kludge->size(), width);
+  std::memcpy(out, kludge->data(), n);
+  std::memset(out + n, ' ', width - n);
+  return static_cast<int>(width);
+}
+
+}  // namespace
 
 PreparedReply prepare_reply(const ReplyHeader& h, int c, const spitfire::ConferenceEntry& entry, bool network,
-                            const char* user_name) {
+                            const char* user_name, const ReplyKludges& kludges) {
   PreparedReply p;
   p.conference = c;
   p.is_private = h.is_private;
@@ -20,26 +41,26 @@ PreparedReply prepare_reply(const ReplyHeader& h, int c, const spitfire::Confere
   std::memcpy(time, h.raw + qwk::kTimeOffset, sizeof time);
   spitfire::set_post_date_time(&r, date, time);
 
-  char to[qwk::kToSize];
-  std::memcpy(to, h.raw + qwk::kToOffset, sizeof to);
-  int to_len = trim_name_field(to, sizeof to, true);
+  char to[kNameWidth];
+  int to_len = trim_name_field(to, sent_field(h, qwk::kToOffset, qwk::kToSize, kludges.to, kNameWidth, to), true);
   r.to.set(std::string_view(to, to_len));
   r.to_copy.set(std::string_view(to, to_len));
 
-  char subject[qwk::kSubjectSize];
-  std::memcpy(subject, h.raw + qwk::kSubjectOffset, sizeof subject);
+  char subject[kSubjectWidth];
+  const int subject_size =
+      sent_field(h, qwk::kSubjectOffset, qwk::kSubjectSize, kludges.subject, kSubjectWidth, subject);
   r.echo_flag = entry.echo_flag;
   if (std::memcmp(subject, "NE:", 3) == 0) {
-    std::memmove(subject, subject + 3, sizeof subject - 3);
-    std::memset(subject + sizeof subject - 3, ' ', 3);
+    std::memmove(subject, subject + 3, subject_size - 3);
+    std::memset(subject + subject_size - 3, ' ', 3);
     r.echo_flag = 0;
   }
-  r.subject.set(std::string_view(subject, trim_name_field(subject, sizeof subject, false)));
+  r.subject.set(std::string_view(subject, trim_name_field(subject, subject_size, false)));
 
   if (network) {
-    char from[qwk::kFromSize];
-    std::memcpy(from, h.raw + qwk::kFromOffset, sizeof from);
-    r.from.set(std::string_view(from, trim_name_field(from, sizeof from, true)));
+    char from[kNameWidth];
+    const int from_size = sent_field(h, qwk::kFromOffset, qwk::kFromSize, kludges.from, kNameWidth, from);
+    r.from.set(std::string_view(from, trim_name_field(from, from_size, true)));
     // Length 8 even for a shorter name: the bytes after it are zeros.
     r.poster_mark.set(std::string_view());
     std::memcpy(r.poster_mark.chars, user_name, strnlen(user_name, 8));

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "reply/reply_kludges.h"
 #include "reply/reply_message.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/message_base.h"
@@ -19,8 +20,12 @@ struct PreparedReply {
 // network there; then the sender is the header's From and the poster mark
 // the first eight characters of the caller's name, otherwise the sender is
 // the caller's own name (a From field is never trusted). user_name: the
-// caller's name, NUL-terminated, at least 8 bytes of buffer.
+// caller's name, NUL-terminated, at least 8 bytes of buffer. kludges: the
+// long fields at the top of the text; a "To:" or "Subject:" value replaces
+// the header's field cut to 30 or 40 characters, a "From:" value the
+// sender where the header's From would be taken. Empty values count as
+// none.
 PreparedReply prepare_reply(const ReplyHeader& h, int c, const spitfire::ConferenceEntry& entry, bool network,
-                            const char* user_name);
+                            const char* user_name, const ReplyKludges& kludges = {});
 
 }  // namespace reply

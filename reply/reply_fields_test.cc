@@ -93,5 +93,57 @@ TEST(PrepareReply, PrivateFlagDateAndReference) {
   EXPECT_EQ(p.message.reference, 4711);
 }
 
+// A reply header with the given 25-character fields, and its kludges.
+struct Sent {
+  std::string to = "ALL", from = "SOMEONE ELSE", subject = "Hello", kludges;
+  bool network = false;
+};
+
+spitfire::MessageHeaderRecord prepared(const Sent& s, std::string* text = nullptr) {
+  testing::Reply r;
+  r.to = s.to;
+  r.from = s.from;
+  r.subject = s.subject;
+  const std::string bytes = testing::reply_bytes(r);
+  ReplyHeader h = decode_reply_header(reinterpret_cast<const uint8_t*>(bytes.data()));
+  const ReplyKludges k = parse_reply_kludges(s.kludges);
+  if (text) *text = s.kludges.substr(k.text_start);
+  spitfire::ConferenceEntry entry;
+  entry.echo_flag = 1;
+  return prepare_reply(h, 1, entry, s.network, "John Smith", k).message.header;
+}
+
+TEST(PrepareReply, LongFieldKludges) {
+  const std::string name30 = "BARTHOLOMEW FITZGERALD SMYTHES";
+  const std::string subject40 = "A subject of forty characters, exactly!!";
+  struct Case {
+    const char* name;
+    Sent sent;
+    std::string to, from, subject;
+    uint8_t echo;
+  } cases[] = {
+      {"no kludges", {}, "All", "John Smith", "Hello", 1},
+      {"To: and Subject: replace the header, cut to 30 and 40",
+       {.kludges = "To: " + name30 + "XYZ\x01 Subject: " + subject40 + "MORE\x01 \x01 Body"},
+       "Bartholomew Fitzgerald Smythes", "John Smith", subject40, 1},
+      {"forged From: in a local conference is ignored", {.kludges = "From: The Sysop\x01 \x01 Body"}, "All",
+       "John Smith", "Hello", 1},
+      {"From: replaces the packet's sender in a network conference",
+       {.kludges = "from:" + name30 + "\x01 \x01 x", .network = true}, "All", "Bartholomew Fitzgerald Smythes",
+       "Hello", 1},
+      {"NE: of a long subject", {.kludges = "Subject: NE:" + subject40 + "\x01 \x01 x"}, "All", "John Smith",
+       "A subject of forty characters, exactl", 0},
+      {"empty values keep the header", {.kludges = "To:\x01 Subject: \x01 \x01 x"}, "All", "John Smith", "Hello", 1},
+  };
+  for (const Case& c : cases) {
+    spitfire::MessageHeaderRecord r = prepared(c.sent);
+    EXPECT_EQ(r.to.text(), c.to) << c.name;
+    EXPECT_EQ(r.to_copy.text(), c.to) << c.name;
+    EXPECT_EQ(r.from.text(), c.from) << c.name;
+    EXPECT_EQ(r.subject.text(), c.subject) << c.name;
+    EXPECT_EQ(r.echo_flag, c.echo) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace reply

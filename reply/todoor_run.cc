@@ -1,0 +1,61 @@
+#include "reply/todoor_run.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "session/report.h"
+#include "session/session_state.h"
+#include "session/user_settings.h"
+#include "host/file.h"
+#include "reply/control_messages.h"
+#include "reply/todoor_ext.h"
+
+namespace reply {
+namespace {
+
+// Far more than a reader writes for 255 conferences; what lies beyond is
+// not read.
+constexpr int64_t kMaxToDoorBytes = 1 << 20;
+
+bool read_todoor_bytes(const std::string& path, std::string* bytes) {
+  host::File f;
+  if (!f.open(path, host::OpenMode::kRead)) return false;
+  const int64_t size = f.size();
+  bytes->resize(static_cast<size_t>(std::min(size < 0 ? 0 : size, kMaxToDoorBytes)));
+  const int64_t got = bytes->empty() ? 0 : f.read(bytes->data(), static_cast<int64_t>(bytes->size()));
+  bytes->resize(got < 0 ? 0 : static_cast<size_t>(got));
+  if (size > kMaxToDoorBytes) session::write_log("* TODOOR.EXT past its first 1 MB ignored");
+  return got >= 0;
+}
+
+}  // namespace
+
+int run_todoor_file() {
+  const std::string path = session::work_file(kToDoorFile);
+  if (!session::file_exists(path)) return 0;
+  // Only a reader that speaks the extended format sends the file.
+  session::user_settings().option_d |= 4;
+  std::string bytes;
+  if (!read_todoor_bytes(path, &bytes)) {
+    session::write_log("* TODOOR.EXT could not be read");
+    return 0;
+  }
+  int done = 0;
+  for (const ToDoorRequest& r : read_todoor(bytes)) {
+    switch (r.kind) {
+      case ToDoorKind::kDrop: request_drop(r.conference); break;
+      case ToDoorKind::kAdd: request_add(r.conference, r.scan_mode); break;
+      case ToDoorKind::kReset:
+        request_reset(r.conference, r.has_count ? std::optional<int32_t>(r.count) : std::nullopt);
+        break;
+      case ToDoorKind::kMalformed:
+        session::write_log(("* TODOOR.EXT line " + std::to_string(r.line) + " ignored").c_str());
+        continue;
+    }
+    ++done;
+  }
+  return done;
+}
+
+}  // namespace reply

@@ -1,0 +1,16 @@
+// Carrying out the TODOOR.EXT of a reply packet: the conference changes the
+// caller made in an extended (QWKE) reader.
+#pragma once
+
+namespace reply {
+
+// The file's name in WorkDir, beside the message file.
+inline constexpr char kToDoorFile[] = "TODOOR.EXT";
+
+// When WorkDir holds TODOOR.EXT: switches the caller's extended packets on,
+// carries out each request of the file in order by the rules of the ADD,
+// DROP and RESET control messages (answers included), and logs one line
+// for each line that cannot be read. Returns the requests carried out.
+int run_todoor_file();
+
+}  // namespace reply
