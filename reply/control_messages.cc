@@ -26,20 +26,7 @@ bool readable(int n) {
   return spitfire::conference(n)->name[0] != '\0';
 }
 
-// FORCED: comma-separated decimal numbers, blanks before each allowed.
-bool is_forced(int n) {
-  const char* p = session::setting(session::kForced);
-  while (*p) {
-    const char* end = std::strchr(p, ',');
-    size_t len = end ? static_cast<size_t>(end - p) : std::strlen(p);
-    bool digits = false;
-    int32_t v = field_atoi(reinterpret_cast<const uint8_t*>(p), static_cast<int>(len), &digits);
-    if (digits && v == n) return true;
-    if (!end) break;
-    p = end + 1;
-  }
-  return false;
-}
+bool is_forced(int n) { return session::forced_conference(n); }
 
 // A conference's message range is loaded only once something has looked at
 // it; a reply packet may come before any scan, so load it before moving the

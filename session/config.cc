@@ -1,6 +1,7 @@
 #include "session/config.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -90,6 +91,25 @@ DoorConfig& config() {
 const char* setting(Setting s) {
   if (s < 0 || s >= kSettingCount) return "";
   return config().setting[s];
+}
+
+bool forced_conference(int n) {
+  const char* p = setting(kForced);
+  for (;;) {
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    int64_t v = 0;
+    bool digits = false;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+      digits = true;
+      if (v < INT32_MAX) v = v * 10 + (*p - '0');
+    }
+    if (digits && (negative ? -v : v) == n) return true;
+    p = std::strchr(p, ',');
+    if (p == nullptr) return false;
+    ++p;
+  }
 }
 
 const char* packer_name(int format) { return packer_field(format, 0); }

@@ -30,6 +30,9 @@ const char* setting(Setting s);
 const char* packer_name(int format);
 const char* packer_pack_command(int format);
 const char* packer_unpack_command(int format);
+// Whether FORCED lists conference n: comma-separated decimal numbers, blanks
+// before each allowed (as the reply fields read numbers).
+bool forced_conference(int n);
 
 // Reads the file at path. False when it cannot be opened: entry 28 is
 // reported, and the path and the system's reason are kept for the run's end.
