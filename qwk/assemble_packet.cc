@@ -67,6 +67,20 @@ std::vector<uint8_t> net_flags_bytes() {
   return out;
 }
 
+std::vector<ToReaderArea> toreader_areas() {
+  std::vector<ToReaderArea> areas;
+  const spitfire::ConferenceTable& table = spitfire::conferences();
+  const session::UserSettings& user = session::user_settings();
+  for (int k = 0; k < table.conference_count && k < spitfire::kMaxConferences; ++k) {
+    const spitfire::ConferenceEntry& e = table.entries[k];
+    if (e.name[0] == '\0') continue;
+    const int n = k + 1;
+    areas.push_back({n, session::get_scan_mode(user, n), session::forced_conference(n), e.echo_flag != 0,
+                     e.public_flag != 0});
+  }
+  return areas;
+}
+
 bool news_is_new(const std::string& news_path, const char* last_packet_date) {
   long file_day = spitfire::file_stamp(news_path) / 100;
   return file_day >= session::yymmdd_value(std::string_view(last_packet_date, sizeof session::UserSettings::last_packet_date));
@@ -90,6 +104,14 @@ bool assemble_packet() {
     std::vector<uint8_t> flags = net_flags_bytes();
     host::write_file(session::work_file("NETFLAGS.DAT"),
                      std::string_view(reinterpret_cast<const char*>(flags.data()), flags.size()));
+  }
+
+  // Readers learn from this file that the packet is an extended one.
+  const std::string toreader = session::work_file("TOREADER.EXT");
+  if (session::qwke(user)) {
+    host::write_file(toreader, toreader_text(toreader_areas()));
+  } else {
+    host::remove_file(toreader);
   }
 
   if (session::include_welcome(user)) copy_screen(session::setting(session::kWelcome), "WELCOME");

@@ -137,6 +137,32 @@ TEST_F(Assemble, ColourWelcomeNewsAlwaysAndNetFlags) {
   EXPECT_EQ(zip_names(b.work("MYBBS.QWK"), b.home.file("list.txt")), expected);
 }
 
+// TOREADER.EXT is in the packet exactly when the caller asked for extended
+// packets: readers take its presence for the extended format.
+TEST_F(Assemble, ToReaderExtOnlyInExtendedPackets) {
+  b.add_conference(1, "Main", {}, 1);
+  b.add_conference(2, "Echoes", {}, 2);
+  b.add_conference(3, "Not selected", {}, 0);
+  b.add_conference(4, "Hidden", {}, 3);
+  spitfire::conferences().entries[1].echo_flag = 1;
+  spitfire::conferences().entries[1].public_flag = 1;
+  spitfire::conferences().entries[3].name[0] = '\0';
+  Board::set(session::kForced, "1, 4");
+  session::user_settings().option_a = session::user_settings().option_b = 0;
+  session::user_settings().option_d = 4;
+  ASSERT_TRUE(assemble_packet());
+  EXPECT_EQ(read_all(b.work("TOREADER.EXT")), "AREA 1 aFLX\r\nAREA 2 pEO\r\n");
+  EXPECT_EQ(zip_names(b.work("MYBBS.QWK"), b.home.file("list.txt")),
+            (std::vector<std::string>{"CONTROL.DAT", "DOOR.ID", "MESSAGES.DAT", "TOREADER.EXT"}));
+
+  session::user_settings().option_d = 0;
+  fs::remove(b.work("MYBBS.QWK"));
+  ASSERT_TRUE(assemble_packet());
+  EXPECT_FALSE(fs::exists(b.work("TOREADER.EXT")));
+  EXPECT_EQ(zip_names(b.work("MYBBS.QWK"), b.home.file("list.txt")),
+            (std::vector<std::string>{"CONTROL.DAT", "DOOR.ID", "MESSAGES.DAT"}));
+}
+
 TEST_F(Assemble, PelzipWhenBuilt) {
   const char* build = std::getenv("PELORIN_BUILD_DIR");
   std::string pelzip = build ? std::string(build) + "/tools/pelzip/pelzip" : "";

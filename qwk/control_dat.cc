@@ -99,7 +99,8 @@ std::string control_text(int message_count) {
   for (int k = 0; k < table.conference_count && k < spitfire::kMaxConferences; ++k) {
     const spitfire::ConferenceEntry& e = table.entries[k];
     if (e.name[0] == '\0') continue;
-    std::string shown = spitfire::display_name(e);
+    // An extended packet names the conference in full.
+    std::string shown = session::qwke(session::user_settings()) ? e.name : spitfire::display_name(e);
     line(out, std::to_string(k + 1));
     line(out, e.public_flag ? upper(shown) : shown);
   }

@@ -64,6 +64,22 @@ TEST(ControlDat, ShortNamesAndNoConference) {
   EXPECT_EQ(l[10], "-1");
 }
 
+// An extended packet names every conference in full, upper-cased where it
+// is public, however the short names are set.
+TEST(ControlDat, ExtendedPacketsNameConferencesInFull) {
+  Board b;
+  setup_board(b);
+  const char* long_name = "The Long and Winding Conference of Forty";
+  std::strcpy(spitfire::conferences().entries[0].name, long_name);
+  spitfire::conferences().short_names_loaded = true;
+  session::user_settings().option_d = 4;
+  std::vector<std::string> l = lines_of(control_text(1));
+  std::vector<std::string> names(l.begin() + 11, l.begin() + 21);
+  EXPECT_EQ(names, (std::vector<std::string>{"1", long_name, "2", "GENERAL", "4", "Four", "5", "Five", "6", "Six"}));
+  session::user_settings().option_d = 0;
+  EXPECT_NE(control_text(1).find("\r\n6\r\nSIXSHORT\r\n"), std::string::npos);
+}
+
 void fill_session() {
   doorio::DoorSession& s = doorio::session();
   s.page_length = 24;

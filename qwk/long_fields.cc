@@ -6,6 +6,7 @@ namespace qwk {
 namespace {
 
 void kludge(std::string& out, const char* key, std::string_view value, size_t field_size) {
+  value = value.substr(0, value.find('\0'));
   if (value.size() <= field_size) return;
   out += key;
   out += value;

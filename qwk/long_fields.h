@@ -13,8 +13,9 @@ inline constexpr size_t kMaxKludgeLength = (4 + 30 + 1) + (6 + 30 + 1) + (9 + 40
 
 // "To: ", "From: " and "Subject: " lines, in that order, for each field
 // longer than its 25-character header field, each with the QWK line end
-// (E3), then an empty line; empty when every field fits. The fields are
-// given as stored (up to their first NUL) and go out whole.
+// (E3), then an empty line; empty when every field fits. A field ends at
+// its first NUL (a damaged length byte takes in the zeros after it) and
+// goes out whole.
 std::string long_field_kludges(std::string_view to, std::string_view from, std::string_view subject);
 
 }  // namespace qwk

@@ -17,6 +17,7 @@ TEST(LongFields, KludgeForEveryFieldPastTwentyFive) {
       {"addressee only", n26, "Joe", "Hi", "To: " + n26 + "\xE3\xE3"},
       {"sender only, case kept", "All", n30, "Hi", "From: " + n30 + "\xE3\xE3"},
       {"subject only", "All", "Joe", s40, "Subject: " + s40 + "\xE3\xE3"},
+      {"a field ends at its first NUL", n25 + std::string(5, '\0'), "Joe", "Hi", ""},
       {"all three in order", n30, n26, s40,
        "To: " + n30 + "\xE3" "From: " + n26 + "\xE3" "Subject: " + s40 + "\xE3\xE3"},
   };

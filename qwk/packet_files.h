@@ -4,11 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "qwk/toreader_ext.h"
+
 namespace qwk {
 
 // NETFLAGS.DAT: 256 bytes, byte n FF when conference n is a network
 // conference, else 00; byte 0 is 00.
 std::vector<uint8_t> net_flags_bytes();
+
+// TOREADER.EXT's areas: every conference the caller may read, with its
+// scan mode, FORCED and its flags, in table order.
+std::vector<ToReaderArea> toreader_areas();
 
 // Whether the news file dates from the day of the last packet or later. The
 // stored YYMMDD is read in the century window, the file's own date in full.

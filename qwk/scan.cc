@@ -21,6 +21,7 @@
 #include "host/fs.h"
 #include "qwk/buffered_file.h"
 #include "qwk/index_file.h"
+#include "qwk/long_fields.h"
 #include "qwk/message_text.h"
 #include "qwk/qwk_header.h"
 #include "qwk/scan_header.h"
@@ -44,8 +45,10 @@ constexpr char kNetworkBanner[] =
 static_assert(sizeof kPlainBanner == kBlockSize + 1);
 static_assert(sizeof kNetworkBanner == kBlockSize + 1);
 
-// The converted text is padded to whole blocks in place.
-constexpr size_t kConvertedBuffer = (kConvertedCapacity + kBlockSize - 1) / kBlockSize * kBlockSize;
+// The converted text, after the kludge lines of an extended packet, is
+// padded to whole blocks in place.
+constexpr size_t kConvertedBuffer =
+    (kMaxKludgeLength + kConvertedCapacity + kBlockSize - 1) / kBlockSize * kBlockSize;
 
 // Counters are kept wider than the 16 bits of the stored fields, so a
 // board with more than 65,535 new messages neither wraps the packet count
@@ -154,14 +157,17 @@ host::Lookup index_lookup(bool found) { return found ? host::Lookup::kCaseBlind 
 // adds at most the final line end), saving a copy of every text.
 void write_message(ScanState& s, const spitfire::MessageHeaderRecord& h, int conference, uint16_t logical_number,
                    size_t length) {
-  const size_t longest = std::min(length, kConvertedCapacity - 1) + 1;
+  const std::string kludges =
+      s.settings.long_fields ? long_field_kludges(h.to.text(), h.from.text(), h.subject.text()) : std::string();
+  const size_t longest = kludges.size() + std::min(length, kConvertedCapacity - 1) + 1;
   uint8_t* out = s.messages.reserve(kBlockSize + (longest + kBlockSize - 1) / kBlockSize * kBlockSize);
   if (out == nullptr && !s.messages.ok()) {
     report_write_failure(s, s.messages.error());
     return;
   }
   uint8_t* converted = out != nullptr ? out + kBlockSize : s.converted;
-  size_t n = convert_message_text(s.text, length, converted);
+  std::memcpy(converted, kludges.data(), kludges.size());
+  size_t n = kludges.size() + convert_message_text(s.text, length, converted + kludges.size());
   size_t text_blocks = (n + kBlockSize - 1) / kBlockSize;
   size_t padded = text_blocks * kBlockSize;
   std::memset(converted + n, ' ', padded - n);
@@ -509,6 +515,7 @@ ScanSettings scan_settings(const session::RunState& run, const doorio::DoorSessi
   s.network_user = state.network_user;
   s.include_own = session::include_own(user);
   s.with_index = !session::no_index(user);
+  s.long_fields = session::qwke(user);
   s.max_per_packet = user.max_per_packet;
   s.max_per_conference = user.max_per_conference;
   std::memcpy(s.last_packet_date, user.last_packet_date, sizeof s.last_packet_date);

@@ -23,6 +23,7 @@ struct ScanSettings {
   bool network_user = false;           // gets the network banner
   bool include_own = true;
   bool with_index = true;              // nnn.NDX and PERSONAL.NDX are written
+  bool long_fields = false;            // extended packet: names and subjects past 25 whole in the text
   uint16_t max_per_packet = 0;         // 0: unlimited
   uint16_t max_per_conference = 0;     // 0: unlimited
   char last_packet_date[6] = {};       // YYMMDD

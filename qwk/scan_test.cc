@@ -454,6 +454,43 @@ TEST(Scan, BlockCountsAtTheBlockEdge) {
   }
 }
 
+// An extended packet carries names and subjects past 25 characters whole at
+// the start of the text; the blocks they take count in the header and move
+// the index entries of the messages after them. Without it nothing changes.
+TEST(Scan, LongFieldsInExtendedPackets) {
+  const std::string from30 = "Bartholomew Fitzgerald-Smythes";
+  const std::string subject40 = "A subject of forty characters, exactly!!";
+  for (bool extended : {false, true}) {
+    SCOPED_TRACE(extended);
+    Board b;
+    session::user_settings().option_d = extended ? 4 : 0;
+    Msg m1 = msg(1, from30, "John Doe", std::string(100, 'k'));
+    m1.subject = subject40;
+    Msg m2 = msg(2, "Jane Roe", "John Doe", "Short");
+    b.add_conference(1, "One", {m1, m2});
+    ASSERT_EQ(scan_messages(Board::settings()).count, 2);
+
+    const std::string kludges = "From: " + from30 + "\xE3" + "Subject: " + subject40 + "\xE3\xE3";
+    const std::string text1 = (extended ? kludges : "") + std::string(100, 'k') + "\xE3";
+    const int blocks1 = 1 + static_cast<int>((text1.size() + 127) / 128);
+    std::string expected = kPlainBanner;
+    expected += header_block('-', "1", "03-07-95", "14:05", "JOHN DOE", "BARTHOLOMEW FITZGERALD-SM",
+                             "A subject of forty charac", "0", blocks1, 1, 1);
+    expected += text_blocks(text1);
+    expected += header_block('-', "2", "03-07-95", "14:05", "JOHN DOE", "JANE ROE", "Hi", "0", 2, 1, 2);
+    expected += text_blocks("Short\xE3");
+    EXPECT_EQ(read_all(b.work("MESSAGES.DAT")), expected);
+
+    const std::string ndx = read_all(b.work("001.NDX"));
+    ASSERT_EQ(ndx.size(), 10u);
+    EXPECT_EQ(from_mbf(std::span<const uint8_t, 4>(reinterpret_cast<const uint8_t*>(ndx.data() + 5), 4)),
+              2 + blocks1);
+    const std::string personal = read_all(b.work("PERSONAL.NDX"));
+    ASSERT_EQ(personal.size(), 10u);
+    EXPECT_EQ(personal.substr(5), ndx.substr(5));
+  }
+}
+
 }  // namespace
 }  // namespace qwk
 
