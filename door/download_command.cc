@@ -14,10 +14,10 @@
 #include "doorio/doorio.h"
 #include "host/fs.h"
 #include "qwk/packet.h"
+#include "qwk/packet_extras.h"
 #include "qwk/scan.h"
 #include "reply/post_replies.h"
 #include "spitfire/conference_table.h"
-#include "spitfire/new_files.h"
 #include "reply/rep_intake.h"
 #include "transfer/transfer.h"
 
@@ -83,7 +83,7 @@ qwk::ScanSettings packet_scan_settings() {
   qwk::ScanSettings s = qwk::scan_settings(session::run_state(), session(), session::user_settings(), session::user_state());
   s.protocol_name = transfer::protocol_name();
   s.has_download_command = transfer::download_command()[0] != '\0';
-  s.extras = spitfire::scan_new_files_and_bulletins;
+  s.extras = qwk::add_new_files_and_bulletins;
   return s;
 }
 

@@ -111,6 +111,21 @@ void show_news() {
   doorio::door_press_enter();
 }
 
+// What the caller sees of BBS files that refuse the run: the file that is
+// missing, or the two names that differ.
+void show_refusal(const spitfire::LoadOutcome& o) {
+  if (!o.missing_file.empty()) {
+    door_print(o.missing_file.c_str());
+    door_print("\r\n");
+  }
+  if (o.name_mismatch) {
+    door_print("\r\n");
+    door_print(("DOOR.SYS name = " + o.drop_name + "\r\n").c_str());
+    door_print(("SFUSERS name = " + o.sfusers_name + "\r\n").c_str());
+    session::report_text(32);
+  }
+}
+
 void log_exit_reason() {
   static const int kReasonText[] = {-1, 42, 43, 44, 45};
   int reason = session().exit_reason;
@@ -146,9 +161,10 @@ void run_session(const CommandLine& command_line) {
     session::fatal_error(0);
   }
 
-  const spitfire::LoadResult loaded = spitfire::load_spitfire_files();
-  if (loaded == spitfire::LoadResult::kFailed) session::fatal_error(0);
-  if (loaded == spitfire::LoadResult::kRefused) {
+  const spitfire::LoadOutcome loaded = spitfire::load_spitfire_files();
+  if (loaded.result == spitfire::LoadResult::kFailed) session::fatal_error(0);
+  if (loaded.result == spitfire::LoadResult::kRefused) {
+    show_refusal(loaded);
     session::report_text(39);
     run.quit_requested = true;
   }

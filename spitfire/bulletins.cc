@@ -1,6 +1,5 @@
 #include "spitfire/bulletins.h"
 
-#include <cstring>
 #include <string>
 
 #include "session/run_program.h"
@@ -15,7 +14,6 @@
 namespace spitfire {
 namespace {
 
-constexpr char kProgress[] = "Scanning for New Bulletins ";
 constexpr int kLastBulletin = 99;
 
 }  // namespace
@@ -28,13 +26,9 @@ BulletinRange bulletin_range(int bulletin_scan, int bulletin_x) {
   return r;
 }
 
-void scan_bulletins() {
+void copy_new_bulletins() {
   const session::UserSettings& u = session::user_settings();
   if (u.bulletin_scan == 0) return;
-  doorio::door_set_color(9);
-  doorio::door_print(kProgress);
-  const int shown = static_cast<int>(std::strlen(kProgress));
-
   const BulletinRange range = bulletin_range(u.bulletin_scan, u.bulletin_x);
   const long since = last_packet_stamp(u);
   const bool color = doorio::session().color != 0;
@@ -51,9 +45,6 @@ void scan_bulletins() {
     if (file_stamp(file) >= since)
       session::copy_file(file, session::work_file("BLT-1." + std::to_string(n)), true, shared);
   }
-
-  doorio::door_backspace(shown);
-  doorio::door_set_color(7);
 }
 
 }  // namespace spitfire

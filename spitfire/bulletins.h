@@ -14,8 +14,7 @@ struct BulletinRange {
 BulletinRange bulletin_range(int bulletin_scan, int bulletin_x);
 
 // Copies the caller's new bulletins into WorkDir (nothing when bulletin_scan
-// is 0), with its progress text on the caller's screen. The scan ends at the
-// first number that has no bulletin.
-void scan_bulletins();
+// is 0). The scan ends at the first number that has no bulletin.
+void copy_new_bulletins();
 
 }  // namespace spitfire

@@ -15,7 +15,6 @@
 #include "host/testing/file_time.h"
 #include "spitfire/bulletins.h"
 #include "spitfire/conference_table.h"
-#include "spitfire/new_files.h"
 #include "spitfire/test_fixtures.h"
 
 namespace spitfire {
@@ -61,7 +60,7 @@ class BulletinTest : public ::testing::Test {
     fs::create_directories(board.path() + "work");
     session::user_settings().bulletin_scan = static_cast<uint8_t>(mode);
     session::user_settings().bulletin_x = static_cast<uint8_t>(x);
-    scan_bulletins();
+    copy_new_bulletins();
   }
 
   BoardDir board;
@@ -128,24 +127,6 @@ TEST_F(BulletinTest, DosBulletinDirectory) {
   conferences().bulletin_dir = "R:\\BULL\\";  // no drive mapping: no bulletins
   scan(1, 0);
   EXPECT_EQ(copied(), Files{});
-}
-
-TEST_F(BulletinTest, BothStepsOffLeaveNothing) {
-  bulletin("BULLET1.BBS", "one");
-  board.write("SFFAREA.DAT", std::string(256, '\0'));
-  std::strcpy(doorio::session().gen_dir, board.path().c_str());
-  fs::remove_all(board.path() + "work");
-  fs::create_directories(board.path() + "work");
-  scan_new_files_and_bulletins();
-  EXPECT_EQ(copied(), Files{});
-
-  session::user_settings().bulletin_scan = 1;
-  session::user_settings().files_scan = 255;
-  scan_new_files_and_bulletins();
-  const Files got = copied();
-  ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(got[0].first, "BLT-1.1");
-  EXPECT_EQ(got[1].first, "NEWFILES.DAT");
 }
 
 }  // namespace

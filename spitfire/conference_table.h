@@ -38,13 +38,21 @@ ConferenceEntry* conference(int n);
 // short_name when short names are loaded, else name.
 const char* display_name(const ConferenceEntry& e);
 
-// What loading the BBS's files came to; each failure is reported already.
+// What loading the BBS's files came to.
 enum class LoadResult {
   kLoaded,
   kRefused,  // a file is missing or the caller is not the one the BBS has: no menu
-  kFailed,   // the caller's or the system's record cannot be read: the run ends
+  kFailed,   // the caller's or the system's record cannot be read (reported): the run ends
+};
+// The result and, for a refusal, what refused it, for the caller to be shown.
+struct LoadOutcome {
+  LoadResult result = LoadResult::kLoaded;
+  std::string missing_file;    // the BBS file missing or too short, as named
+  bool name_mismatch = false;  // the drop file's caller is not the SFUSERS.DAT user
+  std::string drop_name;       // the two names that differ
+  std::string sfusers_name;
 };
 // Fills the table from the BBS's files.
-[[nodiscard]] LoadResult load_spitfire_files();
+[[nodiscard]] LoadOutcome load_spitfire_files();
 
 }  // namespace spitfire

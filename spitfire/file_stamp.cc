@@ -3,23 +3,14 @@
 #include <ctime>
 #include <string_view>
 
-#include "doorio/doorio.h"
 #include "host/clock.h"
-#include "host/console.h"
 #include "host/file.h"
 #include "host/fs.h"
 #include "session/dates.h"
+#include "session/report.h"
 
 namespace spitfire {
 namespace {
-
-void local_console(const char* text) {
-  if (doorio::door_is_open()) {
-    doorio::door_print_local(text);
-  } else {
-    host::console_print(text);
-  }
-}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -29,13 +20,13 @@ long file_stamp(const std::string& path) {
   {
     host::File f;
     if (!f.open(path, host::OpenMode::kRead)) {
-      local_console("Unable to check file date.\n");
+      session::local_console("Unable to check file date.\n");
       return 0;
     }
   }
   std::optional<time_t> mtime = host::file_mtime(path);
   if (!mtime) {
-    local_console("Unable to determine date\n");
+    session::local_console("Unable to determine date\n");
     return 0;
   }
   const struct tm t = host::local_time(*mtime);

@@ -20,9 +20,10 @@ namespace {
 
 constexpr int kShortNameLine = 60;  // room for 59 characters
 
-void show_name(const std::string& name) {
-  doorio::door_print(name.c_str());
-  doorio::door_print("\r\n");
+LoadOutcome outcome(LoadResult result) {
+  LoadOutcome o;
+  o.result = result;
+  return o;
 }
 
 void copy_text(char* dst, size_t width, std::string_view src) {
@@ -87,16 +88,16 @@ void read_conferences(host::File& conf) {
 }
 
 // Step 8: the drop file's caller must be the SFUSERS.DAT user it names.
-LoadResult check_caller() {
+LoadOutcome check_caller() {
   const doorio::DoorSession& s = doorio::session();
   if (s.record_number == 0xFFFF) {  // -1 in the drop file
     session::report_text(2);
-    return LoadResult::kFailed;
+    return outcome(LoadResult::kFailed);
   }
   host::File users;
   if (!users.open(main_file("SFUSERS.DAT"), host::OpenMode::kRead)) {
     session::report_text(3);
-    return LoadResult::kFailed;
+    return outcome(LoadResult::kFailed);
   }
   uint8_t rec[kUserRecordSize] = {};
   std::string sfusers_name;
@@ -107,17 +108,23 @@ LoadResult check_caller() {
   }
   users.close();
   const std::string drop_name(s.user_name, strnlen(s.user_name, sizeof s.user_name));
-  if (caller_name_matches(drop_name, sfusers_name)) return LoadResult::kLoaded;
-  doorio::door_print("\r\n");
-  doorio::door_print(("DOOR.SYS name = " + drop_name + "\r\n").c_str());
-  doorio::door_print(("SFUSERS name = " + sfusers_name + "\r\n").c_str());
-  session::report_text(32);
-  return LoadResult::kRefused;
+  if (caller_name_matches(drop_name, sfusers_name)) return outcome(LoadResult::kLoaded);
+  LoadOutcome refused = outcome(LoadResult::kRefused);
+  refused.name_mismatch = true;
+  refused.drop_name = drop_name;
+  refused.sfusers_name = sfusers_name;
+  return refused;
+}
+
+LoadOutcome missing(const std::string& name) {
+  LoadOutcome o = outcome(LoadResult::kRefused);
+  o.missing_file = name;
+  return o;
 }
 
 }  // namespace
 
-LoadResult load_spitfire_files() {
+LoadOutcome load_spitfire_files() {
   ConferenceTable& t = conferences();
   t.loaded = false;
   t.conference_count = 0;
@@ -127,8 +134,7 @@ LoadResult load_spitfire_files() {
 
   const std::string conf_name = gen_file("SFMCONF.DAT");
   if (!host::file_exists(conf_name)) {
-    show_name(conf_name);
-    return LoadResult::kRefused;
+    return missing(conf_name);
   }
 
   const std::string node_name = gen_file("SFNODE.DAT");
@@ -137,8 +143,7 @@ LoadResult load_spitfire_files() {
     uint8_t rec[kNodeRecordRead];
     if (!host::file_exists(node_name) || !node.open(node_name, host::OpenMode::kRead) ||
         node.read(rec, sizeof rec) != sizeof rec) {
-      show_name(node_name);
-      return LoadResult::kRefused;
+      return missing(node_name);
     }
     const NodeRecord r = decode_node(rec);
     t.bulletin_dir = r.bulletin_dir;
@@ -153,15 +158,14 @@ LoadResult load_spitfire_files() {
     if (!system.open(main_file("SFSYSTEM.DAT"), host::OpenMode::kRead) ||
         system.read(rec, sizeof rec) != sizeof rec) {
       session::report_text(0);
-      return LoadResult::kFailed;
+      return outcome(LoadResult::kFailed);
     }
     t.sysop_level = get_i16(rec + kSysopLevelOffset);
   }
 
   host::File conf;
   if (!conf.open(conf_name, host::OpenMode::kRead)) {
-    show_name(conf_name);
-    return LoadResult::kRefused;
+    return missing(conf_name);
   }
   t.caller_level = decimal16(doorio::session().security_text);
   read_conferences(conf);

@@ -98,7 +98,7 @@ class LoadTest : public ::testing::Test {
 };
 
 TEST_F(LoadTest, FillsTheTableWithWhatTheCallerMayRead) {
-  ASSERT_EQ(load_spitfire_files(), LoadResult::kLoaded);
+  ASSERT_EQ(load_spitfire_files().result, LoadResult::kLoaded);
   const ConferenceTable& t = conferences();
   EXPECT_TRUE(t.loaded);
   EXPECT_EQ(t.conference_count, 6);
@@ -141,7 +141,7 @@ TEST_F(LoadTest, PriorityLetsTheSysopIntoExactLevelConferences) {
   std::strcpy(doorio::session().security_text, "100");
   std::strcpy(session::config().setting[session::kPriority], "yes");
   board.write("main/SFUSERS.DAT", user_record("Sam Sysop") + user_record("Joe Caller"));
-  ASSERT_EQ(load_spitfire_files(), LoadResult::kLoaded);
+  ASSERT_EQ(load_spitfire_files().result, LoadResult::kLoaded);
   EXPECT_EQ(conferences().accessible_count, 6);
 }
 
@@ -150,7 +150,7 @@ TEST_F(LoadTest, ShortNamesFromConflistThenFromTheNames) {
   board.write("CONFLIST.PEL", "MAIN\r\nSYSOP\r\nFIDO_INTERNATIONAL\r\nFIFTY\r\n");
   conferences_.push_back({"A Very Long Conference Name"});
   write_conferences();
-  ASSERT_EQ(load_spitfire_files(), LoadResult::kLoaded);
+  ASSERT_EQ(load_spitfire_files().result, LoadResult::kLoaded);
   const ConferenceTable& t = conferences();
   EXPECT_TRUE(t.short_names_loaded);
   EXPECT_STREQ(t.entries[0].short_name, "MAIN");
@@ -164,7 +164,7 @@ TEST_F(LoadTest, ShortNamesFromConflistThenFromTheNames) {
 TEST_F(LoadTest, MultiNodeReadsConflistFromAWorkCopyAndRemovesIt) {
   session::run_state().multi_node = true;
   board.write("CONFLIST.PEL", "M1\r\n");
-  ASSERT_EQ(load_spitfire_files(), LoadResult::kLoaded);
+  ASSERT_EQ(load_spitfire_files().result, LoadResult::kLoaded);
   EXPECT_STREQ(conferences().entries[0].short_name, "M1");
   EXPECT_FALSE(std::filesystem::exists(board.file("work/CONFLIST.PEL")));
   EXPECT_TRUE(std::filesystem::exists(board.file("CONFLIST.PEL")));
@@ -174,21 +174,21 @@ TEST_F(LoadTest, RecordLimitsAndDamagedRecords) {
   conferences_.clear();
   for (int i = 0; i < 300; ++i) conferences_.push_back({"C" + std::to_string(i + 1)});
   write_conferences("partial");
-  ASSERT_EQ(load_spitfire_files(), LoadResult::kLoaded);
+  ASSERT_EQ(load_spitfire_files().result, LoadResult::kLoaded);
   EXPECT_EQ(conferences().conference_count, 255);
   EXPECT_EQ(conferences().accessible_count, 255);
   EXPECT_STREQ(conferences().entries[254].name, "C255");
 
   conferences_ = {{"One"}, {"Two"}};
   write_conferences(std::string(127, 'x'));  // a partial third record
-  ASSERT_EQ(load_spitfire_files(), LoadResult::kLoaded);
+  ASSERT_EQ(load_spitfire_files().result, LoadResult::kLoaded);
   EXPECT_EQ(conferences().conference_count, 2);
 }
 
 TEST_F(LoadTest, EmptyNameIsUnavailableAndNotCounted) {
   conferences_ = {{"One"}, {""}, {"Three"}};
   write_conferences();
-  ASSERT_EQ(load_spitfire_files(), LoadResult::kLoaded);
+  ASSERT_EQ(load_spitfire_files().result, LoadResult::kLoaded);
   EXPECT_EQ(conferences().conference_count, 3);
   EXPECT_EQ(conferences().accessible_count, 2);
   EXPECT_STREQ(conferences().entries[1].name, "");
@@ -204,7 +204,7 @@ TEST_F(LoadTest, LengthBytesBeyondTheirFieldsAreCut) {
   put(node, 105, std::string(1, '\xFF') + std::string(24, 'M'));
   board.write("gen/SFNODE.DAT", node);
   board.write("main/SFUSERS.DAT", user_record("Sam Sysop") + user_record("Joe Caller", 255));
-  ASSERT_EQ(load_spitfire_files(), LoadResult::kLoaded);
+  ASSERT_EQ(load_spitfire_files().result, LoadResult::kLoaded);
   EXPECT_EQ(std::string(conferences().entries[0].name), std::string(40, 'N'));
   EXPECT_EQ(conferences().bulletin_dir, std::string(28, 'B'));
   EXPECT_EQ(conferences().message_base_prefix, std::string(24, 'M') + "SFMSG");
@@ -225,19 +225,25 @@ TEST_F(LoadTest, CallerCheck) {
     std::strcpy(doorio::session().user_name, c.drop);
     board.write("main/SFUSERS.DAT", user_record("Sam Sysop") + c.record);
     board.write("CALLERS.TMP", "");
-    EXPECT_EQ(load_spitfire_files() == LoadResult::kLoaded, c.passes) << "'" << c.drop << "'";
-    EXPECT_EQ(board.log(), c.passes ? "" : "    TEXT32\r\n") << "'" << c.drop << "'";
+    const LoadOutcome o = load_spitfire_files();
+    EXPECT_EQ(o.result == LoadResult::kLoaded, c.passes) << "'" << c.drop << "'";
+    // A refusal names both names for the caller to see; nothing is logged yet.
+    EXPECT_EQ(o.name_mismatch, !c.passes) << "'" << c.drop << "'";
+    if (!c.passes) {
+      EXPECT_EQ(o.drop_name, c.drop);
+    }
+    EXPECT_EQ(board.log(), "") << "'" << c.drop << "'";
   }
 }
 
 TEST_F(LoadTest, MissingConferenceOrNodeFileEndsTheLoad) {
   std::filesystem::remove(board.file("gen/SFMCONF.DAT"));
-  EXPECT_EQ(load_spitfire_files(), LoadResult::kRefused);
+  EXPECT_EQ(load_spitfire_files().missing_file, board.file("gen/SFMCONF.DAT"));
   SetUp();
   board.write("gen/SFNODE.DAT", std::string(129, '\0'));
-  EXPECT_EQ(load_spitfire_files(), LoadResult::kRefused);
+  EXPECT_EQ(load_spitfire_files().missing_file, board.file("gen/SFNODE.DAT"));
   std::filesystem::remove(board.file("gen/SFNODE.DAT"));
-  EXPECT_EQ(load_spitfire_files(), LoadResult::kRefused);
+  EXPECT_EQ(load_spitfire_files().result, LoadResult::kRefused);
   EXPECT_FALSE(conferences().loaded);
 }
 
@@ -251,7 +257,7 @@ TEST_F(LoadTest, DosPathsResolveThroughTheDriveMapping) {
   board.write("msgs/SFMSG01.IDX", idx_bytes(4, 4) + idx_bytes(9, 9));
   board.write("msgs/SFMSG01.PTR", headers(2));
   board.write("msgs/SFMSG01.LMR", le32(0) + le32(7));
-  const bool loaded = load_spitfire_files() == LoadResult::kLoaded;
+  const bool loaded = load_spitfire_files().result == LoadResult::kLoaded;
   read_last_read(0);
   ::unsetenv("PELORIN_DRIVE_C");
   ASSERT_TRUE(loaded);
@@ -265,7 +271,7 @@ class FatalTest : public LoadTest {
     host::FakeClock clock;
     host::set_clock(&clock);
     // Ended as the run ends it.
-    if (load_spitfire_files() == LoadResult::kFailed) session::fatal_error(0);
+    if (load_spitfire_files().result == LoadResult::kFailed) session::fatal_error(0);
     std::exit(99);  // not reached when the error is fatal
   }
 };

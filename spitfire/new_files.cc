@@ -13,7 +13,6 @@
 #include "host/fs.h"
 #include "host/path.h"
 #include "session/dates.h"
-#include "spitfire/bulletins.h"
 #include "spitfire/bytes.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/file_stamp.h"
@@ -25,12 +24,10 @@ namespace {
 constexpr char kNewFilesDat[] = "NEWFILES.DAT";
 constexpr char kListCopy[] = "$FILE.DIR";
 constexpr char kListName[] = "SFFILES.BBS";
-constexpr char kProgress[] = "Scanning for New Files ";
 constexpr size_t kFieldIndent = 33;
 constexpr size_t kFlushAt = 64 * 1024;
 
 constexpr int kTextListUnreadable = 38;
-constexpr int kTextNoAreaFile = 47;
 
 std::string length_text(const uint8_t* p, int width) {
   const int n = std::min<int>(p[0], width);
@@ -181,32 +178,17 @@ std::vector<std::string_view> file_line_fields(std::string_view line) {
   return fields;
 }
 
-void scan_new_files() {
+NewFilesResult write_new_files_list() {
   const session::UserSettings& u = session::user_settings();
-  if (u.files_scan == 0) return;
-  doorio::door_set_color(9);
-  doorio::door_print(kProgress);
-  const int shown = static_cast<int>(std::strlen(kProgress));
-
+  if (u.files_scan == 0) return NewFilesResult::kNotAsked;
   host::File areas;
-  if (!areas.open(gen_file("SFFAREA.DAT"), host::OpenMode::kRead)) {
-    session::report_text(kTextNoAreaFile);
-    return;
-  }
+  if (!areas.open(gen_file("SFFAREA.DAT"), host::OpenMode::kRead)) return NewFilesResult::kNoAreaFile;
   host::File out;
-  if (!out.open(session::work_file(kNewFilesDat), host::OpenMode::kCreate)) {
-    session::report_text(kTextNoAreaFile);
-    return;
-  }
+  if (!out.open(session::work_file(kNewFilesDat), host::OpenMode::kCreate)) return NewFilesResult::kNoAreaFile;
   write_new_files(areas, out);
   areas.close();
   out.close();
-  doorio::door_backspace(shown);
-}
-
-void scan_new_files_and_bulletins() {
-  scan_new_files();
-  scan_bulletins();
+  return NewFilesResult::kWritten;
 }
 
 }  // namespace spitfire

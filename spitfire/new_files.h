@@ -1,5 +1,5 @@
 // NEWFILES.DAT: the files that appeared in the board's file areas since the
-// caller's last packet, and the packet step that adds it and the bulletins.
+// caller's last packet.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -34,12 +34,13 @@ long file_line_date(std::string_view line);
 // The line's fields, split at 02h and CR; empty fields are dropped.
 std::vector<std::string_view> file_line_fields(std::string_view line);
 
-// Writes WorkDir NEWFILES.DAT for the caller's files_scan (nothing when 0),
-// with its progress text on the caller's screen.
-void scan_new_files();
-
-// The message scan's step before the scan table: the new-files list and the
-// new bulletins, as the caller's settings ask.
-void scan_new_files_and_bulletins();
+// What writing NEWFILES.DAT came to.
+enum class NewFilesResult {
+  kNotAsked,    // files_scan is 0: nothing written
+  kWritten,
+  kNoAreaFile,  // SFFAREA.DAT cannot be read or NEWFILES.DAT cannot be made
+};
+// Writes WorkDir NEWFILES.DAT for the caller's files_scan.
+NewFilesResult write_new_files_list();
 
 }  // namespace spitfire

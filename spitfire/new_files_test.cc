@@ -124,7 +124,7 @@ TEST_F(NewFilesTest, ListsFilesFromTheLastPacketDayOnInChangedAreas) {
                {"Missing", 10, board.path() + "nowhere/"},
                {"Low", 20, low, 1}});
 
-  scan_new_files();
+  write_new_files_list();
 
   EXPECT_EQ(new_files(), std::string(kHeading) + "\xfe File Area #1 \"Uploads\"\r\n" +
                              listed("SAMEDAY.ZIP", "12-20-26") + "\r\n" + kIndent + "Same day\r\n" + kIndent +
@@ -142,17 +142,17 @@ TEST_F(NewFilesTest, OneAreaOrAnAreaBeyondTheFile) {
   write_areas({{"A", 10, a}, {"B", 10, b}});
 
   session::user_settings().files_scan = 2;
-  scan_new_files();
+  write_new_files_list();
   EXPECT_EQ(new_files(), std::string(kHeading) + "\xfe File Area #2 \"B\"\r\n" + listed("B.ZIP", "12-25-26") +
                              "\r\n" + kIndent + "In B\r\n-----\r\n1 new files found.\r\n");
 
   session::user_settings().files_scan = 200;
-  scan_new_files();
+  write_new_files_list();
   EXPECT_EQ(new_files(), std::string(kHeading) + "-----\r\n0 new files found.\r\n");
 
   fs::remove(board.file("work/NEWFILES.DAT"));
   session::user_settings().files_scan = 0;
-  scan_new_files();
+  write_new_files_list();
   EXPECT_FALSE(in_work("NEWFILES.DAT"));
 }
 
@@ -206,7 +206,7 @@ TEST_F(NewFilesTest, DosAreaPathsResolveThroughTheDriveMap) {
   add_list("FILES/UPLOADS", file_line("DOS.ZIP", "12-21-26", "Found by its DOS path"), 2026, 12, 21);
   setenv("PELORIN_DRIVE_Q", board.path().c_str(), 1);
   write_areas({{"Uploads", 10, "Q:\\files\\uploads\\"}, {"Unmapped", 10, "R:\\FILES\\UPLOADS\\"}});
-  scan_new_files();
+  write_new_files_list();
   EXPECT_EQ(new_files(), std::string(kHeading) + "\xfe File Area #1 \"Uploads\"\r\n" +
                              listed("DOS.ZIP", "12-21-26") + "\r\n" + kIndent +
                              "Found by its DOS path\r\n-----\r\n1 new files found.\r\n");
@@ -226,7 +226,7 @@ TEST_F(NewFilesTest, DamagedAreaFileAndLists) {
   wild.dir_length = 255;
   write_areas({full, wild}, std::string(100, '\x01'));
 
-  scan_new_files();
+  write_new_files_list();
   const std::string first = long_line.substr(0, 256);
   EXPECT_EQ(new_files(), std::string(kHeading) + "\xfe File Area #1 \"" + std::string(40, 'N') + "\"\r\n" +
                              first.substr(0, 31) + "\r\n" + kIndent + first.substr(32) + "\r\n" +
@@ -236,16 +236,15 @@ TEST_F(NewFilesTest, DamagedAreaFileAndLists) {
 
 TEST_F(NewFilesTest, MissingAreaFileIsReported) {
   session::user_settings().files_scan = 255;
-  scan_new_files();
+  EXPECT_EQ(write_new_files_list(), NewFilesResult::kNoAreaFile);
   EXPECT_FALSE(in_work("NEWFILES.DAT"));
-  EXPECT_EQ(board.log(), "    TEXT47\r\n");
 }
 
 TEST_F(NewFilesTest, EndingSessionStopsAtTheNextArea) {
   const std::string a = add_list("a", file_line("A.ZIP", "12-25-26", "In A"), 2026, 12, 25);
   write_areas({{"A", 10, a}});
   doorio::session().ending = 1;
-  scan_new_files();
+  write_new_files_list();
   EXPECT_EQ(new_files(), std::string(kHeading) + "-----\r\n0 new files found.\r\n");
 }
 
@@ -258,7 +257,7 @@ TEST_F(NewFilesTest, MultiNodeReadsAWorkCopyAndRemovesIt) {
                                "\r\n" + kIndent + "In A\r\n" + "\xfe File Area #2 \"B\"\r\n" +
                                listed("B.ZIP", "12-25-26") + "\r\n" + kIndent +
                                "In B\r\n-----\r\n2 new files found.\r\n";
-  scan_new_files();
+  write_new_files_list();
   EXPECT_EQ(new_files(), expected);
   EXPECT_FALSE(in_work("$FILE.DIR"));
   EXPECT_EQ(board.log(), "");
@@ -266,7 +265,7 @@ TEST_F(NewFilesTest, MultiNodeReadsAWorkCopyAndRemovesIt) {
   // A copy that cannot be made is logged with the area number, and the list
   // is read where it lies (not another area's old copy).
   fs::create_directories(board.path() + "work/$FILE.DIR");
-  scan_new_files();
+  write_new_files_list();
   EXPECT_EQ(new_files(), expected);
   EXPECT_EQ(board.log(), "    TEXT381\r\n    TEXT382\r\n");
   fs::remove(board.path() + "work/$FILE.DIR");
@@ -276,7 +275,7 @@ TEST_F(NewFilesTest, MultiNodeReadsAWorkCopyAndRemovesIt) {
   const std::string old_list = add_list("old", file_line("OLD.ZIP", "12-01-26", "Old"), 2026, 12, 1);
   write_areas({{"A", 10, a}, {"Gone", 10, board.path() + "gone/"}, {"Old", 10, old_list}});
   fs::remove(board.file("CALLERS.TMP"));
-  scan_new_files();
+  write_new_files_list();
   EXPECT_EQ(new_files(), std::string(kHeading) + "\xfe File Area #1 \"A\"\r\n" + listed("A.ZIP", "12-25-26") +
                              "\r\n" + kIndent + "In A\r\n-----\r\n1 new files found.\r\n");
   EXPECT_EQ(board.log(), "    TEXT382\r\n");
