@@ -135,7 +135,7 @@ int run(const std::string& home, bool multi_node) {
   std::snprintf(t.entries[0].name, sizeof t.entries[0].name, "General");
 
   auto t0 = Clock::now();
-  const uint16_t posted = reply::post_replies();
+  const uint16_t posted = reply::post_replies().count;
   const double secs = std::chrono::duration<double>(Clock::now() - t0).count();
   struct rusage ru = {};
   getrusage(RUSAGE_SELF, &ru);

@@ -204,12 +204,13 @@ void conference_dialog(int n, bool forced) {
 
 // "C": the BBS's own conference queue from the caller's SFUSERS.DAT record
 // selects the conferences to scan, a required conference like any other.
-void copy_queue() {
+// False when SFUSERS.DAT cannot be opened (reported).
+bool copy_queue() {
   door_print(" Copying Spitfire Queue...");
   host::File users;
   if (!users.open(spitfire::main_file("SFUSERS.DAT"), host::OpenMode::kRead)) {
     session::report_text(3);
-    session::fatal_error(0);
+    return false;
   }
   uint8_t record[spitfire::kUserRecordSize] = {};
   const bool have = users.seek(static_cast<int64_t>(doorio::session().record_number) * spitfire::kUserRecordSize) &&
@@ -225,6 +226,7 @@ void copy_queue() {
     }
   }
   doorio::door_backspace(25);
+  return true;
 }
 
 void reset_all(const ForcedFlags& forced) {
@@ -253,7 +255,7 @@ void show_conference_cell(int n, bool forced) {
   }
 }
 
-void conference_menu() {
+ConferenceMenuResult conference_menu() {
   doorio::DoorSession& s = doorio::session();
   const ForcedFlags forced = read_forced();
   int top = 1;
@@ -322,7 +324,7 @@ void conference_menu() {
           redraw = true;
           break;
         case 'C':
-          copy_queue();
+          if (!copy_queue()) return ConferenceMenuResult::kUserFileFailed;
           redraw = true;
           break;
         case 'R':
@@ -344,6 +346,7 @@ void conference_menu() {
   }
   door_newline();
   door_newline();
+  return ConferenceMenuResult::kDone;
 }
 
 }  // namespace dialogs

@@ -5,8 +5,14 @@
 
 namespace dialogs {
 
-// Runs until the caller enters Q or the session is ending.
-void conference_menu();
+// How the menu ended.
+enum class ConferenceMenuResult {
+  kDone,             // Q, or the session is ending
+  kUserFileFailed,   // C could not open SFUSERS.DAT (reported): the run ends
+};
+// Runs until the caller enters Q or the session is ending, or the queue
+// cannot be copied.
+[[nodiscard]] ConferenceMenuResult conference_menu();
 
 // One cell of the page: number, forced mark, scan marker, public mark and
 // name (cut to 30); "(n/a)" in grey for a conference the caller may not

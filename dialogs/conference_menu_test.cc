@@ -44,7 +44,7 @@ class ConferenceMenu : public testing::DialogTest {
   void set_mode(int n, int m) { session::set_scan_mode(session::user_settings(), n, m); }
   std::string run(const std::string& keys) {
     type(keys);
-    conference_menu();
+    EXPECT_EQ(conference_menu(), ConferenceMenuResult::kDone) << keys;
     return seen();
   }
 };
@@ -176,18 +176,11 @@ TEST_F(ConferenceMenu, GroupCommands) {
     }
   }
 
-  // Without SFUSERS.DAT the copy is a fatal error (exit code 0).
+  // Without SFUSERS.DAT the copy is reported and the menu ends for the run
+  // to end.
   std::filesystem::remove(home_.file("main/SFUSERS.DAT"));
-  session::set_exit_function([](int code) { throw code; });
   type("C\r");
-  int code = -1;
-  try {
-    conference_menu();
-  } catch (int c) {
-    code = c;
-  }
-  session::set_exit_function(nullptr);
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(conference_menu(), ConferenceMenuResult::kUserFileFailed);
   EXPECT_NE(home_.read("PEL.LOG").find("TEXT3"), std::string::npos);
   EXPECT_EQ(mode(4), 1);
 }

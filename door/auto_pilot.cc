@@ -26,7 +26,7 @@ void auto_pilot() {
   bool received = transfer::transfer_packet(transfer::kReceive, ".REP");
   if (session::file_exists(session::work_file(bbsid + ".REP"))) {
     bool accepted = reply::unpack_rep();
-    if (received && accepted && !reply::post_replies()) session::report_text(40);
+    if (received && accepted && !post_replies_or_end()) session::report_text(40);
   }
   if (received) session::clear_work_dir();
 

@@ -101,7 +101,7 @@ void run_command(char command) {
       dialogs::user_config_menu();
       break;
     case 'S':
-      dialogs::conference_menu();
+      if (dialogs::conference_menu() == dialogs::ConferenceMenuResult::kUserFileFailed) session::fatal_error(0);
       break;
     default:
       break;

@@ -28,6 +28,9 @@ bool goodbye_disabled();
 void download_packet();
 void upload_reply_packet();
 void receive_pointer_file();
+// Posts the replies of the unpacked reply packet; the number posted and
+// handled. Without memory for a reply's text the run ends (exit code 1).
+uint16_t post_replies_or_end();
 
 // The message scan of a packet for this caller. A failure that leaves no
 // packet to build ends the run (it does not return).

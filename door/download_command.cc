@@ -138,7 +138,7 @@ bool scan_found_mail(int n) {
 void take_returned_reply() {
   if (!session::file_exists(packet_file(".REP"))) return;
   if (reply::unpack_rep()) {
-    if (reply::post_replies()) {
+    if (post_replies_or_end()) {
       ++session::user_settings().rep_count;
     } else {
       session::report_text(40);

@@ -27,10 +27,16 @@ bool protocol_available() {
 
 }  // namespace
 
+uint16_t post_replies_or_end() {
+  const reply::PostResult r = reply::post_replies();
+  if (r.out_of_memory) session::fatal_error(1);
+  return r.count;
+}
+
 void upload_reply_packet() {
   if (!protocol_available()) return;
   bool received = transfer::transfer_packet(transfer::kReceive, ".REP");
-  if (received && reply::unpack_rep() && !reply::post_replies()) session::report_text(40);
+  if (received && reply::unpack_rep() && !post_replies_or_end()) session::report_text(40);
   if (received) {
     session::clear_work_dir();
     // Counted even when the duplicate check refused the packet: the caller did send one.

@@ -216,12 +216,12 @@ bool packet_is_for_this_board(const PostingInput& in, host::File& file) {
   return false;
 }
 
+// nullptr, reported, when there is no memory for it.
 std::unique_ptr<uint8_t[]> allocate_body() {
   std::unique_ptr<uint8_t[]> body(new (std::nothrow) uint8_t[kBodyBufferSize]);
   if (!body) {
     session::report_text(5);
     session::print_with_numbers(session::text(34), 65536L, 0L);
-    session::fatal_error(1);
   }
   return body;
 }
@@ -400,7 +400,7 @@ void show_posted_count(uint16_t posted) {
 
 }  // namespace
 
-uint16_t post_replies() {
+PostResult post_replies() {
   RepIntakeState& st = rep_intake();
   const CheckedPacket packet = take_checked_packet(st);
   const PostingInput in = posting_input();
@@ -408,22 +408,23 @@ uint16_t post_replies() {
   doorio::door_set_color(14);
   doorio::door_printf("Processing message replies...\r\n");
   host::File file;
-  if (!file.open(in.message_path, host::OpenMode::kRead)) return without_message_file(in, packet);
-  if (!packet_is_for_this_board(in, file)) return 0;
+  if (!file.open(in.message_path, host::OpenMode::kRead)) return PostResult{without_message_file(in, packet), false};
+  if (!packet_is_for_this_board(in, file)) return {};
   print_listing_head();
   const std::unique_ptr<uint8_t[]> body = allocate_body();
+  if (!body) return PostResult{0, true};
 
   PostingRun run(in, file, body.get());
-  if (!start_run(run, st, packet)) return 0;
+  if (!start_run(run, st, packet)) return {};
   post_all(run);
   file.close();
   // The reader's conference changes, once every reply is in.
   if (run.complete && !run.failed) run.handled = static_cast<uint16_t>(run.handled + run_todoor_file());
   end_packet(run, st, packet);
   run.progress.close();
-  if (run.failed) return 0;
+  if (run.failed) return {};
   show_posted_count(run.posted);
-  return static_cast<uint16_t>(run.posted + run.handled);
+  return PostResult{static_cast<uint16_t>(run.posted + run.handled), false};
 }
 
 }  // namespace reply

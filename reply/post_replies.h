@@ -9,9 +9,16 @@ namespace reply {
 // as in the message base.
 constexpr uint8_t kReplyLineEnd = 0x01;
 
-// Posts every allowed reply and carries out the control messages. Returns
-// the number of replies posted plus the number of control messages met;
-// 0 when nothing was posted or handled, or the import failed.
+// What posting came to: the number of replies posted plus the number of
+// control messages met (0 when nothing was posted or handled, or the import
+// failed), and whether there was no memory for a reply's text (reported;
+// nothing was posted and the run ends).
+struct PostResult {
+  uint16_t count = 0;
+  bool out_of_memory = false;
+};
+
+// Posts every allowed reply and carries out the control messages.
 //
 // For a packet checked by unpack_rep (rep_intake.h), the caller's record in
 // USERS.PEL is written before the first reply and after every reply: it
@@ -21,7 +28,7 @@ constexpr uint8_t kReplyLineEnd = 0x01;
 // taken, and later copies are refused as duplicates. A run that stops on
 // an error leaves the packet in progress. Nothing is posted when the record
 // cannot be written.
-uint16_t post_replies();
+[[nodiscard]] PostResult post_replies();
 
 // Length of a blank-padded field without its trailing blanks (0 to width).
 // With proper_case on, also lowers the letters of the first three words

@@ -53,7 +53,7 @@ TEST_F(PelzipIntakeTest, UnpacksAndPosts) {
   r.subject = "Through pelzip";
   board.dir().write("work/MYBBS.REP", zip_of({{"MYBBS.MSG", message_file({r})}}));
   ASSERT_TRUE(unpack_rep());
-  EXPECT_EQ(post_replies(), 1);
+  EXPECT_EQ(post_replies().count, 1);
   EXPECT_EQ(testing::ltext_at(board.ptr(1, 0), 111), "Through pelzip");
 }
 
@@ -67,7 +67,7 @@ TEST_F(PelzipIntakeTest, RefusedMembersAreReportedAndNotWritten) {
   EXPECT_FALSE(std::filesystem::exists(board.dir().path() + "EVIL.TXT"));
   EXPECT_NE(board.log().find("* Unpacking MYBBS.REP: " + pelzip + " failed or refused it (code 1)"),
             std::string::npos);
-  EXPECT_EQ(post_replies(), 1);
+  EXPECT_EQ(post_replies().count, 1);
 }
 
 // A damaged archive: pelzip's refusal is shown and logged, nothing is
@@ -82,7 +82,7 @@ TEST_F(PelzipIntakeTest, DamagedPacketIsRefusedAndStaysAcceptable) {
     ASSERT_TRUE(unpack_rep());
     EXPECT_NE(board.log().find("* Unpacking MYBBS.REP: " + pelzip + " failed or refused it (code ", seen),
               std::string::npos);
-    EXPECT_EQ(post_replies(), 0);
+    EXPECT_EQ(post_replies().count, 0);
     EXPECT_NE(board.log().find("TEXT22", seen), std::string::npos);
     EXPECT_EQ(board.count(1), 0);
     EXPECT_EQ(session::user_settings().last_rep_crc, 0u);

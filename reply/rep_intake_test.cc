@@ -57,7 +57,7 @@ class RepIntakeTest : public ::testing::Test {
   }
   void send(const std::string& bytes) { board.dir().write("work/MYBBS.REP", bytes); }
   // What the command loop does with a received packet.
-  int upload() { return unpack_rep() ? post_replies() : -1; }
+  int upload() { return unpack_rep() ? post_replies().count : -1; }
 
   ReplyBoard board{5};
   FakeArchiver fake;
