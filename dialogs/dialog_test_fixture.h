@@ -99,7 +99,7 @@ class DialogTest : public ::testing::Test {
     for (const std::string& l : lines) text += l + "\r\n";
     home_.write("DOOR.SYS", text);
     session::run_state().drop_path = home_.file("DOOR.SYS");
-    ASSERT_EQ(doorio::door_open(session::run_state().drop_path.c_str()), 0);
+    ASSERT_EQ(doorio::door_open(session::run_state().drop_path.c_str()), doorio::OpenResult::kOpened);
     seen();
   }
 

@@ -179,7 +179,7 @@ bool check_drop_file(const CheckRequest& request, Findings* out) {
     return false;
   }
   doorio::DropLines lines;
-  if (doorio::read_drop_text(on_disk(request.drop_path), &lines) != 0) {
+  if (doorio::read_drop_text(on_disk(request.drop_path), &lines) != doorio::OpenResult::kOpened) {
     f.verdict = Verdict::kProblem;
     f.detail = "cannot be read";
     out->push_back(f);

@@ -40,7 +40,7 @@ TEST_F(GoodbyeTest, CountdownRunsOutThenHangUpAndHangupString) {
   for (const auto& c : cases) {
     session::config_defaults(session::config());
     session::parse_config_text(session::config(), c.config);
-    ASSERT_EQ(open_remote(), 0);
+    ASSERT_EQ(open_remote(), doorio::OpenResult::kOpened);
     modem_.events.clear();
     say_goodbye();
     doorio::door_service();

@@ -219,9 +219,9 @@ int run_door(int count, const char* const* args) {
   run.multi_node = command_line.multi_node;
   run.event_mode = command_line.event_mode;
 
-  int code = doorio::door_open(run.drop_path.c_str());
-  if (code != 0) {
-    host::console_print("* Error opening Pelorin DOOR [Code " + std::to_string(code) + "]");
+  const doorio::OpenResult code = doorio::door_open(run.drop_path.c_str());
+  if (code != doorio::OpenResult::kOpened) {
+    host::console_print("* Error opening Pelorin DOOR [Code " + std::to_string(static_cast<int>(code)) + "]");
     const std::string& why = doorio::door_line_error();
     if (!why.empty()) host::console_print("\n" + why + "\n");
     return 1;

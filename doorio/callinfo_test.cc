@@ -24,14 +24,14 @@ std::vector<std::string> callinfo_lines() {
 
 class CallinfoTest : public DoorTest {
  protected:
-  int open_callinfo(const std::vector<std::string>& lines) {
+  OpenResult open_callinfo(const std::vector<std::string>& lines) {
     dir_.write("CALLINFO.BBS", join_lines(lines));
     return door_open(dir_.file("CALLINFO.BBS").c_str());
   }
 };
 
 TEST_F(CallinfoTest, ReadsARemoteCaller) {
-  ASSERT_EQ(open_callinfo(callinfo_lines()), 0);
+  ASSERT_EQ(open_callinfo(callinfo_lines()), OpenResult::kOpened);
   const DoorSession& s = session();
   EXPECT_EQ(s.drop_kind, DropKind::kCallinfo);
   EXPECT_STREQ(s.user_name, "JOHN DOE");
@@ -70,7 +70,7 @@ TEST_F(CallinfoTest, RateCodes) {
     door_reset_for_testing();
     auto lines = callinfo_lines();
     lines[1] = c.code;
-    ASSERT_EQ(open_callinfo(lines), 0) << c.code;
+    ASSERT_EQ(open_callinfo(lines), OpenResult::kOpened) << c.code;
     EXPECT_STREQ(session().baud_text, c.baud) << c.code;
     EXPECT_EQ(session().port, c.port) << c.code;
     EXPECT_EQ(session().local_mode, c.local_mode) << c.code;
@@ -80,7 +80,7 @@ TEST_F(CallinfoTest, RateCodes) {
 TEST_F(CallinfoTest, LocalMarkerOnLine29) {
   auto lines = callinfo_lines();
   lines[28] = "L";
-  ASSERT_EQ(open_callinfo(lines), 0);
+  ASSERT_EQ(open_callinfo(lines), OpenResult::kOpened);
   EXPECT_STREQ(session().baud_text, "Local");
   EXPECT_EQ(session().local_mode, 1);
 }
@@ -97,7 +97,7 @@ TEST_F(CallinfoTest, ColourAndFlags) {
     auto lines = callinfo_lines();
     lines[5] = c.graphics;
     lines[35] = c.reliable;
-    ASSERT_EQ(open_callinfo(lines), 0) << c.graphics;
+    ASSERT_EQ(open_callinfo(lines), OpenResult::kOpened) << c.graphics;
     EXPECT_EQ(session().color, c.color) << c.graphics;
     EXPECT_EQ(session().ansi, c.color) << c.graphics;
     EXPECT_EQ(session().error_correcting, c.error_correcting) << c.graphics;
@@ -110,7 +110,7 @@ TEST_F(CallinfoTest, LongLinesAreCutToTheirWidths) {
   lines[3] = "1000000";
   lines[32] = "115200";
   lines[38] = "123";
-  ASSERT_EQ(open_callinfo(lines), 0);
+  ASSERT_EQ(open_callinfo(lines), OpenResult::kOpened);
   EXPECT_STREQ(session().user_name, "MAXIMILIANBARTHOLOMEW VAN");
   EXPECT_STREQ(session().first_name, "MAXIMILIANBART");
   EXPECT_STREQ(session().security_text, "10000");
@@ -125,8 +125,8 @@ TEST_F(CallinfoTest, ShortAndHostileFilesNeverOverrun) {
   for (const std::string& text : inputs) {
     door_reset_for_testing();
     dir_.write("CALLINFO.BBS", text);
-    const int code = door_open(dir_.file("CALLINFO.BBS").c_str());
-    EXPECT_EQ(code, text.size() == 1 ? 2 : 0) << text.size();
+    const OpenResult code = door_open(dir_.file("CALLINFO.BBS").c_str());
+    EXPECT_EQ(code, text.size() == 1 ? OpenResult::kUnusable : OpenResult::kOpened) << text.size();
     testing::expect_fields_fit(session(), std::to_string(text.size()) + " bytes");
     door_close();
   }

@@ -71,7 +71,7 @@ TEST(DropRulesTest, SplitKeepsLoneCrAndStopsAtCtrlZ) {
 class DoorSysTest : public DoorTest {};
 
 TEST_F(DoorSysTest, FullFile) {
-  ASSERT_EQ(open_remote(), 0);
+  ASSERT_EQ(open_remote(), OpenResult::kOpened);
   const DoorSession& s = session();
   EXPECT_EQ(s.drop_kind, DropKind::kDoorSys);
   EXPECT_EQ(s.port, 1);
@@ -119,7 +119,7 @@ TEST_F(DoorSysTest, FullFile) {
 }
 
 TEST_F(DoorSysTest, UnixLineEndsReadTheSame) {
-  ASSERT_EQ(open_with(door_sys_lines(), "\n"), 0);
+  ASSERT_EQ(open_with(door_sys_lines(), "\n"), OpenResult::kOpened);
   EXPECT_STREQ(session().user_name, "JOHN DOE");
   EXPECT_STREQ(session().download_k, "5678");
 }
@@ -127,7 +127,7 @@ TEST_F(DoorSysTest, UnixLineEndsReadTheSame) {
 TEST_F(DoorSysTest, ShortVariantStopsAfterLine31) {
   auto lines = door_sys_lines();
   lines.resize(31);
-  ASSERT_EQ(open_with(lines), 0);
+  ASSERT_EQ(open_with(lines), OpenResult::kOpened);
   EXPECT_STREQ(session().daily_k, "300");
   EXPECT_STREQ(session().main_dir, "");
   EXPECT_STREQ(session().gen_dir, "");
@@ -138,7 +138,7 @@ TEST_F(DoorSysTest, ExactlyThirtyOneLineEndsIgnoreLaterText) {
   auto lines = door_sys_lines();
   lines.resize(31);
   dir_.write("DOOR.SYS", testing::join_lines(lines) + "C:\\MAIN");  // unterminated 32nd line
-  ASSERT_EQ(door_open(dir_.file("DOOR.SYS").c_str()), 0);
+  ASSERT_EQ(door_open(dir_.file("DOOR.SYS").c_str()), OpenResult::kOpened);
   EXPECT_STREQ(session().main_dir, "");
 }
 
@@ -146,7 +146,7 @@ TEST_F(DoorSysTest, LocalModeOnComZero) {
   auto lines = door_sys_lines();
   lines[0] = "COM0:";
   lines[1] = "14400";
-  ASSERT_EQ(open_with(lines), 0);
+  ASSERT_EQ(open_with(lines), OpenResult::kOpened);
   EXPECT_EQ(session().port, 0);
   EXPECT_STREQ(session().baud_text, "Local");
   EXPECT_EQ(session().local_mode, 1);
@@ -169,7 +169,7 @@ TEST_F(DoorSysTest, GraphicsCodes) {
     auto lines = door_sys_lines();
     lines[19] = c.code;
     lines[38] = c.ansi_line;
-    ASSERT_EQ(open_with(lines), 0);
+    ASSERT_EQ(open_with(lines), OpenResult::kOpened);
     EXPECT_EQ(session().color, c.color) << c.code << "/" << c.ansi_line;
     EXPECT_EQ(session().ansi, c.ansi) << c.code << "/" << c.ansi_line;
     door_close();
@@ -181,7 +181,7 @@ TEST_F(DoorSysTest, LongFieldsAreCut) {
   lines[9] = "BARTHOLOMEWFITZGERALDSON THE THIRD OF SPRINGFIELD";
   lines[10] = std::string(300, 'C');
   lines[32] = std::string(3000, 'D');
-  ASSERT_EQ(open_with(lines), 0);
+  ASSERT_EQ(open_with(lines), OpenResult::kOpened);
   EXPECT_STREQ(session().user_name, "BARTHOLOMEWFITZGERALDSON ");
   EXPECT_STREQ(session().first_name, "BARTHOLOMEWFIT");
   EXPECT_EQ(std::string(session().city), std::string(24, 'C'));
@@ -189,16 +189,16 @@ TEST_F(DoorSysTest, LongFieldsAreCut) {
 }
 
 TEST_F(DoorSysTest, Errors) {
-  EXPECT_EQ(door_open(dir_.file("DOOR.SYS").c_str()), 1);  // missing
-  EXPECT_EQ(door_open(dir_.file("EXITINFO.BBS").c_str()), 3);
+  EXPECT_EQ(door_open(dir_.file("DOOR.SYS").c_str()), OpenResult::kCannotOpen);  // missing
+  EXPECT_EQ(door_open(dir_.file("EXITINFO.BBS").c_str()), OpenResult::kUnknownKind);
   dir_.write("DOOR.SYS", "C");
-  EXPECT_EQ(door_open(dir_.file("DOOR.SYS").c_str()), 2);
+  EXPECT_EQ(door_open(dir_.file("DOOR.SYS").c_str()), OpenResult::kUnusable);
   EXPECT_FALSE(door_is_open());
 }
 
 TEST_F(DoorSysTest, CaseOfThePathDoesNotMatter) {
   dir_.write("door.sys", testing::join_lines(door_sys_lines()));
-  EXPECT_EQ(door_open(dir_.file("door.sys").c_str()), 0);
+  EXPECT_EQ(door_open(dir_.file("door.sys").c_str()), OpenResult::kOpened);
   EXPECT_STREQ(session().user_name, "JOHN DOE");
 }
 
@@ -224,8 +224,8 @@ TEST_F(DoorSysTest, BadContentIsReadSafely) {
     door_reset_for_testing();
     door_set_service_thread(false);
     dir_.write("DOOR.SYS", content);
-    int code = door_open(dir_.file("DOOR.SYS").c_str());
-    EXPECT_TRUE(code == 0 || code == 2);
+    const OpenResult code = door_open(dir_.file("DOOR.SYS").c_str());
+    EXPECT_TRUE(code == OpenResult::kOpened || code == OpenResult::kUnusable);
     const DoorSession& s = session();
     EXPECT_LE(std::strlen(s.user_name), 25u);
     EXPECT_LE(std::strlen(s.first_name), 14u);
@@ -239,51 +239,55 @@ TEST_F(DoorSysTest, BadContentIsReadSafely) {
 
 TEST_F(DoorSysTest, EmptyFileGivesNoUsableLine) {
   dir_.write("DOOR.SYS", "");
-  ASSERT_EQ(door_open(dir_.file("DOOR.SYS").c_str()), 0);
+  ASSERT_EQ(door_open(dir_.file("DOOR.SYS").c_str()), OpenResult::kOpened);
   EXPECT_STREQ(session().user_name, "");
   EXPECT_EQ(session().local_mode, 0);
   EXPECT_FALSE(session().port >= 1 && session().port <= 4);
 }
 
 TEST_F(DoorSysTest, ReopenReadsTheFileAgain) {
-  ASSERT_EQ(open_remote(), 0);
+  ASSERT_EQ(open_remote(), OpenResult::kOpened);
   door_close();
   auto lines = door_sys_lines();
   lines[18] = "30";
-  ASSERT_EQ(open_with(lines), 0);
+  ASSERT_EQ(open_with(lines), OpenResult::kOpened);
   EXPECT_EQ(session().minutes_allowed, 30);
 }
 
 TEST_F(DoorSysTest, OtherKindsAreRecognisedForStartUpToRefuse) {
   dir_.write("DORINFO2.DEF", "BBS\r\nSYS\r\nOP\r\nCOM1\r\n2400\r\n");
-  ASSERT_EQ(door_open(dir_.file("DORINFO2.DEF").c_str()), 0);
+  ASSERT_EQ(door_open(dir_.file("DORINFO2.DEF").c_str()), OpenResult::kOpened);
   EXPECT_EQ(session().drop_kind, DropKind::kDorinfo);
   EXPECT_STREQ(session().node, "2 ");
   door_close();
   dir_.write("GENERIC.SYS", "X");
-  EXPECT_EQ(door_open(dir_.file("GENERIC.SYS").c_str()), 2);
+  EXPECT_EQ(door_open(dir_.file("GENERIC.SYS").c_str()), OpenResult::kUnusable);
   std::string pcb(160, 'A');
   pcb[114] = ':';
   dir_.write("PCBOARD.SYS", pcb);
-  ASSERT_EQ(door_open(dir_.file("PCBOARD.SYS").c_str()), 0);
+  ASSERT_EQ(door_open(dir_.file("PCBOARD.SYS").c_str()), OpenResult::kOpened);
   EXPECT_EQ(session().drop_kind, DropKind::kPcboardNew);
   door_close();
   pcb.replace(9, 20, std::string(20, ' '));
   dir_.write("PCBOARD.SYS", pcb);
-  EXPECT_EQ(door_open(dir_.file("PCBOARD.SYS").c_str()), 2);
+  EXPECT_EQ(door_open(dir_.file("PCBOARD.SYS").c_str()), OpenResult::kUnusable);
 }
 
 TEST_F(DoorSysTest, PortSpecs) {
   struct Case {
     const char* port_option;
-    int code;
-  } cases[] = {{"PORT:2F8:3", 0}, {"port:3F8:4", 0}, {"PORT:F:1", 8}, {"PORT:2F8", 7}, {"PORT:2F8:3:", 7}};
+    OpenResult code;
+  } cases[] = {{"PORT:2F8:3", OpenResult::kOpened},
+               {"port:3F8:4", OpenResult::kOpened},
+               {"PORT:F:1", OpenResult::kNoFossil},
+               {"PORT:2F8", OpenResult::kBadPortSpec},
+               {"PORT:2F8:3:", OpenResult::kBadPortSpec}};
   for (const Case& c : cases) {
     door_reset_for_testing();
     door_set_service_thread(false);
     dir_.write("DOOR.SYS", testing::join_lines(door_sys_lines()));
     EXPECT_EQ(door_open(dir_.file("DOOR.SYS").c_str(), c.port_option), c.code) << c.port_option;
-    if (c.code != 0) {
+    if (c.code != OpenResult::kOpened) {
       EXPECT_EQ(session().local_mode, 1) << c.port_option;
     }
     door_close();

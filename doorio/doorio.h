@@ -146,11 +146,20 @@ int door_key_source();
 bool door_unhandled_ext_key();
 
 // --- Drop file and lifecycle -----------------------------------------------
-// 0 on success, else 1 (cannot open), 2 (unusable), 3 (unknown kind),
-// 7 (a malformed PORT:base:irq), 8 (no FOSSIL), 9 (the caller's line
-// cannot be opened, door_line_error says why; only the first open of a run
-// fails so, a later one finds the carrier lost).
-int door_open(const char* drop_path, const char* port_spec1 = nullptr, const char* port_spec2 = nullptr);
+// What door_open came to. The numbers are the codes the door shows
+// ("[Code n]").
+enum class OpenResult {
+  kOpened = 0,
+  kCannotOpen = 1,   // the drop file cannot be opened
+  kUnusable = 2,     // the drop file holds nothing usable
+  kUnknownKind = 3,  // no drop file kind by that name
+  kBadPortSpec = 7,  // a malformed PORT:base:irq
+  kNoFossil = 8,     // PORT:F:n asks for a FOSSIL driver
+  kNoLine = 9,       // the caller's line cannot be opened, door_line_error says
+                     // why; only the first open of a run fails so, a later one
+                     // finds the carrier lost
+};
+OpenResult door_open(const char* drop_path, const char* port_spec1 = nullptr, const char* port_spec2 = nullptr);
 void door_close();
 bool door_is_open();
 // The device or descriptor the caller's line was opened on ("stdio",

@@ -20,14 +20,14 @@ std::vector<std::string> dorinfo_lines() {
 
 class DorinfoTest : public DoorTest {
  protected:
-  int open_dorinfo(const std::vector<std::string>& lines, const std::string& name = "DORINFO1.DEF") {
+  OpenResult open_dorinfo(const std::vector<std::string>& lines, const std::string& name = "DORINFO1.DEF") {
     dir_.write(name, join_lines(lines));
     return door_open(dir_.file(name).c_str());
   }
 };
 
 TEST_F(DorinfoTest, ReadsARemoteCaller) {
-  ASSERT_EQ(open_dorinfo(dorinfo_lines()), 0);
+  ASSERT_EQ(open_dorinfo(dorinfo_lines()), OpenResult::kOpened);
   const DoorSession& s = session();
   EXPECT_EQ(s.drop_kind, DropKind::kDorinfo);
   EXPECT_STREQ(s.node, "1 ");
@@ -51,7 +51,7 @@ TEST_F(DorinfoTest, LocalCallSkipsTheRateLine) {
   auto lines = dorinfo_lines();
   lines[3] = "COM0";
   lines[4] = "19200";
-  ASSERT_EQ(open_dorinfo(lines), 0);
+  ASSERT_EQ(open_dorinfo(lines), OpenResult::kOpened);
   EXPECT_EQ(session().port, 0);
   EXPECT_STREQ(session().baud_text, "Local");
   EXPECT_EQ(session().local_mode, 1);
@@ -66,7 +66,7 @@ TEST_F(DorinfoTest, GraphicsNumberGivesColourByItsSecondBit) {
     door_reset_for_testing();
     auto lines = dorinfo_lines();
     lines[9] = c.graphics;
-    ASSERT_EQ(open_dorinfo(lines), 0) << c.graphics;
+    ASSERT_EQ(open_dorinfo(lines), OpenResult::kOpened) << c.graphics;
     EXPECT_EQ(session().color, c.color) << c.graphics;
     EXPECT_EQ(session().ansi, c.color) << c.graphics;
   }
@@ -78,7 +78,7 @@ TEST_F(DorinfoTest, LongNamesAreCutToTheirWidths) {
   lines[7] = "VANDERSLOOT";
   lines[8] = std::string(40, 'C');
   lines[10] = "1234567";
-  ASSERT_EQ(open_dorinfo(lines), 0);
+  ASSERT_EQ(open_dorinfo(lines), OpenResult::kOpened);
   EXPECT_STREQ(session().first_name, "BARTHOLOMEW-MAX");
   EXPECT_STREQ(session().user_name, "BARTHOLOMEW-MAXIMILIAN VA");
   EXPECT_EQ(std::string(session().city), std::string(24, 'C'));
@@ -92,7 +92,7 @@ TEST_F(DorinfoTest, NodeComesFromTheFileName) {
   } cases[] = {{"DORINFO1.DEF", "1 "}, {"dorinfo7.def", "7 "}, {"DORINFO", ""}};
   for (const Case& c : cases) {
     door_reset_for_testing();
-    ASSERT_EQ(open_dorinfo(dorinfo_lines(), c.name), 0) << c.name;
+    ASSERT_EQ(open_dorinfo(dorinfo_lines(), c.name), OpenResult::kOpened) << c.name;
     EXPECT_STREQ(session().node, c.node) << c.name;
   }
 }
@@ -104,17 +104,17 @@ TEST_F(DorinfoTest, ShortAndHostileFilesNeverOverrun) {
   for (const std::string& text : inputs) {
     door_reset_for_testing();
     dir_.write("DORINFO1.DEF", text);
-    const int code = door_open(dir_.file("DORINFO1.DEF").c_str());
-    EXPECT_EQ(code, text.size() == 1 ? 2 : 0) << text.size();
+    const OpenResult code = door_open(dir_.file("DORINFO1.DEF").c_str());
+    EXPECT_EQ(code, text.size() == 1 ? OpenResult::kUnusable : OpenResult::kOpened) << text.size();
     testing::expect_fields_fit(session(), std::to_string(text.size()) + " bytes");
     door_close();
   }
 }
 
 TEST_F(DorinfoTest, MissingFileAndOneByte) {
-  EXPECT_EQ(door_open(dir_.file("DORINFO1.DEF").c_str()), 1);
+  EXPECT_EQ(door_open(dir_.file("DORINFO1.DEF").c_str()), OpenResult::kCannotOpen);
   dir_.write("DORINFO1.DEF", "J");
-  EXPECT_EQ(door_open(dir_.file("DORINFO1.DEF").c_str()), 2);
+  EXPECT_EQ(door_open(dir_.file("DORINFO1.DEF").c_str()), OpenResult::kUnusable);
 }
 
 }  // namespace

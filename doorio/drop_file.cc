@@ -70,9 +70,9 @@ DropLines split_drop_text(std::string_view data) {
   return out;
 }
 
-int read_drop_text(const std::string& path, DropLines* out) {
+OpenResult read_drop_text(const std::string& path, DropLines* out) {
   host::File file;
-  if (!file.open(path, host::OpenMode::kRead)) return 1;
+  if (!file.open(path, host::OpenMode::kRead)) return OpenResult::kCannotOpen;
   std::string data(kDropReadMax, '\0');
   int64_t total = 0;
   while (total < static_cast<int64_t>(kDropReadMax)) {
@@ -81,10 +81,10 @@ int read_drop_text(const std::string& path, DropLines* out) {
     total += n;
   }
   file.close();
-  if (total == 1) return 2;
+  if (total == 1) return OpenResult::kUnusable;
   data.resize(static_cast<size_t>(total));
   *out = split_drop_text(data);
-  return 0;
+  return OpenResult::kOpened;
 }
 
 void copy_field(char* field, size_t width, std::string_view line) {

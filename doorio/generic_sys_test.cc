@@ -12,7 +12,7 @@ using testing::DoorTest;
 
 class GenericSysTest : public DoorTest {
  protected:
-  int open_generic(const std::string& text) {
+  OpenResult open_generic(const std::string& text) {
     dir_.write("GENERIC.SYS", text);
     return door_open(dir_.file("GENERIC.SYS").c_str());
   }
@@ -33,7 +33,7 @@ TEST_F(GenericSysTest, PortAndMinutes) {
   };
   for (const Case& c : cases) {
     door_reset_for_testing();
-    ASSERT_EQ(open_generic(c.text), 0) << c.text;
+    ASSERT_EQ(open_generic(c.text), OpenResult::kOpened) << c.text;
     const DoorSession& s = session();
     EXPECT_EQ(s.drop_kind, DropKind::kGeneric) << c.text;
     EXPECT_EQ(s.port, c.port) << c.text;
@@ -46,7 +46,7 @@ TEST_F(GenericSysTest, PortAndMinutes) {
 }
 
 TEST_F(GenericSysTest, TimeIsNotCarriedAcrossAReopen) {
-  ASSERT_EQ(open_generic("JANE SYSOP\r\nCOM1:\r\n60\r\n"), 0);
+  ASSERT_EQ(open_generic("JANE SYSOP\r\nCOM1:\r\n60\r\n"), OpenResult::kOpened);
   door_adjust_time(-20);  // only PCBOARD.SYS carries time adjustments
   EXPECT_EQ(session().time_adjust, 0);
   EXPECT_EQ(door_time_left(), 60);
@@ -58,8 +58,8 @@ TEST_F(GenericSysTest, ShortAndHostileFilesNeverOverrun) {
   for (size_t n = 0; n < whole.size(); ++n) inputs.push_back(whole.substr(0, n));
   for (const std::string& text : inputs) {
     door_reset_for_testing();
-    const int code = open_generic(text);
-    EXPECT_EQ(code, text.size() == 1 ? 2 : 0) << text.size();
+    const OpenResult code = open_generic(text);
+    EXPECT_EQ(code, text.size() == 1 ? OpenResult::kUnusable : OpenResult::kOpened) << text.size();
     testing::expect_fields_fit(session(), std::to_string(text.size()) + " bytes");
     door_close();
   }

@@ -13,7 +13,7 @@ class InputTest : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
-    ASSERT_EQ(open_remote(), 0);
+    ASSERT_EQ(open_remote(), OpenResult::kOpened);
     sent();
   }
   // The caller types bytes and they reach the receive queue.

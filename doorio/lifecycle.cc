@@ -31,8 +31,6 @@ bool g_open = false;
 bool g_opened_once = false;  // a door_open of this run succeeded
 std::string g_line_error;
 bool g_stderr_on_line = false;  // at the last door_open
-// door_open's code for a caller's line that cannot be opened.
-constexpr int kCodeNoLine = 9;
 
 bool is_pcboard(DropKind k) { return k == DropKind::kPcboardNew || k == DropKind::kPcboardOld; }
 
@@ -41,22 +39,22 @@ std::string& normal_exit_message() {
   return m;
 }
 
-// Reads the drop file into the session: 0, or the error code.
-int read_drop_file(const char* path, DoorSession& s) {
+// Reads the drop file into the session: kOpened, or what failed.
+OpenResult read_drop_file(const char* path, DoorSession& s) {
   char node_digit = 0;
   const DropKind kind = drop_kind_for_path(path, &node_digit);
-  if (kind == DropKind::kNone) return 3;
+  if (kind == DropKind::kNone) return OpenResult::kUnknownKind;
   if (is_pcboard(kind)) {
     // The binary record keeps the BBS's own call time.
-    int code = read_pcboard_sys(path, s);
-    if (code != 0) return code;
+    const OpenResult code = read_pcboard_sys(path, s);
+    if (code != OpenResult::kOpened) return code;
     door_update_clock();
     std::memcpy(s.start_time, s.now_time, sizeof s.start_time);
-    return 0;
+    return OpenResult::kOpened;
   }
   DropLines lines;
-  int code = read_drop_text(path, &lines);
-  if (code != 0) return code;
+  const OpenResult code = read_drop_text(path, &lines);
+  if (code != OpenResult::kOpened) return code;
   s.local_display = 1;
   s.drop_kind = kind;
   switch (kind) {
@@ -69,7 +67,7 @@ int read_drop_file(const char* path, DoorSession& s) {
   door_update_clock();
   std::memcpy(s.start_time, s.now_time, sizeof s.start_time);
   copy_field(s.call_time, 5, s.start_time);
-  return 0;
+  return OpenResult::kOpened;
 }
 
 void sound_pending_beep() {
@@ -92,22 +90,22 @@ std::string door_line_name() { return serial_line_name(); }
 const std::string& door_line_error() { return g_line_error; }
 bool door_stderr_on_line() { return g_stderr_on_line; }
 
-int door_open(const char* drop_path, const char* port_spec1, const char* port_spec2) {
+OpenResult door_open(const char* drop_path, const char* port_spec1, const char* port_spec2) {
   if (g_open) door_close();
   // Whatever the line is, a hang-up or termination signal ends the call
   // through the normal shut-down instead of killing the door.
   host::catch_stop_signals();
   DoorSession& s = session();
   set_local_attr(7);
-  if (!drop_path) return 1;
-  int code = read_drop_file(drop_path, s);
-  if (code != 0) return code;
+  if (!drop_path) return OpenResult::kCannotOpen;
+  OpenResult code = read_drop_file(drop_path, s);
+  if (code != OpenResult::kOpened) return code;
 
   s.local_mode = std::strchr(s.baud_text, 'L') ? 1 : 0;
   int port = s.port;
   if (!s.local_mode) {
     code = choose_port_spec(port_spec1, port_spec2, &port);
-    if (code != 0) {
+    if (code != OpenResult::kOpened) {
       s.local_mode = 1;
       pcboard_release();  // the door did not open: nothing to write back
       return code;
@@ -123,7 +121,7 @@ int door_open(const char* drop_path, const char* port_spec1, const char* port_sp
     serial_close();
     pcboard_release();
     g_line_error = line_error;
-    return kCodeNoLine;
+    return OpenResult::kNoLine;
   }
   g_opened_once = true;
   int line_in = -1, line_out = -1;
@@ -142,7 +140,7 @@ int door_open(const char* drop_path, const char* port_spec1, const char* port_sp
   g_open = true;
   door_newline();
   if (s.drop_kind == DropKind::kPcboardOld) pcboard_old_minutes(s);
-  return 0;
+  return OpenResult::kOpened;
 }
 
 void door_close() {

@@ -32,7 +32,7 @@ TEST_F(LifecycleTest, ExitMessagesToBothSides) {
   for (const Case& c : cases) {
     door_reset_for_testing();
     door_set_service_thread(false);
-    ASSERT_EQ(open_remote(), 0);
+    ASSERT_EQ(open_remote(), OpenResult::kOpened);
     session().color = 0;
     sent();
     session().exit_reason = c.reason;
@@ -44,7 +44,7 @@ TEST_F(LifecycleTest, ExitMessagesToBothSides) {
 }
 
 TEST_F(LifecycleTest, ExitColourBeforeTheMessage) {
-  ASSERT_EQ(open_remote(), 0);
+  ASSERT_EQ(open_remote(), OpenResult::kOpened);
   sent();
   session().exit_color = 11;
   door_close();
@@ -53,7 +53,7 @@ TEST_F(LifecycleTest, ExitColourBeforeTheMessage) {
 
 TEST_F(LifecycleTest, NormalExitMessageCanBeReplaced) {
   door_set_normal_exit_message("Back to the board.\r\n");
-  ASSERT_EQ(open_remote(), 0);
+  ASSERT_EQ(open_remote(), OpenResult::kOpened);
   session().color = 0;
   sent();
   door_close();
@@ -61,7 +61,7 @@ TEST_F(LifecycleTest, NormalExitMessageCanBeReplaced) {
 }
 
 TEST_F(LifecycleTest, LineGoneShowsCarrierLostLocallyOnly) {
-  ASSERT_EQ(open_remote(), 0);
+  ASSERT_EQ(open_remote(), OpenResult::kOpened);
   sent();
   session().remote_off = 1;
   session().exit_reason = kExitInactivity;
@@ -75,7 +75,7 @@ TEST_F(LifecycleTest, LineGoneShowsCarrierLostLocallyOnly) {
 
 TEST_F(LifecycleTest, NoCarrierAtOpen) {
   line_.drop_carrier();
-  ASSERT_EQ(open_remote(), 0);
+  ASSERT_EQ(open_remote(), OpenResult::kOpened);
   EXPECT_EQ(session().ending, 1);
   EXPECT_EQ(session().remote_off, 1);
   EXPECT_FALSE(line_.dtr());
@@ -85,7 +85,7 @@ TEST_F(LifecycleTest, NoCarrierAtOpen) {
 }
 
 TEST_F(LifecycleTest, EndingSurvivesCloseAndTheQueueDrains) {
-  ASSERT_EQ(open_remote(), 0);
+  ASSERT_EQ(open_remote(), OpenResult::kOpened);
   session().color = 0;
   sent();
   line_.set_write_limit(7);  // a slow line: the close has to wait for it
@@ -99,7 +99,7 @@ TEST_F(LifecycleTest, EndingSurvivesCloseAndTheQueueDrains) {
 }
 
 TEST_F(LifecycleTest, CallerHoldingCtsLowDoesNotHangTheClose) {
-  ASSERT_EQ(open_remote(), 0);
+  ASSERT_EQ(open_remote(), OpenResult::kOpened);
   session().color = 0;
   sent();
   line_.set_cts(false);
@@ -112,7 +112,7 @@ TEST_F(LifecycleTest, CallerHoldingCtsLowDoesNotHangTheClose) {
 }
 
 TEST_F(LifecycleTest, LocalModeShowsTheMessageOnTheScreen) {
-  ASSERT_EQ(open_local(), 0);
+  ASSERT_EQ(open_local(), OpenResult::kOpened);
   door_close();
   EXPECT_EQ(line_.output(), "");
   EXPECT_NE(screen_text().find("Returning to system, Please wait..."), std::string::npos);
@@ -120,7 +120,7 @@ TEST_F(LifecycleTest, LocalModeShowsTheMessageOnTheScreen) {
 
 TEST_F(LifecycleTest, OpenSetsUpTheWindowAndEmptiesTheAnswer) {
   std::strcpy(input_line(), "OLD");
-  ASSERT_EQ(open_remote(), 0);
+  ASSERT_EQ(open_remote(), OpenResult::kOpened);
   EXPECT_EQ(host::screen().window_bottom, 22);
   EXPECT_STREQ(input_line(), "");
   EXPECT_EQ(local_attr(), 7);
@@ -128,12 +128,12 @@ TEST_F(LifecycleTest, OpenSetsUpTheWindowAndEmptiesTheAnswer) {
 }
 
 TEST_F(LifecycleTest, CloseAndReopenAroundAProgram) {
-  ASSERT_EQ(open_remote(), 0);
+  ASSERT_EQ(open_remote(), OpenResult::kOpened);
   session().color = 0;
   door_set_normal_exit_message("");
   door_close();
   sent();
-  ASSERT_EQ(open_remote(), 0);
+  ASSERT_EQ(open_remote(), OpenResult::kOpened);
   door_print("again");
   EXPECT_EQ(sent(), "\r\nagain");
 }
@@ -141,7 +141,7 @@ TEST_F(LifecycleTest, CloseAndReopenAroundAProgram) {
 TEST_F(LifecycleTest, WithTheServiceThread) {
   host::set_clock(nullptr);
   door_set_service_thread(true);
-  ASSERT_EQ(open_remote(), 0);
+  ASSERT_EQ(open_remote(), OpenResult::kOpened);
   session().color = 0;
   std::string text;
   for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i) + "\r\n";

@@ -14,7 +14,7 @@ class OutputTest : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
-    ASSERT_EQ(open_remote(), 0);
+    ASSERT_EQ(open_remote(), OpenResult::kOpened);
     sent();
     host::screen() = host::Screen{};
     host::screen().window_bottom = 22;
@@ -177,7 +177,7 @@ TEST_F(OutputTest, PutcIgnoresRemoteOffButTheDriverDropsInLocalMode) {
   door_close();
   sent();
   session() = DoorSession{};
-  ASSERT_EQ(open_local(), 0);
+  ASSERT_EQ(open_local(), OpenResult::kOpened);
   door_putc('k');
   door_print("local");
   EXPECT_EQ(sent(), "");

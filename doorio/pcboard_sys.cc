@@ -137,12 +137,12 @@ int32_t mbf_single_to_int(const uint8_t* bytes) {
   return static_cast<int32_t>((bytes[2] & 0x80) ? -value : value);
 }
 
-int read_pcboard_image(const uint8_t* im, DoorSession& s) {
+OpenResult read_pcboard_image(const uint8_t* im, DoorSession& s) {
   bool blank = true;
   for (size_t i = 9; i < 29; ++i) blank = blank && im[i] == ' ';
-  if (blank) return 2;
+  if (blank) return OpenResult::kUnusable;
   const bool newer = im[kLayoutMarker] == ':';
-  if (im[newer ? 25 : 41] == ' ') return 2;
+  if (im[newer ? 25 : 41] == ' ') return OpenResult::kUnusable;
   s.local_display = im[0] & 1;
   s.printer_on = im[2] & 1;
   s.page_bell = im[4] & 1;
@@ -152,13 +152,13 @@ int read_pcboard_image(const uint8_t* im, DoorSession& s) {
   } else {
     read_older(im, s);
   }
-  return 0;
+  return OpenResult::kOpened;
 }
 
-int read_pcboard_sys(const std::string& path, DoorSession& s) {
+OpenResult read_pcboard_sys(const std::string& path, DoorSession& s) {
   pcboard_release();
   host::File file;
-  if (!file.open(path, host::OpenMode::kReadWrite, host::Share::kDenyAll)) return 1;
+  if (!file.open(path, host::OpenMode::kReadWrite, host::Share::kDenyAll)) return OpenResult::kCannotOpen;
   std::memset(g_image, 0, kPcboardImageSize);
   int64_t total = 0;
   while (total < static_cast<int64_t>(kPcboardImageSize)) {
@@ -166,13 +166,13 @@ int read_pcboard_sys(const std::string& path, DoorSession& s) {
     if (n <= 0) break;
     total += n;
   }
-  if (total == 1) return 2;
+  if (total == 1) return OpenResult::kUnusable;
   file.seek(0);
-  const int code = read_pcboard_image(g_image, s);
-  if (code != 0) return code;
+  const OpenResult code = read_pcboard_image(g_image, s);
+  if (code != OpenResult::kOpened) return code;
   g_image_length = static_cast<size_t>(total);
   held_file() = std::move(file);
-  return 0;
+  return OpenResult::kOpened;
 }
 
 void pcboard_old_minutes(DoorSession& s) {

@@ -55,7 +55,7 @@ Record older_record() {
 class PcboardTest : public DoorTest {
  protected:
   std::string path() { return dir_.file("PCBOARD.SYS"); }
-  int open_record(const Record& r) {
+  OpenResult open_record(const Record& r) {
     dir_.write("PCBOARD.SYS", r.bytes);
     return door_open(path().c_str());
   }
@@ -67,7 +67,7 @@ class PcboardTest : public DoorTest {
 };
 
 TEST_F(PcboardTest, ReadsTheNewerLayout) {
-  ASSERT_EQ(open_record(newer_record()), 0);
+  ASSERT_EQ(open_record(newer_record()), OpenResult::kOpened);
   const DoorSession& s = session();
   EXPECT_EQ(s.drop_kind, DropKind::kPcboardNew);
   EXPECT_EQ(s.local_display, 1);
@@ -99,7 +99,7 @@ TEST_F(PcboardTest, ReadsTheNewerLayout) {
 }
 
 TEST_F(PcboardTest, ReadsTheOlderLayout) {
-  ASSERT_EQ(open_record(older_record()), 0);
+  ASSERT_EQ(open_record(older_record()), OpenResult::kOpened);
   const DoorSession& s = session();
   EXPECT_EQ(s.drop_kind, DropKind::kPcboardOld);
   EXPECT_EQ(s.local_display, 0);
@@ -123,7 +123,7 @@ TEST_F(PcboardTest, ReadsTheOlderLayout) {
 }
 
 TEST_F(PcboardTest, OlderLayoutLocalCall) {
-  ASSERT_EQ(open_record(older_record().text(10, "LOCA")), 0);
+  ASSERT_EQ(open_record(older_record().text(10, "LOCA")), OpenResult::kOpened);
   EXPECT_STREQ(session().baud_text, "Local");
   EXPECT_EQ(session().port, 0);
   EXPECT_EQ(session().local_mode, 1);
@@ -141,7 +141,7 @@ TEST_F(PcboardTest, LayoutIsChosenByTheByteAt114) {
     door_reset_for_testing();
     Record r = newer_record();
     r.text(41, "JANE").byte(114, c.marker);  // a first name in both places
-    ASSERT_EQ(open_record(r), 0) << c.marker;
+    ASSERT_EQ(open_record(r), OpenResult::kOpened) << c.marker;
     EXPECT_EQ(session().drop_kind, c.kind) << c.marker;
   }
 }
@@ -155,7 +155,7 @@ TEST_F(PcboardTest, GraphicsByte) {
   } cases[] = {{'Y', 0, 1, 1}, {'N', 0, 0, 0}, {'7', 0, 0, 0}, {'7', 1, 0, 1}, {'N', 1, 0, 1}, {'1', 0, 1, 1}};
   for (const Case& c : cases) {
     door_reset_for_testing();
-    ASSERT_EQ(open_record(newer_record().byte(11, c.graphics).byte(128, c.ansi_byte)), 0) << c.graphics;
+    ASSERT_EQ(open_record(newer_record().byte(11, c.graphics).byte(128, c.ansi_byte)), OpenResult::kOpened) << c.graphics;
     EXPECT_EQ(session().color, c.color) << c.graphics << c.ansi_byte;
     EXPECT_EQ(session().ansi, c.ansi) << c.graphics << c.ansi_byte;
   }
@@ -177,7 +177,7 @@ TEST_F(PcboardTest, NameAndNodeFields) {
     door_reset_for_testing();
     Record r = newer_record();
     r.text(84, std::string(25, ' ')).text(84, c.name).byte(111, c.node);
-    ASSERT_EQ(open_record(r), 0) << c.name;
+    ASSERT_EQ(open_record(r), OpenResult::kOpened) << c.name;
     EXPECT_STREQ(session().user_name, c.user_name);
     EXPECT_STREQ(session().node, c.node_text);
   }
@@ -187,13 +187,13 @@ TEST_F(PcboardTest, UnusableRecords) {
   struct Case {
     const char* what;
     std::string bytes;
-    int code;
+    OpenResult code;
   } cases[] = {
-      {"one byte", "J", 2},
-      {"blank at 9-28", newer_record().text(9, std::string(20, ' ')).bytes, 2},
-      {"newer, blank first name", newer_record().text(25, " JOHN").bytes, 2},
-      {"older, blank first name", older_record().text(41, " ").bytes, 2},
-      {"older, blank name", older_record().text(10, std::string(19, ' ')).bytes, 2},
+      {"one byte", "J", OpenResult::kUnusable},
+      {"blank at 9-28", newer_record().text(9, std::string(20, ' ')).bytes, OpenResult::kUnusable},
+      {"newer, blank first name", newer_record().text(25, " JOHN").bytes, OpenResult::kUnusable},
+      {"older, blank first name", older_record().text(41, " ").bytes, OpenResult::kUnusable},
+      {"older, blank name", older_record().text(10, std::string(19, ' ')).bytes, OpenResult::kUnusable},
   };
   for (const Case& c : cases) {
     door_reset_for_testing();
@@ -203,11 +203,11 @@ TEST_F(PcboardTest, UnusableRecords) {
     EXPECT_EQ(file_bytes(), c.bytes) << c.what;
   }
   door_reset_for_testing();
-  EXPECT_EQ(door_open(dir_.file("NOPE/PCBOARD.SYS").c_str()), 1);
+  EXPECT_EQ(door_open(dir_.file("NOPE/PCBOARD.SYS").c_str()), OpenResult::kCannotOpen);
 }
 
 TEST_F(PcboardTest, HeldDenyAllWhileOpen) {
-  ASSERT_EQ(open_record(newer_record()), 0);
+  ASSERT_EQ(open_record(newer_record()), OpenResult::kOpened);
   EXPECT_FALSE(can_lock());
   door_close();
   EXPECT_TRUE(can_lock());
@@ -215,22 +215,22 @@ TEST_F(PcboardTest, HeldDenyAllWhileOpen) {
   // Another holder keeps the door out.
   host::File other;
   ASSERT_TRUE(other.open(path(), host::OpenMode::kReadWrite, host::Share::kDenyAll));
-  EXPECT_EQ(door_open(path().c_str()), 1);
+  EXPECT_EQ(door_open(path().c_str()), OpenResult::kCannotOpen);
   other.close();
-  EXPECT_EQ(door_open(path().c_str()), 0);
+  EXPECT_EQ(door_open(path().c_str()), OpenResult::kOpened);
 }
 
 TEST_F(PcboardTest, FailedPortSpecReleasesTheRecord) {
   const Record r = newer_record();
   dir_.write("PCBOARD.SYS", r.bytes);
-  EXPECT_EQ(door_open(path().c_str(), "PORT:2F8"), 7);
+  EXPECT_EQ(door_open(path().c_str(), "PORT:2F8"), OpenResult::kBadPortSpec);
   EXPECT_TRUE(can_lock());
   EXPECT_EQ(file_bytes(), r.bytes);
 }
 
 TEST_F(PcboardTest, NewerLayoutWriteBack) {
   Record r = newer_record();
-  ASSERT_EQ(open_record(r), 0);
+  ASSERT_EQ(open_record(r), OpenResult::kOpened);
   advance_ms(5 * 60 * 1000);
   door_adjust_time(-7);
   EXPECT_EQ(session().time_adjust, -7);
@@ -244,7 +244,7 @@ TEST_F(PcboardTest, NewerLayoutWriteBack) {
 
 TEST_F(PcboardTest, OlderLayoutWriteBack) {
   Record r = older_record();
-  ASSERT_EQ(open_record(r), 0);
+  ASSERT_EQ(open_record(r), OpenResult::kOpened);
   door_adjust_time(-4);
   door_check_time();  // the minutes left are not stored in this layout
   door_close();
@@ -254,13 +254,13 @@ TEST_F(PcboardTest, OlderLayoutWriteBack) {
 
 TEST_F(PcboardTest, TimeOutsideIsChargedOnceAcrossReopens) {
   Record r = newer_record();
-  ASSERT_EQ(open_record(r), 0);
+  ASSERT_EQ(open_record(r), OpenResult::kOpened);
   door_close();
   EXPECT_EQ(file_bytes(), r.bytes);  // nothing spent, nothing changed
-  ASSERT_EQ(door_open(path().c_str()), 0);
+  ASSERT_EQ(door_open(path().c_str()), OpenResult::kOpened);
   door_adjust_time(-2);  // what the external program took
   door_close();
-  ASSERT_EQ(door_open(path().c_str()), 0);
+  ASSERT_EQ(door_open(path().c_str()), OpenResult::kOpened);
   EXPECT_EQ(session().time_banked, 8);
   door_close();
   EXPECT_EQ(file_bytes(), r.word(78, 8).bytes);
@@ -268,14 +268,14 @@ TEST_F(PcboardTest, TimeOutsideIsChargedOnceAcrossReopens) {
 
 TEST_F(PcboardTest, EventCutsTheTimeAndAdjustments) {
   // Event at 01:00, 75 minutes allowed at midnight: cut to 60.
-  ASSERT_EQ(open_record(newer_record().text(112, "01:00")), 0);
+  ASSERT_EQ(open_record(newer_record().text(112, "01:00")), OpenResult::kOpened);
   EXPECT_EQ(session().minutes_allowed, 60);
   EXPECT_NE(sent().find("Warning, Time adjusted due to upcoming event!"), std::string::npos);
   door_adjust_time(10);  // would run past the event
   EXPECT_EQ(session().time_adjust, 0);
   // A sliding event leaves both alone.
   door_reset_for_testing();
-  ASSERT_EQ(open_record(newer_record().text(112, "01:00").word(119, 1)), 0);
+  ASSERT_EQ(open_record(newer_record().text(112, "01:00").word(119, 1)), OpenResult::kOpened);
   EXPECT_EQ(session().minutes_allowed, 75);
 }
 
@@ -283,7 +283,7 @@ TEST_F(PcboardTest, ShortRecordIsWrittenBackAtItsOwnLength) {
   Record r = newer_record();
   const std::string short_record = r.bytes.substr(0, 120);
   dir_.write("PCBOARD.SYS", short_record);
-  ASSERT_EQ(door_open(path().c_str()), 0);
+  ASSERT_EQ(door_open(path().c_str()), OpenResult::kOpened);
   door_adjust_time(-1);
   door_close();
   std::string expected = short_record;
@@ -296,7 +296,7 @@ TEST_F(PcboardTest, LongerFileKeepsItsTail) {
   Record r = newer_record();
   const std::string tail = "TAIL OF A LONGER RECORD";
   dir_.write("PCBOARD.SYS", r.bytes + tail);
-  ASSERT_EQ(door_open(path().c_str()), 0);
+  ASSERT_EQ(door_open(path().c_str()), OpenResult::kOpened);
   door_close();
   EXPECT_EQ(file_bytes(), r.bytes + tail);
 }
@@ -314,8 +314,8 @@ TEST_F(PcboardTest, ShortAndHostileRecordsNeverOverrun) {
   for (const std::string& bytes : inputs) {
     door_reset_for_testing();
     dir_.write("PCBOARD.SYS", bytes);
-    const int code = door_open(path().c_str());
-    EXPECT_TRUE(code == 0 || code == 2) << bytes.size();
+    const OpenResult code = door_open(path().c_str());
+    EXPECT_TRUE(code == OpenResult::kOpened || code == OpenResult::kUnusable) << bytes.size();
     testing::expect_fields_fit(session(), std::to_string(bytes.size()) + " bytes");
     door_close();
     const std::string after = file_bytes();

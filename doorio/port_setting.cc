@@ -33,13 +33,13 @@ int hex_value(const std::string& text, bool* ok) {
 
 }  // namespace
 
-int choose_port_spec(const char* spec1, const char* spec2, int* port) {
+OpenResult choose_port_spec(const char* spec1, const char* spec2, int* port) {
   const char* given = names_port(spec2) ? spec2 : names_port(spec1) ? spec1 : nullptr;
-  if (!given) return 0;
+  if (!given) return OpenResult::kOpened;
   const size_t head = strnlen(given, 12);
   int colons = 0;
   for (size_t i = 0; i < head; ++i) colons += given[i] == ':';
-  if (colons != 2) return 7;
+  if (colons != 2) return OpenResult::kBadPortSpec;
   const size_t len = std::strlen(given);
   std::string first;
   size_t i = 5;
@@ -47,7 +47,7 @@ int choose_port_spec(const char* spec1, const char* spec2, int* port) {
   while (i < len && given[i] != ':') ++i;
   if (i < len) ++i;
   std::string second(given + std::min(i, len));
-  if (!first.empty() && first[0] == 'F') return 8;  // no FOSSIL driver answers here
+  if (!first.empty() && first[0] == 'F') return OpenResult::kNoFossil;  // no FOSSIL driver answers here
   bool ok = false;
   const int base = hex_value(first, &ok);
   // The IRQ is checked for form only (up to two decimal digits).
@@ -58,7 +58,7 @@ int choose_port_spec(const char* spec1, const char* spec2, int* port) {
     case 0x2E8: *port = 4; break;
     default: *port = 0; break;  // no standard port there: the line stays closed
   }
-  return 0;
+  return OpenResult::kOpened;
 }
 
 }  // namespace doorio

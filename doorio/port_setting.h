@@ -3,10 +3,13 @@
 // which no host answers.
 #pragma once
 
+#include "doorio/doorio.h"
+
 namespace doorio {
 
-// 0 with *port set (unchanged when neither names a port), 7 for a
-// malformed one, 8 for a FOSSIL request. The second is examined first.
-int choose_port_spec(const char* spec1, const char* spec2, int* port);
+// kOpened with *port set (unchanged when neither names a port),
+// kBadPortSpec for a malformed one, kNoFossil for a FOSSIL request. The
+// second is examined first.
+OpenResult choose_port_spec(const char* spec1, const char* spec2, int* port);
 
 }  // namespace doorio

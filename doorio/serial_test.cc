@@ -17,7 +17,7 @@ class SerialTest : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
-    ASSERT_EQ(open_remote(), 0);
+    ASSERT_EQ(open_remote(), OpenResult::kOpened);
     session().color = 0;
     sent();
   }
@@ -202,7 +202,7 @@ TEST_F(SerialTest, PortOutsideOneToFourStaysClosed) {
   sent();
   auto lines = door_sys_lines();
   lines[0] = "COM5:";
-  ASSERT_EQ(open_with(lines), 0);
+  ASSERT_EQ(open_with(lines), OpenResult::kOpened);
   EXPECT_FALSE(serial_port_open());
   EXPECT_EQ(session().ending, 0);
   door_print("dropped");
@@ -216,7 +216,7 @@ class ModemTest : public DoorTest {
   void SetUp() override {
     DoorTest::SetUp();
     door_use_line_for_testing(&modem_);
-    ASSERT_EQ(open_remote(), 0);
+    ASSERT_EQ(open_remote(), OpenResult::kOpened);
     door_service();
     modem_.events.clear();
   }
@@ -243,7 +243,7 @@ TEST_F(ModemTest, HangupInLocalModeDoesNothing) {
   door_close();
   door_reset_for_testing();
   door_set_service_thread(false);
-  ASSERT_EQ(open_local(), 0);
+  ASSERT_EQ(open_local(), OpenResult::kOpened);
   modem_.events.clear();
   const int64_t before = clock_.monotonic_ms();
   door_hangup();

@@ -50,7 +50,7 @@ class ShowFileTest : public DoorTest {
   void SetUp() override {
     DoorTest::SetUp();
     door_use_line_for_testing(&caller_);
-    ASSERT_EQ(open_remote(), 0);
+    ASSERT_EQ(open_remote(), OpenResult::kOpened);
     session().page_length = 5;
     session().color = 0;
     session().ansi = 0;

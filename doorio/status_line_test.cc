@@ -30,7 +30,7 @@ TEST_F(StatusLineTest, CallerPageFillsBothRows) {
   auto lines = door_sys_lines();
   lines[1] = "2400";
   lines[10] = "SPRINGFIELD";
-  ASSERT_EQ(open_with(lines), 0);
+  ASSERT_EQ(open_with(lines), OpenResult::kOpened);
   const std::string text = "(2400E) JOHN DOE - SPRINGFIELD";
   EXPECT_EQ(top(), "1 " + text + std::string(67 - text.size() - 1, ' ') + "00:00 00:00 ");
   EXPECT_EQ(attr(23, 0), 0x0B);  // node field
@@ -62,7 +62,7 @@ TEST_F(StatusLineTest, CallerFieldsByCase) {
     door_reset_for_testing();
     auto lines = door_sys_lines();
     if (c.line) lines[c.line - 1] = c.value;
-    ASSERT_EQ(open_with(lines), 0) << c.what;
+    ASSERT_EQ(open_with(lines), OpenResult::kOpened) << c.what;
     session().drop_kind = c.kind;
     status_refresh();
     EXPECT_EQ(top().substr(2, std::string(c.expected).size()), c.expected) << c.what;
@@ -72,7 +72,7 @@ TEST_F(StatusLineTest, CallerFieldsByCase) {
 }
 
 TEST_F(StatusLineTest, AltHCyclesThroughThePages) {
-  ASSERT_EQ(open_remote(), 0);
+  ASSERT_EQ(open_remote(), OpenResult::kOpened);
   sent();
   const std::string page1 = top();
   door_push_local_key_for_testing(0x2300);
@@ -95,7 +95,7 @@ TEST_F(StatusLineTest, AltHCyclesThroughThePages) {
 }
 
 TEST_F(StatusLineTest, PortPageShowsLineTrouble) {
-  ASSERT_EQ(open_remote(), 0);
+  ASSERT_EQ(open_remote(), OpenResult::kOpened);
   line_.set_cts(false);
   line_.drop_carrier();
   set_status_page(3);
@@ -104,7 +104,7 @@ TEST_F(StatusLineTest, PortPageShowsLineTrouble) {
   EXPECT_EQ(bottom().substr(49, 14), " DSR: 0 DTR: 1");
 
   door_reset_for_testing();
-  ASSERT_EQ(open_local(), 0);
+  ASSERT_EQ(open_local(), OpenResult::kOpened);
   set_status_page(3);
   status_draw();
   EXPECT_EQ(bottom().substr(19, 13), " Uart   : N/A");
@@ -112,7 +112,7 @@ TEST_F(StatusLineTest, PortPageShowsLineTrouble) {
 }
 
 TEST_F(StatusLineTest, TimerRequestBringsBackPageOneWithTheClock) {
-  ASSERT_EQ(open_remote(), 0);
+  ASSERT_EQ(open_remote(), OpenResult::kOpened);
   door_push_local_key_for_testing(0x2300);
   door_inkey();
   ASSERT_EQ(status_page(), 2);
@@ -126,7 +126,7 @@ TEST_F(StatusLineTest, TimerRequestBringsBackPageOneWithTheClock) {
 }
 
 TEST_F(StatusLineTest, CallerWindowScrollsBelowAFixedStatusArea) {
-  ASSERT_EQ(open_remote(), 0);
+  ASSERT_EQ(open_remote(), OpenResult::kOpened);
   const std::string status24 = top(), status25 = bottom();
   for (int i = 0; i < 40; ++i) door_printf("line %d\r\n", i);
   door_print("last");

@@ -27,7 +27,7 @@ class SysopKeyTest : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
-    ASSERT_EQ(open_remote(), 0);
+    ASSERT_EQ(open_remote(), OpenResult::kOpened);
     sent();
   }
   // The sysop presses a key; what the input then gets.

@@ -73,12 +73,12 @@ class DoorTest : public ::testing::Test {
   }
 
   // Writes a DOOR.SYS and opens the door on it.
-  int open_with(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
+  OpenResult open_with(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
     dir_.write("DOOR.SYS", join_lines(lines, end));
     return door_open(dir_.file("DOOR.SYS").c_str());
   }
-  int open_remote() { return open_with(door_sys_lines()); }
-  int open_local() {
+  OpenResult open_remote() { return open_with(door_sys_lines()); }
+  OpenResult open_local() {
     auto lines = door_sys_lines();
     lines[0] = "COM0:";
     return open_with(lines);

@@ -24,7 +24,7 @@ class FlakyLine : public host::FakeLine {
 
 class TimeTest : public DoorTest {
  protected:
-  int open_with_minutes(const char* minutes) {
+  OpenResult open_with_minutes(const char* minutes) {
     auto lines = door_sys_lines();
     lines[18] = minutes;
     return open_with(lines);
@@ -38,7 +38,7 @@ class TimeTest : public DoorTest {
 };
 
 TEST_F(TimeTest, TimeLimitEndsTheCallAtTheFirstPollAfterIt) {
-  ASSERT_EQ(open_with_minutes("10"), 0);
+  ASSERT_EQ(open_with_minutes("10"), OpenResult::kOpened);
   door_set_key_timeout(100, 200);
   EXPECT_EQ(door_time_left(), 10);
   advance_ms((10 * 60 + 59) * 1000);
@@ -55,7 +55,7 @@ TEST_F(TimeTest, TimeLimitEndsTheCallAtTheFirstPollAfterIt) {
 
 TEST_F(TimeTest, ElapsedTimeAcrossMidnight) {
   clock_.advance(-5 * 60 * 1000);  // 23:55
-  ASSERT_EQ(open_with_minutes("30"), 0);
+  ASSERT_EQ(open_with_minutes("30"), OpenResult::kOpened);
   EXPECT_STREQ(session().start_time, "23:55:00");
   clock_.advance(7 * 60 * 1000);
   EXPECT_EQ(door_time_used(), 7);
@@ -64,7 +64,7 @@ TEST_F(TimeTest, ElapsedTimeAcrossMidnight) {
 }
 
 TEST_F(TimeTest, AdjustTimeOnlyForPcboard) {
-  ASSERT_EQ(open_remote(), 0);
+  ASSERT_EQ(open_remote(), OpenResult::kOpened);
   door_adjust_time(-3);
   EXPECT_EQ(session().time_adjust, 0);
   EXPECT_EQ(session().time_banked, -5);
@@ -74,7 +74,7 @@ TEST_F(TimeTest, CreditIsNotCountedInTheTimeLeft) {
   auto lines = door_sys_lines();
   lines[18] = "1";
   lines[41] = "-5";
-  ASSERT_EQ(open_with(lines), 0);
+  ASSERT_EQ(open_with(lines), OpenResult::kOpened);
   door_set_key_timeout(100, 200);
   advance_ms(60 * 1000);
   door_inkey();
@@ -85,7 +85,7 @@ TEST_F(TimeTest, CreditIsNotCountedInTheTimeLeft) {
 }
 
 TEST_F(TimeTest, InactivityWarningsThenDisconnect) {
-  ASSERT_EQ(open_remote(), 0);
+  ASSERT_EQ(open_remote(), OpenResult::kOpened);
   sent();
   door_set_key_timeout(1, 5);
   advance_ms(61'000);
@@ -106,7 +106,7 @@ TEST_F(TimeTest, InactivityWarningsThenDisconnect) {
 }
 
 TEST_F(TimeTest, AnyKeyRestartsTheInactivityCount) {
-  ASSERT_EQ(open_remote(), 0);
+  ASSERT_EQ(open_remote(), OpenResult::kOpened);
   sent();
   door_set_key_timeout(1, 5);
   advance_ms(50'000);
@@ -123,7 +123,7 @@ TEST_F(TimeTest, AnyKeyRestartsTheInactivityCount) {
 }
 
 TEST_F(TimeTest, InactivityInLocalModeSendsNoBell) {
-  ASSERT_EQ(open_local(), 0);
+  ASSERT_EQ(open_local(), OpenResult::kOpened);
   door_set_key_timeout(1, 2);
   advance_ms(125'000);
   EXPECT_EQ(session().ending, 1);
@@ -136,7 +136,7 @@ class CarrierTest : public DoorTest {
   void SetUp() override {
     DoorTest::SetUp();
     door_use_line_for_testing(&flaky_);
-    ASSERT_EQ(open_remote(), 0);
+    ASSERT_EQ(open_remote(), OpenResult::kOpened);
     door_set_key_timeout(100, 200);
   }
   static int64_t ms_for_ticks(int ticks) { return ticks * 10'000 / 182; }
@@ -184,7 +184,7 @@ TEST_F(CarrierTest, NoCarrierWatchWhileRemoteOff) {
 }
 
 TEST_F(TimeTest, CtrlBreakEndsTheCallOnlyWhileTheDoorIsOpen) {
-  ASSERT_EQ(open_remote(), 0);
+  ASSERT_EQ(open_remote(), OpenResult::kOpened);
   ASSERT_EQ(raise(SIGINT), 0);  // caught: the test goes on
   advance_ms(55);
   EXPECT_EQ(session().ending, 1);
@@ -196,7 +196,7 @@ TEST_F(TimeTest, CtrlBreakEndsTheCallOnlyWhileTheDoorIsOpen) {
 }
 
 TEST_F(TimeTest, SleepWaitsTheWholeTime) {
-  ASSERT_EQ(open_remote(), 0);
+  ASSERT_EQ(open_remote(), OpenResult::kOpened);
   const int64_t before = clock_.monotonic_ms();
   door_sleep(3);
   EXPECT_EQ(clock_.monotonic_ms() - before, 3000);

@@ -24,7 +24,7 @@ class OpenDoorTest : public doorio::testing::DoorTest {
     set_caller_log_path(dir_.file("CALLERS.TMP"));
     run_state() = RunState{};
     run_state().work_dir = dir_.path();
-    ASSERT_EQ(open_remote(), 0);
+    ASSERT_EQ(open_remote(), doorio::OpenResult::kOpened);
     run_state().drop_path = dir_.file("DOOR.SYS");
     sent();
   }

@@ -102,7 +102,7 @@ class TransferFixture : public ::testing::Test {
     const bool local = baud == "Local";
     home.write("DOOR.SYS", door_sys("COM1:", local ? "2400" : baud, minutes));
     session::run_state().drop_path = home.file("DOOR.SYS");
-    ASSERT_EQ(doorio::door_open(session::run_state().drop_path.c_str()), 0);
+    ASSERT_EQ(doorio::door_open(session::run_state().drop_path.c_str()), doorio::OpenResult::kOpened);
     if (local) {
       doorio::session().local_mode = 1;
       std::snprintf(doorio::session().baud_text, sizeof doorio::session().baud_text, "Local");
