@@ -23,7 +23,7 @@ void auto_pilot() {
   // The reply packet waiting in LOCALDIR; it is copied, not moved, so the
   // duplicate check is what keeps a second run from posting it again.
   const std::string bbsid = session::setting(session::kBbsId);
-  bool received = transfer::transfer_packet(transfer::kReceive, ".REP");
+  bool received = transfer::transfer_packet(transfer::Direction::kReceive, ".REP") == transfer::TransferResult::kTransferred;
   if (session::file_exists(session::work_file(bbsid + ".REP"))) {
     bool accepted = reply::unpack_rep();
     if (received && accepted && !post_replies_or_end()) session::report_text(40);
@@ -40,7 +40,7 @@ void auto_pilot() {
   dialogs::write_pointer_file();
   // No packet made, or not copied: nothing is recorded, the pointers stay.
   if (!qwk::assemble_packet()) return;
-  if (!transfer::transfer_packet(transfer::kSend, ".QWK")) return;
+  if (transfer::transfer_packet(transfer::Direction::kSend, ".QWK") != transfer::TransferResult::kTransferred) return;
   record_download();  // date, time, count and the new pointers
   session::clear_work_dir();
 }

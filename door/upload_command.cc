@@ -35,7 +35,7 @@ uint16_t post_replies_or_end() {
 
 void upload_reply_packet() {
   if (!protocol_available()) return;
-  bool received = transfer::transfer_packet(transfer::kReceive, ".REP");
+  const bool received = transfer::transfer_packet(transfer::Direction::kReceive, ".REP") == transfer::TransferResult::kTransferred;
   if (received && reply::unpack_rep() && !post_replies_or_end()) session::report_text(40);
   if (received) {
     session::clear_work_dir();
@@ -47,7 +47,8 @@ void upload_reply_packet() {
 
 void receive_pointer_file() {
   if (!protocol_available()) return;
-  transfer::transfer_packet(transfer::kReceive, ".PNT");
+  // The file in WorkDir decides, whatever the transfer said.
+  (void)transfer::transfer_packet(transfer::Direction::kReceive, ".PNT");
   if (session::file_exists(session::work_file(std::string(session::setting(session::kBbsId)) + ".PNT"))) {
     doorio::door_print("Resetting pointers...\r\n");
     dialogs::read_pointer_file();

@@ -66,17 +66,17 @@ const std::string& failed_side(const session::CopyResult& r, const std::string& 
 }
 
 // The copy the caller asked for, overwriting: text entry failed when it
-// fails, else BBSID.<entry done> on the screen and in the log. 1 when copied.
-int copy_and_report(const std::string& from, const std::string& to, const std::string& bbsid, int failed, int done) {
+// fails, else BBSID.<entry done> on the screen and in the log.
+TransferResult copy_and_report(const std::string& from, const std::string& to, const std::string& bbsid, int failed, int done) {
   session::CopyResult r = session::copy_file_checked(from, to, true, shared());
   if (r.code != 0) {
     report_copy_failure(failed, failed_side(r, from, to), r.error);
-    return 0;
+    return TransferResult::kFailed;
   }
   doorio::door_set_color(15);
   doorio::door_print_list(bbsid.c_str(), ".", session::text(done), "\r\n", nullptr);
   session::write_log(session::text(done));
-  return 1;
+  return TransferResult::kTransferred;
 }
 
 }  // namespace
@@ -138,7 +138,7 @@ int check_local_dir(std::string* dir) {
   return 0;
 }
 
-int local_send(const std::string& packet, const std::string& extension) {
+TransferResult local_send(const std::string& packet, const std::string& extension) {
   const std::string bbsid = session::setting(session::kBbsId);
   const std::string file_name = bbsid + extension;
   std::string stored;
@@ -146,54 +146,54 @@ int local_send(const std::string& packet, const std::string& extension) {
   if (session::run_state().event_mode) {
     // Nobody watches an event: a packet that found no place is in the log.
     const std::string dest = local_dir() + file_name;
-    if (copy_numbered(packet, dest, &stored, &failure)) return 1;
+    if (copy_numbered(packet, dest, &stored, &failure)) return TransferResult::kTransferred;
     report_copy_failure(8, failed_side(failure, packet, dest), failure.error);
-    return 0;
+    return TransferResult::kFailed;
   }
   std::string dir;
   if (!ask_directory("\r\nPut " + file_name + " where [Enter=" + session::setting(session::kLocalDir) + ",Del=Abort]? ",
                      &dir)) {
-    return 0;
+    return TransferResult::kCancelled;
   }
   const std::string dest = dir + file_name;
   if (host::file_exists(dest)) {
     doorio::door_print_list(dest.c_str(), " exists. ", nullptr);
     doorio::door_ask_yes_no("Overwrite? [Y/N/I] ", 1);
-    if (doorio::session().ending) return 0;
+    if (doorio::session().ending) return TransferResult::kCancelled;
     char word = doorio::door_next_token() ? doorio::token()[0] : '\0';
     if (word == 'I') {
       if (!copy_numbered(packet, dest, &stored, &failure)) {
         report_copy_failure(8, failed_side(failure, packet, dest), failure.error);
-        return 0;
+        return TransferResult::kFailed;
       }
       doorio::door_print_list("Successful copy: ", stored.c_str(), nullptr);
-      return 1;
+      return TransferResult::kTransferred;
     }
-    if (word != '\0' && word != 'Y') return 0;
+    if (word != '\0' && word != 'Y') return TransferResult::kCancelled;
   }
   return copy_and_report(packet, dest, bbsid, 8, 55);
 }
 
-int local_receive(const std::string& packet, const std::string& extension) {
+TransferResult local_receive(const std::string& packet, const std::string& extension) {
   const std::string bbsid = session::setting(session::kBbsId);
   const std::string file_name = bbsid + extension;
   if (session::run_state().event_mode) {
     const std::string source = local_dir() + file_name;
     session::CopyResult r = session::copy_file_checked(source, packet, false, shared());
-    if (r.code == 0) return 1;
+    if (r.code == 0) return TransferResult::kTransferred;
     // No reply packet waiting is the usual case, not a failure.
     if (!(r.source_failed && r.error == ENOENT)) report_copy_failure(10, failed_side(r, source, packet), r.error);
-    return 0;
+    return TransferResult::kFailed;
   }
   std::string dir;
   if (!ask_directory("\nWhere is " + file_name + " [Enter=" + session::setting(session::kLocalDir) + ",Del=Abort]? ",
                      &dir)) {
-    return 0;
+    return TransferResult::kCancelled;
   }
   const std::string source = dir + file_name;
   if (!host::file_exists(source)) {
     session::report_text(is_pointer_file(extension) ? 19 : 9);
-    return 0;
+    return TransferResult::kFailed;
   }
   return copy_and_report(source, packet, bbsid, 10, 56);
 }

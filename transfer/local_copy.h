@@ -4,13 +4,14 @@
 #include <string>
 
 #include "session/run_program.h"
+#include "transfer/transfer.h"
 
 namespace transfer {
 
 // Copies packet (WorkDir + BBSID + extension) to a local directory.
-int local_send(const std::string& packet, const std::string& extension);
+TransferResult local_send(const std::string& packet, const std::string& extension);
 // Copies BBSID + extension from a local directory to packet.
-int local_receive(const std::string& packet, const std::string& extension);
+TransferResult local_receive(const std::string& packet, const std::string& extension);
 
 // Copies source to target without overwriting; when target exists, tries
 // it with its last character replaced by "0" to "9" in turn. True with

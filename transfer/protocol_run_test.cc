@@ -59,7 +59,7 @@ TEST_F(ProtocolRunTest, SendsThePacketWithSz) {
   work.write("MYBBS.QWK", packet);
   host::testing::TempDir caller_dir;
   start_caller({"rz", "-b", "-q", "-y"}, caller_dir.path());
-  EXPECT_EQ(transfer_packet(kSend, ".QWK"), 1) << seen();
+  EXPECT_EQ(transfer_packet(Direction::kSend, ".QWK"), TransferResult::kTransferred) << seen();
   EXPECT_EQ(caller.wait_exit(20000), 0) << caller.stderr_output();
   EXPECT_EQ(caller_dir.read(only_file(caller_dir.path())), packet);
 }
@@ -68,7 +68,7 @@ TEST_F(ProtocolRunTest, ReceivesTheReplyWithRz) {
   host::testing::TempDir caller_dir;
   caller_dir.write("MYBBS.REP", std::string(5000, 'r'));
   start_caller({"sz", "-b", "-q", "MYBBS.REP"}, caller_dir.path());
-  EXPECT_EQ(transfer_packet(kReceive, ".REP"), 1);
+  EXPECT_EQ(transfer_packet(Direction::kReceive, ".REP"), TransferResult::kTransferred);
   EXPECT_EQ(caller.wait_exit(20000), 0) << caller.stderr_output();
   // rz may change the name's case; the door finds it either way.
   EXPECT_TRUE(session::file_exists(session::work_file("MYBBS.REP")));

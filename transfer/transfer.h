@@ -26,12 +26,18 @@ inline char* protocol_name() { return protocol().protocol_name; }
 inline char* download_command() { return protocol().download_command; }
 inline char* upload_command() { return protocol().upload_command; }
 
-constexpr int kSend = 1;
-constexpr int kReceive = 0;
+enum class Direction { kReceive, kSend };
 
-// Sends (direction 1) or receives (direction 0) WorkDir + BBSID + extension
-// (".QWK", ".REP" or ".PNT"). 1 when the file was sent or received, else 0.
-int transfer_packet(int direction, const char* extension);
+// What a transfer came to; everything but kTransferred was told the caller.
+enum class TransferResult {
+  kTransferred,
+  kNotEnoughTime,  // refused before anything ran
+  kCancelled,      // the local caller took it back (Del, N, or the call ended)
+  kFailed,         // the protocol or the copy failed, or there was no packet
+};
+
+// Sends or receives WorkDir + BBSID + extension (".QWK", ".REP" or ".PNT").
+[[nodiscard]] TransferResult transfer_packet(Direction direction, const char* extension);
 
 // The protocol menu of the configuration dialog: sets protocol_key, the
 // name and both commands.

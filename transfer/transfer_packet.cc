@@ -41,7 +41,7 @@ bool estimate_fits(int32_t size) {
   return true;
 }
 
-int run_protocol(int direction, const std::string& packet, const std::string& extension) {
+TransferResult run_protocol(Direction direction, const std::string& packet, const std::string& extension) {
   const std::string bbsid = session::setting(session::kBbsId);
   doorio::door_set_color(15);
   doorio::door_print("  Packet name: ");
@@ -52,7 +52,7 @@ int run_protocol(int direction, const std::string& packet, const std::string& ex
   doorio::door_set_color(12);
   doorio::door_print("Hit <Ctrl-X> to abort...");
 
-  const std::string command = direction == kSend ? download_command() : upload_command();
+  const std::string command = direction == Direction::kSend ? download_command() : upload_command();
   const std::string rate = macro_rate();
   const std::string port = doorio::session().port_text;
   std::string shown = command;
@@ -87,24 +87,24 @@ int run_protocol(int direction, const std::string& packet, const std::string& ex
     doorio::door_print_list(session::text(58), " ", bbsid.c_str(), extension.c_str(), "\r\n", nullptr);
     // The log names the packet, as the caller was shown.
     session::write_log((std::string(session::text(58)) + " " + bbsid + extension).c_str());
-    return 0;
+    return TransferResult::kFailed;
   }
   doorio::door_set_color(14);
   doorio::door_print_list(bbsid.c_str(), extension.c_str(), " ", session::text(59), "\r\n", nullptr);
   session::write_log(session::text(59));
   doorio::door_set_color(15);
-  return 1;
+  return TransferResult::kTransferred;
 }
 
 }  // namespace
 
-int transfer_packet(int direction, const char* extension) {
+TransferResult transfer_packet(Direction direction, const char* extension) {
   doorio::DoorSession& s = doorio::session();
   const std::string bbsid = session::setting(session::kBbsId);
   const std::string ext = extension;
   const std::string packet = session::work_file(bbsid + ext);
   doorio::door_set_color(11);
-  if (direction == kSend) {
+  if (direction == Direction::kSend) {
     int32_t size = file_size(packet);
     doorio::door_print(("Packet Name: " + bbsid + ext + "\r\nPacket Size: " + std::to_string(size) + " bytes\r\n").c_str());
     // A copy stays in HomeDir after the call; whether it could be made
@@ -116,13 +116,13 @@ int transfer_packet(int direction, const char* extension) {
     // A missing packet is the transfer's own failure to tell.
     if (r.code != 0 && !(r.source_failed && r.error == ENOENT))
       report_copy_failure(8, r.source_failed ? packet : home_copy, r.error);
-    if (!s.local_mode && !estimate_fits(size)) return 0;
+    if (!s.local_mode && !estimate_fits(size)) return TransferResult::kNotEnoughTime;
   } else if (s.minutes_allowed < 5) {
     session::print_with_number(session::text(54), s.minutes_allowed);
     doorio::door_newline();
-    return 0;
+    return TransferResult::kNotEnoughTime;
   }
-  if (s.local_mode) return direction == kSend ? local_send(packet, ext) : local_receive(packet, ext);
+  if (s.local_mode) return direction == Direction::kSend ? local_send(packet, ext) : local_receive(packet, ext);
   return run_protocol(direction, packet, ext);
 }
 
