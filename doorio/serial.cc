@@ -156,12 +156,20 @@ int modem_status_locked() {
   return d.cts ? 0 : 1;
 }
 
+// CTS before a burst; the carrier has its own watch.
+bool clear_to_send_locked() {
+  Driver& d = drv();
+  d.cts = d.line->cts();
+  d.tx_stalled = !d.cts;
+  return d.cts;
+}
+
 // Sends from TxQueue as far as the line takes it.
 void transmit_locked() {
   Driver& d = drv();
   if (!d.line || !d.port_open) return;
   while (!d.xoff_paused && d.tx_count > 0) {
-    if (modem_status_locked() & 1) break;  // CTS missing: hold the rest
+    if (!clear_to_send_locked()) break;  // CTS missing: hold the rest
     int chunk = std::min(d.tx_count, kTxQueueSize - d.tx_read);
     int n = d.line->write(d.tx + d.tx_read, chunk);
     if (n <= 0) break;
@@ -217,6 +225,8 @@ void service_loop() {
 }
 
 void stop_service();
+
+bool service_sends() { return g_service_running.load(std::memory_order_acquire); }
 
 void start_service() {
   if (!g_use_thread) return;
@@ -325,9 +335,24 @@ size_t queue_string_part(const uint8_t* p, size_t left) {
   if (send_refused_locked()) return kSendRefused;
   Driver& d = drv();
   const size_t n = tx_bytes_that_fit(d.tx_count, left);
+  const bool was_empty = d.tx_count == 0;
   queue_bytes_locked(p, n);
   if (n < left) ++d.overflow_count;
+  // Nothing queued ahead: the sender does the service thread's burst
+  // itself (the order holds), and the thread is woken only for what the
+  // line did not take. Without the thread the door's waits send.
+  if (was_empty && service_sends()) transmit_locked();
   return n;
+}
+
+// Bytes left in TxQueue after the sender's own burst are the service's.
+void wake_service_if_pending() {
+  bool pending;
+  {
+    std::lock_guard<std::mutex> g(layer_mutex());
+    pending = drv().tx_count > 0;
+  }
+  if (pending) wake_service();
 }
 
 // The caller paused output with Ctrl-S: up to one pass of 200 ms for each
@@ -388,7 +413,7 @@ void end_send_string(bool queued_any) {
     Driver& d = drv();
     if (!d.ctrl_k_check) d.abort_flag = false;
   }
-  if (queued_any) wake_service();
+  if (queued_any) wake_service_if_pending();
 }
 
 void release_line_locked() {
@@ -509,10 +534,14 @@ void serial_send_char(uint8_t c) {
     std::lock_guard<std::mutex> g(layer_mutex());
     Driver& d = drv();
     if (d.local_mode || !d.port_open) return;
+    const bool was_empty = d.tx_count == 0;
     if (!queue_byte_locked(c)) {
       ++d.overflow_count;
       return;
     }
+    // An empty queue means nothing is ahead of this byte: send it now.
+    if (was_empty && service_sends()) transmit_locked();
+    if (d.tx_count == 0) return;
   }
   wake_service();
 }
