@@ -9,6 +9,7 @@
 #include "doorio/local_screen.h"
 #include "doorio/serial.h"
 #include "doorio/timer_hook.h"
+#include "host/clock.h"
 #include "host/console.h"
 
 namespace doorio {
@@ -49,7 +50,16 @@ void input_reset_for_testing() {
   g_test_keys.clear();
 }
 
-void input_idle() { serial_idle(kIdleMs); }
+// Milliseconds to the clock's next full second.
+int ms_to_next_second() { return static_cast<int>(1000 - host::clock().monotonic_ms() % 1000); }
+
+// A caller's keys, the carrier and the timer all come through the line's
+// service thread: with it running and no sysop keyboard to look at, the
+// wait lasts until its next pass or the next second. Otherwise a short nap.
+void input_idle() {
+  const bool local_keys = host::console_available() || !g_test_keys.empty();
+  if (local_keys || !serial_wait_service_pass(ms_to_next_second())) serial_idle(kIdleMs);
+}
 
 uint16_t door_local_key() {
   DoorSession& s = session();

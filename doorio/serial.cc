@@ -19,6 +19,7 @@
 #include "doorio/timer_hook.h"
 #include "host/break_signal.h"
 #include "host/clock.h"
+#include "host/fd_line.h"
 #include "host/line.h"
 
 namespace doorio {
@@ -28,6 +29,8 @@ constexpr uint8_t kCtrlK = 0x0B;
 constexpr uint8_t kCtrlS = 0x13;
 constexpr int kServiceIntervalMs = 5;
 constexpr int kTickMs = 55;
+// A quiet line is waited on this long at most: the carrier's next sample.
+constexpr int kLineWaitMs = 9 * kTickMs;
 
 struct Driver {
   host::Line* line = nullptr;           // the open line (port open)
@@ -49,6 +52,7 @@ struct Driver {
   bool abort_flag = false;
   bool carrier_watch = true;
   bool tx_stalled = false;
+  bool line_gone = false;  // the last read found the line hung up
   int overflow_count = 0;
 
   bool dtr = false, dsr = false, dcd = false, cts = true;
@@ -82,6 +86,13 @@ struct Service {
   std::condition_variable cv;
   bool stop = false;
   bool wake = false;
+  // The thread sleeps in wait_line_io while polling; waker ends that sleep.
+  host::WakeFd waker;
+  bool polling = false;
+  bool signalled = false;
+  // The main flow's idle wait ends at the thread's next pass.
+  std::condition_variable passed;
+  uint64_t passes = 0;
 };
 Service& service() {
   static Service s;
@@ -189,6 +200,7 @@ void receive_from_line_locked() {
     uint8_t buf[kRxQueueSize];
     int want = std::max(1, kRtsHoldAt - d.rx_count);
     int n = d.line->read(buf, std::min<int>(want, sizeof buf));
+    d.line_gone = n < 0;
     if (n <= 0) break;
     for (int i = 0; i < n; ++i) receive_locked(buf[i]);
   }
@@ -202,14 +214,78 @@ void service_pass_locked() {
   timer_run_due_ticks_locked();
 }
 
+// Ends the thread's sleep in wait_line_io. s.mu held.
+void signal_waker_locked(Service& s) {
+  if (s.polling && !s.signalled) {
+    s.waker.signal();
+    s.signalled = true;
+  }
+}
+
 void wake_service() {
   Service& s = service();
   if (!s.thread.joinable()) return;
   {
     std::lock_guard<std::mutex> g(s.mu);
     s.wake = true;
+    signal_waker_locked(s);
   }
   s.cv.notify_one();
+}
+
+// What the service thread sleeps on between passes: the line's descriptors
+// when the kernel can tell it of everything due (input, hang-up, room for
+// queued output); else nothing, and the thread looks again shortly.
+struct LineWait {
+  bool on_line = false;
+  int in = -1, out = -1;
+};
+
+LineWait line_wait() {
+  std::lock_guard<std::mutex> g(layer_mutex());
+  const Driver& d = drv();
+  LineWait w;
+  // Held input (RTS down) stays readable, and CTS is no descriptor event.
+  if (!d.hooks_installed || !d.port_open || !d.line || d.line_gone || d.rts_hold) return w;
+  w.in = d.line->input_fd();
+  if (w.in < 0) return w;
+  if (d.line->output_buffered()) {
+    // The line reads no more until its output moves on: wait for room.
+    w.in = -1;
+    w.out = d.line->output_fd();
+    w.on_line = w.out >= 0;
+    return w;
+  }
+  if (d.tx_count > 0 && !d.xoff_paused) {
+    if (!d.cts) return w;
+    w.out = d.line->output_fd();
+    if (w.out < 0) return w;
+  }
+  w.on_line = true;
+  return w;
+}
+
+// The thread's sleep after a pass; s.mu held by lk.
+void service_sleep(Service& s, std::unique_lock<std::mutex>& lk, const LineWait& w) {
+  if (!w.on_line || !s.waker.valid()) {
+    s.cv.wait_for(lk, std::chrono::milliseconds(kServiceIntervalMs), [&] { return s.stop || s.wake; });
+    s.wake = false;
+    return;
+  }
+  if (s.wake) {
+    s.wake = false;
+    return;
+  }
+  s.polling = true;
+  lk.unlock();
+  host::wait_line_io(w.in, w.out, s.waker.fd(), kLineWaitMs);
+  lk.lock();
+  s.polling = false;
+  if (s.signalled) {
+    s.waker.drain();
+    s.signalled = false;
+  }
+  s.wake = false;
 }
 
 void service_loop() {
@@ -218,9 +294,12 @@ void service_loop() {
   while (!s.stop) {
     lk.unlock();
     serial_service();
+    const LineWait w = line_wait();
     lk.lock();
-    s.cv.wait_for(lk, std::chrono::milliseconds(kServiceIntervalMs), [&] { return s.stop || s.wake; });
-    s.wake = false;
+    ++s.passes;
+    s.passed.notify_all();
+    if (s.stop) break;
+    service_sleep(s, lk, w);
   }
 }
 
@@ -246,6 +325,7 @@ void stop_service() {
   {
     std::lock_guard<std::mutex> g(s.mu);
     s.stop = true;
+    signal_waker_locked(s);
   }
   s.cv.notify_one();
   s.thread.join();
@@ -632,6 +712,18 @@ void serial_poll_service() {
 void serial_idle(int ms) {
   serial_service();
   host::sleep_ms(ms);
+}
+
+bool serial_wait_service_pass(int ms) {
+  if (!g_service_running.load(std::memory_order_acquire)) return false;
+  Service& s = service();
+  std::unique_lock<std::mutex> lk(s.mu);
+  const uint64_t seen = s.passes;
+  // A byte that came in before the wait began ends it as well.
+  s.passed.wait_for(lk, std::chrono::milliseconds(host::real_ms(ms)), [&] {
+    return s.passes != seen || s.stop || g_rx_waiting.load(std::memory_order_acquire) > 0;
+  });
+  return true;
 }
 
 bool serial_carrier_locked() {

@@ -58,6 +58,10 @@ void serial_poll_service();
 // Waits a little for something to happen on the line; keeps the service
 // going when there is no service thread.
 void serial_idle(int ms);
+// With the service thread running: sleeps until its next pass (a byte in,
+// the line's state, the carrier's sample) or ms went by; true. False at
+// once without the thread.
+bool serial_wait_service_pass(int ms);
 
 // Called with the layer lock held (timer hook).
 bool serial_carrier_locked();

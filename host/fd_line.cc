@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -201,6 +202,27 @@ void FdLine::set_rts(bool on) {
   if (!modem_) return;
   int bit = TIOCM_RTS;
   ::ioctl(in_, on ? TIOCMBIS : TIOCMBIC, &bit);
+}
+
+WakeFd::WakeFd() : fd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+WakeFd::~WakeFd() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void WakeFd::signal() {
+  const uint64_t one = 1;
+  if (fd_ >= 0) (void)!::write(fd_, &one, sizeof one);
+}
+
+void WakeFd::drain() {
+  uint64_t count = 0;
+  if (fd_ >= 0) (void)!::read(fd_, &count, sizeof count);
+}
+
+void wait_line_io(int in_fd, int out_fd, int wake_fd, int timeout_ms) {
+  struct pollfd p[3] = {{in_fd, POLLIN, 0}, {out_fd, POLLOUT, 0}, {wake_fd, POLLIN, 0}};
+  ::poll(p, 3, static_cast<int>(real_ms(timeout_ms)));
 }
 
 }  // namespace host

@@ -55,4 +55,26 @@ class FdLine : public Line {
 // True when both descriptors are open on the same file, device or socket.
 bool same_file(int a, int b);
 
+// A descriptor one thread makes readable to end another thread's
+// wait_line_io early.
+class WakeFd {
+ public:
+  WakeFd();
+  ~WakeFd();
+  WakeFd(const WakeFd&) = delete;
+  WakeFd& operator=(const WakeFd&) = delete;
+  bool valid() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  void signal();
+  // Takes back every signal given so far.
+  void drain();
+
+ private:
+  int fd_ = -1;
+};
+
+// Sleeps until in_fd has input (or is hung up), out_fd takes output (when
+// not -1), wake_fd is signalled, or timeout_ms went by.
+void wait_line_io(int in_fd, int out_fd, int wake_fd, int timeout_ms);
+
 }  // namespace host

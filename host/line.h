@@ -42,6 +42,9 @@ class Line {
   // Set when a transfer program cannot get input_fd/output_fd as they are
   // and the line relays for it instead (telnet).
   virtual ChildRelay* child_relay() { return nullptr; }
+  // True while bytes the line took are still on their way out (a telnet
+  // line's encoded output); the next read or write sends more of them.
+  virtual bool output_buffered() const { return false; }
 };
 
 // Opens the line of COMn (n >= 1) as PELORIN_COMn says: a device path

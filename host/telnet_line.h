@@ -44,6 +44,7 @@ class TelnetLine : public Line, public ChildRelay {
   bool has_modem_lines() const override { return raw_.has_modem_lines(); }
   void set_rts(bool on) override { raw_.set_rts(on); }
   int input_fd() const override { return raw_.input_fd(); }
+  bool output_buffered() const override { return !conn_->pending_out.empty(); }
   int output_fd() const override { return raw_.output_fd(); }
   // Sends what is queued (waiting a little for a slow caller), then gives
   // the descriptors back as they were found.
