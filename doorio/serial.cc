@@ -29,6 +29,8 @@ constexpr uint8_t kCtrlK = 0x0B;
 constexpr uint8_t kCtrlS = 0x13;
 constexpr int kServiceIntervalMs = 5;
 constexpr int kTickMs = 55;
+// A print this long or longer into an empty queue is sent by the sender.
+constexpr int kSenderBurstAt = 512;
 // A quiet line is waited on this long at most: the carrier's next sample.
 constexpr int kLineWaitMs = 9 * kTickMs;
 
@@ -90,6 +92,9 @@ struct Service {
   host::WakeFd waker;
   bool polling = false;
   bool signalled = false;
+  // Output is waiting for the thread's next burst, a short wait away, so
+  // that many small prints leave in one write.
+  bool flush_due = false;
   // The main flow's idle wait ends at the thread's next pass.
   std::condition_variable passed;
   uint64_t passes = 0;
@@ -288,10 +293,31 @@ void service_sleep(Service& s, std::unique_lock<std::mutex>& lk, const LineWait&
   s.wake = false;
 }
 
+// The sender's side of flush_due: one wake for every burst.
+void schedule_flush() {
+  Service& s = service();
+  if (!s.thread.joinable()) return;
+  bool wake = false;
+  {
+    std::lock_guard<std::mutex> g(s.mu);
+    if (!s.flush_due) {
+      s.flush_due = true;
+      s.wake = true;
+      signal_waker_locked(s);
+      wake = true;
+    }
+  }
+  if (wake) s.cv.notify_one();
+}
+
 void service_loop() {
   Service& s = service();
   std::unique_lock<std::mutex> lk(s.mu);
   while (!s.stop) {
+    if (s.flush_due) {
+      s.cv.wait_for(lk, std::chrono::milliseconds(kServiceIntervalMs), [&] { return s.stop; });
+      s.flush_due = false;
+    }
     lk.unlock();
     serial_service();
     const LineWait w = line_wait();
@@ -315,6 +341,7 @@ void start_service() {
   (void)registered;
   s.stop = false;
   s.wake = false;
+  s.flush_due = false;
   s.thread = std::thread(service_loop);
   g_service_running.store(true, std::memory_order_release);
 }
@@ -418,10 +445,11 @@ size_t queue_string_part(const uint8_t* p, size_t left) {
   const bool was_empty = d.tx_count == 0;
   queue_bytes_locked(p, n);
   if (n < left) ++d.overflow_count;
-  // Nothing queued ahead: the sender does the service thread's burst
-  // itself (the order holds), and the thread is woken only for what the
-  // line did not take. Without the thread the door's waits send.
-  if (was_empty && service_sends()) transmit_locked();
+  // Short prints gather for the service thread's next burst (one wake for
+  // many). A long one into an empty queue is sent by the sender itself:
+  // nothing is queued ahead, so the order holds. Without the thread the
+  // door's waits send.
+  if (was_empty && service_sends() && d.tx_count >= kSenderBurstAt) transmit_locked();
   return n;
 }
 
@@ -432,7 +460,7 @@ void wake_service_if_pending() {
     std::lock_guard<std::mutex> g(layer_mutex());
     pending = drv().tx_count > 0;
   }
-  if (pending) wake_service();
+  if (pending) schedule_flush();
 }
 
 // The caller paused output with Ctrl-S: up to one pass of 200 ms for each
@@ -614,16 +642,13 @@ void serial_send_char(uint8_t c) {
     std::lock_guard<std::mutex> g(layer_mutex());
     Driver& d = drv();
     if (d.local_mode || !d.port_open) return;
-    const bool was_empty = d.tx_count == 0;
     if (!queue_byte_locked(c)) {
       ++d.overflow_count;
       return;
     }
     // An empty queue means nothing is ahead of this byte: send it now.
-    if (was_empty && service_sends()) transmit_locked();
-    if (d.tx_count == 0) return;
   }
-  wake_service();
+  schedule_flush();
 }
 
 void serial_send_string(const char* text) {
