@@ -1,13 +1,8 @@
-#include <cctype>
-
+#include "host/ascii_case.h"
 #include "host/fs.h"
 
 namespace host {
 namespace {
-
-bool same(char a, char b) {
-  return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-}
 
 // One part (name or extension): '*' matches any run, '?' one character or
 // nothing at the end of the part (so "FILE????" matches "FILE").
@@ -23,7 +18,7 @@ bool match_part(std::string_view p, std::string_view n) {
     if (n.empty()) return match_part(p.substr(1), n);
     return match_part(p.substr(1), n.substr(1));
   }
-  return !n.empty() && same(p[0], n[0]) && match_part(p.substr(1), n.substr(1));
+  return !n.empty() && ascii_upper(p[0]) == ascii_upper(n[0]) && match_part(p.substr(1), n.substr(1));
 }
 
 }  // namespace

@@ -7,21 +7,14 @@
 #include <cstdlib>
 #include <vector>
 
+#include "host/ascii_case.h"
+
 namespace host {
 namespace {
 
 bool exists(const std::string& p) {
   struct stat st;
   return ::lstat(p.c_str(), &st) == 0;
-}
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
 }
 
 bool is_ascii_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -65,7 +58,7 @@ std::string unique_match(const std::string& dir, std::string_view name) {
   std::string found;
   int count = 0;
   while (dirent* e = ::readdir(d)) {
-    if (same_ignoring_case(e->d_name, name)) {
+    if (equal_ignoring_case(e->d_name, name)) {
       found = e->d_name;
       ++count;
     }

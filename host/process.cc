@@ -10,9 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstring>
 
+#include "host/ascii_case.h"
 #include "host/break_signal.h"
 #include "host/console.h"
 #include "host/fs.h"
@@ -26,21 +26,13 @@ bool executable_file(const std::string& p) {
   return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
 }
 
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
-
 // name in dir: exactly as written, else the first (sorted) executable
 // whose name matches without regard to case.
 std::string find_in(const std::string& dir, const std::string& name) {
   std::string exact = join_path(dir, name);
   if (executable_file(exact)) return exact;
   for (const DirEntry& e : list_directory(dir.empty() ? "." : dir)) {
-    if (!same_ignoring_case(e.name, name)) continue;
+    if (!equal_ignoring_case(e.name, name)) continue;
     std::string p = join_path(dir, e.name);
     if (executable_file(p)) return p;
   }

@@ -1,10 +1,11 @@
 #include "host/write_fault.h"
 
 #include <atomic>
-#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <mutex>
+
+#include "host/ascii_case.h"
 
 namespace host {
 
@@ -16,13 +17,7 @@ std::mutex g_mutex;
 WriteFault g_fault;  // under g_mutex
 
 bool ends_with_ignoring_case(std::string_view s, std::string_view suffix) {
-  if (suffix.size() > s.size()) return false;
-  s.remove_prefix(s.size() - suffix.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(s[i])) != std::toupper(static_cast<unsigned char>(suffix[i])))
-      return false;
-  }
-  return true;
+  return suffix.size() <= s.size() && equal_ignoring_case(s.substr(s.size() - suffix.size()), suffix);
 }
 
 // Under g_mutex: the first look reads the environment.

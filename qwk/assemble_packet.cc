@@ -10,6 +10,7 @@
 #include "session/text_table.h"
 #include "session/user_settings.h"
 #include "doorio/doorio.h"
+#include "host/ascii_case.h"
 #include "host/clock.h"
 #include "host/file.h"
 #include "host/fs.h"
@@ -24,16 +25,6 @@ namespace qwk {
 namespace {
 
 constexpr size_t kMaxCommandWords = 7;
-
-bool equal_ignoring_case(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b) {
-    char x = *a, y = *b;
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return *a == *b;
-}
 
 // WELCOME or GOODBYE: the .CLR form beside a .BBS file for a caller with
 // colour, when it exists.
@@ -119,7 +110,7 @@ bool assemble_packet() {
 
   const char* news = session::setting(session::kNews);
   if (news[0] != '\0' && session::file_exists(news)) {
-    bool only_new = equal_ignoring_case(session::setting(session::kAddNews), "NEW");
+    bool only_new = host::equal_ignoring_case(session::setting(session::kAddNews), "NEW");
     if (!only_new || news_is_new(news, user.last_packet_date))
       session::copy_file(news, session::work_file("NEWS"), true, shared);
   }

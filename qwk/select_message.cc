@@ -2,19 +2,10 @@
 
 #include <cstring>
 
+#include "host/ascii_case.h"
+
 namespace qwk {
 namespace {
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // A stored text up to its first NUL (a damaged length byte can take in the
 // zero bytes after the name).
@@ -25,7 +16,7 @@ std::string_view stored(std::string_view s) {
 
 // Scan mode 3 takes mail to everyone: an addressee beginning with the word
 // All and a blank ("ALL USERS"), not a name such as ALLEN nor the bare word.
-bool to_all(std::string_view to) { return to.size() >= 4 && equal_ignoring_case(to.substr(0, 4), "All "); }
+bool to_all(std::string_view to) { return to.size() >= 4 && host::equal_ignoring_case(to.substr(0, 4), "All "); }
 
 Choice by_scan_mode(const spitfire::MessageHeaderRecord& h, const SelectionRules& rules, bool to_me, bool from_me,
                     std::string_view to) {
@@ -44,7 +35,7 @@ Choice by_scan_mode(const spitfire::MessageHeaderRecord& h, const SelectionRules
 Selection select_message(const spitfire::MessageHeaderRecord& h, const SelectionRules& rules) {
   const std::string_view to = stored(h.to.text());
   Selection s;
-  s.to_caller = equal_ignoring_case(rules.caller_name, to);
+  s.to_caller = host::equal_ignoring_case(rules.caller_name, to);
   if (h.deleted_flag) {
     s.choice = Choice::kDeleted;
     return s;
@@ -62,7 +53,7 @@ Selection select_message(const spitfire::MessageHeaderRecord& h, const Selection
       return s;
     }
   }
-  const bool from_me = equal_ignoring_case(rules.caller_name, stored(h.from.text()));
+  const bool from_me = host::equal_ignoring_case(rules.caller_name, stored(h.from.text()));
   if (from_me && !rules.include_own) {
     s.choice = Choice::kOwnMessage;
     return s;

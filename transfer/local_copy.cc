@@ -13,6 +13,7 @@
 #include "session/session_state.h"
 #include "session/text_table.h"
 #include "doorio/doorio.h"
+#include "host/ascii_case.h"
 #include "host/fs.h"
 #include "host/path.h"
 #include "transfer/transfer.h"
@@ -25,10 +26,7 @@ constexpr uint16_t kDelKey = 0x5300;
 bool ends_in_separator(const std::string& s) { return !s.empty() && (s.back() == '\\' || s.back() == '/'); }
 
 bool is_pointer_file(const std::string& extension) {
-  if (extension.size() != 4 || extension[0] != '.') return false;
-  return std::toupper(static_cast<unsigned char>(extension[1])) == 'P' &&
-         std::toupper(static_cast<unsigned char>(extension[2])) == 'N' &&
-         std::toupper(static_cast<unsigned char>(extension[3])) == 'T';
+  return host::equal_ignoring_case(extension, ".PNT");
 }
 
 bool shared() { return session::run_state().multi_node; }

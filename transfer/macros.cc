@@ -1,5 +1,4 @@
 // Protocol command lines: the %B% %P% %F% %D% macros and the argument list.
-#include <cctype>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -7,6 +6,7 @@
 #include "session/config.h"
 #include "session/session_state.h"
 #include "doorio/doorio.h"
+#include "host/ascii_case.h"
 #include "transfer/transfer.h"
 
 namespace transfer {
@@ -88,9 +88,7 @@ std::vector<std::string> command_arguments(const std::string& command, const std
 std::string macro_rate() {
   const doorio::DoorSession& s = doorio::session();
   std::string_view speed = session::setting(session::kSpeed);
-  bool dte = speed.size() == 3 && std::toupper(static_cast<unsigned char>(speed[0])) == 'D' &&
-             std::toupper(static_cast<unsigned char>(speed[1])) == 'T' &&
-             std::toupper(static_cast<unsigned char>(speed[2])) == 'E';
+  bool dte = host::equal_ignoring_case(speed, "DTE");
   return dte ? s.dte_text : s.baud_text;
 }
 

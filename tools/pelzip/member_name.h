@@ -14,7 +14,4 @@ bool extract_name(std::string_view stored, std::string* name, std::string* reaso
 // The name a file is stored under: its last path element.
 std::string base_name(std::string_view path);
 
-// Letter case ignored, as DOS names compare.
-bool same_name(std::string_view a, std::string_view b);
-
 }  // namespace pelzip

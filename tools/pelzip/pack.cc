@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "host/ascii_case.h"
 #include "host/file.h"
 #include "host/fs.h"
 #include "host/path.h"
@@ -80,7 +81,7 @@ bool copy_kept_members(const std::string& packet, const std::vector<Input>& inpu
     std::string stored = stored_c ? stored_c : "";
     if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) != nullptr) continue;
     bool replaced = false;
-    for (const Input& i : inputs) replaced = replaced || same_name(i.name, stored);
+    for (const Input& i : inputs) replaced = replaced || host::equal_ignoring_case(i.name, stored);
     if (replaced) continue;
     int64_t size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : -1;
     struct archive_entry* copy = archive_entry_new();
@@ -154,7 +155,7 @@ int pack_archive(const std::string& packet, const std::vector<std::string>& file
     }
     Input in{f, base_name(f), *size, host::file_mtime(f).value_or(0)};
     // A later file of the same name replaces an earlier one.
-    std::erase_if(inputs, [&](const Input& i) { return same_name(i.name, in.name); });
+    std::erase_if(inputs, [&](const Input& i) { return host::equal_ignoring_case(i.name, in.name); });
     inputs.push_back(in);
   }
   if (inputs.empty()) {
