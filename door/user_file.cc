@@ -1,6 +1,5 @@
 #include "door/user_file.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "doorio/doorio.h"
+#include "host/ascii_case.h"
 #include "host/file.h"
 #include "session/config.h"
 #include "session/report.h"
@@ -45,13 +45,6 @@ using session::UserState;
   fatal_error(0);
 }
 
-bool same_name(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b) {
-    if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b))) return false;
-  }
-  return *a == *b;
-}
-
 // Opens USERS.PEL, creating it when missing, and takes the whole-file lock
 // under which records are searched and added, so that two nodes never give
 // two callers one record number.
@@ -84,7 +77,7 @@ int find_record(host::File& f, const char* name, int* complete, UserSettings* fo
       ++*complete;
       UserSettings u;
       decode_user(&buf[static_cast<size_t>(i) * kUserRecordSize], &u);
-      if (same_name(u.caller_name, name)) {
+      if (host::equal_ignoring_case(u.caller_name, name)) {
         *found = u;
         return *complete;
       }
