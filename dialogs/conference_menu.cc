@@ -151,7 +151,7 @@ void conference_dialog(int n, bool forced) {
     word = doorio::door_next_token();
     if (word && !colour) door_newline();
   }
-  char answer = word ? doorio::token()[0] : 0;
+  char answer = word ? doorio::token()[0] : '\0';
   // A conference the sysop requires cannot be switched off or narrowed.
   if (forced && (answer == 'N' || answer == 'O')) answer = 0;
   session::UserSettings& u = session::user_settings();
@@ -288,7 +288,7 @@ ConferenceMenuResult conference_menu() {
         door_newline();
       }
     }
-    char command = word ? doorio::token()[0] : 0;
+    char command = word ? doorio::token()[0] : '\0';
     bool page_key = false;
     // Only a line read here can have ended on PgUp or PgDn.
     if (!typed_ahead && (s.ext_key == kPageUpKey || s.ext_key == kPageDownKey)) {

@@ -136,7 +136,7 @@ void command_loop() {
     show_prompt();
     doorio::door_get_line();
     doorio::door_newline();
-    char command = doorio::door_next_token() ? doorio::token()[0] : 0;
+    char command = doorio::door_next_token() ? doorio::token()[0] : '\0';
     loop.last_command = command;
     // A line cut short by a lost carrier or a time limit is no command.
     if (s.ending) break;

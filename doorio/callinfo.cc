@@ -24,7 +24,7 @@ void read_callinfo(const DropLines& lines, DoorSession& s) {
     copy_field(s.first_name, 14, std::string_view(name).substr(0, blank == std::string::npos ? name.size() : blank));
   }
   {
-    const char code = lines.line(2).empty() ? 0 : lines.line(2)[0];
+    const char code = lines.line(2).empty() ? '\0' : lines.line(2)[0];
     copy_field(s.baud_text, 5, rate_for_code(code));
     local_code = code == '5';
   }

@@ -35,7 +35,7 @@ DropKind drop_kind_for_path(std::string_view path, char* node_digit) {
     if (at == std::string::npos) continue;
     if (n.kind == DropKind::kDorinfo && node_digit) {
       size_t next = at + std::strlen(n.text);
-      *node_digit = next < path.size() ? path[next] : 0;
+      *node_digit = next < path.size() ? path[next] : '\0';
     }
     return n.kind;
   }

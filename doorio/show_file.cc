@@ -81,9 +81,7 @@ int door_show_file(const char* path) {
           ++lines;
           column = 0;
         }
-        if (paging) {
-          if (!send_block(block)) stop = true;
-        } else if (block.size() >= kOutputBlock) {
+        if (paging || block.size() >= kOutputBlock) {
           if (!send_block(block)) stop = true;
         }
         if (!stop && paging && s.page_length != 0 && lines >= s.page_length) {

@@ -45,7 +45,7 @@ class File {
   int64_t read(void* buf, int64_t n);
   // Bytes written, or -1 on error.
   int64_t write(const void* buf, int64_t n);
-  bool write_all(std::string_view bytes) { return write(bytes.data(), bytes.size()) == static_cast<int64_t>(bytes.size()); }
+  bool write_all(std::string_view bytes) { return write(bytes.data(), static_cast<int64_t>(bytes.size())) == static_cast<int64_t>(bytes.size()); }
   // Positioned read and write: the file position is neither used nor moved,
   // so a sequential reader keeps its place (a short count only at the end).
   // On a file opened kAppend, Linux puts write_at data at the end.

@@ -98,7 +98,7 @@ TEST(File, MoveKeepsTheDescriptor) {
   File a;
   ASSERT_TRUE(a.open(d.file("X"), OpenMode::kCreate));
   File b(std::move(a));
-  EXPECT_FALSE(a.is_open());
+  EXPECT_FALSE(a.is_open());  // NOLINT(bugprone-use-after-move): the moved-from file is the point
   EXPECT_TRUE(b.write_all("z"));
   a = std::move(b);
   EXPECT_TRUE(a.is_open());

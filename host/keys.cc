@@ -43,7 +43,7 @@ int pc_alt_key(char32_t ch) {
   };
   if (ch >= 'a' && ch <= 'z') ch -= 'a' - 'A';
   if (ch >= 'A' && ch <= 'Z') return kLetters[ch - 'A'] << 8;
-  if (ch >= '1' && ch <= '9') return (0x78 + (ch - '1')) << 8;
+  if (ch >= '1' && ch <= '9') return static_cast<int>(0x78 + (ch - '1')) << 8;
   if (ch == '0') return 0x8100;
   if (ch == '-') return 0x8200;
   if (ch == '=') return 0x8300;

@@ -222,6 +222,7 @@ int run_child(const std::vector<std::string>& argv, const ChildStreams& streams,
   if (!streams.working_dir.empty()) dir = resolve_or_missing(streams.working_dir);
   std::vector<std::string> args = argv;
   std::vector<char*> cargv;
+  cargv.reserve(args.size() + 1);
   for (auto& a : args) cargv.push_back(a.data());
   cargv.push_back(nullptr);
 

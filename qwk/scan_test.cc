@@ -531,7 +531,7 @@ TEST(Scan, RandomlyDamagedBasesNeverBreakThePacket) {
     Board b;
     std::vector<Msg> msgs;
     for (int i = 1; i <= 6; ++i) {
-      Msg m = msg(i, "Poster", i % 2 ? "John Doe" : "All", std::string(50 + 90 * i, 'a' + i) + "\x01 end");
+      Msg m = msg(i, "Poster", i % 2 ? "John Doe" : "All", std::string(50 + 90 * i, static_cast<char>('a' + i)) + "\x01 end");
       m.thread = i > 3;
       m.thread_number = i > 3 ? 1 : 0;
       msgs.push_back(m);
@@ -540,7 +540,7 @@ TEST(Scan, RandomlyDamagedBasesNeverBreakThePacket) {
     for (const char* ext : {".PTR", ".IDX", ".DAT"}) {
       std::string bytes = read_all(b.base(1, ext));
       if (bytes.empty()) continue;
-      for (int hits = next() % 12; hits > 0; --hits) bytes[next() % bytes.size()] = static_cast<char>(next());
+      for (int hits = static_cast<int>(next() % 12); hits > 0; --hits) bytes[next() % bytes.size()] = static_cast<char>(next());
       if (next() % 4 == 0) bytes.resize(next() % bytes.size());
       testing::write_all(b.base(1, ext), bytes);
     }

@@ -66,6 +66,7 @@ TEST(ConcurrentPosting, EveryReplyLandsOnceWithItsOwnNumber) {
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   std::vector<int> codes(kPosters, -1);
   std::vector<std::thread> nodes;
+  nodes.reserve(kPosters);
   for (int p = 0; p < kPosters; ++p) {
     nodes.emplace_back([&, p] {
       int err = 0;

@@ -24,17 +24,18 @@ using host::testing::le16;
 
 // A ZIP of stored (uncompressed) members, names as given.
 std::string zip_of(const std::vector<std::pair<std::string, std::string>>& members) {
+  auto size = [](const auto& s) { return static_cast<int>(s.size()); };
   std::string local, central;
   for (const auto& [name, data] : members) {
     const uint32_t crc = ~crc32_extend(0xFFFFFFFFu, data.data(), data.size());
     std::string common = le16(10) + le16(0) + le16(0) + le16(0) + le16(0x5A21) + testing::le32(crc) +
-                         testing::le32(data.size()) + testing::le32(data.size()) + le16(name.size()) + le16(0);
+                         testing::le32(size(data)) + testing::le32(size(data)) + le16(size(name)) + le16(0);
     central += std::string("PK\x01\x02", 4) + le16(20) + common + le16(0) + le16(0) + le16(0) +
-               testing::le32(0) + testing::le32(local.size()) + name;
+               testing::le32(0) + testing::le32(size(local)) + name;
     local += std::string("PK\x03\x04", 4) + common + name + data;
   }
-  return local + central + std::string("PK\x05\x06", 4) + le16(0) + le16(0) + le16(members.size()) +
-         le16(members.size()) + testing::le32(central.size()) + testing::le32(local.size()) + le16(0);
+  return local + central + std::string("PK\x05\x06", 4) + le16(0) + le16(0) + le16(size(members)) +
+         le16(size(members)) + testing::le32(size(central)) + testing::le32(size(local)) + le16(0);
 }
 
 class PelzipIntakeTest : public ::testing::Test {

@@ -88,7 +88,8 @@ int run_program(const std::vector<std::string>& argv, ProgramKind kind) {
   local_console(out);
 
   // Closing the door for the child shows the caller nothing.
-  std::string normal_exit = doorio::door_normal_exit_message();
+  // A copy: the message is cleared next, and put back afterwards.
+  std::string normal_exit = doorio::door_normal_exit_message();  // NOLINT(performance-unnecessary-copy-initialization)
   doorio::door_set_normal_exit_message("");
   time_t start = host::clock().now();
   const bool was_open = doorio::door_is_open();

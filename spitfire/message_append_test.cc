@@ -422,6 +422,7 @@ TEST_F(AppendTest, MultiNodeAppendsFromManyNodesGetDistinctNumbers) {
   board.write_base(1, "", "", "", "");
   constexpr int kNodes = 4, kEach = 25;
   std::vector<std::thread> nodes;
+  nodes.reserve(kNodes);
   std::vector<std::vector<int32_t>> numbers(kNodes);
   for (int node = 0; node < kNodes; ++node) {
     nodes.emplace_back([&, node] {

@@ -18,7 +18,7 @@ std::string last_element(const std::string& path) {
 std::string shared_list_path(const std::string& path) {
   const session::RunState& rs = session::run_state();
   if (!rs.multi_node || rs.work_dir.empty()) return path;
-  const std::string copy = session::work_file(last_element(path));
+  std::string copy = session::work_file(last_element(path));
   if (copy == path) return path;
   if (session::copy_file(path, copy, true, true) != 0) return path;
   return copy;

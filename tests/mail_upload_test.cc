@@ -335,7 +335,7 @@ TEST_F(MailUploadTest, LargeReplyPacketArrivesWhole) {
   EXPECT_EQ(base.problems, "");
   ASSERT_EQ(base.messages.size(), 1003u);
   for (int i = 1; i <= 1000; ++i) {
-    const StoredMessage& m = base.messages[static_cast<size_t>(i + 2)];
+    const StoredMessage& m = base.messages[static_cast<size_t>(i) + 2];
     EXPECT_EQ(m.number, i + 3);
     EXPECT_EQ(m.subject, "Bulk " + std::to_string(i));
     EXPECT_EQ(m.text, stored_reply_text(replies[static_cast<size_t>(i - 1)].text)) << i;

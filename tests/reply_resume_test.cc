@@ -138,6 +138,7 @@ TEST_F(ReplyResumeTest, KilledWhilePostingEveryReplyLandsOnceButTheOneInFlight) 
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 rng(seed);
   std::vector<int> targets;
+  targets.reserve(kKills);
   std::uniform_int_distribution<int> pick(1, kReplies - 1);
   for (int k = 0; k < kKills; ++k) targets.push_back(pick(rng));
   std::sort(targets.begin(), targets.end());

@@ -97,8 +97,8 @@ std::string caller_record(const std::string& name, const std::vector<std::pair<i
   std::string r = user_record(name);
   for (const auto& [conference, mode] : scan_modes) {
     const int k = conference - 1;
-    r[static_cast<size_t>(40 + k / 4)] =
-        static_cast<char>(static_cast<uint8_t>(r[static_cast<size_t>(40 + k / 4)]) | (mode << (2 * (k % 4))));
+    r[40 + static_cast<size_t>(k / 4)] =
+        static_cast<char>(static_cast<uint8_t>(r[40 + static_cast<size_t>(k / 4)]) | (mode << (2 * (k % 4))));
   }
   r[104] = protocol;
   put16(r, 113, 0);  // no packet limit
