@@ -19,6 +19,7 @@
 
 #include "host/fs.h"
 #include "host/keys.h"
+#include "host/unique_fd.h"
 
 namespace host {
 namespace {
@@ -98,6 +99,16 @@ void keep_quit_key(int fd) {
 // is the line's device.
 bool is_controlling_terminal(int fd) { return fd >= 0 && ::isatty(fd) && ::tcgetsid(fd) >= 0; }
 
+// The terminal device at path as a stream the door owns; nullptr when it
+// cannot be opened or is no terminal.
+FILE* open_terminal(const char* path) {
+  UniqueFd fd(::open(path, O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!fd || !::isatty(fd.get())) return nullptr;
+  FILE* f = ::fdopen(fd.get(), "r+");
+  if (f != nullptr) fd.release();  // the stream closes it now
+  return f;
+}
+
 bool start(Console& c, FILE* out, FILE* in, bool own) {
   use_utf8();
   const char* term = std::getenv("TERM");
@@ -151,29 +162,13 @@ bool console_open(int line_in, int line_out) {
   std::string console = env("PELORIN_CONSOLE");
   if (console == "none") return false;
   if (!console.empty()) {
-    int fd = ::open(console.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
-    if (!::isatty(fd)) {
-      ::close(fd);
-      return false;
-    }
-    FILE* f = ::fdopen(fd, "r+");
-    if (f == nullptr) {
-      ::close(fd);
-      return false;
-    }
-    return start(c, f, f, true);
+    FILE* f = open_terminal(console.c_str());
+    return f != nullptr && start(c, f, f, true);
   }
   // The door's own terminal, unless the caller's line is on it.
   if (is_controlling_terminal(line_in) || is_controlling_terminal(line_out)) return false;
-  int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
-  FILE* f = ::fdopen(fd, "r+");
-  if (f == nullptr) {
-    ::close(fd);
-    return false;
-  }
-  return start(c, f, f, true);
+  FILE* f = open_terminal("/dev/tty");
+  return f != nullptr && start(c, f, f, true);
 }
 
 void console_close() {

@@ -17,6 +17,7 @@
 #include "host/console.h"
 #include "host/fs.h"
 #include "host/path.h"
+#include "host/unique_fd.h"
 
 namespace host {
 namespace {
@@ -139,27 +140,23 @@ namespace {
 // succeed). False with errno set when waiting failed.
 bool wait_child(pid_t pid, bool ends_with_call, int* status) {
   if (ends_with_call) {
-    int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    const UniqueFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
     bool told = false;
     for (;;) {
       pid_t r = ::waitpid(pid, status, WNOHANG);
       if (r == pid) break;
-      if (r < 0 && errno != EINTR) {
-        if (pidfd >= 0) ::close(pidfd);
-        return false;
-      }
+      if (r < 0 && errno != EINTR) return false;
       if (!told && stop_signalled()) {
         ::kill(pid, SIGTERM);
         told = true;
       }
-      if (pidfd >= 0) {
-        struct pollfd p = {pidfd, POLLIN, 0};
+      if (pidfd) {
+        struct pollfd p = {pidfd.get(), POLLIN, 0};
         ::poll(&p, 1, 100);
       } else {
         ::usleep(20000);
       }
     }
-    if (pidfd >= 0) ::close(pidfd);
     return true;
   }
   while (::waitpid(pid, status, 0) < 0) {
@@ -168,10 +165,28 @@ bool wait_child(pid_t pid, bool ends_with_call, int* status) {
   return true;
 }
 
+// A pipe's two ends (read, write); false with errno set.
+bool open_pipe(UniqueFd ends[2]) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+  ends[0].reset(fds[0]);
+  ends[1].reset(fds[1]);
+  return true;
+}
+
+// Two connected stream sockets; false with errno set.
+bool open_socket_pair(UniqueFd ends[2]) {
+  int fds[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return false;
+  ends[0].reset(fds[0]);
+  ends[1].reset(fds[1]);
+  return true;
+}
+
 // Relays for the program until it has ended (status set), then hands the
 // relay what the program wrote last and what it left unread. A caller who
 // goes away shuts the pair, so the program sees its line end.
-bool relay_until_exit(pid_t pid, const int pair[2], ChildRelay& relay, bool ends_with_call, int* status,
+bool relay_until_exit(pid_t pid, const UniqueFd pair[2], ChildRelay& relay, bool ends_with_call, int* status,
                       int* err) {
   constexpr int kPumpMs = 20;
   bool caller_gone = false;
@@ -187,19 +202,19 @@ bool relay_until_exit(pid_t pid, const int pair[2], ChildRelay& relay, bool ends
       ::kill(pid, SIGTERM);
       told = true;
     }
-    if (!caller_gone && !relay.pump(pair[0], kPumpMs)) {
+    if (!caller_gone && !relay.pump(pair[0].get(), kPumpMs)) {
       caller_gone = true;
-      ::shutdown(pair[0], SHUT_RDWR);
+      ::shutdown(pair[0].get(), SHUT_RDWR);
     }
   }
   std::string unread;
   for (;;) {
     char buf[4096];
-    ssize_t n = ::recv(pair[1], buf, sizeof buf, MSG_DONTWAIT);
+    ssize_t n = ::recv(pair[1].get(), buf, sizeof buf, MSG_DONTWAIT);
     if (n <= 0) break;
     unread.append(buf, static_cast<size_t>(n));
   }
-  relay.finish(pair[0], unread);
+  relay.finish(pair[0].get(), unread);
   return true;
 }
 
@@ -229,70 +244,58 @@ int run_child(const std::vector<std::string>& argv, const ChildStreams& streams,
   // A relayed program gets one end of a socket pair as its input and
   // output; the door keeps both ends (its own copy of the program's end
   // gives back, afterwards, what the program left unread).
-  int pair[2] = {-1, -1};
-  if (streams.relay != nullptr && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+  UniqueFd pair[2];
+  if (streams.relay != nullptr && !open_socket_pair(pair)) {
     *err = errno;
     return -1;
   }
-  auto close_pair = [&] {
-    for (int& fd : pair) {
-      if (fd >= 0) ::close(fd);
-      fd = -1;
-    }
-  };
-  int null_fd = -1;
-  int in = streams.relay != nullptr ? pair[1] : streams.input_fd;
+  UniqueFd null_fd;
+  int in = streams.relay != nullptr ? pair[1].get() : streams.input_fd;
   if (in < 0) {
-    null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (null_fd < 0) {
+    null_fd.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    if (!null_fd) {
       *err = errno;
       return -1;
     }
-    in = null_fd;
+    in = null_fd.get();
   }
   // Output that is not the line goes to the sysop terminal, else to the
   // door's standard error; error output never goes to the caller's line.
   int sysop = console_output_fd() >= 0 ? console_output_fd() : 2;
-  int out = streams.relay != nullptr ? pair[1] : streams.output_fd >= 0 ? streams.output_fd : sysop;
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) {
+  int out = streams.relay != nullptr ? pair[1].get() : streams.output_fd >= 0 ? streams.output_fd : sysop;
+  UniqueFd report[2];
+  if (!open_pipe(report)) {
     *err = errno;
-    if (null_fd >= 0) ::close(null_fd);
-    close_pair();
     return -1;
   }
   pid_t pid = ::fork();
   if (pid == 0) {
-    ::close(report[0]);
-    child_exec(path.c_str(), cargv.data(), in, out, sysop, dir.empty() ? nullptr : dir.c_str(), report[1]);
+    report[0].reset();
+    child_exec(path.c_str(), cargv.data(), in, out, sysop, dir.empty() ? nullptr : dir.c_str(), report[1].get());
   }
   int fork_err = errno;
-  ::close(report[1]);
-  if (null_fd >= 0) ::close(null_fd);
+  report[1].reset();
+  null_fd.reset();
   if (pid < 0) {
-    ::close(report[0]);
-    close_pair();
     *err = fork_err;
     return -1;
   }
   int child_err = 0;
   ssize_t got;
   do {
-    got = ::read(report[0], &child_err, sizeof child_err);
+    got = ::read(report[0].get(), &child_err, sizeof child_err);
   } while (got < 0 && errno == EINTR);
-  ::close(report[0]);
+  report[0].reset();
   int status = 0;
   bool waited = false;
   if (streams.relay != nullptr) {
     // Only a program that started has anything to relay.
     if (got != static_cast<ssize_t>(sizeof child_err)) {
       waited = relay_until_exit(pid, pair, *streams.relay, streams.ends_with_call, &status, err);
-      if (!waited) {
-        close_pair();
-        return -1;
-      }
+      if (!waited) return -1;
     }
-    close_pair();
+    pair[0].reset();
+    pair[1].reset();
   }
   if (!waited && !wait_child(pid, streams.ends_with_call, &status)) {
     *err = errno;
