@@ -16,7 +16,7 @@
 #include "session/config.h"
 #include "session/report.h"
 #include "session/session_state.h"
-#include "session/text_table.h"
+#include "door/text_table_test_fixture.h"
 #include "session/user_settings.h"
 #include "doorio/doorio.h"
 #include "host/clock.h"
@@ -47,10 +47,7 @@ class DialogTest : public ::testing::Test {
     std::filesystem::create_directories(home_.file("work"));
     std::filesystem::create_directories(home_.file("main"));
     std::filesystem::create_directories(home_.file("msgs"));
-    std::string table;
-    for (int i = 0; i < session::kTextCount; ++i) table += "TEXT" + std::to_string(i) + "\r\n";
-    home_.write("PELTEXT.DAT", table);
-    ASSERT_TRUE(session::load_text_table_from(home_.file("PELTEXT.DAT").c_str()));
+    ASSERT_TRUE(session::testing::load_numbered_text_table(home_.path()));
     configure("");
     session::run_state() = session::RunState{};
     session::run_state().home_dir = home_.path();

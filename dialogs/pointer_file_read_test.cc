@@ -6,7 +6,7 @@
 #include "dialogs/pointer_file.h"
 #include "session/config.h"
 #include "session/session_state.h"
-#include "session/text_table.h"
+#include "door/text_table_test_fixture.h"
 #include "session/report.h"
 #include "doorio/doorio.h"
 #include "host/testing/le_bytes.h"
@@ -31,10 +31,7 @@ class PointerFileReadTest : public ::testing::Test {
     std::filesystem::create_directories(dir.path() + "work");
     session::run_state() = session::RunState();
     session::run_state().work_dir = dir.path() + "work/";
-    std::string texts;
-    for (int i = 0; i < session::kTextCount; ++i) texts += "TEXT" + std::to_string(i) + "\r\n";
-    dir.write("PELTEXT.DAT", texts);
-    session::load_text_table_from(dir.file("PELTEXT.DAT").c_str());
+    ASSERT_TRUE(session::testing::load_numbered_text_table(dir.path()));
     session::set_caller_log_path(dir.file("CALLERS.TMP"));
     doorio::session() = doorio::DoorSession();
     doorio::session().record_number = 1;

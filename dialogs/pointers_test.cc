@@ -10,7 +10,7 @@
 #include "dialogs/pointer_file.h"
 #include "session/config.h"
 #include "session/session_state.h"
-#include "session/text_table.h"
+#include "door/text_table_test_fixture.h"
 #include "session/user_settings.h"
 #include "doorio/doorio.h"
 #include "host/testing/le_bytes.h"
@@ -36,10 +36,7 @@ class Pointers : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directories(dir.file("work"));
-    std::string text;
-    for (int i = 0; i < session::kTextCount; ++i) text += "TEXT" + std::to_string(i) + "\r\n";
-    write_all(dir.file("PELTEXT.DAT"), text);
-    session::load_text_table_from(dir.file("PELTEXT.DAT").c_str());
+    ASSERT_TRUE(session::testing::load_numbered_text_table(dir.path()));
     session::config() = session::DoorConfig{};
     session::config_defaults(session::config());
     session::config().loaded = true;

@@ -15,7 +15,7 @@
 #include "session/config.h"
 #include "session/report.h"
 #include "session/session_state.h"
-#include "session/text_table.h"
+#include "door/text_table_test_fixture.h"
 #include "session/user_settings.h"
 #include "doorio/doorio.h"
 #include "host/testing/le_bytes.h"
@@ -113,10 +113,7 @@ class Board {
   Board() {
     std::filesystem::create_directories(base_dir());
     std::filesystem::create_directories(work_dir());
-    std::string text;
-    for (int i = 0; i < session::kTextCount; ++i) text += "TEXT" + std::to_string(i) + "\r\n";
-    write_all(home.file("PELTEXT.DAT"), text);
-    session::load_text_table_from(home.file("PELTEXT.DAT").c_str());
+    EXPECT_TRUE(session::testing::load_numbered_text_table(home.path()));
 
     session::DoorConfig& c = session::config();
     c = session::DoorConfig{};

@@ -2,6 +2,8 @@
 // bases, the door state pointing at it, and reply packets built byte by
 // byte (independently of the decoding code).
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -11,7 +13,7 @@
 #include "session/config.h"
 #include "session/report.h"
 #include "session/session_state.h"
-#include "session/text_table.h"
+#include "door/text_table_test_fixture.h"
 #include "session/user_settings.h"
 #include "doorio/doorio.h"
 #include "doorio/local_screen.h"
@@ -121,10 +123,7 @@ class ReplyBoard {
     session::run_state() = session::RunState();
     session::run_state().home_dir = dir;
     session::run_state().work_dir = dir + "work/";
-    std::string texts;
-    for (int i = 0; i < session::kTextCount; ++i) texts += "TEXT" + std::to_string(i) + "\r\n";
-    host::write_file(dir + "PELTEXT.DAT", texts);
-    session::load_text_table_from((dir + "PELTEXT.DAT").c_str());
+    EXPECT_TRUE(session::testing::load_numbered_text_table(dir));
     session::set_caller_log_path(dir + "CALLERS.TMP");
 
     doorio::DoorSession& s = doorio::session();

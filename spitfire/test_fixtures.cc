@@ -8,7 +8,7 @@
 #include "session/config.h"
 #include "session/report.h"
 #include "session/session_state.h"
-#include "session/text_table.h"
+#include "door/text_table_test_fixture.h"
 #include "doorio/doorio.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/message_base.h"
@@ -16,10 +16,7 @@
 namespace spitfire::testing {
 
 BoardDir::BoardDir() {
-  std::string table;
-  for (int i = 0; i < session::kTextCount; ++i) table += "TEXT" + std::to_string(i) + "\r\n";
-  write("PELTEXT.DAT", table);
-  session::load_text_table_from(file("PELTEXT.DAT").c_str());
+  EXPECT_TRUE(session::testing::load_numbered_text_table(path()));
   session::config() = session::DoorConfig{};
   session::set_caller_log_path(file("CALLERS.TMP"));
   session::run_state() = session::RunState{};
