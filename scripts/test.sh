@@ -4,9 +4,11 @@
 # UndefinedBehaviorSanitizer) and runs the whole test suite in both; then
 # builds it with ThreadSanitizer and runs the tests where threads meet: the
 # line driver's (its service thread) and the end-to-end ones (the door as a
-# caller meets it). The progress of the build and of the tests goes to
-# build-ci-<variant>/test.log; what it did comes last, per build, and the
-# very last line is the total "N passed, N failed".
+# caller meets it); last, clang-tidy over the sources (scripts/tidy.sh,
+# output in build-ci-release/tidy.log). The progress of the build and of the
+# tests goes to build-ci-<variant>/test.log; what it did comes last, per
+# build, and the very last line is the total "N passed, N failed" (findings
+# of clang-tidy count as one failure).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -114,6 +116,16 @@ for variant in release asan tsan; do
   total_passed=$((total_passed + passed))
   total_failed=$((total_failed + failed))
 done
+tidy_log=build-ci-release/tidy.log
+echo "== tidy: clang-tidy over the sources (output in $tidy_log)"
+if JOBS=$jobs ./scripts/tidy.sh build-ci-release >"$tidy_log" 2>&1; then
+  summary+=("tidy: $(tail -n 1 "$tidy_log" | sed 's/^tidy: //')")
+else
+  tail -n 60 "$tidy_log"
+  summary+=("tidy: $(tail -n 1 "$tidy_log" | sed 's/^tidy: //'), see $tidy_log")
+  total_failed=$((total_failed + 1))
+  status=1
+fi
 echo
 echo "== Summary"
 for entry in "${summary[@]}"; do echo "  $entry"; done
