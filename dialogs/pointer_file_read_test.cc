@@ -6,7 +6,7 @@
 #include "dialogs/pointer_file.h"
 #include "session/config.h"
 #include "session/session_state.h"
-#include "door/text_table_test_fixture.h"
+#include "session/text_table_test_fixture.h"
 #include "session/report.h"
 #include "doorio/doorio.h"
 #include "host/testing/le_bytes.h"

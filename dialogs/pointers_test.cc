@@ -10,7 +10,7 @@
 #include "dialogs/pointer_file.h"
 #include "session/config.h"
 #include "session/session_state.h"
-#include "door/text_table_test_fixture.h"
+#include "session/text_table_test_fixture.h"
 #include "session/user_settings.h"
 #include "doorio/doorio.h"
 #include "host/testing/le_bytes.h"

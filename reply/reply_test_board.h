@@ -13,7 +13,7 @@
 #include "session/config.h"
 #include "session/report.h"
 #include "session/session_state.h"
-#include "door/text_table_test_fixture.h"
+#include "session/text_table_test_fixture.h"
 #include "session/user_settings.h"
 #include "doorio/doorio.h"
 #include "doorio/local_screen.h"

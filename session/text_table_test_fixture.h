@@ -3,10 +3,10 @@
 #pragma once
 #include <string>
 
-#include "door/text_table.h"
+#include "session/text_table.h"
 #include "host/file.h"
 
-namespace door::testing {
+namespace session::testing {
 
 // Writes the numbered table as dir + "PELTEXT.DAT" (dir ends in "/") and
 // loads it; false when either fails.
@@ -17,4 +17,4 @@ namespace door::testing {
   return host::write_file(path, table) && load_text_table_from(path.c_str());
 }
 
-}  // namespace door::testing
+}  // namespace session::testing
