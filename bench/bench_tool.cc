@@ -282,6 +282,7 @@ Child start(const std::vector<std::string>& argv, const std::string& out_path, b
       dup2(out, 1);
     }
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const std::string& s : argv) args.push_back(const_cast<char*>(s.c_str()));
     args.push_back(nullptr);
     execvp(args[0], args.data());

@@ -8,7 +8,7 @@ namespace reply {
 namespace {
 
 // A text in its gathered form: every "|" is a line end (01 and a blank).
-std::string gathered(std::string s) {
+std::string gathered(const std::string& s) {
   std::string out;
   for (char c : s) {
     if (c == '|') {

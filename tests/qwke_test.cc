@@ -117,7 +117,7 @@ class QwkeTest : public ::testing::Test {
   std::string download(bool qwke, const std::string& name) {
     reset_caller(qwke);
     run_event(home_);
-    const std::string dir = home_.root() + name + "/";
+    std::string dir = home_.root() + name + "/";
     EXPECT_TRUE(unzip_to(local_dir(home_) + "MAILBBS.QWK", dir));
     return dir;
   }
