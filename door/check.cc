@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "door/command_line.h"
+#include "door/fatal_exit.h"
 #include "session/config.h"
 #include "session/report.h"
 #include "session/run_program.h"
@@ -99,7 +100,7 @@ void check_config(const CheckRequest& request, Findings* out) {
   out->push_back(f);
   if (f.verdict == Verdict::kOk) {
     // Readable a moment ago: a file gone since ends the check as it would the run.
-    if (!session::read_config(request.config_path)) session::fatal_error(0);
+    if (!session::read_config(request.config_path)) fatal_error(0);
   } else {
     session::config_defaults(session::config());
     session::config().loaded = true;

@@ -5,6 +5,7 @@
 
 #include "dialogs/conference_menu.h"
 #include "dialogs/user_config_menu.h"
+#include "door/fatal_exit.h"
 #include "session/config.h"
 #include "session/report.h"
 #include "session/session_state.h"
@@ -101,7 +102,7 @@ void run_command(char command) {
       dialogs::user_config_menu();
       break;
     case 'S':
-      if (dialogs::conference_menu() == dialogs::ConferenceMenuResult::kUserFileFailed) session::fatal_error(0);
+      if (dialogs::conference_menu() == dialogs::ConferenceMenuResult::kUserFileFailed) fatal_error(0);
       break;
     default:
       break;

@@ -4,6 +4,7 @@
 #include "dialogs/pointer_file.h"
 #include "dialogs/pointers.h"
 #include "door/command_loop.h"
+#include "door/fatal_exit.h"
 #include "session/config.h"
 #include "session/report.h"
 #include "session/session_state.h"
@@ -91,7 +92,7 @@ qwk::ScanSettings packet_scan_settings() {
 // failed operation, when known, is the one the fatal-error line shows.
 [[noreturn]] void end_run(int exit_code, int error) {
   if (error != 0) session::set_last_error(error);
-  session::fatal_error(exit_code);
+  fatal_error(exit_code);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "door/auto_pilot.h"
 #include "door/command_line.h"
 #include "door/command_loop.h"
+#include "door/fatal_exit.h"
 #include "session/config.h"
 #include "session/report.h"
 #include "session/session_state.h"
@@ -152,17 +153,17 @@ void run_session(const CommandLine& command_line) {
   auto& run = session::run_state();
   auto& s = session();
 
-  if (!session::read_config(command_line.config_path)) session::fatal_error(0);
+  if (!session::read_config(command_line.config_path)) fatal_error(0);
   log_opened();
 
   if (!set_up_work_dir()) {
     if (session::setting(session::kWorkDir)[0]) session::set_failed_path(session::setting(session::kWorkDir));
     session::report_text(37);
-    session::fatal_error(0);
+    fatal_error(0);
   }
 
   const spitfire::LoadOutcome loaded = spitfire::load_spitfire_files();
-  if (loaded.result == spitfire::LoadResult::kFailed) session::fatal_error(0);
+  if (loaded.result == spitfire::LoadResult::kFailed) fatal_error(0);
   if (loaded.result == spitfire::LoadResult::kRefused) {
     show_refusal(loaded);
     session::report_text(39);
@@ -237,7 +238,7 @@ int run_door(int count, const char* const* args) {
   set_home_dir();
   show_banner();
   session::set_caller_log_path(std::string(s.gen_dir) + "CALLERS.TMP");
-  if (!session::load_text_table()) session::fatal_error(0);
+  if (!session::load_text_table()) fatal_error(0);
 
   door_set_color(9);
   door_print(kInitializing);

@@ -3,6 +3,7 @@
 
 #include "dialogs/pointer_file.h"
 #include "door/command_loop.h"
+#include "door/fatal_exit.h"
 #include "session/config.h"
 #include "session/report.h"
 #include "session/session_state.h"
@@ -29,7 +30,7 @@ bool protocol_available() {
 
 uint16_t post_replies_or_end() {
   const reply::PostResult r = reply::post_replies();
-  if (r.out_of_memory) session::fatal_error(1);
+  if (r.out_of_memory) fatal_error(1);
   return r.count;
 }
 

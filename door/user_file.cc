@@ -9,6 +9,7 @@
 #include "doorio/doorio.h"
 #include "host/ascii_case.h"
 #include "host/file.h"
+#include "door/fatal_exit.h"
 #include "session/config.h"
 #include "session/report.h"
 #include "session/session_state.h"
@@ -20,7 +21,6 @@
 namespace door {
 namespace {
 
-using session::fatal_error;
 using session::file_exists;
 using session::home_file;
 using session::kDefault;

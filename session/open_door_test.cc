@@ -31,7 +31,6 @@ class OpenDoorTest : public doorio::testing::DoorTest {
   void TearDown() override {
     if (doorio::door_is_open()) doorio::door_close();
     set_spawn_function(nullptr);
-    set_exit_function(nullptr);
     set_last_error(0);
     set_caller_log_path("");
     run_state() = RunState{};
@@ -50,26 +49,6 @@ TEST_F(OpenDoorTest, ReportErrorShowsLightRedAndLogs) {
   EXPECT_NE(out.find("\033["), std::string::npos) << out;
   EXPECT_EQ(out.substr(out.size() - 20), "No Messages Found.\r\n");
   EXPECT_EQ(dir_.read("CALLERS.TMP"), "    No Messages Found.\r\n");
-}
-
-struct FatalExit {
-  int code;
-};
-[[noreturn]] void throw_exit(int code) { throw FatalExit{code}; }
-
-TEST_F(OpenDoorTest, FatalErrorTellsTheCallerAndClosesTheDoor) {
-  set_exit_function(throw_exit);
-  set_last_error(2);
-  int code = -1;
-  try {
-    fatal_error(0);
-  } catch (const FatalExit& e) {
-    code = e.code;
-  }
-  EXPECT_EQ(code, 0);
-  EXPECT_FALSE(doorio::door_is_open());
-  EXPECT_TRUE(run_state().door_closed);
-  EXPECT_NE(line_.output().find("Fatal Error [2] - Pelorin Shut Down...\r\n"), std::string::npos) << line_.output();
 }
 
 // What the spawn function saw.

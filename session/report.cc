@@ -1,9 +1,6 @@
 #include "session/report.h"
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "session/config.h"
@@ -19,35 +16,15 @@ namespace session {
 namespace {
 
 int g_last_error = 0;
-ExitFunction g_exit = nullptr;
 
-// What fatal_error repeats: the last text reported and the path that failed.
-std::string& last_report() {
+// What a fatal exit repeats: the last text reported and the path that failed.
+std::string& reported_text() {
   static std::string t;
   return t;
 }
-std::string& failed_path() {
+std::string& failed_path_name() {
   static std::string p;
   return p;
-}
-
-// "C:\PELORIN\PELORIN.CNF (/srv/bbs/pelorin/PELORIN.CNF)": the name as the
-// door had it, and the host path when that differs.
-std::string named_path(const std::string& path) {
-  auto resolved = host::resolve_path(path);
-  if (!resolved || resolved->empty()) return path;
-  std::string host_path = *resolved;
-  if (host_path[0] != '/') host_path = run_state().home_dir + host_path;
-  return host_path == path ? path : path + " (" + host_path + ")";
-}
-
-void write_stderr(const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t w = ::write(2, text.data() + done, text.size() - done);
-    if (w <= 0) break;
-    done += static_cast<size_t>(w);
-  }
 }
 
 std::string& log_path() {
@@ -74,7 +51,7 @@ void local_console(const std::string& text) {
 }
 
 void report_error(const char* text) {
-  last_report() = text;
+  reported_text() = text;
   doorio::door_set_color(12);
   doorio::door_print_list(text, "\r\n", static_cast<const char*>(nullptr));
   write_log(text);
@@ -97,42 +74,22 @@ void write_closed_line() {
 }
 
 void set_last_error(int err) { g_last_error = err; }
+int last_error() { return g_last_error; }
 
-void set_failed_path(const std::string& path) { failed_path() = path; }
+void set_failed_path(const std::string& path) { failed_path_name() = path; }
+const std::string& failed_path() { return failed_path_name(); }
 
 void set_caller_log_path(const std::string& path) { log_path() = path; }
 const std::string& caller_log_path() { return log_path(); }
 
-void set_exit_function(ExitFunction f) { g_exit = f; }
+const std::string& last_report() { return reported_text(); }
 
-void fatal_error(int exit_code) {
-  int err = g_last_error != 0 ? g_last_error : host::last_error();
-  char line[128];
-  std::snprintf(line, sizeof line, "Fatal Error [%d] - %sShut Down...%s", err, kProductTag, "\r\n");
-  if (doorio::door_is_open()) {
-    doorio::door_set_color(15);
-    doorio::door_print(line);
-  } else {
-    host::console_print(line);
-  }
-  local_console(host::error_text(err) + "\n");
-  local_console("\n(3 seconds delay)...\n");
-  host::sleep_ms(3000);
-  RunState& rs = run_state();
-  if (doorio::door_is_open() && !rs.door_closed) doorio::door_close();
-  rs.door_closed = true;
-  // The log shows where the run ended, as after any other run.
-  write_closed_line();
-  // Standard error is never the caller's line.
-  if (!doorio::door_stderr_on_line()) {
-    std::string again = last_report().empty() ? "" : last_report() + "\n";
-    again += std::string("Fatal Error [") + std::to_string(err) + "] - " + kProductTag + "Shut Down...\n";
-    if (!failed_path().empty()) again += named_path(failed_path()) + ": ";
-    again += host::error_text(err) + "\n";
-    write_stderr(again);
-  }
-  if (g_exit != nullptr) g_exit(exit_code);
-  std::exit(exit_code);
+std::string named_path(const std::string& path) {
+  auto resolved = host::resolve_path(path);
+  if (!resolved || resolved->empty()) return path;
+  std::string host_path = *resolved;
+  if (host_path[0] != '/') host_path = run_state().home_dir + host_path;
+  return host_path == path ? path : path + " (" + host_path + ")";
 }
 
 bool read_text_line(char* buffer, int size, host::File& file) {

@@ -1,5 +1,5 @@
-// Reporting: errors to the caller and the log, the log itself, the fatal
-// exit, and the line helpers for text files.
+// Reporting: errors to the caller and the log, the log itself, what a fatal
+// exit repeats, and the line helpers for text files.
 #pragma once
 #include <string>
 
@@ -16,24 +16,22 @@ void write_closed_line();
 // "On the local console": the local screen while the door is open, else the
 // sysop terminal or standard error.
 void local_console(const std::string& text);
-// Message, three-second pause, door closed, the closing log line, then the
-// message once more on standard error (the sysop's full-screen display is
-// gone by then) with the path and the system's reason; exit with code.
-// Never returns.
-[[noreturn]] void fatal_error(int exit_code);
-// Sets the system error number fatal_error reports (the last failed operation's).
+// Sets the system error number a fatal exit reports (the last failed operation's).
 void set_last_error(int err);
-// The file or directory that failed, as the door named it; fatal_error
+// The number set_last_error last recorded; 0 when none was.
+int last_error();
+// The file or directory that failed, as the door named it; a fatal exit
 // repeats it, with the host path, on standard error.
 void set_failed_path(const std::string& path);
+const std::string& failed_path();
+// The text report_error last showed; "" before the first.
+const std::string& last_report();
+// "C:\PELORIN\PELORIN.CNF (/srv/bbs/pelorin/PELORIN.CNF)": the name as the
+// door had it, and the host path when that differs.
+std::string named_path(const std::string& path);
 // Where log lines go when LOG is not set: gen_dir + "CALLERS.TMP".
 void set_caller_log_path(const std::string& path);
 const std::string& caller_log_path();
-
-// How fatal_error ends the program (std::exit by default). Tests install a
-// function that does not return to the caller (for example one that throws).
-using ExitFunction = void (*)(int exit_code);
-void set_exit_function(ExitFunction f);  // nullptr restores std::exit
 
 // Reads at most size - 1 characters up to and including a line end, then ends
 // the text at its first CR or LF. The file is read as DOS text: CR LF is one

@@ -10,7 +10,6 @@
 #include "session/report.h"
 #include "session/session_state.h"
 #include "doorio/doorio.h"
-#include "host/clock.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/message_base.h"
 #include "spitfire/spitfire_files.h"
@@ -265,35 +264,27 @@ TEST_F(LoadTest, DosPathsResolveThroughTheDriveMapping) {
   EXPECT_EQ(conferences().entries[0].high_number, 9);
 }
 
-class FatalTest : public LoadTest {
- protected:
-  static void run_and_exit() {
-    host::FakeClock clock;
-    host::set_clock(&clock);
-    // Ended as the run ends it.
-    if (load_spitfire_files().result == LoadResult::kFailed) session::fatal_error(0);
-    std::exit(99);  // not reached when the error is fatal
+// The run ends on these (door/ does); the load reports which and says it failed.
+TEST_F(LoadTest, UnreadableSystemOrUserFileFailsTheLoad) {
+  const struct {
+    const char* what;
+    void (*spoil)(BoardDir&);
+    const char* logged;
+  } cases[] = {
+      {"short SFSYSTEM.DAT", [](BoardDir& b) { b.write("main/SFSYSTEM.DAT", std::string(16, '\0')); },
+       "    TEXT0\r\n"},
+      {"no SFUSERS.DAT", [](BoardDir& b) { std::filesystem::remove(b.file("main/SFUSERS.DAT")); },
+       "    TEXT3\r\n"},
+      {"record past the user file", [](BoardDir&) { doorio::session().record_number = 0xFFFF; },
+       "    TEXT2\r\n"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    board.write("CALLERS.TMP", "");
+    c.spoil(board);
+    EXPECT_EQ(load_spitfire_files().result, LoadResult::kFailed) << c.what;
+    EXPECT_EQ(board.log(), c.logged) << c.what;
   }
-};
-
-TEST_F(FatalTest, UnreadableSystemOrUserFileIsFatal) {
-  // Forked in place, so the child writes the log of this test's board.
-  GTEST_FLAG_SET(death_test_style, "fast");
-  // The fatal exit's closing line, after its three seconds of fake time.
-  const std::string closed = "    ----- Closed DOOR Pelorin at 00:00:03 -----\r\n";
-  board.write("main/SFSYSTEM.DAT", std::string(16, '\0'));  // too short for the level
-  EXPECT_EXIT(run_and_exit(), ::testing::ExitedWithCode(0), "");
-  EXPECT_EQ(board.log(), "    TEXT0\r\n" + closed);
-  SetUp();
-  std::filesystem::remove(board.file("main/SFUSERS.DAT"));
-  board.write("CALLERS.TMP", "");
-  EXPECT_EXIT(run_and_exit(), ::testing::ExitedWithCode(0), "");
-  EXPECT_EQ(board.log(), "    TEXT3\r\n" + closed);
-  SetUp();
-  doorio::session().record_number = 0xFFFF;
-  board.write("CALLERS.TMP", "");
-  EXPECT_EXIT(run_and_exit(), ::testing::ExitedWithCode(0), "");
-  EXPECT_EQ(board.log(), "    TEXT2\r\n" + closed);
 }
 
 TEST_F(LoadTest, SfDoorsLines) {

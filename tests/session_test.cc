@@ -346,6 +346,36 @@ TEST_F(SessionTest, WorkDirectoryThatCannotBeHadIsFatal) {
       << s->stderr_output();
 }
 
+TEST_F(SessionTest, UnreadableBoardFileIsFatal) {
+  const struct {
+    const char* what;
+    std::string file;  // in main_dir
+    const char* entry;
+  } cases[] = {
+      {"short SFSYSTEM.DAT", "SFSYSTEM.DAT", "TEXT0"},
+      {"no SFUSERS.DAT", "SFUSERS.DAT", "TEXT3"},
+  };
+  for (const auto& c : cases) {
+    DoorHome home;
+    install_default_home(home);
+    if (c.file == "SFSYSTEM.DAT") {
+      write_file(home.main_dir() + c.file, std::string(16, '\0'));
+    } else {
+      fs::remove(home.main_dir() + c.file);
+    }
+    auto s = start_door(home, scaled(10));
+    ASSERT_TRUE(s->read_to_eof(kWaitMs)) << c.what;
+    EXPECT_NE(s->output().find(std::string(c.entry) + "\r\n"), std::string::npos) << c.what << s->output();
+    EXPECT_NE(s->output().find("Pelorin Shut Down...\r\n"), std::string::npos) << c.what << s->output();
+    EXPECT_EQ(s->wait_exit(kWaitMs), 0) << c.what;
+    auto lines = log_lines(home.gen_dir() + "CALLERS.TMP");
+    ASSERT_EQ(lines.size(), 3u) << c.what << ": " << read_file(home.gen_dir() + "CALLERS.TMP");
+    EXPECT_TRUE(std::regex_match(lines[0], kOpened)) << c.what << lines[0];
+    EXPECT_EQ(lines[1], std::string("    ") + c.entry) << c.what;
+    EXPECT_TRUE(std::regex_match(lines[2], kClosed)) << c.what << lines[2];
+  }
+}
+
 TEST_F(SessionTest, NamedConfigurationIsFoundWhateverItsCase) {
   home_.write_home("node2.cnf", "BBSID=NODE2\r\nLOG=" + home_.root() + "node2.log\r\n");
   auto s = start_at_prompt(with_args({home_.door_sys_path(), "node2.cnf"}));

@@ -1,0 +1,69 @@
+#include "door/fatal_exit.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "session/report.h"
+#include "session/session_state.h"
+#include "doorio/doorio.h"
+#include "host/clock.h"
+#include "host/console.h"
+#include "host/fs.h"
+
+namespace door {
+namespace {
+
+ExitFunction g_exit = nullptr;
+
+void write_stderr(const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t w = ::write(2, text.data() + done, text.size() - done);
+    if (w <= 0) break;
+    done += static_cast<size_t>(w);
+  }
+}
+
+// What standard error keeps once the sysop's screen is gone: the last
+// report, the fatal line, and the failed path with the system's reason.
+std::string stderr_message(int err) {
+  const std::string& report = session::last_report();
+  std::string text = report.empty() ? "" : report + "\n";
+  text += std::string("Fatal Error [") + std::to_string(err) + "] - " + session::kProductTag + "Shut Down...\n";
+  if (!session::failed_path().empty()) text += session::named_path(session::failed_path()) + ": ";
+  text += host::error_text(err) + "\n";
+  return text;
+}
+
+}  // namespace
+
+void set_exit_function(ExitFunction f) { g_exit = f; }
+
+void fatal_error(int exit_code) {
+  int err = session::last_error() != 0 ? session::last_error() : host::last_error();
+  char line[128];
+  std::snprintf(line, sizeof line, "Fatal Error [%d] - %sShut Down...%s", err, session::kProductTag, "\r\n");
+  if (doorio::door_is_open()) {
+    doorio::door_set_color(15);
+    doorio::door_print(line);
+  } else {
+    host::console_print(line);
+  }
+  session::local_console(host::error_text(err) + "\n");
+  session::local_console("\n(3 seconds delay)...\n");
+  host::sleep_ms(3000);
+  session::RunState& rs = session::run_state();
+  if (doorio::door_is_open() && !rs.door_closed) doorio::door_close();
+  rs.door_closed = true;
+  // The log shows where the run ended, as after any other run.
+  session::write_closed_line();
+  // Standard error is never the caller's line.
+  if (!doorio::door_stderr_on_line()) write_stderr(stderr_message(err));
+  if (g_exit != nullptr) g_exit(exit_code);
+  std::exit(exit_code);
+}
+
+}  // namespace door
