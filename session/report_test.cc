@@ -1,6 +1,7 @@
 #include "session/report.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <string>
 
@@ -46,6 +47,24 @@ TEST_F(ReportTest, UnwritableLogGoesOn) {
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("* Unable to write to "), std::string::npos);
   EXPECT_NE(err.find("lost line"), std::string::npos);
+}
+
+// What a fatal exit shows the sysop for the path that failed.
+TEST_F(ReportTest, NamedPathAddsTheHostPathWhenItDiffers) {
+  ::setenv("PELORIN_DRIVE_C", dir.path().c_str(), 1);
+  run_state().home_dir = "/srv/bbs/pelorin/";
+  const struct {
+    std::string path;
+    std::string named;
+  } cases[] = {
+      {"C:\\PELORIN.CNF", "C:\\PELORIN.CNF (" + dir.file("PELORIN.CNF") + ")"},
+      {"MISSING.CNF", "MISSING.CNF (/srv/bbs/pelorin/MISSING.CNF)"},  // beside the door
+      {dir.file("USERS.PEL"), dir.file("USERS.PEL")},                 // already a host path
+      {"Q:\\PELWORK\\", "Q:\\PELWORK\\"},                             // a drive without a mapping
+  };
+  for (const auto& c : cases) EXPECT_EQ(named_path(c.path), c.named) << c.path;
+  ::unsetenv("PELORIN_DRIVE_C");
+  run_state() = RunState{};
 }
 
 }  // namespace
