@@ -64,6 +64,7 @@ struct ScanState {
   bool limit_hit = false;
   ScanFailure failure = ScanFailure::kNone;
   int error = 0;
+  uint32_t headers_read = 0;  // over all conferences, for spacing the key polls
   uint8_t* text = nullptr;       // 65,536 bytes, the collected text
   uint8_t* converted = nullptr;  // the QWK form of it
   BufferedFile messages;
@@ -298,9 +299,15 @@ void take_message(ScanState& s, ConferenceScan& c, spitfire::MessageHeaderRecord
 // Whether the conference ends after a header: a failed write, the space
 // bar, a limit, or the session ending (stopped short of the end, the
 // conference must not count as done).
+// Polling the keyboard (and with it the clock) costs more than a message, so
+// it is asked after every 16th header only, the first one included: a
+// caller's space bar still stops the scan at once.
+constexpr uint32_t kHeadersPerPoll = 16;
+
 bool stop_after_message(ScanState& s, const ConferenceScan& c) {
   if (s.abort) return true;
-  if (space_pressed()) {
+  const bool poll = s.headers_read++ % kHeadersPerPoll == 0;
+  if (poll && space_pressed()) {
     s.abort = true;
     return true;
   }
