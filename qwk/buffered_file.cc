@@ -61,7 +61,6 @@ bool BufferedFile::close() {
   bool good = file_.is_open() ? flush() : ok_;
   file_.close();
   used_ = 0;
-  buffer_.reset();
   return good && ok_;
 }
 

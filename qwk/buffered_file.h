@@ -29,6 +29,7 @@ class BufferedFile {
   void commit(size_t n) { used_ += n; }
   bool flush();
   // Flushes and closes; false when the flush or an earlier write failed.
+  // The buffer is kept for the next open.
   bool close();
   bool ok() const { return ok_; }
   int error() const { return error_; }

@@ -67,7 +67,13 @@ struct ScanState {
   uint32_t headers_read = 0;  // over all conferences, for spacing the key polls
   uint8_t* text = nullptr;       // 65,536 bytes, the collected text
   uint8_t* converted = nullptr;  // the QWK form of it
-  BufferedFile messages;
+  // MESSAGES.DAT and PERSONAL.NDX stay open from the first conference that
+  // needs them to the end of the scan; the readers and the conference index
+  // keep their buffers from one conference to the next.
+  BufferedFile messages, personal;
+  BufferedFile ndx;
+  spitfire::HeaderReader headers;
+  spitfire::TextReader texts;
   // The index files in WorkDir when the conferences are scanned, in any
   // case. Every other index name is one the scan makes itself and opens as
   // written, without the case-blind lookup.
@@ -77,12 +83,16 @@ struct ScanState {
 
 // One conference on its way through the scan.
 struct ConferenceScan {
-  ConferenceScan(const ScanState& s, spitfire::ConferenceTable& table, int k)
+  ConferenceScan(ScanState& s, spitfire::ConferenceTable& table, int k)
       : n(k + 1),
         entry(table.entries[k]),
         rules{s.settings.caller_name, s.settings.scan_mode[k + 1], s.settings.include_own,
               table.caller_level >= table.sysop_level, table.net_flags[k + 1] != 0},
         ndx_path(s.settings.work_dir + index_file_name(k + 1)),
+        headers(s.headers),
+        texts(s.texts),
+        ndx(s.ndx),
+        personal(s.personal),
         start(entry.last_read),
         last_number(start) {}
 
@@ -91,9 +101,10 @@ struct ConferenceScan {
   const SelectionRules rules;
   const std::string ndx_path;
   spitfire::MessageBaseFiles base;
-  spitfire::HeaderReader headers;
-  spitfire::TextReader texts;
-  BufferedFile ndx, personal;
+  spitfire::HeaderReader& headers;
+  spitfire::TextReader& texts;
+  BufferedFile& ndx;
+  BufferedFile& personal;
   bool messages_open = false;
   bool ndx_made = false;  // nnn.NDX was opened (and so made) by this scan
   int selected = 0, yours = 0;
@@ -246,11 +257,11 @@ bool start_conference_output(ScanState& s, ConferenceScan& c) {
     if (!c.ndx.open(c.ndx_path, host::OpenMode::kCreate, index_lookup(s.index_found[c.n])))
       return fail(s, ScanFailure::kConferenceIndexNotOpened, 16, c.ndx.error());
     c.ndx_made = true;
-    if (!c.personal.open(s.settings.work_dir + kPersonalIndex, host::OpenMode::kAppend,
-                         index_lookup(s.personal_found)))
+    if (!c.personal.is_open() && !c.personal.open(s.settings.work_dir + kPersonalIndex, host::OpenMode::kAppend,
+                                                  index_lookup(s.personal_found)))
       return fail(s, ScanFailure::kPersonalIndexNotOpened, 17, c.personal.error());
   }
-  if (!s.messages.open(s.settings.work_dir + kMessagesDat, host::OpenMode::kAppend))
+  if (!s.messages.is_open() && !s.messages.open(s.settings.work_dir + kMessagesDat, host::OpenMode::kAppend))
     return fail(s, ScanFailure::kMessagesNotReopened, 18, s.messages.error());
   c.messages_open = true;
   c.headers.start(&c.base.ptr, c.base.idx.tell() * (spitfire::kHeaderRecordSize / spitfire::kIndexRecordSize));
@@ -361,12 +372,12 @@ void close_conference(ScanState& s, ConferenceScan& c) {
   c.base.idx.close();
   c.base.ptr.close();
   if (c.ndx.is_open() && !c.ndx.close() && !s.abort) index_write_failed(s, 21);
-  if (c.personal.is_open() && !c.personal.close() && !s.abort) index_write_failed(s, 20);
+  if (c.personal.is_open() && !c.personal.flush() && !s.abort) index_write_failed(s, 20);
   if (c.messages_open) {
     // Writing the buffered tail is the last block write of the conference;
     // a failure there is reported like any short block write (once).
     bool was_ok = s.messages.ok();
-    if (!s.messages.close() && was_ok) report_write_failure(s, s.messages.error());
+    if (!s.messages.flush() && was_ok) report_write_failure(s, s.messages.error());
   }
 }
 
@@ -558,6 +569,9 @@ ScanResult scan_messages(const ScanSettings& settings) {
   if (!create_messages_dat(s)) return failure_result(s);
 
   result.count = scan_conferences(s, spitfire::conferences());
+  // Both were flushed with their last conference.
+  s.messages.close();
+  s.personal.close();
   if (s.failure != ScanFailure::kNone) return failure_result(s);
 
   doorio::door_newline();
