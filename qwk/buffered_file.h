@@ -1,4 +1,4 @@
-// An output file written through a 64 KiB buffer, so a packet of many small
+// An output file written through a 256 KiB buffer, so a packet of many small
 // records costs few system calls. A failed write is remembered: every later
 // write is dropped and ok() stays false.
 #pragma once
@@ -13,7 +13,7 @@ namespace qwk {
 
 class BufferedFile {
  public:
-  static constexpr size_t kBufferSize = 65536;
+  static constexpr size_t kBufferSize = 262144;
 
   // False when the file cannot be opened; error() then tells why.
   bool open(std::string_view path, host::OpenMode mode, host::Lookup lookup = host::Lookup::kCaseBlind);

@@ -12,7 +12,7 @@
 
 namespace spitfire {
 
-constexpr size_t kReadAheadSize = 65536;
+constexpr size_t kReadAheadSize = 262144;
 
 // .PTR records in file order from a start offset. A record that is only
 // partly in the file (another node is appending it) ends the reading, as
