@@ -19,6 +19,14 @@ namespace tests::mail {
 namespace {
 
 namespace fs = std::filesystem;
+
+// CONTROL.DAT without its sixth line, the time the packet was made: two
+// packets built a moment apart may fall in different seconds.
+std::string without_packet_time(const std::string& control) {
+  size_t start = 0;
+  for (int line = 0; line < 5; ++line) start = control.find("\r\n", start) + 2;
+  return control.substr(0, start) + control.substr(control.find("\r\n", start));
+}
 using host::testing::run_program_capture;
 
 constexpr char kCaller[] = "JOHN CALLER";
@@ -210,7 +218,7 @@ TEST_F(QwkeTest, DownloadWithoutAndWithExtendedPackets) {
   ASSERT_NE(control_on.find(names_on), std::string::npos) << control_on;
   std::string control_back = control_on;
   control_back.replace(control_on.find(names_on), names_on.size(), names_off);
-  EXPECT_EQ(control_back, control_off);
+  EXPECT_EQ(without_packet_time(control_back), without_packet_time(control_off));
 }
 
 // A reply whose text begins with long To: and Subject: lines and a forged
