@@ -127,6 +127,25 @@ void show_refusal(const spitfire::LoadOutcome& o) {
   }
 }
 
+// The texts of the BBS files that end the run.
+int load_failure_text(spitfire::LoadFailure failure) {
+  switch (failure) {
+    case spitfire::LoadFailure::kSystemRecord: return 0;
+    case spitfire::LoadFailure::kNoCallerRecord: return 2;
+    case spitfire::LoadFailure::kUsersUnreadable: return 3;
+    case spitfire::LoadFailure::kNone: break;
+  }
+  return -1;
+}
+
+// What loading the BBS's files tells the caller and the log before the run
+// goes on, is refused or ends.
+void report_load(const spitfire::LoadOutcome& o) {
+  if (o.short_names_unreadable) session::report_text(1);
+  const int failure = load_failure_text(o.failure);
+  if (failure >= 0) session::report_text(failure);
+}
+
 void log_exit_reason() {
   static const int kReasonText[] = {-1, 42, 43, 44, 45};
   int reason = session().exit_reason;
@@ -163,6 +182,7 @@ void run_session(const CommandLine& command_line) {
   }
 
   const spitfire::LoadOutcome loaded = spitfire::load_spitfire_files();
+  report_load(loaded);
   if (loaded.result == spitfire::LoadResult::kFailed) fatal_error(0);
   if (loaded.result == spitfire::LoadResult::kRefused) {
     show_refusal(loaded);

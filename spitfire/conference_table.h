@@ -44,9 +44,19 @@ enum class LoadResult {
   kRefused,  // a file is missing or the caller is not the one the BBS has: no menu
   kFailed,   // the caller's or the system's record cannot be read (reported): the run ends
 };
+// Why loading failed (kFailed).
+enum class LoadFailure {
+  kNone,
+  kSystemRecord,       // SFSYSTEM.DAT cannot be read or is too short
+  kNoCallerRecord,     // the drop file names no SFUSERS.DAT record
+  kUsersUnreadable,    // SFUSERS.DAT cannot be opened
+};
 // The result and, for a refusal, what refused it, for the caller to be shown.
 struct LoadOutcome {
   LoadResult result = LoadResult::kLoaded;
+  LoadFailure failure = LoadFailure::kNone;
+  // CONFLIST.PEL exists but cannot be opened: the long names stand in.
+  bool short_names_unreadable = false;
   std::string missing_file;    // the BBS file missing or too short, as named
   bool name_mismatch = false;  // the drop file's caller is not the SFUSERS.DAT user
   std::string drop_name;       // the two names that differ

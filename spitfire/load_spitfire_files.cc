@@ -26,6 +26,12 @@ LoadOutcome outcome(LoadResult result) {
   return o;
 }
 
+LoadOutcome failed(LoadFailure failure) {
+  LoadOutcome o = outcome(LoadResult::kFailed);
+  o.failure = failure;
+  return o;
+}
+
 void copy_text(char* dst, size_t width, std::string_view src) {
   const size_t n = src.size() < width ? src.size() : width;
   std::memcpy(dst, src.data(), n);
@@ -39,18 +45,20 @@ bool priority_on() {
   return p[0] == 'Y' || p[0] == 'y';
 }
 
-// Steps 5-7: the conferences and their short names.
-void read_conferences(host::File& conf) {
+// Steps 5-7: the conferences and their short names. False when CONFLIST.PEL
+// exists but cannot be opened.
+bool read_conferences(host::File& conf) {
   ConferenceTable& t = conferences();
   const std::string list = session::home_file("CONFLIST.PEL");
   std::string list_used;
   host::File names;
+  bool names_readable = true;
   t.short_names_loaded = false;
   if (host::file_exists(list)) {
     t.short_names_loaded = true;
     list_used = shared_list_path(list);
     if (!names.open(list_used, host::OpenMode::kRead)) {
-      session::report_text(1);
+      names_readable = false;
       t.short_names_loaded = false;
     }
   }
@@ -85,19 +93,18 @@ void read_conferences(host::File& conf) {
   }
   names.close();
   if (!list_used.empty()) drop_shared_list_copy(list, list_used);
+  return names_readable;
 }
 
 // Step 8: the drop file's caller must be the SFUSERS.DAT user it names.
 LoadOutcome check_caller() {
   const doorio::DoorSession& s = doorio::session();
   if (s.record_number == 0xFFFF) {  // -1 in the drop file
-    session::report_text(2);
-    return outcome(LoadResult::kFailed);
+    return failed(LoadFailure::kNoCallerRecord);
   }
   host::File users;
   if (!users.open(main_file("SFUSERS.DAT"), host::OpenMode::kRead)) {
-    session::report_text(3);
-    return outcome(LoadResult::kFailed);
+    return failed(LoadFailure::kUsersUnreadable);
   }
   uint8_t rec[kUserRecordSize] = {};
   std::string sfusers_name;
@@ -157,8 +164,7 @@ LoadOutcome load_spitfire_files() {
     // a level of 0 would give every caller sysop rights.
     if (!system.open(main_file("SFSYSTEM.DAT"), host::OpenMode::kRead) ||
         system.read(rec, sizeof rec) != sizeof rec) {
-      session::report_text(0);
-      return outcome(LoadResult::kFailed);
+      return failed(LoadFailure::kSystemRecord);
     }
     t.sysop_level = get_i16(rec + kSysopLevelOffset);
   }
@@ -168,11 +174,13 @@ LoadOutcome load_spitfire_files() {
     return missing(conf_name);
   }
   t.caller_level = decimal16(doorio::session().security_text);
-  read_conferences(conf);
+  const bool names_readable = read_conferences(conf);
   conf.close();
   t.loaded = true;
 
-  return check_caller();
+  LoadOutcome checked = check_caller();
+  checked.short_names_unreadable = !names_readable;
+  return checked;
 }
 
 }  // namespace spitfire

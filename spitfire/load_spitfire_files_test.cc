@@ -2,6 +2,9 @@
 // rule and the caller check.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -264,27 +267,50 @@ TEST_F(LoadTest, DosPathsResolveThroughTheDriveMapping) {
   EXPECT_EQ(conferences().entries[0].high_number, 9);
 }
 
-// The run ends on these (door/ does); the load reports which and says it failed.
+// The run ends on these (door/ does, and reports them); the load says which
+// failed and shows or logs nothing itself.
 TEST_F(LoadTest, UnreadableSystemOrUserFileFailsTheLoad) {
   const struct {
     const char* what;
     void (*spoil)(BoardDir&);
-    const char* logged;
+    LoadFailure failure;
   } cases[] = {
       {"short SFSYSTEM.DAT", [](BoardDir& b) { b.write("main/SFSYSTEM.DAT", std::string(16, '\0')); },
-       "    TEXT0\r\n"},
+       LoadFailure::kSystemRecord},
       {"no SFUSERS.DAT", [](BoardDir& b) { std::filesystem::remove(b.file("main/SFUSERS.DAT")); },
-       "    TEXT3\r\n"},
+       LoadFailure::kUsersUnreadable},
       {"record past the user file", [](BoardDir&) { doorio::session().record_number = 0xFFFF; },
-       "    TEXT2\r\n"},
+       LoadFailure::kNoCallerRecord},
   };
   for (const auto& c : cases) {
     SetUp();
     board.write("CALLERS.TMP", "");
     c.spoil(board);
-    EXPECT_EQ(load_spitfire_files().result, LoadResult::kFailed) << c.what;
-    EXPECT_EQ(board.log(), c.logged) << c.what;
+    const LoadOutcome o = load_spitfire_files();
+    EXPECT_EQ(o.result, LoadResult::kFailed) << c.what;
+    EXPECT_EQ(o.failure, c.failure) << c.what;
+    EXPECT_EQ(board.log(), "") << c.what;
   }
+}
+
+TEST_F(LoadTest, UnopenableShortNameListIsReturnedAndTheLongNamesStand) {
+  // A socket exists but opens for nobody, root included.
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string path = board.file("CONFLIST.PEL");
+  ASSERT_LT(path.size(), sizeof addr.sun_path);
+  std::strcpy(addr.sun_path, path.c_str());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  board.write("CALLERS.TMP", "");
+  const LoadOutcome o = load_spitfire_files();
+  ::close(sock);
+  EXPECT_EQ(o.result, LoadResult::kLoaded);
+  EXPECT_TRUE(o.short_names_unreadable);
+  EXPECT_FALSE(conferences().short_names_loaded);
+  EXPECT_STREQ(conferences().entries[0].short_name, "");
+  EXPECT_EQ(board.log(), "");
 }
 
 TEST_F(LoadTest, SfDoorsLines) {
