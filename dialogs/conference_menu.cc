@@ -166,7 +166,7 @@ void conference_dialog(int n, bool forced) {
   session::set_scan_mode(u, n, mode);
   if (mode == 0) return;
 
-  spitfire::read_last_read(n - 1);
+  session::report_lines(spitfire::slot_failure_lines(spitfire::read_last_read(n - 1)));
   if (e->low_number <= 0) return;  // an empty base has no pointer to set
   word = doorio::door_next_token();
   if (!word) {
@@ -194,7 +194,9 @@ void conference_dialog(int n, bool forced) {
   }
   // Only a pointer that reached the .LMR file is confirmed (a failure was reported).
   const int32_t value = static_cast<int32_t>(v);
-  if (spitfire::write_last_read(n, value) != value) return;
+  const spitfire::SlotReport written = spitfire::write_last_read(n, value);
+  session::report_lines(spitfire::slot_failure_lines(written));
+  if (written.last_read == spitfire::SlotFailure::kFileUnopened) return;
   e->last_read = value;
   door_set_color(10);
   prompt_line(colour, 21);

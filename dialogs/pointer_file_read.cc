@@ -14,7 +14,9 @@
 namespace dialogs {
 
 void read_pointer_file() {
-  spitfire::load_all_pointers();
+  for (const spitfire::SlotReport& r : spitfire::load_all_pointers()) {
+    session::report_lines(spitfire::slot_failure_lines(r));
+  }
   spitfire::ConferenceTable& table = spitfire::conferences();
   // Every pointer starts as the one just loaded from the board, so a
   // conference the file does not reach (a file shorter than the table) is

@@ -1,5 +1,6 @@
 #include "dialogs/pointers.h"
 
+#include "session/report.h"
 #include "session/user_settings.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/message_base.h"
@@ -15,7 +16,7 @@ void save_pointers(bool all) {
     if (e.name[0] == '\0') continue;
     if (!all && session::get_scan_mode(user, n) == 0) continue;
     if (e.new_pointer <= 0) continue;
-    spitfire::write_last_read(n, e.new_pointer);
+    session::report_lines(spitfire::slot_failure_lines(spitfire::write_last_read(n, e.new_pointer)));
     e.last_read = e.new_pointer;
   }
 }

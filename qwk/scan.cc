@@ -476,7 +476,7 @@ void show_row_start(spitfire::ConferenceTable& table, int k, int mode) {
   const char* shown = table.short_names_loaded ? e.short_name : e.name;
   doorio::door_printf(" %-12.12s   ", shown);
   std::string flags = flags_text(table.net_flags[n] != 0, mode, e);
-  if (e.last_read == 0) spitfire::read_last_read(k);
+  if (e.last_read == 0) session::report_lines(spitfire::slot_failure_lines(spitfire::read_last_read(k)));
   doorio::door_printf("%-9s %5ld    ", flags.c_str(), static_cast<long>(e.last_read));
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "session/config.h"
+#include "session/report.h"
 #include "session/user_settings.h"
 #include "doorio/doorio.h"
 #include "qwk/qwk_header.h"
@@ -32,7 +33,7 @@ bool is_forced(int n) { return session::forced_conference(n); }
 // it; a reply packet may come before any scan, so load it before moving the
 // pointer within it.
 spitfire::ConferenceEntry* load_range(int n) {
-  spitfire::read_last_read(n - 1);
+  session::report_lines(spitfire::slot_failure_lines(spitfire::read_last_read(n - 1)));
   return spitfire::conference(n);
 }
 
@@ -99,7 +100,7 @@ void run_config_line(std::string_view line) {
       if (v <= 0) v += e->high_number;
       if (v < e->low_number || v > e->high_number) break;
       e->last_read = static_cast<int32_t>(v);
-      spitfire::write_last_read(n, e->last_read);
+      session::report_lines(spitfire::slot_failure_lines(spitfire::write_last_read(n, e->last_read)));
       show_pointer(n, e->last_read);
       break;
     }
@@ -153,7 +154,7 @@ void request_reset(int c, std::optional<int32_t> back) {
     if (*back > 0 && v < e->low_number) v = e->low_number;
   }
   e->last_read = static_cast<int32_t>(v);
-  spitfire::write_last_read(c, e->last_read);
+  session::report_lines(spitfire::slot_failure_lines(spitfire::write_last_read(c, e->last_read)));
   show_pointer(c, e->last_read);
 }
 

@@ -57,6 +57,10 @@ void report_error(const char* text) {
   write_log(text);
 }
 
+void report_lines(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) report_error(line.c_str());
+}
+
 void write_log(const char* line) {
   const char* log = setting(kLog);
   if (config().loaded && log[0] != '\0') {

@@ -2,6 +2,7 @@
 // exit repeats, and the line helpers for text files.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "host/file.h"
 
@@ -10,6 +11,8 @@ namespace session {
 // Colour 12, the text and "\r\n" printed, then logged.
 void report_error(const char* text);
 inline void report_text(int n);  // report_error(text(n))
+// report_error for each line, in order.
+void report_lines(const std::vector<std::string>& lines);
 void write_log(const char* line);
 // "----- Closed DOOR Pelorin at HH:MM:SS -----", the run's last log line.
 void write_closed_line();

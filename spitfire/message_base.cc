@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
-#include "session/report.h"
 #include "session/text_table.h"
 #include "doorio/doorio.h"
 #include "host/fs.h"
@@ -15,10 +15,20 @@ namespace spitfire {
 
 namespace {
 
-void report_with_number(int entry, int n) {
-  std::string line = session::text(entry);
-  line += std::to_string(n);
-  session::report_error(line.c_str());
+std::string with_number(int entry, int n) { return session::text(entry) + std::to_string(n); }
+
+bool failed(const SlotReport& r) {
+  return r.last_read != SlotFailure::kNone || r.index != SlotFailure::kNone;
+}
+
+void add_line(std::vector<std::string>* lines, SlotFailure f, int n) {
+  switch (f) {
+    case SlotFailure::kNone: return;
+    case SlotFailure::kLastReadUnopened: lines->push_back(with_number(12, n)); return;
+    case SlotFailure::kSlotUnread: lines->push_back(session::text(13)); return;
+    case SlotFailure::kFileUnopened: lines->push_back(with_number(14, n)); return;
+    case SlotFailure::kSlotUnwritten: lines->push_back(session::text(15)); return;
+  }
 }
 
 int64_t slot_offset() {
@@ -60,21 +70,30 @@ bool open_for_writing(int n, MessageBaseFiles* files) {
   return open_three(n, files, host::OpenMode::kReadWrite, host::OpenMode::kReadWrite);
 }
 
-void read_last_read(int k) {
-  if (k < 0 || k >= kMaxConferences) return;
+std::vector<std::string> slot_failure_lines(const SlotReport& r) {
+  std::vector<std::string> lines;
+  add_line(&lines, r.last_read, r.conference);
+  add_line(&lines, r.index, r.conference);
+  return lines;
+}
+
+SlotReport read_last_read(int k) {
+  SlotReport report;
+  report.conference = k + 1;
+  if (k < 0 || k >= kMaxConferences) return report;
   ConferenceEntry& e = conferences().entries[k];
   const int n = k + 1;
 
   host::File lmr;
   if (!lmr.open(base_file(n, ".LMR"), host::OpenMode::kRead)) {
-    report_with_number(12, n);
+    report.last_read = SlotFailure::kLastReadUnopened;
     e.last_read = 0;
   } else {
     uint8_t slot[kLastReadSlotSize];
     if (lmr.seek(slot_offset()) && lmr.read(slot, sizeof slot) == sizeof slot) {
       e.last_read = get_i32(slot);
     } else {
-      session::report_text(13);
+      report.last_read = SlotFailure::kSlotUnread;
       e.last_read = 0;
     }
     lmr.close();
@@ -82,8 +101,8 @@ void read_last_read(int k) {
 
   host::File idx;
   if (!idx.open(base_file(n, ".IDX"), host::OpenMode::kRead)) {
-    report_with_number(14, n);
-    return;
+    report.index = SlotFailure::kFileUnopened;
+    return report;
   }
   // Only complete messages count: an .IDX record past the last whole .PTR
   // record belongs to an append still going on or to a writer that died,
@@ -92,33 +111,41 @@ void read_last_read(int k) {
   const int64_t idx_records = std::max<int64_t>(0, idx.size()) / kIndexRecordSize;
   const int64_t ptr_records = host::file_size(base_file(n, ".PTR")).value_or(0) / kHeaderRecordSize;
   const int64_t complete = std::min(idx_records, ptr_records);
-  if (complete == 0) return;
+  if (complete == 0) return report;
   uint8_t rec[kIndexRecordSize];
   if (idx.read(rec, sizeof rec) == sizeof rec) e.low_number = decode_index(rec).number;
   if (idx.seek((complete - 1) * kIndexRecordSize) && idx.read(rec, sizeof rec) == sizeof rec) {
     e.high_number = decode_index(rec).number;
   }
+  return report;
 }
 
-void load_all_pointers() {
+std::vector<SlotReport> load_all_pointers() {
+  std::vector<SlotReport> failures;
   const int count = conferences().conference_count;
-  for (int k = 0; k < count; ++k) read_last_read(k);
+  for (int k = 0; k < count; ++k) {
+    const SlotReport r = read_last_read(k);
+    if (failed(r)) failures.push_back(r);
+  }
+  return failures;
 }
 
-int32_t write_last_read(int n, int32_t value) {
+SlotReport write_last_read(int n, int32_t value) {
+  SlotReport report;
+  report.conference = n;
   host::File lmr;
   // Read-write on an existing file: the slot is rewritten, the file never created.
   if (!lmr.open(base_file(n, ".LMR"), host::OpenMode::kReadWrite)) {
-    report_with_number(14, n);
-    return 0;
+    report.last_read = SlotFailure::kFileUnopened;
+    return report;
   }
   uint8_t slot[kLastReadSlotSize];
   put_i32(slot, value);
   if (!lmr.seek(slot_offset()) || lmr.write(slot, sizeof slot) != sizeof slot) {
-    session::report_text(15);
+    report.last_read = SlotFailure::kSlotUnwritten;
   }
   lmr.close();
-  return value;
+  return report;
 }
 
 }  // namespace spitfire

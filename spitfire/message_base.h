@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/file.h"
 
@@ -102,16 +103,35 @@ std::string base_name(int n);
 // base_name(n) + extension (".DAT", ".PTR", ".IDX", ".LMR").
 std::string base_file(int n, const char* extension);
 
+// What reading or writing the caller's last-read slot ran into; the callers
+// report it (slot_failure_lines) at the moment it happened.
+enum class SlotFailure {
+  kNone,
+  kLastReadUnopened,  // the .LMR cannot be opened for reading (entry 12 and n)
+  kSlotUnread,        // the caller's slot cannot be read (entry 13)
+  kFileUnopened,      // the .IDX to read, or the .LMR to write, cannot be opened (entry 14 and n)
+  kSlotUnwritten,     // the caller's slot cannot be written (entry 15)
+};
+struct SlotReport {
+  int conference = 0;                          // n
+  SlotFailure last_read = SlotFailure::kNone;  // the .LMR, read or written
+  SlotFailure index = SlotFailure::kNone;      // the .IDX (reading only)
+};
+// The lines to report for r, in the order met; none when nothing failed.
+std::vector<std::string> slot_failure_lines(const SlotReport& r);
+
 // Entry k (conference k + 1): last_read from .LMR, low_number and high_number
 // from the first and last .IDX records of complete messages (those with their
 // .PTR record; a base without any leaves the range unchanged). Failures are
-// reported (entries 12, 13, 14) and leave last_read 0, the range unchanged.
-void read_last_read(int k);
-// read_last_read for every entry below conference_count, readable or not.
-void load_all_pointers();
+// returned and leave last_read 0, the range unchanged.
+SlotReport read_last_read(int k);
+// read_last_read for every entry below conference_count, readable or not;
+// the reports of those that failed, in conference order.
+[[nodiscard]] std::vector<SlotReport> load_all_pointers();
 // Stores value in conference n's .LMR slot (the file is never created).
-// Returns value, or 0 when the file cannot be opened (entry 14 reported).
-int32_t write_last_read(int n, int32_t value);
+// last_read is kFileUnopened when the file cannot be opened (nothing
+// written), kSlotUnwritten when the write fails.
+[[nodiscard]] SlotReport write_last_read(int n, int32_t value);
 
 // --- Reading -------------------------------------------------------------------
 

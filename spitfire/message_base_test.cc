@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "doorio/doorio.h"
 #include "spitfire/conference_table.h"
@@ -38,7 +40,10 @@ class LastReadTest : public ::testing::Test {
 TEST_F(LastReadTest, ReadsTheCallersSlotAndTheRange) {
   board.write_base(3, "", headers(3), idx_bytes(5, 5) + idx_bytes(6, 5) + idx_bytes(90, 90),
                    le32(11) + le32(22) + le32(33) + le32(44));
-  read_last_read(2);
+  const SlotReport r = read_last_read(2);
+  EXPECT_EQ(r.last_read, SlotFailure::kNone);
+  EXPECT_EQ(r.index, SlotFailure::kNone);
+  EXPECT_TRUE(slot_failure_lines(r).empty());
   const ConferenceEntry& e = conferences().entries[2];
   EXPECT_EQ(e.last_read, 33);
   EXPECT_EQ(e.low_number, 5);
@@ -72,16 +77,18 @@ TEST_F(LastReadTest, RangeEndsAtTheLastMessageWithItsHeader) {
   }
 }
 
-TEST_F(LastReadTest, ShortSlotReportsThirteenAndGivesZero) {
+TEST_F(LastReadTest, ShortSlotReturnsThirteenAndGivesZero) {
   board.write_base(1, "", headers(1), idx_bytes(1, 1), le32(7) + le32(8) + "\x01\x02");
   conferences().entries[0].last_read = 99;
-  read_last_read(0);
+  const SlotReport r = read_last_read(0);
   EXPECT_EQ(conferences().entries[0].last_read, 0);
   EXPECT_EQ(conferences().entries[0].high_number, 1);
-  EXPECT_EQ(board.log(), "    TEXT13\r\n");
+  EXPECT_EQ(r.last_read, SlotFailure::kSlotUnread);
+  EXPECT_EQ(slot_failure_lines(r), std::vector<std::string>{"TEXT13"});
+  EXPECT_EQ(board.log(), "");
 }
 
-TEST_F(LastReadTest, MissingFilesReportWithTheConferenceNumber) {
+TEST_F(LastReadTest, MissingFilesAreNamedWithTheConferenceNumber) {
   board.write_base(12, "", "", "", "");
   std::filesystem::remove(board.file("SFMSG12.LMR"));
   std::filesystem::remove(board.file("SFMSG12.IDX"));
@@ -89,11 +96,14 @@ TEST_F(LastReadTest, MissingFilesReportWithTheConferenceNumber) {
   e.last_read = 5;
   e.low_number = 3;
   e.high_number = 4;
-  read_last_read(11);
+  const SlotReport r = read_last_read(11);
   EXPECT_EQ(e.last_read, 0);
   EXPECT_EQ(e.low_number, 3);
   EXPECT_EQ(e.high_number, 4);
-  EXPECT_EQ(board.log(), "    TEXT1212\r\n    TEXT1412\r\n");
+  EXPECT_EQ(r.last_read, SlotFailure::kLastReadUnopened);
+  EXPECT_EQ(r.index, SlotFailure::kFileUnopened);
+  EXPECT_EQ(slot_failure_lines(r), (std::vector<std::string>{"TEXT1212", "TEXT1412"}));
+  EXPECT_EQ(board.log(), "");
 }
 
 TEST_F(LastReadTest, EmptyIndexLeavesTheRangeAtZero) {
@@ -106,21 +116,23 @@ TEST_F(LastReadTest, EmptyIndexLeavesTheRangeAtZero) {
 
 TEST_F(LastReadTest, WriteRewritesOnlyTheCallersSlot) {
   board.write_base(4, "", "", "", le32(1) + le32(2) + le32(3) + le32(4));
-  EXPECT_EQ(write_last_read(4, 0x01020304), 0x01020304);
+  EXPECT_EQ(write_last_read(4, 0x01020304).last_read, SlotFailure::kNone);
   EXPECT_EQ(board.read("SFMSG04.LMR"), le32(1) + le32(2) + le32(0x01020304) + le32(4));
 }
 
 TEST_F(LastReadTest, WritePastTheEndExtendsTheFile) {
   doorio::session().record_number = 3;
   board.write_base(4, "", "", "", le32(1));
-  EXPECT_EQ(write_last_read(4, 9), 9);
+  EXPECT_EQ(write_last_read(4, 9).last_read, SlotFailure::kNone);
   EXPECT_EQ(board.read("SFMSG04.LMR"), le32(1) + le32(0) + le32(0) + le32(9));
 }
 
 TEST_F(LastReadTest, WriteNeverCreatesTheFile) {
-  EXPECT_EQ(write_last_read(5, 77), 0);
+  const SlotReport r = write_last_read(5, 77);
+  EXPECT_EQ(r.last_read, SlotFailure::kFileUnopened);
+  EXPECT_EQ(slot_failure_lines(r), std::vector<std::string>{"TEXT145"});
   EXPECT_FALSE(std::filesystem::exists(board.file("SFMSG05.LMR")));
-  EXPECT_EQ(board.log(), "    TEXT145\r\n");
+  EXPECT_EQ(board.log(), "");
 }
 
 TEST_F(LastReadTest, LoadAllPointersCoversEveryConference) {
@@ -128,10 +140,15 @@ TEST_F(LastReadTest, LoadAllPointersCoversEveryConference) {
   board.write_base(1, "", headers(2), idx_bytes(1, 1) + idx_bytes(2, 2), le32(0) + le32(0) + le32(1));
   board.write_base(2, "", headers(1), idx_bytes(10, 10), le32(0) + le32(0) + le32(10));
   board.write_base(3, "", headers(1), idx_bytes(30, 30), le32(0) + le32(0) + le32(30));
-  load_all_pointers();
+  std::filesystem::remove(board.file("SFMSG02.LMR"));
+  const std::vector<SlotReport> failed = load_all_pointers();
+  ASSERT_EQ(failed.size(), 1u);  // only those that failed, by conference
+  EXPECT_EQ(failed[0].conference, 2);
+  EXPECT_EQ(failed[0].last_read, SlotFailure::kLastReadUnopened);
   EXPECT_EQ(conferences().entries[0].last_read, 1);
   EXPECT_EQ(conferences().entries[0].high_number, 2);
-  EXPECT_EQ(conferences().entries[1].last_read, 10);
+  EXPECT_EQ(conferences().entries[1].last_read, 0);
+  EXPECT_EQ(conferences().entries[1].high_number, 10);
   EXPECT_EQ(conferences().entries[2].last_read, 0);  // past conference_count
 }
 
