@@ -73,7 +73,9 @@ std::vector<ToReaderArea> toreader_areas() {
 }
 
 bool news_is_new(const std::string& news_path, const char* last_packet_date) {
-  long file_day = spitfire::file_stamp(news_path) / 100;
+  const spitfire::FileStamp stamp = spitfire::file_stamp(news_path);
+  if (stamp.failure != spitfire::StampFailure::kNone) session::local_console(spitfire::stamp_failure_text(stamp.failure));
+  long file_day = stamp.value / 100;
   return file_day >= session::yymmdd_value(std::string_view(last_packet_date, sizeof session::UserSettings::last_packet_date));
 }
 

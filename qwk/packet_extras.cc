@@ -1,6 +1,7 @@
 #include "qwk/packet_extras.h"
 
 #include <cstring>
+#include <vector>
 
 #include "doorio/doorio.h"
 #include "session/report.h"
@@ -21,10 +22,17 @@ int show_progress(const char* text) {
   return static_cast<int>(std::strlen(text));
 }
 
+// Dates the lists and bulletins could not give, on the local console.
+void show_stamp_failures(const std::vector<spitfire::StampFailure>& failures) {
+  for (spitfire::StampFailure f : failures) session::local_console(spitfire::stamp_failure_text(f));
+}
+
 void add_new_files() {
   if (session::user_settings().files_scan == 0) return;
   const int shown = show_progress(kNewFilesProgress);
-  if (spitfire::write_new_files_list() == spitfire::NewFilesResult::kNoAreaFile) {
+  const spitfire::NewFilesOutcome listed = spitfire::write_new_files_list();
+  show_stamp_failures(listed.stamp_failures);
+  if (listed.result == spitfire::NewFilesResult::kNoAreaFile) {
     // The progress text stays, the report follows it.
     session::report_text(kTextNoAreaFile);
     return;
@@ -35,7 +43,7 @@ void add_new_files() {
 void add_bulletins() {
   if (session::user_settings().bulletin_scan == 0) return;
   const int shown = show_progress(kBulletinsProgress);
-  spitfire::copy_new_bulletins();
+  show_stamp_failures(spitfire::copy_new_bulletins());
   doorio::door_backspace(shown);
   doorio::door_set_color(7);
 }

@@ -26,9 +26,10 @@ BulletinRange bulletin_range(int bulletin_scan, int bulletin_x) {
   return r;
 }
 
-void copy_new_bulletins() {
+std::vector<StampFailure> copy_new_bulletins() {
+  std::vector<StampFailure> failures;
   const session::UserSettings& u = session::user_settings();
-  if (u.bulletin_scan == 0) return;
+  if (u.bulletin_scan == 0) return failures;
   const BulletinRange range = bulletin_range(u.bulletin_scan, u.bulletin_x);
   const long since = last_packet_stamp(u);
   const bool color = doorio::session().color != 0;
@@ -42,9 +43,12 @@ void copy_new_bulletins() {
       if (host::file_exists(colored)) file = colored;
     }
     if (!host::file_exists(file)) break;
-    if (file_stamp(file) >= since)
+    const FileStamp stamp = file_stamp(file);
+    if (stamp.failure != StampFailure::kNone) failures.push_back(stamp.failure);
+    if (stamp.value >= since)
       session::copy_file(file, session::work_file("BLT-1." + std::to_string(n)), true, shared);
   }
+  return failures;
 }
 
 }  // namespace spitfire

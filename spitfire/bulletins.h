@@ -2,6 +2,9 @@
 // node's bulletin directory, copied into WorkDir as BLT-1.n when they
 // changed since the caller's last packet.
 #pragma once
+#include <vector>
+
+#include "spitfire/file_stamp.h"
 
 namespace spitfire {
 
@@ -14,7 +17,9 @@ struct BulletinRange {
 BulletinRange bulletin_range(int bulletin_scan, int bulletin_x);
 
 // Copies the caller's new bulletins into WorkDir (nothing when bulletin_scan
-// is 0). The scan ends at the first number that has no bulletin.
-void copy_new_bulletins();
+// is 0). The scan ends at the first number that has no bulletin. Returns the
+// bulletins' dates that could not be had, in the order met (those count as
+// old), for the caller to show.
+std::vector<StampFailure> copy_new_bulletins();
 
 }  // namespace spitfire

@@ -7,7 +7,6 @@
 #include "host/file.h"
 #include "host/fs.h"
 #include "session/dates.h"
-#include "session/report.h"
 
 namespace spitfire {
 namespace {
@@ -16,21 +15,32 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-long file_stamp(const std::string& path) {
+FileStamp file_stamp(const std::string& path) {
+  FileStamp stamp;
   {
     host::File f;
     if (!f.open(path, host::OpenMode::kRead)) {
-      session::local_console("Unable to check file date.\n");
-      return 0;
+      stamp.failure = StampFailure::kUnopened;
+      return stamp;
     }
   }
   std::optional<time_t> mtime = host::file_mtime(path);
   if (!mtime) {
-    session::local_console("Unable to determine date\n");
-    return 0;
+    stamp.failure = StampFailure::kNoDate;
+    return stamp;
   }
   const struct tm t = host::local_time(*mtime);
-  return (t.tm_year + 1900L) * 1000000L + (t.tm_mon + 1L) * 10000L + t.tm_mday * 100L + t.tm_hour;
+  stamp.value = (t.tm_year + 1900L) * 1000000L + (t.tm_mon + 1L) * 10000L + t.tm_mday * 100L + t.tm_hour;
+  return stamp;
+}
+
+const char* stamp_failure_text(StampFailure failure) {
+  switch (failure) {
+    case StampFailure::kUnopened: return "Unable to check file date.\n";
+    case StampFailure::kNoDate: return "Unable to determine date\n";
+    case StampFailure::kNone: break;
+  }
+  return "";
 }
 
 long last_packet_day(const session::UserSettings& u) {

@@ -9,10 +9,22 @@
 
 namespace spitfire {
 
-// A file's last-modification time (local time) as YYYYMMDDHH. 0 when the
-// file cannot be opened ("Unable to check file date.\n") or its time cannot
-// be read ("Unable to determine date\n"), both on the local console.
-long file_stamp(const std::string& path);
+// Why a file's date could not be had.
+enum class StampFailure {
+  kNone,
+  kUnopened,  // the file cannot be opened
+  kNoDate,    // its time cannot be read
+};
+// A file's last-modification time (local time) as YYYYMMDDHH; 0 with the
+// failure when there is none.
+struct FileStamp {
+  long value = 0;
+  StampFailure failure = StampFailure::kNone;
+};
+FileStamp file_stamp(const std::string& path);
+// What the local console shows for a failure: "Unable to check file date.\n"
+// or "Unable to determine date\n"; "" for kNone.
+const char* stamp_failure_text(StampFailure failure);
 
 // The caller's last packet as YYYYMMDD; 0 when the stored date is not six
 // digits (a caller who never took a packet: everything counts as new).

@@ -20,10 +20,14 @@ TEST(FileStamp, YearMonthDayHourOfTheLocalTime) {
   host::testing::TempDir dir;
   dir.write("F.TXT", "x");
   set_mtime(dir.file("F.TXT"), 2026, 12, 20, 14, 59);
-  EXPECT_EQ(file_stamp(dir.file("F.TXT")), 2026122014L);
+  EXPECT_EQ(file_stamp(dir.file("F.TXT")).value, 2026122014L);
   set_mtime(dir.file("F.TXT"), 1999, 1, 2, 0, 59);
-  EXPECT_EQ(file_stamp(dir.file("F.TXT")), 1999010200L);
-  EXPECT_EQ(file_stamp(dir.file("NONE.TXT")), 0);
+  EXPECT_EQ(file_stamp(dir.file("F.TXT")).value, 1999010200L);
+  EXPECT_EQ(file_stamp(dir.file("F.TXT")).failure, StampFailure::kNone);
+  const FileStamp none = file_stamp(dir.file("NONE.TXT"));
+  EXPECT_EQ(none.value, 0);
+  EXPECT_EQ(none.failure, StampFailure::kUnopened);
+  EXPECT_STREQ(stamp_failure_text(none.failure), "Unable to check file date.\n");
 }
 
 TEST(FileStamp, LastPacketDayAndStamp) {

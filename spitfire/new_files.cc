@@ -74,7 +74,7 @@ std::string since_text(const session::UserSettings& u) {
   return std::string(text, sizeof text);
 }
 
-void write_new_files(host::File& areas, host::File& out) {
+void write_new_files(host::File& areas, host::File& out, std::vector<StampFailure>* stamp_failures) {
   const session::UserSettings& u = session::user_settings();
   const session::RunState& run = session::run_state();
   const int files_scan = u.files_scan;
@@ -108,7 +108,9 @@ void write_new_files(host::File& areas, host::File& out) {
     }
     // The list's own date tells whether it changed (the copy carries the
     // time of copying).
-    if (file_stamp(list) / 100 < since) continue;
+    const FileStamp stamp = file_stamp(list);
+    if (stamp.failure != StampFailure::kNone) stamp_failures->push_back(stamp.failure);
+    if (stamp.value / 100 < since) continue;
     host::File in;
     if (!in.open(read_from, host::OpenMode::kRead)) {
       session::write_log(session::text(kTextListUnreadable));
@@ -178,17 +180,20 @@ std::vector<std::string_view> file_line_fields(std::string_view line) {
   return fields;
 }
 
-NewFilesResult write_new_files_list() {
+NewFilesOutcome write_new_files_list() {
+  NewFilesOutcome o;
   const session::UserSettings& u = session::user_settings();
-  if (u.files_scan == 0) return NewFilesResult::kNotAsked;
+  if (u.files_scan == 0) return o;
+  o.result = NewFilesResult::kNoAreaFile;
   host::File areas;
-  if (!areas.open(gen_file("SFFAREA.DAT"), host::OpenMode::kRead)) return NewFilesResult::kNoAreaFile;
+  if (!areas.open(gen_file("SFFAREA.DAT"), host::OpenMode::kRead)) return o;
   host::File out;
-  if (!out.open(session::work_file(kNewFilesDat), host::OpenMode::kCreate)) return NewFilesResult::kNoAreaFile;
-  write_new_files(areas, out);
+  if (!out.open(session::work_file(kNewFilesDat), host::OpenMode::kCreate)) return o;
+  write_new_files(areas, out, &o.stamp_failures);
   areas.close();
   out.close();
-  return NewFilesResult::kWritten;
+  o.result = NewFilesResult::kWritten;
+  return o;
 }
 
 }  // namespace spitfire

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "spitfire/file_stamp.h"
+
 namespace spitfire {
 
 constexpr int kAreaRecordSize = 256;  // SFFAREA.DAT
@@ -40,7 +42,13 @@ enum class NewFilesResult {
   kWritten,
   kNoAreaFile,  // SFFAREA.DAT cannot be read or NEWFILES.DAT cannot be made
 };
+struct NewFilesOutcome {
+  NewFilesResult result = NewFilesResult::kNotAsked;
+  // The lists' dates that could not be had, in the order met (those lists
+  // count as old), for the caller to show.
+  std::vector<StampFailure> stamp_failures;
+};
 // Writes WorkDir NEWFILES.DAT for the caller's files_scan.
-NewFilesResult write_new_files_list();
+NewFilesOutcome write_new_files_list();
 
 }  // namespace spitfire

@@ -124,7 +124,9 @@ TEST_F(NewFilesTest, ListsFilesFromTheLastPacketDayOnInChangedAreas) {
                {"Missing", 10, board.path() + "nowhere/"},
                {"Low", 20, low, 1}});
 
-  write_new_files_list();
+  const NewFilesOutcome o = write_new_files_list();
+  // The missing list has no date to give; the caller shows that.
+  EXPECT_EQ(o.stamp_failures, std::vector<StampFailure>{StampFailure::kUnopened});
 
   EXPECT_EQ(new_files(), std::string(kHeading) + "\xfe File Area #1 \"Uploads\"\r\n" +
                              listed("SAMEDAY.ZIP", "12-20-26") + "\r\n" + kIndent + "Same day\r\n" + kIndent +
@@ -236,7 +238,7 @@ TEST_F(NewFilesTest, DamagedAreaFileAndLists) {
 
 TEST_F(NewFilesTest, MissingAreaFileIsReported) {
   session::user_settings().files_scan = 255;
-  EXPECT_EQ(write_new_files_list(), NewFilesResult::kNoAreaFile);
+  EXPECT_EQ(write_new_files_list().result, NewFilesResult::kNoAreaFile);
   EXPECT_FALSE(in_work("NEWFILES.DAT"));
 }
 
