@@ -89,6 +89,8 @@ TEST_F(Pointers, SaveAllButNeverZero) {
   EXPECT_EQ(stored(3), 7);
   EXPECT_EQ(t.entries[2].last_read, 7);
   EXPECT_FALSE(std::filesystem::exists(dir.file("SFMSG04.LMR")));
+  // The base returns the failure; saving the pointers reports it.
+  EXPECT_EQ(read_all(dir.file("LOG")), "TEXT144\r\n");
 }
 
 TEST_F(Pointers, PointerFileHoldsEveryConference) {

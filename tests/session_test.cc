@@ -1,7 +1,11 @@
 // A caller's session with the built door: start-up, the menu and prompt,
 // the simple commands, goodbye, the logs and the caller's record.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -374,6 +378,34 @@ TEST_F(SessionTest, UnreadableBoardFileIsFatal) {
     EXPECT_EQ(lines[1], std::string("    ") + c.entry) << c.what;
     EXPECT_TRUE(std::regex_match(lines[2], kClosed)) << c.what << lines[2];
   }
+}
+
+// The load only returns what went wrong; the start-up reports it to the
+// caller and the log in the order it was met: the short-name list first.
+TEST_F(SessionTest, UnopenableShortNameListIsReportedBeforeTheFatalUserFile) {
+  DoorHome home;
+  install_default_home(home);
+  fs::remove(home.main_dir() + "SFUSERS.DAT");
+  // A socket exists but opens for nobody, root included.
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string list = home.home() + "CONFLIST.PEL";
+  ASSERT_LT(list.size(), sizeof addr.sun_path);
+  std::strcpy(addr.sun_path, list.c_str());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  auto s = start_door(home, scaled(10));
+  ASSERT_TRUE(s->read_to_eof(kWaitMs));
+  ::close(sock);
+  const size_t first = s->output().find("TEXT1\r\n");
+  ASSERT_NE(first, std::string::npos) << s->output();
+  EXPECT_NE(s->output().find("TEXT3\r\n", first), std::string::npos) << s->output();
+  EXPECT_EQ(s->wait_exit(kWaitMs), 0);
+  auto lines = log_lines(home.gen_dir() + "CALLERS.TMP");
+  ASSERT_EQ(lines.size(), 4u) << read_file(home.gen_dir() + "CALLERS.TMP");
+  EXPECT_EQ(lines[1], "    TEXT1");
+  EXPECT_EQ(lines[2], "    TEXT3");
 }
 
 TEST_F(SessionTest, NamedConfigurationIsFoundWhateverItsCase) {
