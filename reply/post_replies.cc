@@ -176,6 +176,7 @@ struct PostingRun {
   TrackedBlocks src;
   uint8_t* body;  // kBodyBufferSize bytes, the text of one reply
   PacketProgress progress;
+  spitfire::MessageAppender appender;  // the base posted into, kept open between replies
   uint32_t dealt = 0;  // replies of the packet dealt with, those of runs before included
   uint16_t posted = 0;
   uint16_t handled = 0;
@@ -328,7 +329,7 @@ bool post_reply(PostingRun& run, const ReplyHeader& h, const ReplyRoute& route) 
   const ReplyKludges kludges = parse_reply_kludges(text);
   PreparedReply p = prepare_reply(h, c, run.in.table.entries[c - 1], route.network, run.in.user_name, kludges);
   p.message.text = text.substr(kludges.text_start);
-  const spitfire::AppendOutcome out = spitfire::append_message(c, p.message);
+  const spitfire::AppendOutcome out = run.appender.append(c, p.message);
   if (out.result != spitfire::AppendResult::kPosted) {
     report_append_failure(out, c);
     return false;
@@ -417,6 +418,7 @@ PostResult post_replies() {
   PostingRun run(in, file, body.get());
   if (!start_run(run, st, packet)) return {};
   post_all(run);
+  run.appender.close();
   file.close();
   // The reader's conference changes, once every reply is in.
   if (run.complete && !run.failed) run.handled = static_cast<uint16_t>(run.handled + run_todoor_file());

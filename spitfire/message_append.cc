@@ -84,14 +84,23 @@ class EndLock {
     file_ = nullptr;
   }
 
+  // The file's length when the lock was taken. While it is held no other
+  // writer can append, so it is still the length.
+  int64_t at() const { return offset_; }
+
  private:
   host::File* file_ = nullptr;
   int64_t offset_ = 0;
   int64_t length_ = 0;
 };
 
+// Positioned reads and writes: one system call each, whatever the file
+// position.
 bool read_index_at(host::File& idx, int64_t i, MessageIndexRecord* r) {
-  return idx.seek(i * kIndexRecordSize) && read_index_record(idx, r);
+  uint8_t raw[kIndexRecordSize];
+  if (idx.read_at(i * kIndexRecordSize, raw, sizeof raw) != sizeof raw) return false;
+  *r = decode_index(raw);
+  return true;
 }
 
 // Index of the first record numbered not below r in the ascending .IDX of
@@ -113,7 +122,7 @@ int64_t lower_bound_number(host::File& idx, int64_t count, int32_t r, MessageInd
 }
 
 bool write_at(host::File& f, int64_t offset, const void* data, int64_t n) {
-  return f.seek(offset) && f.write(data, n) == n;
+  return f.write_at(offset, data, n) == n;
 }
 
 AppendOutcome fail(AppendResult r, const std::string& message) {
@@ -142,12 +151,12 @@ struct BaseEnds {
   int64_t dat_size = 0;
 };
 
-BaseEnds base_ends(const MessageBaseFiles& f) {
+BaseEnds base_ends(int64_t idx_size, int64_t dat_size, int64_t ptr_size) {
   BaseEnds e;
-  e.idx_records = std::max<int64_t>(0, f.idx.size()) / kIndexRecordSize;
-  e.ptr_records = std::max<int64_t>(0, f.ptr.size()) / kHeaderRecordSize;
+  e.idx_records = std::max<int64_t>(0, idx_size) / kIndexRecordSize;
+  e.ptr_records = std::max<int64_t>(0, ptr_size) / kHeaderRecordSize;
   e.complete = std::min(e.idx_records, e.ptr_records);
-  e.dat_size = std::max<int64_t>(0, f.dat.size());
+  e.dat_size = std::max<int64_t>(0, dat_size);
   return e;
 }
 
@@ -209,7 +218,9 @@ AppendOutcome append_message(int n, MessageBaseFiles& f, const NewMessage& msg, 
   // The new message follows the last complete one: its .IDX record takes
   // the place of an orphan left by a writer that died, so .IDX and .PTR
   // records stay in step. Text blocks without a header stay where they are.
-  const BaseEnds ends = base_ends(f);
+  const BaseEnds ends = locking == Locking::kRegionLocks
+                            ? base_ends(idx_lock.at(), dat_lock.at(), ptr_lock.at())
+                            : base_ends(f.idx.size(), f.dat.size(), f.ptr.size());
   const int64_t idx_count = ends.complete;
   int32_t last_number = 0;
   if (idx_count > 0) {
@@ -303,8 +314,8 @@ AppendOutcome append_message(int n, MessageBaseFiles& f, const NewMessage& msg, 
   if (referenced >= 0) {
     const int64_t at = referenced * kHeaderRecordSize;
     uint8_t flag = 0;
-    if (at + kHeaderRecordSize <= ptr_at && f.ptr.seek(at + kThreadFlagOffset) &&
-        f.ptr.read(&flag, 1) == 1 && flag == 0) {
+    if (at + kHeaderRecordSize <= ptr_at && f.ptr.read_at(at + kThreadFlagOffset, &flag, 1) == 1 &&
+        flag == 0) {
       const uint8_t both[2] = {1, 1};
       write_at(f.ptr, at + kThreadFlagOffset, both, 2);
     }
@@ -316,6 +327,25 @@ AppendOutcome append_message(int n, MessageBaseFiles& f, const NewMessage& msg, 
   }
   out.result = AppendResult::kPosted;
   return out;
+}
+
+AppendOutcome MessageAppender::append(int n, const NewMessage& msg, Locking locking) {
+  if (n != conference_) {
+    close();
+    if (!open_for_writing(n, &files_)) return fail(AppendResult::kOpenFailed, "");
+    conference_ = n;
+  }
+  const AppendOutcome out = append_message(n, files_, msg, locking);
+  // After a failure the next append starts from a fresh open.
+  if (out.result != AppendResult::kPosted) close();
+  return out;
+}
+
+void MessageAppender::close() {
+  files_.dat.close();
+  files_.idx.close();
+  files_.ptr.close();
+  conference_ = 0;
 }
 
 }  // namespace spitfire

@@ -242,6 +242,20 @@ AppendOutcome append_message(int n, const NewMessage& msg, Locking locking = Loc
 AppendOutcome append_message(int n, MessageBaseFiles& files, const NewMessage& msg,
                              Locking locking = Locking::kRegionLocks);
 
+// Appends a run of messages (a reply packet) with the three files of one
+// conference kept open between them, opened again when the conference
+// changes. Each append still takes the region locks and reads the ends and
+// the last number under them, so other nodes may append in between.
+class MessageAppender {
+ public:
+  AppendOutcome append(int n, const NewMessage& msg, Locking locking = Locking::kRegionLocks);
+  void close();
+
+ private:
+  int conference_ = 0;  // whose files are open; 0: none
+  MessageBaseFiles files_;
+};
+
 // How long append_message waits for a region another node holds (ms).
 void set_lock_wait_ms(int ms);
 int lock_wait_ms();
