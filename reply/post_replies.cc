@@ -416,6 +416,7 @@ PostResult post_replies() {
   if (!body) return PostResult{0, true};
 
   PostingRun run(in, file, body.get());
+  const session::LogKeptOpen log_open;  // one line a reply
   if (!start_run(run, st, packet)) return {};
   post_all(run);
   run.appender.close();

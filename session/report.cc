@@ -32,9 +32,30 @@ std::string& log_path() {
   return p;
 }
 
-bool append_line(const std::string& path, const std::string& line) {
+// The log file a LogKeptOpen keeps open, and for how many of them.
+struct KeptLog {
+  int holders = 0;
+  std::string path;
   host::File file;
-  if (path.empty() || !file.open(path, host::OpenMode::kAppend)) return false;
+};
+KeptLog& kept_log() {
+  static KeptLog k;
+  return k;
+}
+
+bool append_line(const std::string& path, const std::string& line) {
+  if (path.empty()) return false;
+  KeptLog& kept = kept_log();
+  if (kept.holders > 0) {
+    if (!kept.file.is_open() || kept.path != path) {
+      kept.file.close();
+      if (!kept.file.open(path, host::OpenMode::kAppend)) return false;
+      kept.path = path;
+    }
+    return kept.file.write_all(line + "\r\n");
+  }
+  host::File file;
+  if (!file.open(path, host::OpenMode::kAppend)) return false;
   bool ok = file.write_all(line + "\r\n");
   file.close();
   return ok;
@@ -70,6 +91,13 @@ void write_log(const char* line) {
   }
   if (append_line(log_path(), std::string("    ") + line)) return;
   local_console("* Unable to write to " + log_path() + "\r\n" + line + "\r\n");
+}
+
+LogKeptOpen::LogKeptOpen() { ++kept_log().holders; }
+
+LogKeptOpen::~LogKeptOpen() {
+  KeptLog& kept = kept_log();
+  if (--kept.holders == 0) kept.file.close();
 }
 
 void write_closed_line() {

@@ -14,6 +14,17 @@ inline void report_text(int n);  // report_error(text(n))
 // report_error for each line, in order.
 void report_lines(const std::vector<std::string>& lines);
 void write_log(const char* line);
+// While one lives, write_log keeps the log file open between lines (a
+// posting run logs every reply) instead of opening it for each. Each line
+// is still one write at the file's end, so other nodes' lines interleave
+// whole.
+class LogKeptOpen {
+ public:
+  LogKeptOpen();
+  ~LogKeptOpen();
+  LogKeptOpen(const LogKeptOpen&) = delete;
+  LogKeptOpen& operator=(const LogKeptOpen&) = delete;
+};
 // "----- Closed DOOR Pelorin at HH:MM:SS -----", the run's last log line.
 void write_closed_line();
 // "On the local console": the local screen while the door is open, else the

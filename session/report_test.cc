@@ -7,6 +7,7 @@
 
 #include "session/config.h"
 #include "session/session_state.h"
+#include "host/file.h"
 #include "host/testing/temp_dir.h"
 
 namespace session {
@@ -38,6 +39,30 @@ TEST_F(ReportTest, LogFileOnceTheConfigurationIsRead) {
   write_log("again");
   EXPECT_EQ(dir.read("CALLERS.TMP"), "    before\r\n");
   EXPECT_EQ(dir.read("PELORIN.LOG"), "after\r\nagain\r\n");
+}
+
+// Another node logs into the same file while this one keeps it open: every
+// line lands whole at the end, none overwrites another.
+TEST_F(ReportTest, KeptOpenLogInterleavesWithOtherNodes) {
+  parse_config_text(config(), "LOG=" + dir.file("PELORIN.LOG") + "\n");
+  {
+    const LogKeptOpen kept;
+    write_log("node 1 first");
+    ASSERT_TRUE(host::write_file(dir.file("PELORIN.LOG"), dir.read("PELORIN.LOG") + "node 2\r\n"));
+    write_log("node 1 second");
+  }
+  write_log("closed again");
+  EXPECT_EQ(dir.read("PELORIN.LOG"), "node 1 first\r\nnode 2\r\nnode 1 second\r\nclosed again\r\n");
+}
+
+// The log named changes while it is kept open: lines follow the new name.
+TEST_F(ReportTest, KeptOpenLogFollowsTheConfiguredName) {
+  const LogKeptOpen kept;
+  write_log("caller log");
+  parse_config_text(config(), "LOG=" + dir.file("PELORIN.LOG") + "\n");
+  write_log("log file");
+  EXPECT_EQ(dir.read("CALLERS.TMP"), "    caller log\r\n");
+  EXPECT_EQ(dir.read("PELORIN.LOG"), "log file\r\n");
 }
 
 TEST_F(ReportTest, UnwritableLogGoesOn) {
