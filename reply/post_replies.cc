@@ -41,12 +41,17 @@ class TrackedBlocks : public BlockSource {
     offset_ += n;
     return n;
   }
-  void restart_at(int64_t offset, uint32_t crc) { offset_ = offset; crc_ = crc; }
+  // Reads again from the file's first reply, past block 0.
+  void restart() {
+    file_.restart_at(kBlockBytes);
+    offset_ = 0;
+    crc_ = 0xFFFFFFFFu;
+  }
   int64_t offset() const { return offset_; }
   uint32_t crc() const { return crc_; }
 
  private:
-  FileBlocks file_;
+  BufferedBlocks file_;
   int64_t offset_ = 0;
   uint32_t crc_ = 0xFFFFFFFFu;
 };
@@ -170,9 +175,8 @@ CheckedPacket take_checked_packet(RepIntakeState& st) {
 // One run over the message file, past block 0.
 struct PostingRun {
   PostingRun(const PostingInput& input, host::File& f, uint8_t* buffer)
-      : in(input), file(f), src(f), body(buffer), progress(input.user) {}
+      : in(input), src(f), body(buffer), progress(input.user) {}
   const PostingInput& in;
-  host::File& file;
   TrackedBlocks src;
   uint8_t* body;  // kBodyBufferSize bytes, the text of one reply
   PacketProgress progress;
@@ -244,8 +248,7 @@ uint32_t skip_replies_in(PostingRun& run, const RepIntakeState& st, uint32_t crc
   if (in == 0) return 0;
   const bool left = skip_replies(run.src, in);
   if (!skipped_part_matches(stop_point(st), crc, in, run.src.offset(), run.src.crc())) {
-    run.file.seek(kBlockBytes);
-    run.src.restart_at(0, 0xFFFFFFFFu);
+    run.src.restart();
     return 0;
   }
   run.complete = !left;

@@ -1,5 +1,6 @@
 #include "reply/reply_message.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "reply/control_messages.h"
@@ -24,6 +25,32 @@ int FileBlocks::read_block(uint8_t* out) {
     got += static_cast<int>(n);
   }
   return got;
+}
+
+int BufferedBlocks::read_block(uint8_t* out) {
+  if (end_ - pos_ < static_cast<size_t>(kBlockBytes)) refill();
+  const size_t n = std::min(end_ - pos_, static_cast<size_t>(kBlockBytes));
+  std::memcpy(out, buffer_ + pos_, n);
+  pos_ += n;
+  return static_cast<int>(n);
+}
+
+// Keeps what is left, then fills the rest; a read may come back short
+// before the end, so it reads on until the buffer is full or the file ends.
+void BufferedBlocks::refill() {
+  std::memmove(buffer_, buffer_ + pos_, end_ - pos_);
+  end_ -= pos_;
+  pos_ = 0;
+  while (end_ < kBufferSize) {
+    const int64_t n = file_.read(buffer_ + end_, static_cast<int64_t>(kBufferSize - end_));
+    if (n <= 0) break;
+    end_ += static_cast<size_t>(n);
+  }
+}
+
+bool BufferedBlocks::restart_at(int64_t offset) {
+  pos_ = end_ = 0;
+  return file_.seek(offset);
 }
 
 int32_t field_atoi(const uint8_t* field, int size, bool* had_digits) {

@@ -2,6 +2,7 @@
 // reply followed by its text blocks. Pure decoding over bytes; the blocks
 // come from a BlockSource (the file, or memory in tests and fuzzing).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -42,6 +43,26 @@ class FileBlocks : public BlockSource {
 
  private:
   host::File& file_;
+};
+
+// Blocks from the file's position on, read 256 blocks at a time: a packet
+// of thousands of replies costs a read call per 32 KB, not per block.
+// Blocks come as FileBlocks gives them (a short one only at the end).
+class BufferedBlocks : public BlockSource {
+ public:
+  explicit BufferedBlocks(host::File& file) : file_(file) {}
+  int read_block(uint8_t* out) override;
+  // Reads on from offset in the file; what was buffered is dropped.
+  bool restart_at(int64_t offset);
+
+ private:
+  void refill();
+
+  host::File& file_;
+  static constexpr size_t kBufferSize = 256 * qwk::kBlockSize;
+  uint8_t buffer_[kBufferSize];
+  size_t pos_ = 0;  // next byte to hand out
+  size_t end_ = 0;  // bytes held
 };
 
 // atoi over a fixed field: leading blanks, an optional sign, digits up to
