@@ -63,7 +63,20 @@ class EndLock {
   // Locks length bytes at the file's current end. Another node may append
   // between reading the length and getting the lock; then the lock no longer
   // covers the end and is taken again at the new end.
-  bool take(host::File& file, int64_t length, int64_t deadline_ms) {
+  //
+  // expected is where the last append through this handle left the end:
+  // while no other node appended since, a lock there and one look at the
+  // length suffice.
+  bool take(host::File& file, int64_t length, int64_t deadline_ms, int64_t expected = -1) {
+    if (expected >= 0 && file.lock_region(expected, length)) {
+      if (file.size() == expected) {
+        file_ = &file;
+        offset_ = expected;
+        length_ = length;
+        return true;
+      }
+      file.unlock_region(expected, length);
+    }
     for (;;) {
       const int64_t at = file.size();
       if (at < 0) return false;
@@ -205,9 +218,9 @@ AppendOutcome append_message(int n, MessageBaseFiles& f, const NewMessage& msg, 
   EndLock idx_lock, dat_lock, ptr_lock;
   if (locking == Locking::kRegionLocks) {
     const int64_t deadline = host::clock().monotonic_ms() + g_lock_wait_ms;
-    if (!idx_lock.take(f.idx, kIdxLockLength, deadline) ||
-        !dat_lock.take(f.dat, kDatLockLength, deadline) ||
-        !ptr_lock.take(f.ptr, kPtrLockLength, deadline)) {
+    if (!idx_lock.take(f.idx, kIdxLockLength, deadline, f.idx_end) ||
+        !dat_lock.take(f.dat, kDatLockLength, deadline, f.dat_end) ||
+        !ptr_lock.take(f.ptr, kPtrLockLength, deadline, f.ptr_end)) {
       ptr_lock.release();
       dat_lock.release();
       idx_lock.release();
@@ -320,6 +333,10 @@ AppendOutcome append_message(int n, MessageBaseFiles& f, const NewMessage& msg, 
       write_at(f.ptr, at + kThreadFlagOffset, both, 2);
     }
   }
+
+  f.idx_end = (idx_count + 1) * kIndexRecordSize;
+  f.dat_end = dat_size + static_cast<int64_t>(dat_bytes.size());
+  f.ptr_end = ptr_at + kHeaderRecordSize;
 
   if (n >= 1 && n <= kMaxConferences) {
     ConferenceEntry& e = conferences().entries[n - 1];

@@ -427,12 +427,17 @@ TEST_F(AppendTest, MultiNodeAppendsFromManyNodesGetDistinctNumbers) {
   for (int node = 0; node < kNodes; ++node) {
     nodes.emplace_back([&, node] {
       const std::string text = "node " + std::to_string(node);
+      // Every node has its own open files; odd nodes keep them open across
+      // their appends, as a posting run does, so the ends they last wrote
+      // are stale whenever another node appended in between.
+      MessageBaseFiles kept;
+      if (node % 2 == 1 && !open_for_writing(1, &kept)) return;
       for (int i = 0; i < kEach; ++i) {
-        MessageBaseFiles files;  // each node has its own open files
-        if (!open_for_writing(1, &files)) return;
+        MessageBaseFiles fresh;
+        if (node % 2 == 0 && !open_for_writing(1, &fresh)) return;
         // The conference number only labels the record here: the table
         // entries the nodes update stay apart.
-        const AppendOutcome out = append_message(node + 1, files, message(text));
+        const AppendOutcome out = append_message(node + 1, node % 2 == 1 ? kept : fresh, message(text));
         if (out.result == AppendResult::kPosted) numbers[node].push_back(out.number);
       }
     });

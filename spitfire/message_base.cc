@@ -37,6 +37,7 @@ int64_t slot_offset() {
 
 bool open_three(int n, MessageBaseFiles* files, host::OpenMode dat_mode,
                 host::OpenMode idx_mode) {
+  files->idx_end = files->dat_end = files->ptr_end = -1;
   files->dat.close();
   files->idx.close();
   files->ptr.close();

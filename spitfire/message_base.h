@@ -140,6 +140,11 @@ struct MessageBaseFiles {
   host::File dat;
   host::File idx;
   host::File ptr;
+  // Where the last append through these files left each end (-1: none
+  // yet): the next append tries its locks there first.
+  int64_t idx_end = -1;
+  int64_t dat_end = -1;
+  int64_t ptr_end = -1;
 };
 
 // Readers: .DAT and .IDX read-only, .PTR read-write (received flags).
