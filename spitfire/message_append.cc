@@ -27,10 +27,13 @@ constexpr int64_t kMaxFirstBlock = 65535;
 int g_lock_wait_ms = 10000;
 
 // Another node holds a lock past the end for the few writes of one
-// message, a fraction of a millisecond: the wait for it starts short and
-// doubles, so a busy base costs neither a long sleep per refusal nor a
-// spinning node. Waits of a millisecond and more go through the door's clock.
+// message, some microseconds: a refused node first gives up the processor
+// a few times (the holder, when it waits for one, runs and lets go), then
+// sleeps, starting short and doubling, so a busy base costs neither a long
+// sleep per refusal nor a spinning node. Waits of a millisecond and more go
+// through the door's clock.
 constexpr int64_t kFirstBackOffUs = 100;
+constexpr int kYieldsFirst = 8;
 constexpr int64_t kLongestBackOffUs = 8000;
 
 void back_off(int64_t us) {
@@ -43,6 +46,11 @@ void back_off(int64_t us) {
 // Takes the region, waiting with a growing back-off while another node
 // holds it; false on any other error or once deadline_ms has passed.
 bool lock_with_back_off(host::File& file, int64_t at, int64_t length, int64_t deadline_ms) {
+  for (int yields = 0; yields < kYieldsFirst; ++yields) {
+    if (file.lock_region(at, length)) return true;
+    if (file.error() != EAGAIN && file.error() != EACCES && file.error() != EINTR) return false;
+    std::this_thread::yield();
+  }
   for (int64_t wait_us = kFirstBackOffUs;; wait_us = std::min(2 * wait_us, kLongestBackOffUs)) {
     if (file.lock_region(at, length)) return true;
     if (file.error() != EAGAIN && file.error() != EACCES && file.error() != EINTR) return false;
