@@ -318,9 +318,12 @@ void refuse_reply(PostingRun& run, const ReplyHeader& h, int c) {
 }
 
 void report_append_failure(const spitfire::AppendOutcome& out, int c) {
-  if (out.result != spitfire::AppendResult::kOpenFailed) return;  // the append reported it
-  const std::string line = std::string(session::text(26)) + " " + spitfire::base_name(c);
-  session::report_error(line.c_str());
+  if (!out.failure.empty()) {
+    session::report_error(out.failure.c_str());
+  } else if (out.result == spitfire::AppendResult::kOpenFailed) {
+    const std::string line = std::string(session::text(26)) + " " + spitfire::base_name(c);
+    session::report_error(line.c_str());
+  }
 }
 
 // Appends an allowed reply to its conference, then logs and lists it.

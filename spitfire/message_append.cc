@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
-#include "session/report.h"
 #include "doorio/doorio.h"
 #include "host/clock.h"
 #include "host/fs.h"
@@ -146,10 +146,10 @@ bool write_at(host::File& f, int64_t offset, const void* data, int64_t n) {
   return f.write_at(offset, data, n) == n;
 }
 
-AppendOutcome fail(AppendResult r, const std::string& message) {
-  if (!message.empty()) session::report_error(message.c_str());
+AppendOutcome fail(AppendResult r, std::string message) {
   AppendOutcome out;
   out.result = r;
+  out.failure = std::move(message);
   return out;
 }
 
@@ -360,7 +360,7 @@ AppendOutcome MessageAppender::append(int n, const NewMessage& msg, Locking lock
     if (!open_for_writing(n, &files_)) return fail(AppendResult::kOpenFailed, "");
     conference_ = n;
   }
-  const AppendOutcome out = append_message(n, files_, msg, locking);
+  AppendOutcome out = append_message(n, files_, msg, locking);
   // After a failure the next append starts from a fresh open.
   if (out.result != AppendResult::kPosted) close();
   return out;

@@ -269,9 +269,8 @@ TEST_F(AppendTest, DiskFullPartWayLeavesABaseTheNextAppendAligns) {
     const AppendOutcome failed = append_message(1, message(text));
     host::clear_write_fault();
     EXPECT_EQ(failed.result, AppendResult::kWriteFailed) << what;
-    EXPECT_EQ(board.log(), log_before + "    * Error writing " + base_file(1, c.ext) + ": " +
-                               host::error_text(ENOSPC) + "\r\n")
-        << what;
+    EXPECT_EQ(failed.failure, "* Error writing " + base_file(1, c.ext) + ": " + host::error_text(ENOSPC)) << what;
+    EXPECT_EQ(board.log(), log_before) << "the poster reports it";
 
     ConferenceEntry& e = conferences().entries[0];
     e.high_number = 0;
@@ -369,9 +368,9 @@ TEST_F(AppendTest, MultiNodeLockHeldElsewhereStopsPostingCleanly) {
     host::File other;
     ASSERT_TRUE(other.open(board.file(std::string("SFMSG01") + ext), host::OpenMode::kReadWrite));
     ASSERT_TRUE(other.lock_region(other.size(), 1));
-    const std::string log_before = board.log();
-    EXPECT_EQ(append_message(1, message("x")).result, AppendResult::kLockFailed) << ext;
-    EXPECT_EQ(board.log(), log_before + "    * Error during record-locking mechanism\r\n");
+    const AppendOutcome refused = append_message(1, message("x"));
+    EXPECT_EQ(refused.result, AppendResult::kLockFailed) << ext;
+    EXPECT_EQ(refused.failure, "* Error during record-locking mechanism") << ext;
     EXPECT_EQ(board.read("SFMSG01.IDX"), idx_bytes(1, 1));
     EXPECT_EQ(board.read("SFMSG01.DAT"), block("a"));
     EXPECT_EQ(board.read("SFMSG01.PTR"), ptr_bytes(PtrSpec{}));

@@ -201,9 +201,9 @@ struct NewMessage {
 enum class AppendResult {
   kPosted,
   kOpenFailed,   // a base file could not be opened (the poster reports entry 26)
-  kLockFailed,   // "* Error during record-locking mechanism" already reported
-  kWriteFailed,  // a write into the base failed (reported)
-  kBaseFull,     // the text would start past block 65535, or no number is left (reported)
+  kLockFailed,   // "* Error during record-locking mechanism"
+  kWriteFailed,  // a write into the base failed
+  kBaseFull,     // the text would start past block 65535, or no number is left
 };
 
 struct AppendOutcome {
@@ -211,6 +211,7 @@ struct AppendOutcome {
   int32_t number = 0;         // the new message's number
   int32_t thread_number = 0;
   bool linked = false;        // the reference was found in the base
+  std::string failure;        // what the poster reports, when the base says more than the result
 };
 
 // Step 7 of posting: the reply's 8-character date and 5-character time (QWK
