@@ -56,8 +56,7 @@ TEST(AreatagTest, NeverOverwritesAnExistingList) {
   std::string out;
   ASSERT_EQ(run_areatag({d.file("SFMCONF.DAT"), "-1"}, d.path(), &out), 0);
   d.write("CONFLIST.PEL", "EDITED\r\n");
-  const std::string exists =
-      kBanner + "CONFLIST.PEL already exists.  Delete it if you wish to create a new one.\n";
+  const std::string exists = kBanner + "CONFLIST.PEL already exists.  Delete it if you wish to create a new one.\n";
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{d.file("SFMCONF.DAT")}, std::vector<std::string>{}}) {
     out.clear();

@@ -7,9 +7,7 @@
 namespace areatag {
 namespace {
 
-bool is_leading_blank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool is_leading_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // Words separated by runs of blanks.
 std::vector<std::string_view> blank_run_words(std::string_view name) {

@@ -44,14 +44,20 @@ TEST(ShortNameTest, PicksWordsByRule) {
   }
 }
 
-TEST(ShortNameTest, MostNegativeNumberIsSafe) {
-  EXPECT_EQ(short_name("A B C", INT_MIN), "C");
-}
+TEST(ShortNameTest, MostNegativeNumberIsSafe) { EXPECT_EQ(short_name("A B C", INT_MIN), "C"); }
 
 TEST(ShortNameTest, ParsesWordNumberLikeAtoi) {
   const std::pair<const char*, int> cases[] = {
-      {"2", 2}, {"-2", -2}, {"+3", 3}, {"  -4x", -4}, {"x5", 0}, {"", 0}, {"-", 0},
-      {"07", 7}, {"99999999999999999999", INT_MAX}, {"-99999999999999999999", -INT_MAX},
+      {"2", 2},
+      {"-2", -2},
+      {"+3", 3},
+      {"  -4x", -4},
+      {"x5", 0},
+      {"", 0},
+      {"-", 0},
+      {"07", 7},
+      {"99999999999999999999", INT_MAX},
+      {"-99999999999999999999", -INT_MAX},
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(parse_word_number(text), value) << text;
 }

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "doorio/doorio.h"
 #include "session/config.h"
 #include "session/session_state.h"
-#include "doorio/doorio.h"
 #include "spitfire/conference_table.h"
 
 namespace bench {

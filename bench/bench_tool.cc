@@ -76,14 +76,68 @@ struct Random {
 };
 
 const char* const kWords[] = {
-    "the",      "of",       "and",     "to",        "in",       "is",       "that",     "it",
-    "for",      "you",      "was",     "with",      "on",       "as",       "have",     "but",
-    "be",       "they",     "modem",   "packet",    "reader",   "offline",  "message",  "conference",
-    "sysop",    "download", "upload",  "protocol",  "zmodem",   "archive",  "network",  "echomail",
-    "yesterday", "tomorrow", "question", "answer",  "thanks",   "everyone", "software", "hardware",
-    "problem",  "solution", "weekend", "meeting",   "telephone", "computer", "keyboard", "printer",
-    "interesting", "unfortunately", "configuration", "compatible", "information", "suggestion",
-    "a",        "I",        "we",      "not",       "this",     "from",     "or",       "had",
+    "the",
+    "of",
+    "and",
+    "to",
+    "in",
+    "is",
+    "that",
+    "it",
+    "for",
+    "you",
+    "was",
+    "with",
+    "on",
+    "as",
+    "have",
+    "but",
+    "be",
+    "they",
+    "modem",
+    "packet",
+    "reader",
+    "offline",
+    "message",
+    "conference",
+    "sysop",
+    "download",
+    "upload",
+    "protocol",
+    "zmodem",
+    "archive",
+    "network",
+    "echomail",
+    "yesterday",
+    "tomorrow",
+    "question",
+    "answer",
+    "thanks",
+    "everyone",
+    "software",
+    "hardware",
+    "problem",
+    "solution",
+    "weekend",
+    "meeting",
+    "telephone",
+    "computer",
+    "keyboard",
+    "printer",
+    "interesting",
+    "unfortunately",
+    "configuration",
+    "compatible",
+    "information",
+    "suggestion",
+    "a",
+    "I",
+    "we",
+    "not",
+    "this",
+    "from",
+    "or",
+    "had",
 };
 constexpr size_t kWordCount = sizeof kWords / sizeof kWords[0];
 
@@ -415,8 +469,7 @@ int cmd_nodes(int argc, char** argv) {
   for (int node = 1; node <= n; ++node) {
     std::vector<std::string> argv_node = cmd;
     for (std::string& s : argv_node)
-      for (size_t at = s.find("{}"); at != std::string::npos; at = s.find("{}"))
-        s.replace(at, 2, std::to_string(node));
+      for (size_t at = s.find("{}"); at != std::string::npos; at = s.find("{}")) s.replace(at, 2, std::to_string(node));
     pids.push_back(start(argv_node, "", false).pid);
   }
   long peak = 0;

@@ -22,14 +22,14 @@
 
 #include "bench/bench_door.h"
 #include "bench/record_bytes.h"
+#include "doorio/doorio.h"
+#include "host/process.h"
+#include "reply/post_replies.h"
 #include "session/config.h"
 #include "session/report.h"
 #include "session/session_state.h"
 #include "session/text_table.h"
 #include "session/user_settings.h"
-#include "doorio/doorio.h"
-#include "host/process.h"
-#include "reply/post_replies.h"
 #include "spitfire/conference_table.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "dialogs/answer.h"
+#include "doorio/doorio.h"
+#include "host/file.h"
 #include "session/config.h"
 #include "session/report.h"
 #include "session/session_state.h"
 #include "session/user_settings.h"
-#include "doorio/doorio.h"
-#include "host/file.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/message_base.h"
 #include "spitfire/spitfire_files.h"
@@ -70,10 +70,14 @@ struct Marker {
 
 Marker scan_marker(int mode) {
   switch (mode) {
-    case 1: return {'*', 15};
-    case 2: return {'Y', 15};
-    case 3: return {'%', 15};
-    default: return {' ', 7};
+    case 1:
+      return {'*', 15};
+    case 2:
+      return {'Y', 15};
+    case 3:
+      return {'%', 15};
+    default:
+      return {' ', 7};
   }
 }
 
@@ -157,11 +161,20 @@ void conference_dialog(int n, bool forced) {
   session::UserSettings& u = session::user_settings();
   int mode = session::get_scan_mode(u, n);
   switch (answer) {
-    case 'A': mode = 1; break;
-    case 'N': mode = 0; break;
-    case 'O': mode = 2; break;
-    case 'Y': mode = 3; break;
-    default: break;
+    case 'A':
+      mode = 1;
+      break;
+    case 'N':
+      mode = 0;
+      break;
+    case 'O':
+      mode = 2;
+      break;
+    case 'Y':
+      mode = 3;
+      break;
+    default:
+      break;
   }
   session::set_scan_mode(u, n, mode);
   if (mode == 0) return;

@@ -7,8 +7,8 @@ namespace dialogs {
 
 // How the menu ended.
 enum class ConferenceMenuResult {
-  kDone,             // Q, or the session is ending
-  kUserFileFailed,   // C could not open SFUSERS.DAT (reported): the run ends
+  kDone,            // Q, or the session is ending
+  kUserFileFailed,  // C could not open SFUSERS.DAT (reported): the run ends
 };
 // Runs until the caller enters Q or the session is ending, or the queue
 // cannot be copied.

@@ -57,7 +57,7 @@ TEST_F(ConferenceMenu, PageShowsMarkersForcedAndUnreadable) {
   set_mode(3, 3);
   open_door();
   std::string page = "\f  1 *^ General" + std::string(23, ' ') + "\r\n" +  //
-                     "  2    (n/a)" + std::string(25, ' ') + "\r\n" +     //
+                     "  2    (n/a)" + std::string(25, ' ') + "\r\n" +      //
                      "  3!%  Sysop Talk\r\n";
   for (int row = 4; row <= 20; ++row) page += "\r\n";
   EXPECT_EQ(run("q\r"), page + "\r\n" + kCommands + "\r\n" + kPrompt + "q\r\n\r\n\r\n\r\n");
@@ -97,14 +97,11 @@ TEST_F(ConferenceMenu, ConferenceDialog) {
     int32_t pointer;  // stored for conference 1 afterwards
   };
   const Case cases[] = {
-      {"1\rY\rL\rQ\r", 0, 3, 30},  // L: the newest message
-      {"1 A -10\rQ\r", 0, 1, 20},   // ten before the newest
-      {"1 O 5\rQ\r", 0, 2, 5},
-      {"1 O 4\rQ\r", 1, 2, 0},      // below the lowest
-      {"1 O 31\rQ\r", 1, 2, 0},
-      {"1 A -30\rQ\r", 1, 1, 0},
-      {"1 A X\rQ\r", 1, 1, 0},
-      {"1\rZ\r\rQ\r", 2, 2, 0},      // no answer keeps the mode; Enter keeps the pointer
+      {"1\rY\rL\rQ\r", 0, 3, 30},                           // L: the newest message
+      {"1 A -10\rQ\r", 0, 1, 20},                           // ten before the newest
+      {"1 O 5\rQ\r", 0, 2, 5},    {"1 O 4\rQ\r", 1, 2, 0},  // below the lowest
+      {"1 O 31\rQ\r", 1, 2, 0},   {"1 A -30\rQ\r", 1, 1, 0},
+      {"1 A X\rQ\r", 1, 1, 0},    {"1\rZ\r\rQ\r", 2, 2, 0},  // no answer keeps the mode; Enter keeps the pointer
       {"1 N\rQ\r", 3, 0, 0},
   };
   for (const Case& c : cases) {
@@ -158,10 +155,8 @@ TEST_F(ConferenceMenu, GroupCommands) {
     const char* keys;
     std::vector<int> before, after;  // modes of conferences 1-5, 9
   } cases[] = {
-      {"S\rQ\r", {0, 2, 0, 2, 3, 1}, {1, 3, 1, 3, 3, 1}},
-      {"R\rQ\r", {1, 2, 0, 3, 3, 1}, {0, 0, 3, 0, 0, 0}},
-      {"C\rQ\r", {2, 0, 2, 2, 1, 0}, {0, 1, 0, 3, 0, 1}},
-      {"C\rQ\r", {0, 0, 3, 0, 0, 0}, {0, 1, 0, 1, 0, 1}},
+      {"S\rQ\r", {0, 2, 0, 2, 3, 1}, {1, 3, 1, 3, 3, 1}}, {"R\rQ\r", {1, 2, 0, 3, 3, 1}, {0, 0, 3, 0, 0, 0}},
+      {"C\rQ\r", {2, 0, 2, 2, 1, 0}, {0, 1, 0, 3, 0, 1}}, {"C\rQ\r", {0, 0, 3, 0, 0, 0}, {0, 1, 0, 1, 0, 1}},
       {"C\rQ\r", {2, 0, 0, 0, 1, 2}, {0, 1, 0, 1, 0, 3}},
   };
   const int numbers[] = {1, 2, 3, 4, 5, 9};

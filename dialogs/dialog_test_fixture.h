@@ -13,16 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "session/config.h"
-#include "session/report.h"
-#include "session/session_state.h"
-#include "session/text_table_test_fixture.h"
-#include "session/user_settings.h"
 #include "doorio/doorio.h"
 #include "host/clock.h"
 #include "host/line.h"
 #include "host/testing/le_bytes.h"
 #include "host/testing/temp_dir.h"
+#include "session/config.h"
+#include "session/report.h"
+#include "session/session_state.h"
+#include "session/text_table_test_fixture.h"
+#include "session/user_settings.h"
 #include "spitfire/conference_table.h"
 #include "transfer/transfer.h"
 

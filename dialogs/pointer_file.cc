@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string>
 
+#include "host/file.h"
 #include "session/config.h"
 #include "session/report.h"
 #include "session/session_state.h"
-#include "host/file.h"
 #include "spitfire/conference_table.h"
 
 namespace dialogs {

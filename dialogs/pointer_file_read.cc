@@ -3,10 +3,10 @@
 
 #include "dialogs/pointer_file.h"
 #include "dialogs/pointers.h"
+#include "host/file.h"
 #include "session/config.h"
 #include "session/report.h"
 #include "session/session_state.h"
-#include "host/file.h"
 #include "spitfire/bytes.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/message_base.h"

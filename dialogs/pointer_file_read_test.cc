@@ -4,13 +4,13 @@
 #include <string>
 
 #include "dialogs/pointer_file.h"
-#include "session/config.h"
-#include "session/session_state.h"
-#include "session/text_table_test_fixture.h"
-#include "session/report.h"
 #include "doorio/doorio.h"
 #include "host/testing/le_bytes.h"
 #include "host/testing/temp_dir.h"
+#include "session/config.h"
+#include "session/report.h"
+#include "session/session_state.h"
+#include "session/text_table_test_fixture.h"
 #include "spitfire/conference_table.h"
 
 namespace dialogs {
@@ -64,15 +64,20 @@ class PointerFileReadTest : public ::testing::Test {
 };
 
 TEST_F(PointerFileReadTest, ValuesAreBroughtIntoEachRange) {
-  struct Case { std::string file; int32_t one; int32_t two; int32_t three; };
+  struct Case {
+    std::string file;
+    int32_t one;
+    int32_t two;
+    int32_t three;
+  };
   const Case cases[] = {
       {le32(30) + le32(7) + le32(0), 30, 6, 0},
-      {le32(99) + le32(7) + le32(0), 40, 6, 0},                  // above the highest
-      {le32(2) + le32(7) + le32(0), 10, 6, 0},                   // below the lowest
-      {le32(-5) + le32(7) + le32(3), 10, 6, 0},                  // empty base: stays 0
-      {le32(30), 30, 6, 0},                                      // shorter than the table
-      {le32(30) + std::string("\x01\x02", 2), 30, 6, 0},         // a piece of a value
-      {le32(30) + le32(7) + le32(0) + le32(12345), 30, 6, 0},    // longer: the rest ignored
+      {le32(99) + le32(7) + le32(0), 40, 6, 0},                // above the highest
+      {le32(2) + le32(7) + le32(0), 10, 6, 0},                 // below the lowest
+      {le32(-5) + le32(7) + le32(3), 10, 6, 0},                // empty base: stays 0
+      {le32(30), 30, 6, 0},                                    // shorter than the table
+      {le32(30) + std::string("\x01\x02", 2), 30, 6, 0},       // a piece of a value
+      {le32(30) + le32(7) + le32(0) + le32(12345), 30, 6, 0},  // longer: the rest ignored
       {"", 20, 6, 0},
   };
   for (const Case& c : cases) {

@@ -8,13 +8,13 @@
 #include <string>
 
 #include "dialogs/pointer_file.h"
+#include "doorio/doorio.h"
+#include "host/testing/le_bytes.h"
+#include "host/testing/temp_dir.h"
 #include "session/config.h"
 #include "session/session_state.h"
 #include "session/text_table_test_fixture.h"
 #include "session/user_settings.h"
-#include "doorio/doorio.h"
-#include "host/testing/le_bytes.h"
-#include "host/testing/temp_dir.h"
 #include "spitfire/conference_table.h"
 
 namespace dialogs {
@@ -99,8 +99,11 @@ TEST_F(Pointers, PointerFileHoldsEveryConference) {
   t.entries[1].last_read = 99;  // not readable: written as 0
   t.entries[2].last_read = -1;
   write_pointer_file();
-  EXPECT_EQ(read_all(dir.file("work/MYBBS.PNT")),
-            std::string("\x02\x01\0\0" "\0\0\0\0" "\xFF\xFF\xFF\xFF" "\0\0\0\0", 16));
+  EXPECT_EQ(read_all(dir.file("work/MYBBS.PNT")), std::string("\x02\x01\0\0"
+                                                              "\0\0\0\0"
+                                                              "\xFF\xFF\xFF\xFF"
+                                                              "\0\0\0\0",
+                                                              16));
 }
 
 TEST_F(Pointers, PointerFileThatCannotBeCreated) {

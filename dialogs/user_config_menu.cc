@@ -5,10 +5,10 @@
 #include <string>
 
 #include "dialogs/answer.h"
+#include "doorio/doorio.h"
 #include "session/config.h"
 #include "session/session_state.h"
 #include "session/user_settings.h"
-#include "doorio/doorio.h"
 #include "transfer/transfer.h"
 
 namespace dialogs {
@@ -37,9 +37,7 @@ constexpr uint16_t kMaxLimit = 19999;
 
 const char* yes_no(bool on) { return on ? "Yes" : "No"; }
 
-void set_bit(uint8_t& byte, uint8_t mask, bool on) {
-  byte = static_cast<uint8_t>(on ? (byte | mask) : (byte & ~mask));
-}
+void set_bit(uint8_t& byte, uint8_t mask, bool on) { byte = static_cast<uint8_t>(on ? (byte | mask) : (byte & ~mask)); }
 
 void print_limit(uint16_t value) {
   if (value == 0) {
@@ -51,7 +49,8 @@ void print_limit(uint16_t value) {
 
 void show_menu() {
   const session::UserSettings& u = session::user_settings();
-  const std::string name(doorio::session().user_name, strnlen(doorio::session().user_name, sizeof doorio::session().user_name));
+  const std::string name(doorio::session().user_name,
+                         strnlen(doorio::session().user_name, sizeof doorio::session().user_name));
   door_set_color(11);
   door_newline();
   door_print_list(session::kVersionText, " User Configuration for ", name.c_str(), "\r\n", nullptr);
@@ -68,10 +67,18 @@ void show_menu() {
 
   door_print_list("<6> Include ", kBulletinsLabel, kFive, " ", " ", nullptr);
   switch (u.bulletin_scan) {
-    case 0: door_print("No"); break;
-    case 2: door_printf("Less than # %d", u.bulletin_x); break;
-    case 3: door_printf("More than # %d", u.bulletin_x); break;
-    default: door_print("Yes"); break;
+    case 0:
+      door_print("No");
+      break;
+    case 2:
+      door_printf("Less than # %d", u.bulletin_x);
+      break;
+    case 3:
+      door_printf("More than # %d", u.bulletin_x);
+      break;
+    default:
+      door_print("Yes");
+      break;
   }
   door_print("\r\n");
 
@@ -160,18 +167,42 @@ void choose_limit(const char* label, uint16_t* limit) {
 bool run_item(char item) {
   session::UserSettings& u = session::user_settings();
   switch (item) {
-    case '1': transfer::select_protocol(); break;
-    case '2': choose_pack_format(); break;
-    case '3': set_bit(u.option_a, 0x01, toggle_answer(kWelcomeLabel, session::include_welcome(u))); break;
-    case '4': set_bit(u.option_b, 0x01, toggle_answer(kGoodbyeLabel, session::include_goodbye(u))); break;
-    case '5': set_bit(u.option_c, 0x01, toggle_answer(kOwnLabel, session::include_own(u))); break;
-    case '6': choose_bulletins(); break;
-    case '7': choose_files(); break;
-    case '8': choose_limit(kPacketLimitLabel, &u.max_per_packet); break;
-    case '9': choose_limit(kConferenceLimitLabel, &u.max_per_conference); break;
-    case 'A': set_bit(u.option_c, 0x80, !toggle_answer(kIndexLabel, !session::no_index(u))); break;
-    case 'B': set_bit(u.option_d, 0x01, toggle_answer(kUserInfoLabel, session::include_user_info(u))); break;
-    case 'E': set_bit(u.option_d, 0x04, toggle_answer(kQwkeLabel, session::qwke(u))); break;
+    case '1':
+      transfer::select_protocol();
+      break;
+    case '2':
+      choose_pack_format();
+      break;
+    case '3':
+      set_bit(u.option_a, 0x01, toggle_answer(kWelcomeLabel, session::include_welcome(u)));
+      break;
+    case '4':
+      set_bit(u.option_b, 0x01, toggle_answer(kGoodbyeLabel, session::include_goodbye(u)));
+      break;
+    case '5':
+      set_bit(u.option_c, 0x01, toggle_answer(kOwnLabel, session::include_own(u)));
+      break;
+    case '6':
+      choose_bulletins();
+      break;
+    case '7':
+      choose_files();
+      break;
+    case '8':
+      choose_limit(kPacketLimitLabel, &u.max_per_packet);
+      break;
+    case '9':
+      choose_limit(kConferenceLimitLabel, &u.max_per_conference);
+      break;
+    case 'A':
+      set_bit(u.option_c, 0x80, !toggle_answer(kIndexLabel, !session::no_index(u)));
+      break;
+    case 'B':
+      set_bit(u.option_d, 0x01, toggle_answer(kUserInfoLabel, session::include_user_info(u)));
+      break;
+    case 'E':
+      set_bit(u.option_d, 0x04, toggle_answer(kQwkeLabel, session::qwke(u)));
+      break;
     case '?':
       door_set_color(7);
       doorio::door_show_file(session::home_file("PELHELP.USR").c_str());

@@ -30,16 +30,19 @@ TEST_F(UserConfigMenu, ShowsEveryItemWithItsValue) {
   u.protocol_key = 'Z';
   transfer::load_protocol_name();
   u.pack_format = '2';
-  u.option_a = 0;           // no welcome screen
-  u.option_c = 0x80 | 1;    // own messages, no .NDX files
-  u.option_d = 1 | 4;       // user information, extended packets
+  u.option_a = 0;         // no welcome screen
+  u.option_c = 0x80 | 1;  // own messages, no .NDX files
+  u.option_d = 1 | 4;     // user information, extended packets
   u.bulletin_scan = 2;
   u.bulletin_x = 7;
   u.files_scan = 12;
   u.max_per_packet = 500;
   u.max_per_conference = 0;
   open_door();
-  const std::string expected = std::string("\f\r\nPelorin v1.14\xE1" "3") + kHeading + std::string(50, '\xC4') +
+  const std::string expected = std::string(
+                                   "\f\r\nPelorin v1.14\xE1"
+                                   "3") +
+                               kHeading + std::string(50, '\xC4') +
                                "\r\n"
                                "<1> Transfer Protocol            Zmodem\r\n"
                                "<2> Compression Format           ARJ\r\n"
@@ -156,9 +159,12 @@ TEST_F(UserConfigMenu, ScansAndLimits) {
   }
   session::user_settings() = session::UserSettings{};
   EXPECT_NE(run("8\r\rQ\r").find("Maximum Number of Messages ? (0=Unlimited) "), std::string::npos);
-  EXPECT_NE(run("6\rY\r1\r\rQ\r").find("Scan for New Bulletins (Enter=yes) Y\r\n0=All, 1=Less than 'x', 2=More than 'x'? 1  Enter 'x': "),
+  EXPECT_NE(
+      run("6\rY\r1\r\rQ\r")
+          .find("Scan for New Bulletins (Enter=yes) Y\r\n0=All, 1=Less than 'x', 2=More than 'x'? 1  Enter 'x': "),
+      std::string::npos);
+  EXPECT_NE(run("7\rY\r\rQ\r").find("Scan for New Files (Enter=yes) Y\r\nWhich File Area # (0=all)? "),
             std::string::npos);
-  EXPECT_NE(run("7\rY\r\rQ\r").find("Scan for New Files (Enter=yes) Y\r\nWhich File Area # (0=all)? "), std::string::npos);
 }
 
 // Item 2 lists the configured archivers; the number picks one of them,

@@ -4,15 +4,15 @@
 
 #include "dialogs/pointer_file.h"
 #include "door/command_loop.h"
-#include "session/config.h"
-#include "session/report.h"
-#include "session/session_state.h"
-#include "session/text_table.h"
 #include "doorio/doorio.h"
 #include "host/fs.h"
 #include "qwk/packet.h"
 #include "reply/post_replies.h"
 #include "reply/rep_intake.h"
+#include "session/config.h"
+#include "session/report.h"
+#include "session/session_state.h"
+#include "session/text_table.h"
 #include "transfer/transfer.h"
 
 namespace door {
@@ -23,7 +23,8 @@ void auto_pilot() {
   // The reply packet waiting in LOCALDIR; it is copied, not moved, so the
   // duplicate check is what keeps a second run from posting it again.
   const std::string bbsid = session::setting(session::kBbsId);
-  bool received = transfer::transfer_packet(transfer::Direction::kReceive, ".REP") == transfer::TransferResult::kTransferred;
+  bool received =
+      transfer::transfer_packet(transfer::Direction::kReceive, ".REP") == transfer::TransferResult::kTransferred;
   if (session::file_exists(session::work_file(bbsid + ".REP"))) {
     bool accepted = reply::unpack_rep();
     if (received && accepted && !post_replies_or_end()) session::report_text(40);

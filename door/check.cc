@@ -8,6 +8,12 @@
 
 #include "door/command_line.h"
 #include "door/fatal_exit.h"
+#include "doorio/doorio.h"
+#include "doorio/drop_file.h"
+#include "host/file.h"
+#include "host/fs.h"
+#include "host/path.h"
+#include "host/process.h"
 #include "session/config.h"
 #include "session/report.h"
 #include "session/run_program.h"
@@ -15,12 +21,6 @@
 #include "session/text_format.h"
 #include "session/text_line.h"
 #include "session/text_table.h"
-#include "doorio/doorio.h"
-#include "doorio/drop_file.h"
-#include "host/file.h"
-#include "host/fs.h"
-#include "host/path.h"
-#include "host/process.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/message_base.h"
 #include "spitfire/spitfire_files.h"
@@ -129,7 +129,8 @@ void check_text_table(Findings* out) {
   const std::string path = "PELTEXT.DAT";
   Finding f = readable_file("text table", path, "the door stops at start");
   std::string data;
-  if (f.verdict == Verdict::kOk && (!host::read_file(on_disk(path), &data) || !session::load_text_table_from(path.c_str()))) {
+  if (f.verdict == Verdict::kOk &&
+      (!host::read_file(on_disk(path), &data) || !session::load_text_table_from(path.c_str()))) {
     f.verdict = Verdict::kProblem;
     f.detail = "cannot be read; the door stops at start";
   }
@@ -140,7 +141,8 @@ void check_text_table(Findings* out) {
   const LineCount c = count_lines(data, kTextEntryChars);
   if (c.first_long != 0) {
     f.verdict = Verdict::kProblem;
-    f.detail = "line " + std::to_string(c.first_long) + " is longer than 78 characters: the door reads it as two entries, moving every later one";
+    f.detail = "line " + std::to_string(c.first_long) +
+               " is longer than 78 characters: the door reads it as two entries, moving every later one";
   } else if (c.lines < session::kTextCount) {
     f.verdict = Verdict::kProblem;
     f.detail = std::to_string(c.lines) + " lines, 60 wanted: entries " + std::to_string(c.lines) + "-59 are empty";
@@ -154,7 +156,8 @@ void check_text_table(Findings* out) {
   for (const auto& e : kFormatEntries) {
     if (session::format_takes_numbers(session::text(e.entry), e.numbers)) continue;
     out->push_back(make(Verdict::kProblem, "text table entry " + std::to_string(e.entry), path,
-                        std::string("must hold exactly ") + (e.numbers == 1 ? "one integer conversion" : "two integer conversions") +
+                        std::string("must hold exactly ") +
+                            (e.numbers == 1 ? "one integer conversion" : "two integer conversions") +
                             " (such as %d); it is shown unformatted: \"" + session::text(e.entry) + "\""));
   }
 }
@@ -163,8 +166,9 @@ void check_text_table(Findings* out) {
 // opening the line. False when there is no usable DOOR.SYS.
 bool check_drop_file(const CheckRequest& request, Findings* out) {
   if (request.drop_path.empty()) {
-    out->push_back(make(Verdict::kNote, "drop file", "",
-                        "none named: the BBS's files (SFMCONF, SFNODE, SFSYSTEM, SFUSERS) and the message bases are not checked"));
+    out->push_back(
+        make(Verdict::kNote, "drop file", "",
+             "none named: the BBS's files (SFMCONF, SFNODE, SFSYSTEM, SFUSERS) and the message bases are not checked"));
     return false;
   }
   Finding f = readable_file("drop file", request.drop_path, "the door ends with exit code 1");
@@ -188,7 +192,9 @@ bool check_drop_file(const CheckRequest& request, Findings* out) {
   }
   doorio::DoorSession& s = doorio::session();
   doorio::read_door_sys(lines, s);
-  f.detail = std::string("readable, caller ") + s.user_name + ", " + (s.port == 0 ? "local (COM0:)" : "COM" + std::to_string(s.port) + ": (PELORIN_COM" + std::to_string(s.port) + ")");
+  f.detail = std::string("readable, caller ") + s.user_name + ", " +
+             (s.port == 0 ? "local (COM0:)"
+                          : "COM" + std::to_string(s.port) + ": (PELORIN_COM" + std::to_string(s.port) + ")");
   if (s.record_number == 0xFFFF) {
     f.verdict = Verdict::kProblem;
     f.detail = "gives no user record number: the door stops (entry 2)";
@@ -207,8 +213,12 @@ void check_drives(bool have_drop, Findings* out) {
     std::string& list = users[d];
     list += (list.empty() ? "" : ", ") + who;
   };
-  for (auto [s, name] : {std::pair{session::kWorkDir, "WORKDIR"}, {session::kLocalDir, "LOCALDIR"}, {session::kLog, "LOG"},
-                         {session::kWelcome, "WELCOME"}, {session::kNews, "NEWS"}, {session::kGoodbye, "GOODBYE"}}) {
+  for (auto [s, name] : {std::pair{session::kWorkDir, "WORKDIR"},
+                         {session::kLocalDir, "LOCALDIR"},
+                         {session::kLog, "LOG"},
+                         {session::kWelcome, "WELCOME"},
+                         {session::kNews, "NEWS"},
+                         {session::kGoodbye, "GOODBYE"}}) {
     note(name, session::setting(s));
   }
   if (have_drop) {
@@ -279,7 +289,8 @@ void check_board(BoardFacts* facts, Findings* out) {
   if (conf.verdict == Verdict::kOk) {
     std::string data;
     host::read_file(conf.disk_path, &data);
-    for (size_t at = 0; at + spitfire::kConferenceRecordSize <= data.size() && records.size() < spitfire::kMaxConferences;
+    for (size_t at = 0;
+         at + spitfire::kConferenceRecordSize <= data.size() && records.size() < spitfire::kMaxConferences;
          at += spitfire::kConferenceRecordSize) {
       records.push_back(spitfire::decode_conference(reinterpret_cast<const uint8_t*>(data.data() + at)));
     }
@@ -301,8 +312,8 @@ void check_board(BoardFacts* facts, Findings* out) {
       users.detail = "readable, record " + std::to_string(s.record_number) + " is " + name;
     } else {
       users.verdict = Verdict::kProblem;
-      users.detail = "record " + std::to_string(s.record_number) + " holds \"" + name + "\", not the drop file's caller \"" +
-                     drop_name + "\" (entry 32)";
+      users.detail = "record " + std::to_string(s.record_number) + " holds \"" + name +
+                     "\", not the drop file's caller \"" + drop_name + "\" (entry 32)";
     }
   }
   out->push_back(users);
@@ -418,7 +429,8 @@ void check_programs(Findings* out) {
 }
 
 void check_screens(Findings* out) {
-  for (auto [s, name] : {std::pair{session::kWelcome, "WELCOME"}, {session::kNews, "NEWS"}, {session::kGoodbye, "GOODBYE"}}) {
+  for (auto [s, name] :
+       {std::pair{session::kWelcome, "WELCOME"}, {session::kNews, "NEWS"}, {session::kGoodbye, "GOODBYE"}}) {
     const std::string value = session::setting(s);
     if (value.empty()) continue;
     Finding f = make(Verdict::kOk, name, value, "present");
@@ -440,7 +452,8 @@ void check_short_names(const BoardFacts& facts, Findings* out) {
   host::File file;
   if (!file.open(list, host::OpenMode::kRead)) {
     f.verdict = Verdict::kProblem;
-    f.detail = host::file_exists(list) ? "cannot be read (entry 1)" : "missing: callers see the long names (run areatag to make it)";
+    f.detail = host::file_exists(list) ? "cannot be read (entry 1)"
+                                       : "missing: callers see the long names (run areatag to make it)";
     out->push_back(f);
     return;
   }

@@ -1,12 +1,13 @@
 #include "door/check_command.h"
 
-#include <cstring>
-#include <string>
 #include <unistd.h>
 
+#include <cstring>
+#include <string>
+
 #include "door/check.h"
-#include "session/session_state.h"
 #include "host/terminal_text.h"
+#include "session/session_state.h"
 
 namespace door {
 namespace {

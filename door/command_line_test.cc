@@ -45,8 +45,8 @@ TEST(NetlistConference, OnlyConferencesOfTheTable) {
     const char* line;
     int conference;
   } cases[] = {
-      {"1", 1},     {"255", 255}, {"256", 0},          {"0", 0},         {"-3", 0},
-      {" 12", 12},  {"7 news", 7}, {"", 0},            {"abc", 0},       {"99999999999999999999", 0},
+      {"1", 1},    {"255", 255},  {"256", 0}, {"0", 0},   {"-3", 0},
+      {" 12", 12}, {"7 news", 7}, {"", 0},    {"abc", 0}, {"99999999999999999999", 0},
       {"+4", 4},
   };
   for (const auto& c : cases) EXPECT_EQ(netlist_conference(c.line), c.conference) << c.line;

@@ -6,11 +6,11 @@
 #include "dialogs/conference_menu.h"
 #include "dialogs/user_config_menu.h"
 #include "door/fatal_exit.h"
+#include "door/startup.h"
+#include "doorio/doorio.h"
 #include "session/config.h"
 #include "session/report.h"
 #include "session/session_state.h"
-#include "door/startup.h"
-#include "doorio/doorio.h"
 
 namespace door {
 namespace {

@@ -5,21 +5,21 @@
 #include "dialogs/pointers.h"
 #include "door/command_loop.h"
 #include "door/fatal_exit.h"
-#include "session/config.h"
-#include "session/report.h"
-#include "session/session_state.h"
 #include "door/startup.h"
-#include "session/text_format.h"
-#include "session/text_table.h"
-#include "session/user_settings.h"
 #include "doorio/doorio.h"
 #include "host/fs.h"
 #include "qwk/packet.h"
 #include "qwk/packet_extras.h"
 #include "qwk/scan.h"
 #include "reply/post_replies.h"
-#include "spitfire/conference_table.h"
 #include "reply/rep_intake.h"
+#include "session/config.h"
+#include "session/report.h"
+#include "session/session_state.h"
+#include "session/text_format.h"
+#include "session/text_table.h"
+#include "session/user_settings.h"
+#include "spitfire/conference_table.h"
 #include "transfer/transfer.h"
 
 namespace door {
@@ -81,7 +81,8 @@ bool offer_waiting_packet() {
 // What the scan needs of this run: the caller's records, the protocol, and
 // the new-files and bulletin step.
 qwk::ScanSettings packet_scan_settings() {
-  qwk::ScanSettings s = qwk::scan_settings(session::run_state(), session(), session::user_settings(), session::user_state());
+  qwk::ScanSettings s =
+      qwk::scan_settings(session::run_state(), session(), session::user_settings(), session::user_state());
   s.protocol_name = transfer::protocol_name();
   s.has_download_command = transfer::download_command()[0] != '\0';
   s.extras = qwk::add_new_files_and_bulletins;
@@ -113,8 +114,8 @@ void record_download() {
   auto& s = session();
   auto& u = session::user_settings();
   doorio::door_update_clock();
-  const char* today = s.today;    // MM/DD/YY
-  const char* now = s.now_time;   // HH:MM:SS
+  const char* today = s.today;   // MM/DD/YY
+  const char* now = s.now_time;  // HH:MM:SS
   const char date[6] = {today[6], today[7], today[0], today[1], today[3], today[4]};
   const char time[4] = {now[0], now[1], now[3], now[4]};
   for (int i = 0; i < 6; ++i) u.last_packet_date[i] = date[i];

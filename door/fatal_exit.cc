@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "session/report.h"
-#include "session/session_state.h"
 #include "doorio/doorio.h"
 #include "host/clock.h"
 #include "host/console.h"
 #include "host/fs.h"
+#include "session/report.h"
+#include "session/session_state.h"
 
 namespace door {
 namespace {

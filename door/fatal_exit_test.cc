@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "session/config.h"
-#include "session/report.h"
-#include "session/session_state.h"
 #include "doorio/doorio.h"
 #include "doorio/test_fixture.h"
 #include "host/clock.h"
 #include "host/testing/temp_dir.h"
+#include "session/config.h"
+#include "session/report.h"
+#include "session/session_state.h"
 
 namespace door {
 namespace {

@@ -2,13 +2,13 @@
 // and the hang-up.
 #include <string>
 
-#include "session/config.h"
-#include "session/session_state.h"
 #include "door/startup.h"
-#include "session/text_format.h"
-#include "session/text_table.h"
 #include "doorio/doorio.h"
 #include "host/clock.h"
+#include "session/config.h"
+#include "session/session_state.h"
+#include "session/text_format.h"
+#include "session/text_table.h"
 
 namespace door {
 

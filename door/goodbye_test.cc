@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "session/config.h"
-#include "session/session_state.h"
 #include "door/startup.h"
 #include "doorio/doorio.h"
 #include "doorio/test_fixture.h"
+#include "session/config.h"
+#include "session/session_state.h"
 
 namespace door {
 namespace {
@@ -48,12 +48,15 @@ TEST_F(GoodbyeTest, CountdownRunsOutThenHangUpAndHangupString) {
     EXPECT_EQ(doorio::session().ending, 1) << c.config;
     EXPECT_TRUE(session::run_state().farewell_shown) << c.config;
     EXPECT_EQ(doorio::session().hangup_requested, 1) << c.config;
-    const size_t farewell = out.find("Thank you for using Pelorin v1.14\xE1" "3\r\n\r\n");
+    const size_t farewell = out.find(
+        "Thank you for using Pelorin v1.14\xE1"
+        "3\r\n\r\n");
     ASSERT_NE(farewell, std::string::npos) << out;
     EXPECT_LT(out.find("Hit <Esc> to Logoff now\r\n"), out.find("10 seconds.."));
     EXPECT_LT(out.find("1 seconds.."), farewell);
     // The whole farewell goes out before DTR drops; the HANGUP string last.
-    EXPECT_EQ(out.substr(farewell), std::string("Thank you for using Pelorin v1.14\xE1" "3\r\n\r\n") +
+    EXPECT_EQ(out.substr(farewell), std::string("Thank you for using Pelorin v1.14\xE1"
+                                                "3\r\n\r\n") +
                                         "<DTR->" + "<DTR+>" + "ATH1\r" + c.after_hangup)
         << c.config;
     doorio::door_close();

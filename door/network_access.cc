@@ -5,12 +5,12 @@
 
 #include "door/command_line.h"
 #include "door/command_loop.h"
-#include "session/report.h"
-#include "session/session_state.h"
 #include "door/startup.h"
-#include "session/user_settings.h"
 #include "doorio/doorio.h"
 #include "host/file.h"
+#include "session/report.h"
+#include "session/session_state.h"
+#include "session/user_settings.h"
 #include "spitfire/conference_table.h"
 
 namespace door {

@@ -8,17 +8,17 @@
 #include "door/command_line.h"
 #include "door/command_loop.h"
 #include "door/fatal_exit.h"
-#include "session/config.h"
-#include "session/report.h"
-#include "session/session_state.h"
-#include "session/text_table.h"
 #include "door/user_file.h"
-#include "session/user_settings.h"
 #include "door/work_dir.h"
 #include "doorio/doorio.h"
 #include "host/clock.h"
 #include "host/console.h"
 #include "host/fs.h"
+#include "session/config.h"
+#include "session/report.h"
+#include "session/session_state.h"
+#include "session/text_table.h"
+#include "session/user_settings.h"
 #include "spitfire/conference_table.h"
 #include "transfer/transfer.h"
 
@@ -86,11 +86,13 @@ void log_opened() {
   auto& s = session();
   doorio::door_update_clock();
   if (session::setting(session::kLog)[0]) session::write_log((std::string(s.user_name) + " on " + s.today).c_str());
-  session::write_log((std::string("----- Opened DOOR ") + session::kProductTag + "at " + s.now_time + " -----").c_str());
+  session::write_log(
+      (std::string("----- Opened DOOR ") + session::kProductTag + "at " + s.now_time + " -----").c_str());
   // Which device or descriptor DOOR.SYS's port reached, when it is not the
   // door's own standard input and output.
   const std::string line = doorio::door_line_name();
-  if (!line.empty() && line != "stdio") session::write_log(("COM" + std::string(s.port_text) + " line: " + line).c_str());
+  if (!line.empty() && line != "stdio")
+    session::write_log(("COM" + std::string(s.port_text) + " line: " + line).c_str());
 }
 
 void show_news() {
@@ -130,10 +132,14 @@ void show_refusal(const spitfire::LoadOutcome& o) {
 // The texts of the BBS files that end the run.
 int load_failure_text(spitfire::LoadFailure failure) {
   switch (failure) {
-    case spitfire::LoadFailure::kSystemRecord: return 0;
-    case spitfire::LoadFailure::kNoCallerRecord: return 2;
-    case spitfire::LoadFailure::kUsersUnreadable: return 3;
-    case spitfire::LoadFailure::kNone: break;
+    case spitfire::LoadFailure::kSystemRecord:
+      return 0;
+    case spitfire::LoadFailure::kNoCallerRecord:
+      return 2;
+    case spitfire::LoadFailure::kUsersUnreadable:
+      return 3;
+    case spitfire::LoadFailure::kNone:
+      break;
   }
   return -1;
 }

@@ -4,14 +4,14 @@
 #include "dialogs/pointer_file.h"
 #include "door/command_loop.h"
 #include "door/fatal_exit.h"
+#include "doorio/doorio.h"
+#include "reply/post_replies.h"
+#include "reply/rep_intake.h"
 #include "session/config.h"
 #include "session/report.h"
 #include "session/session_state.h"
 #include "session/text_table.h"
 #include "session/user_settings.h"
-#include "doorio/doorio.h"
-#include "reply/post_replies.h"
-#include "reply/rep_intake.h"
 #include "transfer/transfer.h"
 
 namespace door {
@@ -36,7 +36,8 @@ uint16_t post_replies_or_end() {
 
 void upload_reply_packet() {
   if (!protocol_available()) return;
-  const bool received = transfer::transfer_packet(transfer::Direction::kReceive, ".REP") == transfer::TransferResult::kTransferred;
+  const bool received =
+      transfer::transfer_packet(transfer::Direction::kReceive, ".REP") == transfer::TransferResult::kTransferred;
   if (received && reply::unpack_rep() && !post_replies_or_end()) session::report_text(40);
   if (received) {
     session::clear_work_dir();

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "door/fatal_exit.h"
 #include "doorio/doorio.h"
 #include "host/ascii_case.h"
 #include "host/file.h"
-#include "door/fatal_exit.h"
 #include "session/config.h"
 #include "session/report.h"
 #include "session/session_state.h"
@@ -125,7 +125,8 @@ void select_default_conference(UserSettings& u, int n) {
   if (e == nullptr) return;
   const spitfire::ConferenceTable& t = spitfire::conferences();
   // The message range is read from the base when nothing touched it yet.
-  if (t.loaded && n <= t.conference_count && e->low_number == 0 && e->high_number == 0) session::report_lines(spitfire::slot_failure_lines(spitfire::read_last_read(n - 1)));
+  if (t.loaded && n <= t.conference_count && e->low_number == 0 && e->high_number == 0)
+    session::report_lines(spitfire::slot_failure_lines(spitfire::read_last_read(n - 1)));
   int32_t start = e->high_number - 10;
   e->last_read = start < e->low_number ? e->low_number : start;
 }
@@ -136,8 +137,8 @@ void fill_defaults(UserSettings& u) {
   const doorio::DoorSession& s = doorio::session();
   u = UserSettings{};
   std::strncpy(u.caller_name, s.user_name, sizeof u.caller_name - 1);
-  const char* today = s.today;     // MM/DD/YY
-  const char* now = s.now_time;    // HH:MM:SS
+  const char* today = s.today;   // MM/DD/YY
+  const char* now = s.now_time;  // HH:MM:SS
   const char date[6] = {today[6], today[7], today[0], today[1], today[3], today[4]};
   const char time[4] = {now[0], now[1], now[3], now[4]};
   std::memcpy(u.last_packet_date, date, 6);

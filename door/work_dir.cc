@@ -4,14 +4,14 @@
 #include <cerrno>
 #include <optional>
 
-#include "session/config.h"
-#include "session/report.h"
-#include "session/session_state.h"
 #include "doorio/doorio.h"
 #include "host/dir_lock.h"
 #include "host/file_copy.h"
 #include "host/fs.h"
 #include "host/path.h"
+#include "session/config.h"
+#include "session/report.h"
+#include "session/session_state.h"
 
 namespace door {
 namespace {

@@ -59,7 +59,9 @@ TEST(DropRulesTest, YesNoNumberAndDates) {
 }
 
 TEST(DropRulesTest, SplitKeepsLoneCrAndStopsAtCtrlZ) {
-  DropLines l = split_drop_text("a\r\nb\rc\r\nd\x1A" "e\r\nf\r\n");
+  DropLines l = split_drop_text(
+      "a\r\nb\rc\r\nd\x1A"
+      "e\r\nf\r\n");
   ASSERT_EQ(l.lines.size(), 3u);
   EXPECT_EQ(l.line(1), "a");
   EXPECT_EQ(l.line(2), "b\rc");

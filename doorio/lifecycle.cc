@@ -58,11 +58,20 @@ OpenResult read_drop_file(const char* path, DoorSession& s) {
   s.local_display = 1;
   s.drop_kind = kind;
   switch (kind) {
-    case DropKind::kDoorSys: read_door_sys(lines, s); break;
-    case DropKind::kDorinfo: read_dorinfo(lines, node_digit, s); break;
-    case DropKind::kCallinfo: read_callinfo(lines, s); break;
-    case DropKind::kGeneric: read_generic_sys(lines, s); break;
-    default: break;
+    case DropKind::kDoorSys:
+      read_door_sys(lines, s);
+      break;
+    case DropKind::kDorinfo:
+      read_dorinfo(lines, node_digit, s);
+      break;
+    case DropKind::kCallinfo:
+      read_callinfo(lines, s);
+      break;
+    case DropKind::kGeneric:
+      read_generic_sys(lines, s);
+      break;
+    default:
+      break;
   }
   door_update_clock();
   std::memcpy(s.start_time, s.now_time, sizeof s.start_time);

@@ -61,8 +61,8 @@ TEST_F(OutputTest, GotoXyOnlyInsideTheScreen) {
     int row, col;
     std::string expected;
   } cases[] = {
-      {0, 5, ""}, {26, 1, ""}, {1, 81, ""}, {1, 0, ""},
-      {25, 80, "\033[25;80H"}, {3, 7, "\033[3;7H"}, {1, 1, "\033[1;1H"},
+      {0, 5, ""},          {26, 1, ""},         {1, 81, ""}, {1, 0, ""}, {25, 80, "\033[25;80H"},
+      {3, 7, "\033[3;7H"}, {1, 1, "\033[1;1H"},
   };
   session().ansi = 1;
   for (const Case& c : cases) {

@@ -155,7 +155,8 @@ TEST_F(PcboardTest, GraphicsByte) {
   } cases[] = {{'Y', 0, 1, 1}, {'N', 0, 0, 0}, {'7', 0, 0, 0}, {'7', 1, 0, 1}, {'N', 1, 0, 1}, {'1', 0, 1, 1}};
   for (const Case& c : cases) {
     door_reset_for_testing();
-    ASSERT_EQ(open_record(newer_record().byte(11, c.graphics).byte(128, c.ansi_byte)), OpenResult::kOpened) << c.graphics;
+    ASSERT_EQ(open_record(newer_record().byte(11, c.graphics).byte(128, c.ansi_byte)), OpenResult::kOpened)
+        << c.graphics;
     EXPECT_EQ(session().color, c.color) << c.graphics << c.ansi_byte;
     EXPECT_EQ(session().ansi, c.ansi) << c.graphics << c.ansi_byte;
   }

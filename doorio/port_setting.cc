@@ -52,11 +52,21 @@ OpenResult choose_port_spec(const char* spec1, const char* spec2, int* port) {
   const int base = hex_value(first, &ok);
   // The IRQ is checked for form only (up to two decimal digits).
   switch (ok ? base : 0) {
-    case 0x3F8: *port = 1; break;
-    case 0x2F8: *port = 2; break;
-    case 0x3E8: *port = 3; break;
-    case 0x2E8: *port = 4; break;
-    default: *port = 0; break;  // no standard port there: the line stays closed
+    case 0x3F8:
+      *port = 1;
+      break;
+    case 0x2F8:
+      *port = 2;
+      break;
+    case 0x3E8:
+      *port = 3;
+      break;
+    case 0x2E8:
+      *port = 4;
+      break;
+    default:
+      *port = 0;
+      break;  // no standard port there: the line stays closed
   }
   return OpenResult::kOpened;
 }

@@ -35,8 +35,8 @@ constexpr int kSenderBurstAt = 512;
 constexpr int kLineWaitMs = 9 * kTickMs;
 
 struct Driver {
-  host::Line* line = nullptr;           // the open line (port open)
-  std::unique_ptr<host::Line> owned;    // the line when the layer opened it
+  host::Line* line = nullptr;         // the open line (port open)
+  std::unique_ptr<host::Line> owned;  // the line when the layer opened it
   bool port_open = false;
   bool hooks_installed = false;
   bool local_mode = false;
@@ -71,8 +71,8 @@ bool g_use_thread = true;
 
 // Copies of what every key poll asks, written under the layer lock, so a
 // poll with nothing to do takes no lock.
-std::atomic<int> g_rx_waiting{0};       // rx_count
-std::atomic<bool> g_hooks_on{false};    // hooks_installed
+std::atomic<int> g_rx_waiting{0};     // rx_count
+std::atomic<bool> g_hooks_on{false};  // hooks_installed
 std::atomic<bool> g_service_running{false};
 
 void publish_rx_locked() { g_rx_waiting.store(drv().rx_count, std::memory_order_release); }
@@ -745,9 +745,8 @@ bool serial_wait_service_pass(int ms) {
   std::unique_lock<std::mutex> lk(s.mu);
   const uint64_t seen = s.passes;
   // A byte that came in before the wait began ends it as well.
-  s.passed.wait_for(lk, std::chrono::milliseconds(host::real_ms(ms)), [&] {
-    return s.passes != seen || s.stop || g_rx_waiting.load(std::memory_order_acquire) > 0;
-  });
+  s.passed.wait_for(lk, std::chrono::milliseconds(host::real_ms(ms)),
+                    [&] { return s.passes != seen || s.stop || g_rx_waiting.load(std::memory_order_acquire) > 0; });
   return true;
 }
 

@@ -1,8 +1,9 @@
+#include "doorio/serial.h"
+
 #include <string>
 #include <vector>
 
 #include "doorio/doorio.h"
-#include "doorio/serial.h"
 #include "doorio/test_fixture.h"
 #include "doorio/timer_hook.h"
 
@@ -60,12 +61,16 @@ TEST_F(SerialTest, ReceiveFilter) {
     bool paused;
   } cases[] = {
       {"abc", "abc", false, false},
-      {"\x0B", "", true, false},        // Ctrl-K: the abort flag, not queued
-      {"\x0B" "a", "a", false, false},  // any other byte clears the flag
-      {"\x13", "", false, true},        // Ctrl-S pauses
-      {"\x13z", "", false, false},      // the next byte resumes and is swallowed
+      {"\x0B", "", true, false},  // Ctrl-K: the abort flag, not queued
+      {"\x0B"
+       "a",
+       "a", false, false},          // any other byte clears the flag
+      {"\x13", "", false, true},    // Ctrl-S pauses
+      {"\x13z", "", false, false},  // the next byte resumes and is swallowed
       {"\x13zq", "q", false, false},
-      {"\x13\x13" "q", "", false, false},  // a second Ctrl-S keeps the pause
+      {"\x13\x13"
+       "q",
+       "", false, false},  // a second Ctrl-S keeps the pause
   };
   for (const Case& c : cases) {
     door_purge_input();

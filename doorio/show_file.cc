@@ -87,9 +87,14 @@ int door_show_file(const char* path) {
         if (!stop && paging && s.page_length != 0 && lines >= s.page_length) {
           lines = 0;
           switch (more_prompt()) {
-            case kNonstop: paging = false; break;
-            case kStop: stop = true; break;
-            case kContinue: break;
+            case kNonstop:
+              paging = false;
+              break;
+            case kStop:
+              stop = true;
+              break;
+            case kContinue:
+              break;
           }
         }
         if (s.ending || serial_abort_flag()) stop = true;

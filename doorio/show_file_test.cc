@@ -165,7 +165,9 @@ TEST_F(ShowFileTest, LongLinesCountAsSeveral) {
 
 TEST_F(ShowFileTest, TabsBecomeBlanksAndCtrlZEndsTheText) {
   session().page_length = 0;
-  show("a\tb\r\n\x1A" "SAUCE00 junk");
+  show(
+      "a\tb\r\n\x1A"
+      "SAUCE00 junk");
   EXPECT_EQ(out(), "\r\na b\r\n");
 }
 

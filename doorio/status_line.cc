@@ -22,7 +22,9 @@ constexpr uint8_t kAlertAttr = 0xF0;
 constexpr int kStatusRow1 = 24;  // 1-based, as the layout is given
 constexpr int kStatusRow2 = 25;
 constexpr int kMarkerColumn = 74;
-constexpr const char kVersionText[] = "Pelorin v1.14\xE1" "3";
+constexpr const char kVersionText[] =
+    "Pelorin v1.14\xE1"
+    "3";
 
 int g_status_page = 1;
 

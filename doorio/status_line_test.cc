@@ -9,8 +9,8 @@
 namespace doorio {
 namespace {
 
-using testing::DoorTest;
 using testing::door_sys_lines;
+using testing::DoorTest;
 
 const std::string kVersion = std::string("Pelorin v1.14") + '\xE1' + "3";
 

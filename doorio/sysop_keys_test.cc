@@ -202,7 +202,8 @@ TEST_F(SysopShellTest, RunsTheShellAndComesBack) {
     set_status_page(2);
     EXPECT_EQ(press(kF5), 0) << c.what;
     EXPECT_EQ(std::filesystem::exists(dir_.file("ran")), c.runs) << c.what;
-    EXPECT_EQ(sent(), "\r\nSysop has exited to DOS, please standby ...\r\n\r\nSysop has returned. Thanks for waiting. \r\n")
+    EXPECT_EQ(sent(),
+              "\r\nSysop has exited to DOS, please standby ...\r\n\r\nSysop has returned. Thanks for waiting. \r\n")
         << c.what;
     EXPECT_EQ(host::screen().window_bottom, 22) << c.what;
     EXPECT_EQ(status_page(), 1) << c.what;

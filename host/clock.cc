@@ -11,8 +11,7 @@ namespace host {
 namespace {
 
 int64_t steady_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -29,7 +28,8 @@ int read_scale() {
 // faster than real time, so end-to-end runs cover minutes in seconds.
 class SystemClock : public Clock {
  public:
-  explicit SystemClock(int scale) : scale_(scale < 1 ? 1 : scale), start_wall_(::time(nullptr)), start_ms_(steady_ms()) {}
+  explicit SystemClock(int scale)
+      : scale_(scale < 1 ? 1 : scale), start_wall_(::time(nullptr)), start_ms_(steady_ms()) {}
   time_t now() override {
     if (scale_ == 1) return ::time(nullptr);
     return start_wall_ + static_cast<time_t>(monotonic_ms() / 1000);

@@ -4,8 +4,8 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <ctime>
+#include <memory>
 
 namespace host {
 
@@ -42,7 +42,9 @@ class FakeClock : public Clock {
   explicit FakeClock(time_t start = 1'798'761'600) : now_ms_(static_cast<int64_t>(start) * 1000) {}
   time_t now() override { return static_cast<time_t>(now_ms_.load() / 1000); }
   int64_t monotonic_ms() override { return now_ms_.load(); }
-  void sleep_ms(int64_t ms) override { if (ms > 0) now_ms_ += ms; }
+  void sleep_ms(int64_t ms) override {
+    if (ms > 0) now_ms_ += ms;
+  }
   void advance(int64_t ms) { now_ms_ += ms; }
 
  private:

@@ -5,15 +5,14 @@
 
 #include <curses.h>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <langinfo.h>
-
 #include <clocale>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <string>
 
@@ -42,7 +41,7 @@ Console& con() {
 
 // PC colour order (black, blue, green, cyan, red, magenta, brown, grey) to
 // the terminal library's.
-constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 // Pair numbers arranged so that grey on black, the PC's normal colours, is

@@ -69,7 +69,7 @@ TEST_F(PtyConsole, DrawsCellsAsUnicodeAndReadsKeys) {
 
   EXPECT_EQ(key_after("\033[15~"), 0x3F00);  // F5
   EXPECT_EQ(key_after("\033OP"), 0x3B00);    // F1
-  EXPECT_EQ(key_after("\033OA"), 0x4800);  // Up in keypad mode
+  EXPECT_EQ(key_after("\033OA"), 0x4800);    // Up in keypad mode
   EXPECT_EQ(key_after("\033h"), 0x2300);     // Alt-H
   EXPECT_EQ(key_after("\033x"), 0x2D00);     // Alt-X
   EXPECT_EQ(key_after("q"), 'q');

@@ -54,7 +54,10 @@ TEST(RemoveAbandonedDirectory, OnlyWhenTheLockIsFree) {
   d.write("TMP1.$$$/SAMPLE.QWK.pz0", "half");
   d.write("TMP1.$$$/SUB/X", "x");
   fs::create_directory_symlink(d.file("KEEP"), dead + "/LINK");
-  { DirLock died; ASSERT_TRUE(died.acquire(dead)); }  // a run that was killed
+  {
+    DirLock died;
+    ASSERT_TRUE(died.acquire(dead));
+  }  // a run that was killed
 
   const std::string old = d.file("TMP2.$$$");  // an older door's: no lock file at all
   fs::create_directory(old);

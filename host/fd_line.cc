@@ -4,8 +4,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -118,7 +118,7 @@ int FdLine::write(const uint8_t* buf, int n) {
   if (restored_) arm();
   if (n <= 0) return 0;
   ssize_t w = out_socket_ ? ::send(out_, buf, static_cast<size_t>(n), MSG_NOSIGNAL | MSG_DONTWAIT)
-                      : ::write(out_, buf, static_cast<size_t>(n));
+                          : ::write(out_, buf, static_cast<size_t>(n));
   if (w >= 0) return static_cast<int>(w);
   return gone(errno) ? -1 : 0;
 }

@@ -59,12 +59,22 @@ bool File::open(std::string_view path, OpenMode mode, Share share, Lookup lookup
   close();
   int flags = O_CLOEXEC;
   switch (mode) {
-    case OpenMode::kRead: flags |= O_RDONLY; break;
-    case OpenMode::kReadWrite: flags |= O_RDWR; break;
+    case OpenMode::kRead:
+      flags |= O_RDONLY;
+      break;
+    case OpenMode::kReadWrite:
+      flags |= O_RDWR;
+      break;
     // Truncation waits until a deny-all lock is held.
-    case OpenMode::kCreate: flags |= O_RDWR | O_CREAT; break;
-    case OpenMode::kCreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
-    case OpenMode::kAppend: flags |= O_RDWR | O_CREAT | O_APPEND; break;
+    case OpenMode::kCreate:
+      flags |= O_RDWR | O_CREAT;
+      break;
+    case OpenMode::kCreateNew:
+      flags |= O_RDWR | O_CREAT | O_EXCL;
+      break;
+    case OpenMode::kAppend:
+      flags |= O_RDWR | O_CREAT | O_APPEND;
+      break;
   }
   // An existing file named as written is opened without the case-blind
   // lookup (a stat per open): when this open succeeds, resolve_path would
@@ -158,8 +168,7 @@ int64_t File::write_through_seam(int64_t n, Step step) {
   }
   const WriteAllowance allowed = write_fault_allowance(path_, n);
   const int64_t first = allowed.bytes;
-  const int64_t done =
-      first > 0 ? move_all(fd_, first, false, &errno_, [&](int64_t d) { return step(d, first); }) : 0;
+  const int64_t done = first > 0 ? move_all(fd_, first, false, &errno_, [&](int64_t d) { return step(d, first); }) : 0;
   if (done < first || first == n) return done;
   if (!allowed.stop) {
     errno_ = ENOSPC;
@@ -172,16 +181,14 @@ int64_t File::write_through_seam(int64_t n, Step step) {
 
 int64_t File::write(const void* buf, int64_t n) {
   const auto* in = static_cast<const char*>(buf);
-  return write_through_seam(n, [&](int64_t done, int64_t end) {
-    return ::write(fd_, in + done, static_cast<size_t>(end - done));
-  });
+  return write_through_seam(
+      n, [&](int64_t done, int64_t end) { return ::write(fd_, in + done, static_cast<size_t>(end - done)); });
 }
 
 int64_t File::read_at(int64_t offset, void* buf, int64_t n) {
   auto* out = static_cast<char*>(buf);
-  return move_all(fd_, n, true, &errno_, [&](int64_t got) {
-    return ::pread(fd_, out + got, static_cast<size_t>(n - got), offset + got);
-  });
+  return move_all(fd_, n, true, &errno_,
+                  [&](int64_t got) { return ::pread(fd_, out + got, static_cast<size_t>(n - got), offset + got); });
 }
 
 int64_t File::write_at(int64_t offset, const void* buf, int64_t n) {
@@ -261,9 +268,7 @@ bool ofd_lock(int fd, short type, int64_t offset, int64_t length, int* err) {
 
 }  // namespace
 
-bool File::lock_region(int64_t offset, int64_t length) {
-  return ofd_lock(fd_, F_WRLCK, offset, length, &errno_);
-}
+bool File::lock_region(int64_t offset, int64_t length) { return ofd_lock(fd_, F_WRLCK, offset, length, &errno_); }
 
 bool File::lock_region_wait(int64_t offset, int64_t length, int timeout_ms) {
   int64_t deadline = clock().monotonic_ms() + timeout_ms;
@@ -276,9 +281,7 @@ bool File::lock_region_wait(int64_t offset, int64_t length, int timeout_ms) {
   }
 }
 
-bool File::unlock_region(int64_t offset, int64_t length) {
-  return ofd_lock(fd_, F_UNLCK, offset, length, &errno_);
-}
+bool File::unlock_region(int64_t offset, int64_t length) { return ofd_lock(fd_, F_UNLCK, offset, length, &errno_); }
 
 bool File::lock_exclusive() {
   for (;;) {

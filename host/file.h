@@ -7,11 +7,11 @@
 namespace host {
 
 enum class OpenMode {
-  kRead,        // existing file, read only
-  kReadWrite,   // existing file, read and write
-  kCreate,      // create or truncate, read and write
-  kCreateNew,   // create, fail when it exists, read and write
-  kAppend,      // create when missing, writes go to the end
+  kRead,       // existing file, read only
+  kReadWrite,  // existing file, read and write
+  kCreate,     // create or truncate, read and write
+  kCreateNew,  // create, fail when it exists, read and write
+  kAppend,     // create when missing, writes go to the end
 };
 
 enum class Share {
@@ -36,8 +36,7 @@ class File {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
-  bool open(std::string_view path, OpenMode mode, Share share = Share::kAllowed,
-            Lookup lookup = Lookup::kCaseBlind);
+  bool open(std::string_view path, OpenMode mode, Share share = Share::kAllowed, Lookup lookup = Lookup::kCaseBlind);
   void close();
   bool is_open() const { return fd_ >= 0; }
 
@@ -45,7 +44,9 @@ class File {
   int64_t read(void* buf, int64_t n);
   // Bytes written, or -1 on error.
   int64_t write(const void* buf, int64_t n);
-  bool write_all(std::string_view bytes) { return write(bytes.data(), static_cast<int64_t>(bytes.size())) == static_cast<int64_t>(bytes.size()); }
+  bool write_all(std::string_view bytes) {
+    return write(bytes.data(), static_cast<int64_t>(bytes.size())) == static_cast<int64_t>(bytes.size());
+  }
   // Positioned read and write: the file position is neither used nor moved,
   // so a sequential reader keeps its place (a short count only at the end).
   // On a file opened kAppend, Linux puts write_at data at the end.

@@ -59,8 +59,8 @@ TEST(File, DirectoriesAndCaseInEveryMode) {
   testing::TempDir d;
   d.write("B.DAT", "abc");
   std::filesystem::create_directory(d.file("SUB"));
-  for (OpenMode mode : {OpenMode::kRead, OpenMode::kReadWrite, OpenMode::kCreate, OpenMode::kCreateNew,
-                        OpenMode::kAppend}) {
+  for (OpenMode mode :
+       {OpenMode::kRead, OpenMode::kReadWrite, OpenMode::kCreate, OpenMode::kCreateNew, OpenMode::kAppend}) {
     SCOPED_TRACE(static_cast<int>(mode));
     File f;
     EXPECT_FALSE(f.open(d.file("SUB"), mode));
@@ -71,7 +71,7 @@ TEST(File, DirectoriesAndCaseInEveryMode) {
   }
   int entries = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(d.path())) ++entries;
-  EXPECT_EQ(entries, 2);  // B.DAT and SUB, no b.dat beside them
+  EXPECT_EQ(entries, 2);           // B.DAT and SUB, no b.dat beside them
   EXPECT_EQ(d.read("B.DAT"), "");  // kCreate truncated the one file
 }
 

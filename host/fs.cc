@@ -35,17 +35,11 @@ bool is_writable_directory(std::string_view path) {
   return is_directory(path) && ::access(resolve_or_missing(path).c_str(), W_OK | X_OK) == 0;
 }
 
-bool make_directory(std::string_view path) {
-  return ::mkdir(resolve_or_missing(path).c_str(), 0777) == 0;
-}
+bool make_directory(std::string_view path) { return ::mkdir(resolve_or_missing(path).c_str(), 0777) == 0; }
 
-bool remove_directory(std::string_view path) {
-  return ::rmdir(resolve_or_missing(path).c_str()) == 0;
-}
+bool remove_directory(std::string_view path) { return ::rmdir(resolve_or_missing(path).c_str()) == 0; }
 
-bool remove_file(std::string_view path) {
-  return ::unlink(resolve_or_missing(path).c_str()) == 0;
-}
+bool remove_file(std::string_view path) { return ::unlink(resolve_or_missing(path).c_str()) == 0; }
 
 bool rename_file(std::string_view from, std::string_view to) {
   std::string a = resolve_or_missing(from);

@@ -11,20 +11,34 @@ int pc_key_from_curses(int key_code) {
   if (key_code == KEY_F(11)) return 0x8500;
   if (key_code == KEY_F(12)) return 0x8600;
   switch (key_code) {
-    case KEY_UP: return 0x4800;
-    case KEY_DOWN: return 0x5000;
-    case KEY_LEFT: return 0x4B00;
-    case KEY_RIGHT: return 0x4D00;
-    case KEY_HOME: return 0x4700;
-    case KEY_END: return 0x4F00;
-    case KEY_PPAGE: return 0x4900;
-    case KEY_NPAGE: return 0x5100;
-    case KEY_IC: return 0x5200;
-    case KEY_DC: return 0x5300;
-    case KEY_BACKSPACE: return 8;
-    case KEY_ENTER: return 13;
-    case KEY_BTAB: return 0x0F00;
-    default: return -1;
+    case KEY_UP:
+      return 0x4800;
+    case KEY_DOWN:
+      return 0x5000;
+    case KEY_LEFT:
+      return 0x4B00;
+    case KEY_RIGHT:
+      return 0x4D00;
+    case KEY_HOME:
+      return 0x4700;
+    case KEY_END:
+      return 0x4F00;
+    case KEY_PPAGE:
+      return 0x4900;
+    case KEY_NPAGE:
+      return 0x5100;
+    case KEY_IC:
+      return 0x5200;
+    case KEY_DC:
+      return 0x5300;
+    case KEY_BACKSPACE:
+      return 8;
+    case KEY_ENTER:
+      return 13;
+    case KEY_BTAB:
+      return 0x0F00;
+    default:
+      return -1;
   }
 }
 

@@ -13,11 +13,10 @@ TEST(Keys, FunctionAndCursorKeys) {
     int code;
     int want;
   } cases[] = {
-      {KEY_F(1), 0x3B00},  {KEY_F(3), 0x3D00},  {KEY_F(5), 0x3F00},   {KEY_F(8), 0x4200},
-      {KEY_F(9), 0x4300},  {KEY_F(10), 0x4400}, {KEY_UP, 0x4800},     {KEY_DOWN, 0x5000},
-      {KEY_LEFT, 0x4B00},  {KEY_RIGHT, 0x4D00}, {KEY_HOME, 0x4700},   {KEY_END, 0x4F00},
-      {KEY_PPAGE, 0x4900}, {KEY_NPAGE, 0x5100}, {KEY_IC, 0x5200},     {KEY_DC, 0x5300},
-      {KEY_BACKSPACE, 8},  {KEY_ENTER, 13},     {KEY_MOUSE, -1},
+      {KEY_F(1), 0x3B00},  {KEY_F(3), 0x3D00}, {KEY_F(5), 0x3F00},  {KEY_F(8), 0x4200},  {KEY_F(9), 0x4300},
+      {KEY_F(10), 0x4400}, {KEY_UP, 0x4800},   {KEY_DOWN, 0x5000},  {KEY_LEFT, 0x4B00},  {KEY_RIGHT, 0x4D00},
+      {KEY_HOME, 0x4700},  {KEY_END, 0x4F00},  {KEY_PPAGE, 0x4900}, {KEY_NPAGE, 0x5100}, {KEY_IC, 0x5200},
+      {KEY_DC, 0x5300},    {KEY_BACKSPACE, 8}, {KEY_ENTER, 13},     {KEY_MOUSE, -1},
   };
   for (const auto& c : cases) EXPECT_EQ(pc_key_from_curses(c.code), c.want) << c.code;
 }

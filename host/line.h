@@ -66,7 +66,10 @@ class FakeLine : public Line {
   bool wait_readable(int) override { return !input_.empty() || hung_up_ || !carrier_; }
   bool carrier() override { return carrier_ && !hung_up_; }
   bool cts() override { return cts_; }
-  void set_dtr(bool on) override { dtr_ = on; if (!on) hung_up_ = true; }
+  void set_dtr(bool on) override {
+    dtr_ = on;
+    if (!on) hung_up_ = true;
+  }
   void set_rts(bool on) override { rts_ = on; }
   int input_fd() const override { return -1; }
   int output_fd() const override { return -1; }

@@ -35,8 +35,10 @@ std::string unique_match(const std::string& dir, std::string_view name) {
     if (c >= 0x80) {
       probe = false;
     } else if (is_ascii_letter(c)) {
-      if (letter_count == kMaxProbedLetters) probe = false;
-      else letters[letter_count++] = dir.size() + i;
+      if (letter_count == kMaxProbedLetters)
+        probe = false;
+      else
+        letters[letter_count++] = dir.size() + i;
     }
   }
   if (probe) {
@@ -91,7 +93,8 @@ std::string find_ignoring_case(const std::string& path) {
   bool searching = true;
   while (pos < path.size()) {
     size_t slash = path.find('/', pos);
-    std::string_view elem = std::string_view(path).substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
+    std::string_view elem =
+        std::string_view(path).substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
     if (searching && !elem.empty() && elem != "." && elem != "..") {
       std::string candidate = out + std::string(elem);
       if (!exists(candidate)) {

@@ -22,8 +22,8 @@ class ChildRelay {
 };
 
 struct ChildStreams {
-  int input_fd = -1;   // -1: /dev/null
-  int output_fd = -1;  // -1: the sysop terminal, else standard error
+  int input_fd = -1;        // -1: /dev/null
+  int output_fd = -1;       // -1: the sysop terminal, else standard error
   std::string working_dir;  // empty: the door's current directory
   // The program lives on the caller's line (a transfer protocol): when a
   // signal ends the call while it runs, it is asked to stop (SIGTERM).
@@ -47,8 +47,7 @@ std::string find_program(const std::string& name);
 // starting with a dot only for a pattern that does. The expanded names keep
 // the directory part as written; relative patterns are looked up in
 // working_dir when it is set. An argument that matches nothing stands.
-std::vector<std::string> expand_wildcards(const std::vector<std::string>& args,
-                                          const std::string& working_dir);
+std::vector<std::string> expand_wildcards(const std::vector<std::string>& args, const std::string& working_dir);
 
 // Runs argv (argv[0] is the program, found with find_program) and waits.
 // The exit code (0-255; a program ended by a signal gives 128 + the signal

@@ -18,7 +18,9 @@ void make_script(const testing::TempDir& d, const std::string& name, const std::
 
 class ScopedPath {
  public:
-  explicit ScopedPath(const std::string& p) : old_(getenv("PATH") ? getenv("PATH") : "") { ::setenv("PATH", p.c_str(), 1); }
+  explicit ScopedPath(const std::string& p) : old_(getenv("PATH") ? getenv("PATH") : "") {
+    ::setenv("PATH", p.c_str(), 1);
+  }
   ~ScopedPath() { ::setenv("PATH", old_.c_str(), 1); }
 
  private:

@@ -64,8 +64,13 @@ class AnsiInterpreter {
  public:
   explicit AnsiInterpreter(Screen& s) : s_(s) {}
   void feed(uint8_t c);
-  void feed(std::string_view text) { for (char c : text) feed(static_cast<uint8_t>(c)); }
-  void reset() { state_ = 0; params_.clear(); }
+  void feed(std::string_view text) {
+    for (char c : text) feed(static_cast<uint8_t>(c));
+  }
+  void reset() {
+    state_ = 0;
+    params_.clear();
+  }
 
  private:
   void run(uint8_t final);

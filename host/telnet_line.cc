@@ -177,8 +177,7 @@ bool TelnetLine::pump(int program_fd, int timeout_ms) {
     uint8_t buf[4096];
     int r = raw_.read(buf, sizeof buf);
     if (r < 0) return false;
-    conn_->codec.decode(buf, static_cast<size_t>(r), telnet::CrRule::kUnlessBinary, &to_program_,
-                        &conn_->pending_out);
+    conn_->codec.decode(buf, static_cast<size_t>(r), telnet::CrRule::kUnlessBinary, &to_program_, &conn_->pending_out);
   }
   if (p[1].revents & (POLLIN | POLLHUP)) {
     std::string from;

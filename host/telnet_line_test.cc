@@ -183,7 +183,9 @@ TEST_F(TelnetLineTest, RelaysForAProgramAndGivesBackWhatItLeft) {
   int err = 0;
   int code = run_child({"/bin/sh", "-c", "dd bs=1 count=4 status=none"}, streams, &err);
   EXPECT_EQ(code, 0) << err;
-  EXPECT_EQ(received(), cmd(kWont, 24) + "ab\xff\xff" "c");
+  EXPECT_EQ(received(), cmd(kWont, 24) +
+                            "ab\xff\xff"
+                            "c");
   EXPECT_EQ(read_data(line, 4), "rest");
 }
 

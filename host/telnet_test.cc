@@ -8,7 +8,9 @@
 namespace host::telnet {
 namespace {
 
-std::string cmd(uint8_t command, uint8_t opt) { return {static_cast<char>(kIac), static_cast<char>(command), static_cast<char>(opt)}; }
+std::string cmd(uint8_t command, uint8_t opt) {
+  return {static_cast<char>(kIac), static_cast<char>(command), static_cast<char>(opt)};
+}
 const std::string IAC(1, static_cast<char>(kIac));
 const std::string SB = IAC + std::string(1, static_cast<char>(kSb));
 const std::string SE = IAC + std::string(1, static_cast<char>(kSe));
@@ -25,15 +27,31 @@ struct DecodeCase {
 };
 
 // The offer as a client that agrees to everything answers it.
-const std::string kAgreed = cmd(kDo, kOptEcho) + cmd(kDo, kOptSga) + cmd(kWill, kOptSga) + cmd(kDo, kOptBinary) +
-                            cmd(kWill, kOptBinary);
+const std::string kAgreed =
+    cmd(kDo, kOptEcho) + cmd(kDo, kOptSga) + cmd(kWill, kOptSga) + cmd(kDo, kOptBinary) + cmd(kWill, kOptBinary);
 
 TEST(TelnetCodec, Decode) {
   const std::vector<DecodeCase> cases = {
       {"plain bytes pass", "", {"Qd;y\x1b[A"}, CrRule::kAlways, "Qd;y\x1b[A", ""},
-      {"IAC IAC is one FFh", "", {"a" + IAC + IAC + "b"}, CrRule::kAlways, "a\xff" "b", ""},
-      {"IAC at the end of a read", "", {"a" + IAC, IAC + "b"}, CrRule::kAlways, "a\xff" "b", ""},
-      {"a command split after IAC", "", {"a" + IAC, "\xfd", std::string(1, '\x18'), "b"}, CrRule::kAlways, "ab",
+      {"IAC IAC is one FFh",
+       "",
+       {"a" + IAC + IAC + "b"},
+       CrRule::kAlways,
+       "a\xff"
+       "b",
+       ""},
+      {"IAC at the end of a read",
+       "",
+       {"a" + IAC, IAC + "b"},
+       CrRule::kAlways,
+       "a\xff"
+       "b",
+       ""},
+      {"a command split after IAC",
+       "",
+       {"a" + IAC, "\xfd", std::string(1, '\x18'), "b"},
+       CrRule::kAlways,
+       "ab",
        cmd(kWont, kTtype)},
       {"NOP and GA are taken out", "", {"a" + NOP + "b" + IAC + "\xf9"}, CrRule::kAlways, "ab", ""},
       {"CR NUL is one CR", "", {std::string("x\r\0y", 4)}, CrRule::kAlways, "x\ry", ""},
@@ -41,29 +59,62 @@ TEST(TelnetCodec, Decode) {
       {"CR NUL split across reads", "", {"x\r", std::string(1, '\0'), "y"}, CrRule::kAlways, "x\ry", ""},
       {"a lone CR stays", "", {"\r", "\r", "Q"}, CrRule::kAlways, "\r\rQ", ""},
       {"LF after data is data", "", {"a\nb"}, CrRule::kAlways, "a\nb", ""},
-      {"binary data keeps CR LF", kAgreed, {std::string("\r\n\r\0", 4)}, CrRule::kUnlessBinary,
-       std::string("\r\n\r\0", 4), ""},
+      {"binary data keeps CR LF",
+       kAgreed,
+       {std::string("\r\n\r\0", 4)},
+       CrRule::kUnlessBinary,
+       std::string("\r\n\r\0", 4),
+       ""},
       {"text data takes CR LF as CR", "", {std::string("\r\n\r\0", 4)}, CrRule::kUnlessBinary, "\r\r", ""},
       {"keys take CR LF as CR in binary too", kAgreed, {"\r\n"}, CrRule::kAlways, "\r", ""},
       {"subnegotiation dropped whole", "", {"a" + SB + "\x18\x01" + SE + "b"}, CrRule::kAlways, "ab", ""},
-      {"subnegotiation split across reads", "",
-       {"a" + SB, "\x18", std::string("\x00" "xterm", 6) + IAC, "\xf0" "b"}, CrRule::kAlways, "ab", ""},
+      {"subnegotiation split across reads",
+       "",
+       {"a" + SB, "\x18",
+        std::string("\x00"
+                    "xterm",
+                    6) +
+            IAC,
+        "\xf0"
+        "b"},
+       CrRule::kAlways,
+       "ab",
+       ""},
       {"FFh inside a subnegotiation", "", {SB + "\x18" + IAC + IAC + "z" + SE + "c"}, CrRule::kAlways, "c", ""},
       {"subnegotiation never closed", "", {SB + "\x18", std::string(5000, 'k'), "Q\r"}, CrRule::kAlways, "", ""},
-      {"a command ends a subnegotiation without SE", "", {SB + "\x18zz" + cmd(kDo, kTtype) + "Q"},
-       CrRule::kAlways, "Q", cmd(kWont, kTtype)},
+      {"a command ends a subnegotiation without SE",
+       "",
+       {SB + "\x18zz" + cmd(kDo, kTtype) + "Q"},
+       CrRule::kAlways,
+       "Q",
+       cmd(kWont, kTtype)},
       {"unknown DO refused", "", {cmd(kDo, kTtype)}, CrRule::kAlways, "", cmd(kWont, kTtype)},
       {"unknown WILL refused", "", {cmd(kWill, kTtype)}, CrRule::kAlways, "", cmd(kDont, kTtype)},
       {"a refusal is never answered", "", {cmd(kDont, kTtype) + cmd(kWont, kTtype)}, CrRule::kAlways, "", ""},
       {"answers to the offer are not answered", kAgreed, {}, CrRule::kAlways, "", ""},
-      {"refusals of the offer are not answered", "",
+      {"refusals of the offer are not answered",
+       "",
        {cmd(kDont, kOptEcho) + cmd(kDont, kOptBinary) + cmd(kWont, kOptBinary) + cmd(kWont, kOptSga)},
-       CrRule::kAlways, "", ""},
-      {"an agreed option asked again is not answered", kAgreed, {cmd(kDo, kOptEcho) + cmd(kWill, kOptBinary)},
-       CrRule::kAlways, "", ""},
-      {"an agreed option switched off is confirmed once", kAgreed,
-       {cmd(kDont, kOptEcho) + cmd(kDont, kOptEcho)}, CrRule::kAlways, "", cmd(kWont, kOptEcho)},
-      {"switched back on after off", kAgreed, {cmd(kDont, kOptEcho) + cmd(kDo, kOptEcho)}, CrRule::kAlways, "",
+       CrRule::kAlways,
+       "",
+       ""},
+      {"an agreed option asked again is not answered",
+       kAgreed,
+       {cmd(kDo, kOptEcho) + cmd(kWill, kOptBinary)},
+       CrRule::kAlways,
+       "",
+       ""},
+      {"an agreed option switched off is confirmed once",
+       kAgreed,
+       {cmd(kDont, kOptEcho) + cmd(kDont, kOptEcho)},
+       CrRule::kAlways,
+       "",
+       cmd(kWont, kOptEcho)},
+      {"switched back on after off",
+       kAgreed,
+       {cmd(kDont, kOptEcho) + cmd(kDo, kOptEcho)},
+       CrRule::kAlways,
+       "",
        cmd(kWont, kOptEcho) + cmd(kWill, kOptEcho)},
   };
   for (const DecodeCase& c : cases) {
@@ -82,8 +133,8 @@ TEST(TelnetCodec, Decode) {
 
 TEST(TelnetCodec, OfferIsTheFiveOptions) {
   Codec codec;
-  EXPECT_EQ(codec.open(), cmd(kWill, kOptEcho) + cmd(kWill, kOptSga) + cmd(kDo, kOptSga) +
-                              cmd(kWill, kOptBinary) + cmd(kDo, kOptBinary));
+  EXPECT_EQ(codec.open(), cmd(kWill, kOptEcho) + cmd(kWill, kOptSga) + cmd(kDo, kOptSga) + cmd(kWill, kOptBinary) +
+                              cmd(kDo, kOptBinary));
   EXPECT_EQ(codec.ours(kOptEcho), OptionState::kWantYes);
   EXPECT_FALSE(codec.sends_binary());
   std::string data, reply;
@@ -105,7 +156,11 @@ struct EncodeCase {
 TEST(TelnetCodec, Encode) {
   const std::vector<EncodeCase> cases = {
       {"text", false, "Command? ", "Command? "},
-      {"FFh doubled", false, "a\xff" "b\xff", "a\xff\xff" "b\xff\xff"},
+      {"FFh doubled", false,
+       "a\xff"
+       "b\xff",
+       "a\xff\xff"
+       "b\xff\xff"},
       {"CR LF stays", false, "x\r\ny", "x\r\ny"},
       {"lone CR gets NUL", false, "x\ry", std::string("x\r\0y", 4)},
       {"CR at the end gets NUL", false, "x\r", std::string("x\r\0", 3)},
@@ -136,8 +191,8 @@ TEST(TelnetCodec, HostileRequestsAreAnsweredAtMostOnce) {
   }
   for (int i = 0; i < 10000; ++i) flood += cmd(i % 2 ? kDo : kWill, static_cast<uint8_t>(i % 256));
   for (int i = 0; i < 1000; ++i) toggles += cmd(i % 2 ? kDont : kDo, kOptEcho);
-  const std::vector<Case> cases = {{"every option 0-255", every_option}, {"a flood of requests", flood},
-                                   {"an option toggled", toggles}};
+  const std::vector<Case> cases = {
+      {"every option 0-255", every_option}, {"a flood of requests", flood}, {"an option toggled", toggles}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Codec codec;

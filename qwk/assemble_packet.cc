@@ -3,12 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "session/config.h"
-#include "session/report.h"
-#include "session/run_program.h"
-#include "session/session_state.h"
-#include "session/text_table.h"
-#include "session/user_settings.h"
 #include "doorio/doorio.h"
 #include "host/ascii_case.h"
 #include "host/clock.h"
@@ -16,8 +10,14 @@
 #include "host/fs.h"
 #include "host/screen.h"
 #include "qwk/packet.h"
-#include "session/dates.h"
 #include "qwk/packet_files.h"
+#include "session/config.h"
+#include "session/dates.h"
+#include "session/report.h"
+#include "session/run_program.h"
+#include "session/session_state.h"
+#include "session/text_table.h"
+#include "session/user_settings.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/file_stamp.h"
 
@@ -66,17 +66,19 @@ std::vector<ToReaderArea> toreader_areas() {
     const spitfire::ConferenceEntry& e = table.entries[k];
     if (e.name[0] == '\0') continue;
     const int n = k + 1;
-    areas.push_back({n, session::get_scan_mode(user, n), session::forced_conference(n), e.echo_flag != 0,
-                     e.public_flag != 0});
+    areas.push_back(
+        {n, session::get_scan_mode(user, n), session::forced_conference(n), e.echo_flag != 0, e.public_flag != 0});
   }
   return areas;
 }
 
 bool news_is_new(const std::string& news_path, const char* last_packet_date) {
   const spitfire::FileStamp stamp = spitfire::file_stamp(news_path);
-  if (stamp.failure != spitfire::StampFailure::kNone) session::local_console(spitfire::stamp_failure_text(stamp.failure));
+  if (stamp.failure != spitfire::StampFailure::kNone)
+    session::local_console(spitfire::stamp_failure_text(stamp.failure));
   long file_day = stamp.value / 100;
-  return file_day >= session::yymmdd_value(std::string_view(last_packet_date, sizeof session::UserSettings::last_packet_date));
+  return file_day >=
+         session::yymmdd_value(std::string_view(last_packet_date, sizeof session::UserSettings::last_packet_date));
 }
 
 std::vector<std::string> pack_arguments(const std::string& pack_command, const std::string& packet,

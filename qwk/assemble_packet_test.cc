@@ -11,10 +11,10 @@
 #include "host/process.h"
 #include "host/screen.h"
 #include "host/testing/file_time.h"
-#include "session/run_program.h"
 #include "qwk/packet.h"
 #include "qwk/packet_files.h"
 #include "qwk/test_board.h"
+#include "session/run_program.h"
 
 namespace qwk {
 namespace {
@@ -35,8 +35,8 @@ TEST(NewsRule, ComparesRealDates) {
     const char* last;
     bool is_new;
   } cases[] = {
-      {2026, 12, 20, "261219", true},  {2026, 12, 20, "261220", true},   {2026, 12, 20, "261221", false},
-      {2026, 12, 20, "991231", true},  {1995, 3, 1, "950302", false},    {1995, 3, 1, "950301", true},
+      {2026, 12, 20, "261219", true},  {2026, 12, 20, "261220", true}, {2026, 12, 20, "261221", false},
+      {2026, 12, 20, "991231", true},  {1995, 3, 1, "950302", false},  {1995, 3, 1, "950301", true},
       {1999, 12, 31, "000101", false}, {2026, 1, 1, "      ", true},
   };
   for (const auto& c : cases) {
@@ -132,8 +132,7 @@ TEST_F(Assemble, ColourWelcomeNewsAlwaysAndNetFlags) {
   EXPECT_FALSE(fs::exists(b.work("GOODBYE")));
   EXPECT_EQ(read_all(b.work("NEWS")), "news");
   EXPECT_EQ(read_all(b.work("NETFLAGS.DAT")).size(), 256u);
-  std::vector<std::string> expected = {"CONTROL.DAT", "DOOR.ID", "MESSAGES.DAT", "NETFLAGS.DAT", "NEWS",
-                                       "WELCOME"};
+  std::vector<std::string> expected = {"CONTROL.DAT", "DOOR.ID", "MESSAGES.DAT", "NETFLAGS.DAT", "NEWS", "WELCOME"};
   EXPECT_EQ(zip_names(b.work("MYBBS.QWK"), b.home.file("list.txt")), expected);
 }
 

@@ -2,15 +2,15 @@
 #include <cstring>
 #include <string>
 
+#include "doorio/doorio.h"
+#include "host/file.h"
+#include "qwk/packet.h"
 #include "session/config.h"
+#include "session/dates.h"
 #include "session/report.h"
 #include "session/session_state.h"
 #include "session/text_table.h"
 #include "session/user_settings.h"
-#include "doorio/doorio.h"
-#include "host/file.h"
-#include "qwk/packet.h"
-#include "session/dates.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/spitfire_files.h"
 

@@ -44,11 +44,18 @@ TEST(ControlDat, Lines) {
   setup_board(b);
   write_control(12);
   std::vector<std::string> l = lines_of(testing::read_all(b.work("CONTROL.DAT")));
-  std::vector<std::string> expected = {
-      "My Board", "Springfield", "555-1234", "Sam Sysop, Sysop", "000,MYBBS", "03-07-1995,14:05:09",
-      "JOHN DOE", " ", "0", "12", "4",
-      "1", "Main", "2", "GENERAL", "4", "Four", "5", "Five", "6", "Six",
-      "WELCOME", "NEWS", "GOODBYE"};
+  std::vector<std::string> expected = {"My Board",  "Springfield",
+                                       "555-1234",  "Sam Sysop, Sysop",
+                                       "000,MYBBS", "03-07-1995,14:05:09",
+                                       "JOHN DOE",  " ",
+                                       "0",         "12",
+                                       "4",         "1",
+                                       "Main",      "2",
+                                       "GENERAL",   "4",
+                                       "Four",      "5",
+                                       "Five",      "6",
+                                       "Six",       "WELCOME",
+                                       "NEWS",      "GOODBYE"};
   EXPECT_EQ(l, expected);
 }
 

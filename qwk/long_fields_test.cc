@@ -19,7 +19,13 @@ TEST(LongFields, KludgeForEveryFieldPastTwentyFive) {
       {"subject only", "All", "Joe", s40, "Subject: " + s40 + "\xE3\xE3"},
       {"a field ends at its first NUL", n25 + std::string(5, '\0'), "Joe", "Hi", ""},
       {"all three in order", n30, n26, s40,
-       "To: " + n30 + "\xE3" "From: " + n26 + "\xE3" "Subject: " + s40 + "\xE3\xE3"},
+       "To: " + n30 +
+           "\xE3"
+           "From: " +
+           n26 +
+           "\xE3"
+           "Subject: " +
+           s40 + "\xE3\xE3"},
   };
   for (const Case& c : cases) EXPECT_EQ(long_field_kludges(c.to, c.from, c.subject), c.kludges) << c.name;
   EXPECT_EQ(long_field_kludges(std::string(30, 't'), std::string(30, 'f'), std::string(40, 's')).size(),

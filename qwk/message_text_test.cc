@@ -23,16 +23,22 @@ TEST(MessageText, Conversion) {
       {"empty", "", "\xE3"},
       {"no line end", "abc", "abc\xE3"},
       {"ends with a line end", "abc\x01", "abc\xE3"},
-      {"blank after line end dropped", "a\x01 b", "a\xE3" "b\xE3"},
+      {"blank after line end dropped", "a\x01 b",
+       "a\xE3"
+       "b\xE3"},
       {"only one blank dropped", "a\x01  b", "a\xE3 b\xE3"},
       {"NUL ends the text", std::string("ab\0cd", 5), "ab\xE3"},
       {"100 characters without blanks", std::string(100, 'x'), std::string(100, 'x') + "\xE3"},
       {"blank at 72, no later blank: break", a71 + " " + std::string(10, 'b'),
        a71 + "\xE3" + std::string(10, 'b') + "\xE3"},
-      {"blank at 72 with a later blank: kept", a71 + " bb cc", a71 + " bb\xE3" "cc\xE3"},
+      {"blank at 72 with a later blank: kept", a71 + " bb cc",
+       a71 + " bb\xE3"
+             "cc\xE3"},
       {"blank at 71 kept", std::string(70, 'a') + " " + std::string(20, 'b'),
        std::string(70, 'a') + " " + std::string(20, 'b') + "\xE3"},
-      {"blank at 79 always breaks", std::string(78, 'a') + " b c", std::string(78, 'a') + "\xE3" "b c\xE3"},
+      {"blank at 79 always breaks", std::string(78, 'a') + " b c",
+       std::string(78, 'a') + "\xE3"
+                              "b c\xE3"},
       {"column restarts after a line end", a71 + "\x01 " + a71 + " x", a71 + "\xE3" + a71 + "\xE3x\xE3"},
       {"blank at the very end", a71 + " ", a71 + "\xE3"},
   };

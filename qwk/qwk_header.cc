@@ -65,7 +65,8 @@ QwkMessageHeader decode_header(std::span<const uint8_t, kBlockSize> in) {
 
 QwkMessageHeader decode_header(std::string_view bytes) {
   if (bytes.size() < kBlockSize) return QwkMessageHeader{};
-  return decode_header(std::span<const uint8_t, kBlockSize>(reinterpret_cast<const uint8_t*>(bytes.data()), kBlockSize));
+  return decode_header(
+      std::span<const uint8_t, kBlockSize>(reinterpret_cast<const uint8_t*>(bytes.data()), kBlockSize));
 }
 
 std::string trim_field(std::string_view field) {

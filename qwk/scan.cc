@@ -12,11 +12,6 @@
 #include <string>
 #include <string_view>
 
-#include "session/report.h"
-#include "session/session_state.h"
-#include "session/text_format.h"
-#include "session/text_table.h"
-#include "session/user_settings.h"
 #include "doorio/doorio.h"
 #include "host/fs.h"
 #include "qwk/buffered_file.h"
@@ -26,6 +21,11 @@
 #include "qwk/qwk_header.h"
 #include "qwk/scan_header.h"
 #include "qwk/select_message.h"
+#include "session/report.h"
+#include "session/session_state.h"
+#include "session/text_format.h"
+#include "session/text_table.h"
+#include "session/user_settings.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/message_base.h"
 #include "spitfire/read_ahead.h"
@@ -47,8 +47,7 @@ static_assert(sizeof kNetworkBanner == kBlockSize + 1);
 
 // The converted text, after the kludge lines of an extended packet, is
 // padded to whole blocks in place.
-constexpr size_t kConvertedBuffer =
-    (kMaxKludgeLength + kConvertedCapacity + kBlockSize - 1) / kBlockSize * kBlockSize;
+constexpr size_t kConvertedBuffer = (kMaxKludgeLength + kConvertedCapacity + kBlockSize - 1) / kBlockSize * kBlockSize;
 
 // Counters are kept wider than the 16 bits of the stored fields, so a
 // board with more than 65,535 new messages neither wraps the packet count
@@ -64,7 +63,7 @@ struct ScanState {
   bool limit_hit = false;
   ScanFailure failure = ScanFailure::kNone;
   int error = 0;
-  uint32_t headers_read = 0;  // over all conferences, for spacing the key polls
+  uint32_t headers_read = 0;     // over all conferences, for spacing the key polls
   uint8_t* text = nullptr;       // 65,536 bytes, the collected text
   uint8_t* converted = nullptr;  // the QWK form of it
   // MESSAGES.DAT and PERSONAL.NDX stay open from the first conference that
@@ -109,8 +108,8 @@ struct ConferenceScan {
   bool ndx_made = false;  // nnn.NDX was opened (and so made) by this scan
   int selected = 0, yours = 0;
   bool conference_limit = false;
-  const int32_t start;   // the last-read value the scan starts after
-  int32_t last_number;   // the last header read
+  const int32_t start;  // the last-read value the scan starts after
+  int32_t last_number;  // the last header read
   int32_t highest_read = 0;
 };
 
@@ -257,8 +256,8 @@ bool start_conference_output(ScanState& s, ConferenceScan& c) {
     if (!c.ndx.open(c.ndx_path, host::OpenMode::kCreate, index_lookup(s.index_found[c.n])))
       return fail(s, ScanFailure::kConferenceIndexNotOpened, 16, c.ndx.error());
     c.ndx_made = true;
-    if (!c.personal.is_open() && !c.personal.open(s.settings.work_dir + kPersonalIndex, host::OpenMode::kAppend,
-                                                  index_lookup(s.personal_found)))
+    if (!c.personal.is_open() &&
+        !c.personal.open(s.settings.work_dir + kPersonalIndex, host::OpenMode::kAppend, index_lookup(s.personal_found)))
       return fail(s, ScanFailure::kPersonalIndexNotOpened, 17, c.personal.error());
   }
   if (!s.messages.is_open() && !s.messages.open(s.settings.work_dir + kMessagesDat, host::OpenMode::kAppend))
@@ -537,7 +536,8 @@ ScanSettings scan_settings(const session::RunState& run, const doorio::DoorSessi
   s.max_per_packet = user.max_per_packet;
   s.max_per_conference = user.max_per_conference;
   std::memcpy(s.last_packet_date, user.last_packet_date, sizeof s.last_packet_date);
-  for (int n = 1; n <= spitfire::kMaxConferences; ++n) s.scan_mode[n] = static_cast<uint8_t>(session::get_scan_mode(user, n));
+  for (int n = 1; n <= spitfire::kMaxConferences; ++n)
+    s.scan_mode[n] = static_cast<uint8_t>(session::get_scan_mode(user, n));
   return s;
 }
 

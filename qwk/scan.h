@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "doorio/doorio.h"
 #include "session/session_state.h"
 #include "session/user_settings.h"
-#include "doorio/doorio.h"
 #include "spitfire/conference_table.h"
 
 namespace qwk {
@@ -22,11 +22,11 @@ struct ScanSettings {
   bool local_call = false;             // no line: the packet is copied, no protocol needed
   bool network_user = false;           // gets the network banner
   bool include_own = true;
-  bool with_index = true;              // nnn.NDX and PERSONAL.NDX are written
-  bool long_fields = false;            // extended packet: names and subjects past 25 whole in the text
-  uint16_t max_per_packet = 0;         // 0: unlimited
-  uint16_t max_per_conference = 0;     // 0: unlimited
-  char last_packet_date[6] = {};       // YYMMDD
+  bool with_index = true;           // nnn.NDX and PERSONAL.NDX are written
+  bool long_fields = false;         // extended packet: names and subjects past 25 whole in the text
+  uint16_t max_per_packet = 0;      // 0: unlimited
+  uint16_t max_per_conference = 0;  // 0: unlimited
+  char last_packet_date[6] = {};    // YYMMDD
   std::array<uint8_t, spitfire::kMaxConferences + 1> scan_mode = {};  // by conference number
   // The new-files and bulletin step, run between the summary and the scan
   // table; none when nullptr.
@@ -42,11 +42,11 @@ ScanSettings scan_settings(const session::RunState& run, const doorio::DoorSessi
 // been reported; the run cannot go on.
 enum class ScanFailure : uint8_t {
   kNone,
-  kOutOfMemory,            // the text buffers (entries 5 and 34)
-  kMessagesNotCreated,     // MESSAGES.DAT or its banner block (entry 4)
+  kOutOfMemory,               // the text buffers (entries 5 and 34)
+  kMessagesNotCreated,        // MESSAGES.DAT or its banner block (entry 4)
   kConferenceIndexNotOpened,  // nnn.NDX (entry 16)
   kPersonalIndexNotOpened,    // PERSONAL.NDX (entry 17)
-  kMessagesNotReopened,    // MESSAGES.DAT for a conference's messages (entry 18)
+  kMessagesNotReopened,       // MESSAGES.DAT for a conference's messages (entry 18)
 };
 
 struct ScanResult {

@@ -53,8 +53,8 @@ std::string upper(std::string_view s) {
 
 }  // namespace
 
-QwkMessageHeader scan_header(const spitfire::MessageHeaderRecord& h, int conference,
-                             uint16_t logical_number, size_t block_count) {
+QwkMessageHeader scan_header(const spitfire::MessageHeaderRecord& h, int conference, uint16_t logical_number,
+                             size_t block_count) {
   QwkMessageHeader q;
   q.status = status(h);
   q.number = std::to_string(h.number);
@@ -73,9 +73,8 @@ QwkMessageHeader scan_header(const spitfire::MessageHeaderRecord& h, int confere
   return q;
 }
 
-void encode_scan_header(const spitfire::MessageHeaderRecord& h, int conference,
-                        uint16_t logical_number, size_t block_count,
-                        std::span<uint8_t, kBlockSize> block) {
+void encode_scan_header(const spitfire::MessageHeaderRecord& h, int conference, uint16_t logical_number,
+                        size_t block_count, std::span<uint8_t, kBlockSize> block) {
   uint8_t* out = block.data();
   std::memset(out, ' ', kBlockSize);  // every text field is blank-padded
   out[kStatusOffset] = status(h);

@@ -13,13 +13,12 @@
 namespace qwk {
 
 // The header as fields, for reading and for tests.
-QwkMessageHeader scan_header(const spitfire::MessageHeaderRecord& h, int conference,
-                             uint16_t logical_number, size_t block_count);
+QwkMessageHeader scan_header(const spitfire::MessageHeaderRecord& h, int conference, uint16_t logical_number,
+                             size_t block_count);
 
 // The same bytes as encode_header(scan_header(...)), written straight into
 // out without building the field strings: the scan's per-message path.
-void encode_scan_header(const spitfire::MessageHeaderRecord& h, int conference,
-                        uint16_t logical_number, size_t block_count,
-                        std::span<uint8_t, kBlockSize> out);
+void encode_scan_header(const spitfire::MessageHeaderRecord& h, int conference, uint16_t logical_number,
+                        size_t block_count, std::span<uint8_t, kBlockSize> out);
 
 }  // namespace qwk

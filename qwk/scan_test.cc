@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "host/screen.h"
 #include "qwk/qwk_header.h"
 #include "qwk/test_board.h"
-#include "host/screen.h"
 
 namespace qwk {
 namespace {
@@ -237,8 +237,8 @@ TEST(Scan, ConferenceReadToItsEndMakesNoFiles) {
   // The row still shows the High column.
   std::string all;
   for (int r = 0; r < host::kScreenRows; ++r) all += host::screen_row_text(screen, r) + "\n";
-  const std::string row = std::string("   1 ") + " Read           " + std::string(14, ' ') + "2    " + "     2  " +
-                          "    0  " + "      0";
+  const std::string row =
+      std::string("   1 ") + " Read           " + std::string(14, ' ') + "2    " + "     2  " + "    0  " + "      0";
   EXPECT_NE(all.find(row), std::string::npos) << all;
 }
 
@@ -321,7 +321,7 @@ TEST(Scan, DamagedBasesGiveAWellFormedPacket) {
     ptr[2 * 256 + 49] = static_cast<char>(250);  // addressee length beyond its 30 bytes
     testing::write_all(b.base(1, ".PTR"), ptr);
     std::string dat = read_all(b.base(1, ".DAT"));
-    dat[2 * 128] = 0;                      // message 2: used count 0
+    dat[2 * 128] = 0;                       // message 2: used count 0
     dat[3 * 128] = static_cast<char>(200);  // message 3: used count above 127
     testing::write_all(b.base(1, ".DAT"), dat);
   }
@@ -383,8 +383,8 @@ TEST(Scan, ShowsSettingsAndTableRows) {
   EXPECT_NE(all.find("Hit <SPACE> to abort scan..."), std::string::npos);
   EXPECT_NE(all.find("\xB3  #  Conference     Flags      Read     Message   Msgs   Messages \xB3"), std::string::npos);
   // " %3d ", " %-12s   ", "%-9s %5ld    ", " %5ld   " less the marker, "  %3d  ", "  %5d"
-  std::string row = std::string("   1 ") + " General        " + "Public        0    " + "     4  " + "    1  " +
-                    "      3";
+  std::string row =
+      std::string("   1 ") + " General        " + "Public        0    " + "     4  " + "    1  " + "      3";
   EXPECT_NE(all.find(row), std::string::npos) << all;
 }
 
@@ -483,8 +483,7 @@ TEST(Scan, LongFieldsInExtendedPackets) {
 
     const std::string ndx = read_all(b.work("001.NDX"));
     ASSERT_EQ(ndx.size(), 10u);
-    EXPECT_EQ(from_mbf(std::span<const uint8_t, 4>(reinterpret_cast<const uint8_t*>(ndx.data() + 5), 4)),
-              2 + blocks1);
+    EXPECT_EQ(from_mbf(std::span<const uint8_t, 4>(reinterpret_cast<const uint8_t*>(ndx.data() + 5), 4)), 2 + blocks1);
     const std::string personal = read_all(b.work("PERSONAL.NDX"));
     ASSERT_EQ(personal.size(), 10u);
     EXPECT_EQ(personal.substr(5), ndx.substr(5));
@@ -531,7 +530,8 @@ TEST(Scan, RandomlyDamagedBasesNeverBreakThePacket) {
     Board b;
     std::vector<Msg> msgs;
     for (int i = 1; i <= 6; ++i) {
-      Msg m = msg(i, "Poster", i % 2 ? "John Doe" : "All", std::string(50 + 90 * i, static_cast<char>('a' + i)) + "\x01 end");
+      Msg m = msg(i, "Poster", i % 2 ? "John Doe" : "All",
+                  std::string(50 + 90 * i, static_cast<char>('a' + i)) + "\x01 end");
       m.thread = i > 3;
       m.thread_number = i > 3 ? 1 : 0;
       msgs.push_back(m);
@@ -540,7 +540,8 @@ TEST(Scan, RandomlyDamagedBasesNeverBreakThePacket) {
     for (const char* ext : {".PTR", ".IDX", ".DAT"}) {
       std::string bytes = read_all(b.base(1, ext));
       if (bytes.empty()) continue;
-      for (int hits = static_cast<int>(next() % 12); hits > 0; --hits) bytes[next() % bytes.size()] = static_cast<char>(next());
+      for (int hits = static_cast<int>(next() % 12); hits > 0; --hits)
+        bytes[next() % bytes.size()] = static_cast<char>(next());
       if (next() % 4 == 0) bytes.resize(next() % bytes.size());
       testing::write_all(b.base(1, ext), bytes);
     }

@@ -19,8 +19,8 @@ struct SelectionRules {
 };
 
 enum class Choice : uint8_t {
-  kTaken,             // readable by the caller under the scan mode
-  kTakenEcho,         // a network echo without poster mark: taken whatever the mode
+  kTaken,      // readable by the caller under the scan mode
+  kTakenEcho,  // a network echo without poster mark: taken whatever the mode
   kDeleted,
   kPrivate,           // private, neither to nor from the caller, who is no sysop
   kNotToCaller,       // scan mode 2, addressed to someone else

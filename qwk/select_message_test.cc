@@ -61,12 +61,10 @@ TEST(SelectMessage, Rules) {
       {"echo mark compared as stored", "Bob", "Ann", kEcho, "john doe", 1, true, false, true, Choice::kTaken, false},
       {"echo mark longer than my name", "Bob", "Ann", kEcho, "John Doe Jr", 1, true, false, true, Choice::kTaken,
        false},
-      {"echo of someone else, mode 2", "Bob", "Ann", kEcho, "Other", 2, true, false, true, Choice::kNotToCaller,
+      {"echo of someone else, mode 2", "Bob", "Ann", kEcho, "Other", 2, true, false, true, Choice::kNotToCaller, false},
+      {"echo flag outside a network conference", "Bob", "Ann", kEcho, "", 2, true, false, false, Choice::kNotToCaller,
        false},
-      {"echo flag outside a network conference", "Bob", "Ann", kEcho, "", 2, true, false, false,
-       Choice::kNotToCaller, false},
-      {"network conference, no echo flag", "Bob", "Ann", kPlain, "", 2, true, false, true, Choice::kNotToCaller,
-       false},
+      {"network conference, no echo flag", "Bob", "Ann", kPlain, "", 2, true, false, true, Choice::kNotToCaller, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

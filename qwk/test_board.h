@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "doorio/doorio.h"
+#include "host/testing/le_bytes.h"
+#include "host/testing/temp_dir.h"
+#include "qwk/scan.h"
 #include "session/config.h"
 #include "session/report.h"
 #include "session/session_state.h"
 #include "session/text_table_test_fixture.h"
 #include "session/user_settings.h"
-#include "doorio/doorio.h"
-#include "host/testing/le_bytes.h"
-#include "host/testing/temp_dir.h"
-#include "qwk/scan.h"
 #include "spitfire/conference_table.h"
 
 namespace qwk::testing {
@@ -165,8 +165,8 @@ class Board {
 
   // Conference n readable by the caller, with scan mode mode and the stored
   // last-read value in the caller's .LMR slot.
-  void add_conference(int n, const std::string& name, const std::vector<Msg>& msgs, int mode = 1,
-                      int32_t last_read = 0, bool public_flag = false) {
+  void add_conference(int n, const std::string& name, const std::vector<Msg>& msgs, int mode = 1, int32_t last_read = 0,
+                      bool public_flag = false) {
     spitfire::ConferenceTable& t = spitfire::conferences();
     if (t.conference_count < n) t.conference_count = static_cast<uint8_t>(n);
     spitfire::ConferenceEntry& e = t.entries[n - 1];
@@ -204,11 +204,10 @@ class Board {
 // The 128-byte header block a scan must write, spelled out field by field.
 inline std::string header_block(char status, const std::string& number, const std::string& date,
                                 const std::string& time, const std::string& to, const std::string& from,
-                                const std::string& subject, const std::string& reference, int blocks,
-                                int conference, int logical) {
-  std::string h = std::string(1, status) + pad(number, 7) + pad(date, 8) + pad(time, 5) + pad(to, 25) +
-                  pad(from, 25) + pad(subject, 25) + std::string(12, ' ') + pad(reference, 8) +
-                  pad(std::to_string(blocks), 6);
+                                const std::string& subject, const std::string& reference, int blocks, int conference,
+                                int logical) {
+  std::string h = std::string(1, status) + pad(number, 7) + pad(date, 8) + pad(time, 5) + pad(to, 25) + pad(from, 25) +
+                  pad(subject, 25) + std::string(12, ' ') + pad(reference, 8) + pad(std::to_string(blocks), 6);
   h += '\xE1';
   h += static_cast<char>(conference);
   h += '\0';

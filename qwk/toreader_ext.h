@@ -7,10 +7,10 @@
 namespace qwk {
 
 struct ToReaderArea {
-  int number = 0;         // conference number
-  int scan_mode = 0;      // 0 none, 1 all, 2 to the caller, 3 to the caller and to All
-  bool forced = false;    // listed in FORCED: the caller cannot drop it
-  bool echo = false;      // echo_flag: messages go out to a network
+  int number = 0;            // conference number
+  int scan_mode = 0;         // 0 none, 1 all, 2 to the caller, 3 to the caller and to All
+  bool forced = false;       // listed in FORCED: the caller cannot drop it
+  bool echo = false;         // echo_flag: messages go out to a network
   bool public_only = false;  // public_flag: no private messages
 };
 

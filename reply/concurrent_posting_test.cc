@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "session/session_state.h"
 #include "host/process.h"
 #include "reply/post_replies.h"
 #include "reply/reply_test_board.h"
+#include "session/session_state.h"
 
 namespace reply {
 namespace {
@@ -70,10 +70,10 @@ TEST(ConcurrentPosting, EveryReplyLandsOnceWithItsOwnNumber) {
   for (int p = 0; p < kPosters; ++p) {
     nodes.emplace_back([&, p] {
       int err = 0;
-      codes[p] = host::run_child({self, "--gtest_filter=ConcurrentPosting.DISABLED_Poster",
-                                  "--gtest_also_run_disabled_tests",
-                                  kPosterFlag + board.dir().path() + ":" + std::to_string(p)},
-                                 host::ChildStreams(), &err);
+      codes[p] =
+          host::run_child({self, "--gtest_filter=ConcurrentPosting.DISABLED_Poster", "--gtest_also_run_disabled_tests",
+                           kPosterFlag + board.dir().path() + ":" + std::to_string(p)},
+                          host::ChildStreams(), &err);
     });
   }
   for (std::thread& t : nodes) t.join();

@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-#include "session/config.h"
-#include "session/report.h"
-#include "session/user_settings.h"
 #include "doorio/doorio.h"
 #include "qwk/qwk_header.h"
 #include "reply/post_replies.h"
 #include "reply/reply_message.h"
+#include "session/config.h"
+#include "session/report.h"
+#include "session/user_settings.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/message_base.h"
 
@@ -54,13 +54,27 @@ void drop_conference(int n) { session::set_scan_mode(session::user_settings(), n
 void show_conference_result(int kind, int conference) {
   doorio::door_printf("%s", kIndent);
   switch (kind) {
-    case -1: doorio::door_printf("Invalid Conference # %d\r\n", conference); break;
-    case 0: doorio::door_printf("Dropped Conference # %d\r\n", conference); break;
-    case 1: doorio::door_printf("Denied attempt to drop FORCED Conference # %d\r\n", conference); break;
-    case 2: doorio::door_printf("Added Conference # %d\r\n", conference); break;
-    case 3: doorio::door_printf("Denied attempt to add Conference #%d\r\n", conference); break;
-    case 4: doorio::door_printf("Conference #%d Pointer set to ", conference); break;
-    default: doorio::door_printf("\r\n"); break;
+    case -1:
+      doorio::door_printf("Invalid Conference # %d\r\n", conference);
+      break;
+    case 0:
+      doorio::door_printf("Dropped Conference # %d\r\n", conference);
+      break;
+    case 1:
+      doorio::door_printf("Denied attempt to drop FORCED Conference # %d\r\n", conference);
+      break;
+    case 2:
+      doorio::door_printf("Added Conference # %d\r\n", conference);
+      break;
+    case 3:
+      doorio::door_printf("Denied attempt to add Conference #%d\r\n", conference);
+      break;
+    case 4:
+      doorio::door_printf("Conference #%d Pointer set to ", conference);
+      break;
+    default:
+      doorio::door_printf("\r\n");
+      break;
   }
 }
 

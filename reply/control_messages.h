@@ -20,10 +20,10 @@ void show_conference_result(int kind, int conference);
 enum class ConfigVerb { kNone, kDrop, kAdd, kReset, kMaxNumber, kFiles, kBlts };
 struct ConfigCommand {
   ConfigVerb verb = ConfigVerb::kNone;
-  int16_t number = 0;       // n of DROP/ADD/RESET/MAXNUMBER
-  bool has_value = false;   // RESET: a blank followed n
-  int32_t value = 0;        // RESET: v
-  int toggle = -1;          // FILES/BLTS: 1 ON, 0 OFF, -1 neither
+  int16_t number = 0;      // n of DROP/ADD/RESET/MAXNUMBER
+  bool has_value = false;  // RESET: a blank followed n
+  int32_t value = 0;       // RESET: v
+  int toggle = -1;         // FILES/BLTS: 1 ON, 0 OFF, -1 neither
 };
 // line: the bytes of one line (already upper-cased by the caller of a CONFIG
 // text), without its line-end code.

@@ -4,22 +4,21 @@
 
 #include <string>
 
-#include "session/config.h"
-#include "session/user_settings.h"
 #include "host/screen.h"
 #include "reply/post_replies.h"
 #include "reply/reply_test_board.h"
+#include "session/config.h"
+#include "session/user_settings.h"
 
 namespace reply {
 namespace {
 
+using testing::clear_screen;
 using testing::le32;
 using testing::message_file;
 using testing::Reply;
 using testing::ReplyBoard;
-using testing::clear_screen;
 using testing::screen_text;
-
 
 std::string idx_numbers(std::initializer_list<int> numbers) {
   std::string out;
@@ -77,7 +76,10 @@ TEST_F(ControlMessagesTest, ConfigLinesInAnyCase) {
 }
 
 TEST_F(ControlMessagesTest, ConfigAnswers) {
-  struct Case { std::string line; std::string shown; };
+  struct Case {
+    std::string line;
+    std::string shown;
+  };
   const Case cases[] = {
       {"DROP 3", "    -   Denied attempt to drop FORCED Conference # 3"},
       {"ADD 0", "    -   Invalid Conference # 0"},
@@ -129,8 +131,7 @@ TEST_F(ControlMessagesTest, SubjectsApplyToTheConferenceWrittenIn) {
   Reply after;
   after.to = "ALL";
   after.subject = "Ordinary";
-  EXPECT_EQ(post({subject_message("DROP", 12), subject_message("RESET", 12), subject_message("whatever", 12),
-                  after}),
+  EXPECT_EQ(post({subject_message("DROP", 12), subject_message("RESET", 12), subject_message("whatever", 12), after}),
             4);
   EXPECT_EQ(mode(12), 0);
   EXPECT_EQ(spitfire::conference(12)->last_read, 9);  // highest, though no scan loaded it
@@ -155,9 +156,12 @@ TEST_F(ControlMessagesTest, SubjectsApplyToTheConferenceWrittenIn) {
 }
 
 TEST_F(ControlMessagesTest, DoorNamesNeedCapitalsAndTwoBlanks) {
-  struct Case { std::string to; bool control; };
+  struct Case {
+    std::string to;
+    bool control;
+  };
   const Case cases[] = {
-      {"PELORIN", true}, {"QMAIL", true}, {"MARKMAIL", true},
+      {"PELORIN", true},  {"QMAIL", true},      {"MARKMAIL", true},
       {"Pelorin", false}, {"PELORIN X", false}, {"QMAILER", false},
   };
   for (const Case& c : cases) {
@@ -170,7 +174,14 @@ TEST_F(ControlMessagesTest, DoorNamesNeedCapitalsAndTwoBlanks) {
 }
 
 TEST(ParseConfigLine, Table) {
-  struct Case { std::string line; ConfigVerb verb; int number; bool has_value; int value; int toggle; };
+  struct Case {
+    std::string line;
+    ConfigVerb verb;
+    int number;
+    bool has_value;
+    int value;
+    int toggle;
+  };
   const Case cases[] = {
       {"ADD 5", ConfigVerb::kAdd, 5, false, 0, -1},
       {"  12 ADD 5", ConfigVerb::kAdd, 5, false, 0, -1},  // leading non-letters skipped

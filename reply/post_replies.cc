@@ -6,12 +6,6 @@
 #include <string>
 #include <utility>
 
-#include "session/config.h"
-#include "session/report.h"
-#include "session/session_state.h"
-#include "session/text_format.h"
-#include "session/text_table.h"
-#include "session/user_settings.h"
 #include "doorio/doorio.h"
 #include "host/file.h"
 #include "host/fs.h"
@@ -23,6 +17,12 @@
 #include "reply/reply_kludges.h"
 #include "reply/reply_message.h"
 #include "reply/todoor_run.h"
+#include "session/config.h"
+#include "session/report.h"
+#include "session/session_state.h"
+#include "session/text_format.h"
+#include "session/text_table.h"
+#include "session/user_settings.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/message_base.h"
 
@@ -156,8 +156,12 @@ struct PostingInput {
 PostingInput posting_input() {
   std::string bbsid = session::setting(session::kBbsId);
   std::string path = session::work_file(bbsid + ".MSG");
-  return PostingInput{std::move(bbsid), std::move(path), session::setting(session::kDontPost)[0] == 'Y',
-                      doorio::session().user_name, spitfire::conferences(), session::user_settings()};
+  return PostingInput{std::move(bbsid),
+                      std::move(path),
+                      session::setting(session::kDontPost)[0] == 'Y',
+                      doorio::session().user_name,
+                      spitfire::conferences(),
+                      session::user_settings()};
 }
 
 // The packet unpack_rep checked, if any: its progress is recorded.
@@ -181,7 +185,7 @@ struct PostingRun {
   uint8_t* body;  // kBodyBufferSize bytes, the text of one reply
   PacketProgress progress;
   spitfire::MessageAppender appender;  // the base posted into, kept open between replies
-  uint32_t dealt = 0;  // replies of the packet dealt with, those of runs before included
+  uint32_t dealt = 0;                  // replies of the packet dealt with, those of runs before included
   uint16_t posted = 0;
   uint16_t handled = 0;
   bool complete = false;  // the whole file was gone through

@@ -4,15 +4,16 @@
 
 #include <string>
 
-#include "session/config.h"
-#include "session/user_settings.h"
 #include "host/screen.h"
 #include "reply/crc32.h"
 #include "reply/reply_test_board.h"
+#include "session/config.h"
+#include "session/user_settings.h"
 
 namespace reply {
 namespace {
 
+using testing::clear_screen;
 using testing::get16;
 using testing::get32;
 using testing::le32;
@@ -20,10 +21,7 @@ using testing::ltext_at;
 using testing::message_file;
 using testing::Reply;
 using testing::ReplyBoard;
-using testing::clear_screen;
 using testing::screen_text;
-
-
 
 uint32_t crc_of(const std::string& s) { return crc32_block(s.data(), static_cast<uint16_t>(s.size())); }
 
@@ -33,8 +31,14 @@ std::string old_ptr(int32_t number, int32_t thread, int thread_flag) {
   r[0] = 17;
   r.replace(1, 17, "01-02-27 10:20:30");
   r.replace(18, 6, std::string("\x05Sysop", 6));
-  r.replace(49, 4, std::string("\x03" "All", 4));
-  r.replace(80, 4, std::string("\x03" "All", 4));
+  r.replace(49, 4,
+            std::string("\x03"
+                        "All",
+                        4));
+  r.replace(80, 4,
+            std::string("\x03"
+                        "All",
+                        4));
   r.replace(111, 3, std::string("\x02Hi", 3));
   r[155] = static_cast<char>(thread_flag);
   r.replace(166, 4, le32(number));
@@ -61,7 +65,9 @@ TEST_F(PostRepliesTest, StoresEachReplyRecordByRecord) {
   b.to = "MARY ANN DE WITT";
   b.subject = "Private";
   b.conference = 2;
-  b.date = "\xB0" "1-01-01";
+  b.date =
+      "\xB0"
+      "1-01-01";
   b.text = "x";
   board.write_msg(message_file({a, b}));
 
@@ -173,7 +179,7 @@ TEST_F(PostRepliesTest, ConferenceRules) {
     std::string number;
     char status;
     const char* dontpost;
-    int lands_in;  // 0: refused
+    int lands_in;      // 0: refused
     bool above_table;  // text-table entry 25 reported
   };
   const Case cases[] = {
@@ -260,24 +266,30 @@ TEST_F(PostRepliesTest, HostileInput) {
   struct Case {
     const char* what;
     Reply reply;
-    std::string tail;  // bytes after the reply
-    int result;        // post_replies
-    int stored_blocks; // of the first stored message; -1: nothing stored
+    std::string tail;   // bytes after the reply
+    int result;         // post_replies
+    int stored_blocks;  // of the first stored message; -1: nothing stored
     const char* logged;
   };
-  auto with = [](auto f) { Reply r; r.text = std::string(300, 'a'); f(r); return r; };
+  auto with = [](auto f) {
+    Reply r;
+    r.text = std::string(300, 'a');
+    f(r);
+    return r;
+  };
   std::string next = testing::reply_bytes(Reply());
   const Case cases[] = {
-      {"block count 1 has no text", with([](Reply& r) { r.block_count = "1"; r.text = ""; }), next, 2, 0, nullptr},
-      {"block count 0 stops the packet", with([](Reply& r) { r.block_count = "0"; }), next, 0, -1,
-       "block count"},
+      {"block count 1 has no text", with([](Reply& r) {
+         r.block_count = "1";
+         r.text = "";
+       }),
+       next, 2, 0, nullptr},
+      {"block count 0 stops the packet", with([](Reply& r) { r.block_count = "0"; }), next, 0, -1, "block count"},
       {"negative block count stops", with([](Reply& r) { r.block_count = "-3"; }), next, 0, -1, "block count"},
-      {"non-numeric block count stops", with([](Reply& r) { r.block_count = "ABC"; }), next, 0, -1,
-       "block count"},
+      {"non-numeric block count stops", with([](Reply& r) { r.block_count = "ABC"; }), next, 0, -1, "block count"},
       {"block count past the end posts what is there", with([](Reply& r) { r.block_count = "99999"; }), "", 1, 3,
        "TEXT27"},
-      {"text cut to 511 blocks", with([](Reply& r) { r.text = std::string(600 * 128, 'b'); }), "", 1, 511,
-       nullptr},
+      {"text cut to 511 blocks", with([](Reply& r) { r.text = std::string(600 * 128, 'b'); }), "", 1, 511, nullptr},
       {"blank addressee", with([](Reply& r) { r.to = ""; }), "", 1, 3, nullptr},
       {"NUL and FF bytes in the names", with([](Reply& r) {
          r.raw_to = std::string("A\0\xFF", 3) + std::string(22, ' ');
@@ -304,8 +316,8 @@ TEST_F(PostRepliesTest, HostileInput) {
     // the board's own files.
     for (const auto& entry : std::filesystem::directory_iterator(b.dir().path())) {
       std::string name = entry.path().filename().string();
-      EXPECT_TRUE(name.rfind("SFMSG", 0) == 0 || name == "work" || name == "PELTEXT.DAT" ||
-                  name == "CALLERS.TMP" || name == "USERS.PEL")
+      EXPECT_TRUE(name.rfind("SFMSG", 0) == 0 || name == "work" || name == "PELTEXT.DAT" || name == "CALLERS.TMP" ||
+                  name == "USERS.PEL")
           << name;
     }
   }
@@ -319,7 +331,12 @@ TEST_F(PostRepliesTest, HostileInput) {
 }
 
 TEST(TrimNameField, ProperCasesTheFirstThreeWords) {
-  struct Case { const char* in; bool proper; const char* out; int len; };
+  struct Case {
+    const char* in;
+    bool proper;
+    const char* out;
+    int len;
+  };
   const Case cases[] = {
       {"JOHN SMITH          ", true, "John Smith", 10},
       {"MARY ANN DE WITT    ", true, "Mary Ann De WITT", 16},

@@ -29,8 +29,7 @@ ReplyRoute route_reply(const ReplyHeader& h, const spitfire::ConferenceTable& ta
     deny = dont_post;
   }
   const int c = r.conference;
-  const spitfire::ConferenceEntry* entry =
-      c >= 1 && c <= spitfire::kMaxConferences ? &table.entries[c - 1] : nullptr;
+  const spitfire::ConferenceEntry* entry = c >= 1 && c <= spitfire::kMaxConferences ? &table.entries[c - 1] : nullptr;
   if (deny)
     r.route = Route::kRefusedNoConference;
   else if (!entry || entry->name[0] == '\0')
@@ -47,8 +46,7 @@ uint32_t replies_to_skip(const RecordedProgress& record, uint32_t crc) {
   return record.replies_in;
 }
 
-bool skipped_part_matches(const StopPoint& stop, uint32_t crc, uint32_t skipped, int64_t offset,
-                          uint32_t prefix_crc) {
+bool skipped_part_matches(const StopPoint& stop, uint32_t crc, uint32_t skipped, int64_t offset, uint32_t prefix_crc) {
   const bool this_packet = stop.known && stop.packet_crc == crc && stop.replies_done == skipped;
   return !this_packet || (offset == stop.prefix_size && prefix_crc == stop.prefix_crc);
 }

@@ -62,8 +62,7 @@ struct StopPoint {
 // replies in: the packet was unpacked anew with other contents under the
 // same first 128 bytes, and all of it is posted. A stop of this run on
 // another packet, or none, says nothing against it.
-bool skipped_part_matches(const StopPoint& stop, uint32_t crc, uint32_t skipped, int64_t offset,
-                          uint32_t prefix_crc);
+bool skipped_part_matches(const StopPoint& stop, uint32_t crc, uint32_t skipped, int64_t offset, uint32_t prefix_crc);
 
 // The identifier of block 0 as shown when it is not the board's: its first
 // 9 bytes without trailing blanks, NUL-terminated.

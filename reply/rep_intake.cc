@@ -4,15 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "doorio/doorio.h"
+#include "host/file.h"
+#include "host/screen.h"
+#include "reply/crc32.h"
 #include "session/config.h"
 #include "session/report.h"
 #include "session/run_program.h"
 #include "session/session_state.h"
 #include "session/user_settings.h"
-#include "doorio/doorio.h"
-#include "host/file.h"
-#include "host/screen.h"
-#include "reply/crc32.h"
 
 namespace reply {
 namespace {
@@ -29,8 +29,7 @@ int caller_format() {
 // the caller should know why nothing or not everything gets posted. Its own
 // words go to the sysop's screen.
 // Returns that line, empty when all went well.
-std::string run_configured(const std::string& command, const std::vector<std::string>& extra,
-                           const std::string& what) {
+std::string run_configured(const std::string& command, const std::vector<std::string>& extra, const std::string& what) {
   std::vector<std::string> argv = session::split_command(command);
   if (argv.empty()) return "";
   argv.insert(argv.end(), extra.begin(), extra.end());
@@ -88,8 +87,7 @@ bool unpack_rep() {
   std::string shown = command + " " + packet + " " + session::run_state().work_dir;
   doorio::door_newline();
   doorio::door_set_color(14);
-  doorio::door_print_list("un", session::packer_name(caller_format()), "'ing ", bbsid.c_str(), ".REP\r\n",
-                          nullptr);
+  doorio::door_print_list("un", session::packer_name(caller_format()), "'ing ", bbsid.c_str(), ".REP\r\n", nullptr);
   doorio::door_set_color(7);
   session::show_shell_banner(shown);
   doorio::door_set_color(11);

@@ -21,15 +21,15 @@ bool unpack_rep();
 // What the intake remembers between unpack_rep and post_replies, and about
 // a packet whose posting stopped part-way in this run.
 struct RepIntakeState {
-  bool pending = false;          // a checked packet awaits posting
-  uint32_t pending_crc = 0;      // its checksum
+  bool pending = false;      // a checked packet awaits posting
+  uint32_t pending_crc = 0;  // its checksum
   // Where posting stopped in this run: the caller's record keeps only the
   // checksum of the packet's first 128 bytes and a count, so when the same
   // packet comes again in this run the message file's start is checked to
   // be the very same bytes before replies are skipped.
   bool partial = false;
   uint32_t partial_crc = 0;
-  uint32_t partial_done = 0;     // replies (control messages included) dealt with
+  uint32_t partial_done = 0;        // replies (control messages included) dealt with
   uint32_t partial_prefix_crc = 0;  // of the message file up to the end of those
   int64_t partial_prefix_size = 0;
 };

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "session/config.h"
 #include "host/fs.h"
 #include "reply/crc32.h"
 #include "reply/post_replies.h"
 #include "reply/rep_intake.h"
 #include "reply/reply_test_board.h"
+#include "session/config.h"
 
 namespace reply {
 namespace {
@@ -30,8 +30,8 @@ std::string zip_of(const std::vector<std::pair<std::string, std::string>>& membe
     const uint32_t crc = ~crc32_extend(0xFFFFFFFFu, data.data(), data.size());
     std::string common = le16(10) + le16(0) + le16(0) + le16(0) + le16(0x5A21) + testing::le32(crc) +
                          testing::le32(size(data)) + testing::le32(size(data)) + le16(size(name)) + le16(0);
-    central += std::string("PK\x01\x02", 4) + le16(20) + common + le16(0) + le16(0) + le16(0) +
-               testing::le32(0) + testing::le32(size(local)) + name;
+    central += std::string("PK\x01\x02", 4) + le16(20) + common + le16(0) + le16(0) + le16(0) + testing::le32(0) +
+               testing::le32(size(local)) + name;
     local += std::string("PK\x03\x04", 4) + common + name + data;
   }
   return local + central + std::string("PK\x05\x06", 4) + le16(0) + le16(0) + le16(size(members)) +
@@ -61,13 +61,11 @@ TEST_F(PelzipIntakeTest, UnpacksAndPosts) {
 // A hostile packet: the unsafe members are refused (and the caller is told),
 // nothing lands outside the work directory, the rest is posted.
 TEST_F(PelzipIntakeTest, RefusedMembersAreReportedAndNotWritten) {
-  board.dir().write("work/MYBBS.REP", zip_of({{"../EVIL.TXT", "x"},
-                                              {"/tmp/ABSOLUTE.TXT", "x"},
-                                              {"MYBBS.MSG", message_file({Reply()})}}));
+  board.dir().write("work/MYBBS.REP",
+                    zip_of({{"../EVIL.TXT", "x"}, {"/tmp/ABSOLUTE.TXT", "x"}, {"MYBBS.MSG", message_file({Reply()})}}));
   ASSERT_TRUE(unpack_rep());
   EXPECT_FALSE(std::filesystem::exists(board.dir().path() + "EVIL.TXT"));
-  EXPECT_NE(board.log().find("* Unpacking MYBBS.REP: " + pelzip + " failed or refused it (code 1)"),
-            std::string::npos);
+  EXPECT_NE(board.log().find("* Unpacking MYBBS.REP: " + pelzip + " failed or refused it (code 1)"), std::string::npos);
   EXPECT_EQ(post_replies().count, 1);
 }
 

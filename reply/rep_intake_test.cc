@@ -6,22 +6,22 @@
 #include <string>
 #include <vector>
 
-#include "session/config.h"
-#include "session/run_program.h"
-#include "session/user_settings.h"
 #include "host/screen.h"
 #include "reply/crc32.h"
 #include "reply/post_replies.h"
 #include "reply/reply_test_board.h"
+#include "session/config.h"
+#include "session/run_program.h"
+#include "session/user_settings.h"
 
 namespace reply {
 namespace {
 
+using testing::clear_screen;
+using testing::get32;
 using testing::message_file;
 using testing::Reply;
 using testing::ReplyBoard;
-using testing::clear_screen;
-using testing::get32;
 using testing::screen_text;
 
 // The archiver stand-in: records its command and "unpacks" by writing the
@@ -40,7 +40,6 @@ int fake_spawn(const std::vector<std::string>& argv, const host::ChildStreams&, 
   }
   return g_fake->exit_code;
 }
-
 
 class RepIntakeTest : public ::testing::Test {
  protected:

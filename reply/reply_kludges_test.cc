@@ -31,8 +31,9 @@ TEST(ReplyKludges, Table) {
   } cases[] = {
       {"no kludges", "Hello|there", "-", "-", "-", "Hello|there"},
       {"empty text", "", "-", "-", "-", ""},
-      {"all three", "To: Bartholomew Fitzgerald-Smythes|Subject: Forty characters of subject line, here|"
-                    "From: Someone Else||Body|",
+      {"all three",
+       "To: Bartholomew Fitzgerald-Smythes|Subject: Forty characters of subject line, here|"
+       "From: Someone Else||Body|",
        "[Bartholomew Fitzgerald-Smythes]", "[Forty characters of subject line, here]", "[Someone Else]", "Body|"},
       {"key in any case, blank optional", "sUbJeCt:No blank|TO:  Two blanks||x", "[ Two blanks]", "[No blank]", "-",
        "x"},

@@ -15,8 +15,8 @@ namespace {
 // against the buffer: across refills and with a short last block.
 TEST(BufferedBlocks, GivesTheFileBlockByBlock) {
   host::testing::TempDir dir;
-  for (size_t size : {size_t{0}, size_t{100}, size_t{128}, size_t{256 * 128}, size_t{256 * 128 + 1},
-                      size_t{600 * 128 + 77}}) {
+  for (size_t size :
+       {size_t{0}, size_t{100}, size_t{128}, size_t{256 * 128}, size_t{256 * 128 + 1}, size_t{600 * 128 + 77}}) {
     std::string bytes(size, '\0');
     for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + i / 128);
     dir.write("R.MSG", bytes);

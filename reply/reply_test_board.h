@@ -10,18 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "doorio/doorio.h"
+#include "doorio/local_screen.h"
+#include "host/file.h"
+#include "host/screen.h"
+#include "host/testing/le_bytes.h"
+#include "host/testing/temp_dir.h"
+#include "reply/rep_intake.h"
 #include "session/config.h"
 #include "session/report.h"
 #include "session/session_state.h"
 #include "session/text_table_test_fixture.h"
 #include "session/user_settings.h"
-#include "doorio/doorio.h"
-#include "doorio/local_screen.h"
-#include "host/screen.h"
-#include "host/file.h"
-#include "host/testing/le_bytes.h"
-#include "host/testing/temp_dir.h"
-#include "reply/rep_intake.h"
 #include "spitfire/conference_table.h"
 
 namespace reply::testing {
@@ -184,9 +184,7 @@ class ReplyBoard {
     return out;
   }
   void write_msg(const std::string& bytes) const { dir_.write("work/MYBBS.MSG", bytes); }
-  std::string log() const {
-    return std::filesystem::exists(dir_.file("CALLERS.TMP")) ? dir_.read("CALLERS.TMP") : "";
-  }
+  std::string log() const { return std::filesystem::exists(dir_.file("CALLERS.TMP")) ? dir_.read("CALLERS.TMP") : ""; }
   const host::testing::TempDir& dir() const { return dir_; }
 
  private:

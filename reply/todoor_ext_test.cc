@@ -16,7 +16,9 @@ std::string listed(std::string_view file) {
   for (const ToDoorRequest& r : read_todoor(file)) {
     out += std::to_string(r.line);
     switch (r.kind) {
-      case ToDoorKind::kDrop: out += " drop " + std::to_string(r.conference); break;
+      case ToDoorKind::kDrop:
+        out += " drop " + std::to_string(r.conference);
+        break;
       case ToDoorKind::kAdd:
         out += " add " + std::to_string(r.conference) + " mode " + std::to_string(r.scan_mode);
         break;
@@ -24,7 +26,9 @@ std::string listed(std::string_view file) {
         out += " reset " + std::to_string(r.conference);
         if (r.has_count) out += " back " + std::to_string(r.count);
         break;
-      case ToDoorKind::kMalformed: out += " malformed"; break;
+      case ToDoorKind::kMalformed:
+        out += " malformed";
+        break;
     }
     out += ";";
   }
@@ -52,8 +56,7 @@ TEST(ToDoorExt, Requests) {
       {"signs and non-digits", "AREA -1 a\r\nAREA +1 a\r\nAREA 5X a\r\nAREA 00005 a\r\nRESET 5 -20\r\n",
        "1 malformed;2 malformed;3 malformed;4 add 5 mode 1;5 malformed;"},
       {"no number", "AREA\r\nAREA a\r\nRESET\r\nAREA 5\r\n", "1 malformed;2 malformed;3 malformed;4 malformed;"},
-      {"extra words", "AREA 5 a x\r\nRESET 5 1 2\r\nAREA 1 2 3 4 5 6 7 8\r\n",
-       "1 malformed;2 malformed;3 malformed;"},
+      {"extra words", "AREA 5 a x\r\nRESET 5 1 2\r\nAREA 1 2 3 4 5 6 7 8\r\n", "1 malformed;2 malformed;3 malformed;"},
       {"count limits", "RESET 5 2147483647\r\nRESET 5 2147483648\r\nRESET 5 99999999999999\r\n",
        "1 reset 5 back 2147483647;2 malformed;3 malformed;"},
       {"unknown keyword", "HELLO 5\r\n\xFF\xFE\r\n", "1 malformed;2 malformed;"},

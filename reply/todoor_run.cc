@@ -4,12 +4,12 @@
 #include <optional>
 #include <string>
 
-#include "session/report.h"
-#include "session/session_state.h"
-#include "session/user_settings.h"
 #include "host/file.h"
 #include "reply/control_messages.h"
 #include "reply/todoor_ext.h"
+#include "session/report.h"
+#include "session/session_state.h"
+#include "session/user_settings.h"
 
 namespace reply {
 namespace {
@@ -44,8 +44,12 @@ int run_todoor_file() {
   int done = 0;
   for (const ToDoorRequest& r : read_todoor(bytes)) {
     switch (r.kind) {
-      case ToDoorKind::kDrop: request_drop(r.conference); break;
-      case ToDoorKind::kAdd: request_add(r.conference, r.scan_mode); break;
+      case ToDoorKind::kDrop:
+        request_drop(r.conference);
+        break;
+      case ToDoorKind::kAdd:
+        request_add(r.conference, r.scan_mode);
+        break;
       case ToDoorKind::kReset:
         request_reset(r.conference, r.has_count ? std::optional<int32_t>(r.count) : std::nullopt);
         break;

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "session/config.h"
-#include "session/user_settings.h"
 #include "reply/post_replies.h"
 #include "reply/reply_test_board.h"
+#include "session/config.h"
+#include "session/user_settings.h"
 
 namespace reply {
 namespace {
@@ -56,9 +56,8 @@ TEST(ToDoorRun, SameAsControlMessages) {
     const char* subject;
     int conference;
   } cases[] = {
-      {"AREA 6 D", "DROP", 6},   {"AREA 3 D", "DROP", 3}, {"AREA 7 a", "ADD", 7},
-      {"AREA 4 a", "ADD", 4},    {"RESET 5 0", "RESET", 5}, {"RESET 4 0", "RESET", 4},
-      {"AREA 200 D", "DROP", 200},
+      {"AREA 6 D", "DROP", 6},   {"AREA 3 D", "DROP", 3},   {"AREA 7 a", "ADD", 7},      {"AREA 4 a", "ADD", 4},
+      {"RESET 5 0", "RESET", 5}, {"RESET 4 0", "RESET", 4}, {"AREA 200 D", "DROP", 200},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

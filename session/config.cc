@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string_view>
 
+#include "doorio/doorio.h"
+#include "host/file.h"
 #include "session/report.h"
 #include "session/text_line.h"
 #include "session/text_table.h"
-#include "doorio/doorio.h"
-#include "host/file.h"
 
 namespace session {
 namespace {

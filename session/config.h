@@ -6,9 +6,28 @@
 namespace session {
 
 enum Setting {
-  kBbsName, kBbsCity, kBbsPhone, kSysopName, kPriority, kBbsId, kWelcome, kNews, kGoodbye,
-  kAddNews, kWorkDir, kLocalDir, kForced, kDefault, kDupCheck, kSpeed, kLog, kDontPost,
-  kNoBye, kSwap, kHangup, kAfter,
+  kBbsName,
+  kBbsCity,
+  kBbsPhone,
+  kSysopName,
+  kPriority,
+  kBbsId,
+  kWelcome,
+  kNews,
+  kGoodbye,
+  kAddNews,
+  kWorkDir,
+  kLocalDir,
+  kForced,
+  kDefault,
+  kDupCheck,
+  kSpeed,
+  kLog,
+  kDontPost,
+  kNoBye,
+  kSwap,
+  kHangup,
+  kAfter,
   kSettingCount
 };
 

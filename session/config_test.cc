@@ -48,29 +48,29 @@ struct LineCase {
 
 TEST(ConfigTest, KeywordRules) {
   const LineCase cases[] = {
-      {"bbsid=MYBBS\n", kBbsId, "MYBBS"},             // keywords ignore case
-      {"BBSID=MY BBS\n", kBbsId, "MY"},               // one word
-      {"BBSID=  MY BBS\n", kBbsId, "  MY"},           // leading blanks stay
+      {"bbsid=MYBBS\n", kBbsId, "MYBBS"},    // keywords ignore case
+      {"BBSID=MY BBS\n", kBbsId, "MY"},      // one word
+      {"BBSID=  MY BBS\n", kBbsId, "  MY"},  // leading blanks stay
       {"WORKDIR=/srv/work extra\n", kWorkDir, "/srv/work"},
-      {"LOCALDIR=\n", kLocalDir, ""},                 // second list takes empty values
-      {"LOCALDIR\n", kLocalDir, ""},                  // no "=": empty value
-      {"BBSNAME=\n", kBbsName, "BBSNAME "},           // first list ignores empty values
+      {"LOCALDIR=\n", kLocalDir, ""},                            // second list takes empty values
+      {"LOCALDIR\n", kLocalDir, ""},                             // no "=": empty value
+      {"BBSNAME=\n", kBbsName, "BBSNAME "},                      // first list ignores empty values
       {"BBSNAME=Night Owl BBS \n", kBbsName, "Night Owl BBS "},  // stored as written
-      {"BBSNAME  =Owl\n", kBbsName, "Owl"},           // trailing blanks of the keyword
-      {" BBSNAME=Owl\n", kBbsName, "BBSNAME "},       // a leading blank is no keyword
-      {"DUPCHECK=no\n", kDupCheck, "NO"},             // upper-cased
-      {"NOBYE=yes\n", kNoBye, "yes"},                 // not upper-cased
+      {"BBSNAME  =Owl\n", kBbsName, "Owl"},                      // trailing blanks of the keyword
+      {" BBSNAME=Owl\n", kBbsName, "BBSNAME "},                  // a leading blank is no keyword
+      {"DUPCHECK=no\n", kDupCheck, "NO"},                        // upper-cased
+      {"NOBYE=yes\n", kNoBye, "yes"},                            // not upper-cased
       {"PRIORITY=yes\n", kPriority, "yes"},
       {"NEWS=BULL.TXT\n", kNews, "BULL.TXT"},
-      {"NEWS=BULL.TXT\n", kAddNews, "NEW"},           // ADDNEWS untouched
+      {"NEWS=BULL.TXT\n", kAddNews, "NEW"},  // ADDNEWS untouched
       {"ADDNEWS=new\n", kAddNews, "new"},
-      {"; BBSID=COMMENT\n", kBbsId, "BBSID"},         // comment lines match nothing
-      {"BBSID=ONE\nBBSID=TWO\n", kBbsId, "TWO"},      // the last line wins
+      {"; BBSID=COMMENT\n", kBbsId, "BBSID"},     // comment lines match nothing
+      {"BBSID=ONE\nBBSID=TWO\n", kBbsId, "TWO"},  // the last line wins
       {"BBSID=CRLF\r\nLOG=x.log\r\n", kBbsId, "CRLF"},
       {"BBSID=CRLF\r\nLOG=x.log\r\n", kLog, "x.log"},
-      {"LOG=last.log", kLog, "last.log"},             // last line without line end
+      {"LOG=last.log", kLog, "last.log"},  // last line without line end
       {"AFTER=chk %F% now\n", kAfter, "chk %F% now"},
-      {"BBSID=A=B\n", kBbsId, "A=B"},                 // value after the first "="
+      {"BBSID=A=B\n", kBbsId, "A=B"},  // value after the first "="
   };
   for (const LineCase& c : cases) {
     DoorConfig cfg = parsed(c.text);

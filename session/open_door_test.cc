@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "doorio/doorio.h"
+#include "doorio/test_fixture.h"
+#include "host/screen.h"
 #include "session/config.h"
 #include "session/report.h"
 #include "session/run_program.h"
 #include "session/session_state.h"
-#include "doorio/doorio.h"
-#include "doorio/test_fixture.h"
-#include "host/screen.h"
 
 namespace session {
 namespace {

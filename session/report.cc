@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <string>
 
-#include "session/config.h"
-#include "session/session_state.h"
-#include "session/text_line.h"
 #include "doorio/doorio.h"
 #include "host/clock.h"
 #include "host/console.h"
 #include "host/fs.h"
 #include "host/path.h"
+#include "session/config.h"
+#include "session/session_state.h"
+#include "session/text_line.h"
 
 namespace session {
 namespace {
@@ -150,9 +150,7 @@ bool read_text_line(char* buffer, int size, host::File& file) {
   return true;
 }
 
-bool write_text_line(const char* text, host::File& file) {
-  return file.write_all(std::string(text) + "\r\n");
-}
+bool write_text_line(const char* text, host::File& file) { return file.write_all(std::string(text) + "\r\n"); }
 
 bool file_exists(const std::string& path) { return host::file_exists(path); }
 

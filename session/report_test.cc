@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "session/config.h"
-#include "session/session_state.h"
 #include "host/file.h"
 #include "host/testing/temp_dir.h"
+#include "session/config.h"
+#include "session/session_state.h"
 
 namespace session {
 namespace {

@@ -6,9 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "session/config.h"
-#include "session/report.h"
-#include "session/session_state.h"
 #include "doorio/doorio.h"
 #include "host/clock.h"
 #include "host/console.h"
@@ -16,6 +13,9 @@
 #include "host/fs.h"
 #include "host/line.h"
 #include "host/path.h"
+#include "session/config.h"
+#include "session/report.h"
+#include "session/session_state.h"
 
 namespace session {
 namespace {

@@ -3,9 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/socket.h>
-#include <unistd.h>
-
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,12 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include "session/config.h"
-#include "session/session_state.h"
 #include "doorio/doorio.h"
 #include "host/process.h"
-#include "host/write_fault.h"
 #include "host/testing/temp_dir.h"
+#include "host/write_fault.h"
+#include "session/config.h"
+#include "session/session_state.h"
 
 namespace session {
 namespace {

@@ -5,7 +5,9 @@
 
 namespace session {
 
-const char kVersionText[] = "Pelorin v1.14\xE1" "3";
+const char kVersionText[] =
+    "Pelorin v1.14\xE1"
+    "3";
 const char kProductTag[] = "Pelorin ";
 
 RunState& run_state() {

@@ -2,8 +2,7 @@
 
 namespace session {
 
-bool next_text_line(std::string_view data, size_t* pos, size_t max_chars, std::string* line,
-                    bool* at_eof) {
+bool next_text_line(std::string_view data, size_t* pos, size_t max_chars, std::string* line, bool* at_eof) {
   line->clear();
   size_t i = *pos;
   if (i >= data.size()) return false;

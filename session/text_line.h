@@ -12,7 +12,6 @@ namespace session {
 // a line end, the line end consumed with them (also when it directly follows
 // max_chars characters). The text is then cut at its first CR or LF. False
 // when nothing is left. *at_eof is set when a Ctrl-Z was met.
-bool next_text_line(std::string_view data, size_t* pos, size_t max_chars, std::string* line,
-                    bool* at_eof = nullptr);
+bool next_text_line(std::string_view data, size_t* pos, size_t max_chars, std::string* line, bool* at_eof = nullptr);
 
 }  // namespace session

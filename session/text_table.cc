@@ -3,8 +3,8 @@
 #include <array>
 #include <string>
 
-#include "session/report.h"
 #include "host/file.h"
+#include "session/report.h"
 
 namespace session {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "session/report.h"
 #include "host/file.h"
 #include "host/testing/temp_dir.h"
+#include "session/report.h"
 
 namespace session {
 namespace {
@@ -51,7 +51,8 @@ TEST(TextTableTest, ReloadForgetsOldEntries) {
 
 TEST(ReadTextLineTest, DosTextRules) {
   host::testing::TempDir dir;
-  dir.write("T.TXT", std::string("ab\r\ncd\nlone\rcr\n12345678\r\nxyz\x1a" "after"));
+  dir.write("T.TXT", std::string("ab\r\ncd\nlone\rcr\n12345678\r\nxyz\x1a"
+                                 "after"));
   host::File f;
   ASSERT_TRUE(f.open(dir.file("T.TXT"), host::OpenMode::kRead));
   char buf[9];  // eight characters

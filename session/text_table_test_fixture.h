@@ -3,8 +3,8 @@
 #pragma once
 #include <string>
 
-#include "session/text_table.h"
 #include "host/file.h"
+#include "session/text_table.h"
 
 namespace session::testing {
 

@@ -13,7 +13,7 @@ constexpr uint32_t kMaxRepRepliesIn = 0x7FFFFF;
 
 // In-memory form of one USERS.PEL record; encode/decode give the stored bytes.
 struct UserSettings {
-  char caller_name[30] = {};  // NUL-terminated
+  char caller_name[30] = {};      // NUL-terminated
   char last_packet_date[6] = {};  // YYMMDD, no terminator
   char last_packet_time[4] = {};  // HHMM, no terminator
   uint8_t scan_mode[64] = {};     // two bits per conference 1-256
@@ -63,7 +63,7 @@ bool network_bit(const UserSettings& u, int network);
 void set_network_bit(UserSettings& u, int network, bool on);
 
 struct UserState {
-  int user_record = 0;  // from 1; 0 until load_user ran
+  int user_record = 0;           // from 1; 0 until load_user ran
   bool network_member[21] = {};  // index 1-20
   bool network_user = false;
 };

@@ -9,10 +9,10 @@
 #include <set>
 #include <string>
 
-#include "session/config.h"
-#include "session/session_state.h"
 #include "doorio/doorio.h"
 #include "host/testing/temp_dir.h"
+#include "session/config.h"
+#include "session/session_state.h"
 
 namespace session {
 namespace {
@@ -55,11 +55,10 @@ TEST(UserRecordTest, FieldsAtTheirOffsets) {
   EXPECT_EQ(b.substr(30, 10), "2612200215");
   EXPECT_EQ(static_cast<uint8_t>(b[40]), 0x1B);
   EXPECT_EQ(static_cast<uint8_t>(b[103]), 0xC0);
-  const std::pair<int, uint8_t> bytes[] = {
-      {104, 'Z'},  {105, '2'},  {106, 0x11}, {107, 0x22}, {108, 0x83}, {109, 0x02}, {110, 0x01},
-      {111, 0x04}, {112, 0x03}, {113, 0x06}, {114, 0x05}, {115, 3},    {116, 9},    {117, 255},
-      {118, 0x08}, {119, 0x07}, {120, 2},    {121, 0xD4}, {122, 0xC3}, {123, 0xB2}, {124, 0xA1},
-      {125, 0},    {126, 0},    {127, 0}};
+  const std::pair<int, uint8_t> bytes[] = {{104, 'Z'},  {105, '2'},  {106, 0x11}, {107, 0x22}, {108, 0x83}, {109, 0x02},
+                                           {110, 0x01}, {111, 0x04}, {112, 0x03}, {113, 0x06}, {114, 0x05}, {115, 3},
+                                           {116, 9},    {117, 255},  {118, 0x08}, {119, 0x07}, {120, 2},    {121, 0xD4},
+                                           {122, 0xC3}, {123, 0xB2}, {124, 0xA1}, {125, 0},    {126, 0},    {127, 0}};
   for (auto [offset, value] : bytes) EXPECT_EQ(static_cast<uint8_t>(b[offset]), value) << offset;
   UserSettings back;
   decode_user(reinterpret_cast<const uint8_t*>(b.data()), &back);
@@ -95,8 +94,10 @@ TEST(UserRecordTest, ReplyPacketProgressInTheSpareBytes) {
     EXPECT_EQ(u.rep_replies_in, c.replies_in);
     const std::string back = record_bytes(u);
     EXPECT_EQ(back.substr(0, 125), b.substr(0, 125));
-    if (c.written_back_same) EXPECT_EQ(back, b);
-    else EXPECT_EQ(back.substr(125), std::string(3, '\0'));
+    if (c.written_back_same)
+      EXPECT_EQ(back, b);
+    else
+      EXPECT_EQ(back.substr(125), std::string(3, '\0'));
   }
 }
 

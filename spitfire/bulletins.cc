@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "session/run_program.h"
-#include "session/session_state.h"
-#include "session/user_settings.h"
 #include "doorio/doorio.h"
 #include "host/fs.h"
 #include "host/path.h"
+#include "session/run_program.h"
+#include "session/session_state.h"
+#include "session/user_settings.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/file_stamp.h"
 
@@ -45,8 +45,7 @@ std::vector<StampFailure> copy_new_bulletins() {
     if (!host::file_exists(file)) break;
     const FileStamp stamp = file_stamp(file);
     if (stamp.failure != StampFailure::kNone) failures.push_back(stamp.failure);
-    if (stamp.value >= since)
-      session::copy_file(file, session::work_file("BLT-1." + std::to_string(n)), true, shared);
+    if (stamp.value >= since) session::copy_file(file, session::work_file("BLT-1." + std::to_string(n)), true, shared);
   }
   return failures;
 }

@@ -1,5 +1,7 @@
 // New bulletins: the three scan modes, the colour variants, the stop at a
 // missing number and the hour of the last packet.
+#include "spitfire/bulletins.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -9,11 +11,10 @@
 #include <ctime>
 #include <filesystem>
 
-#include "session/session_state.h"
-#include "session/user_settings.h"
 #include "doorio/doorio.h"
 #include "host/testing/file_time.h"
-#include "spitfire/bulletins.h"
+#include "session/session_state.h"
+#include "session/user_settings.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/test_fixtures.h"
 

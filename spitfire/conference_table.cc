@@ -13,8 +13,6 @@ ConferenceEntry* conference(int n) {
   return &conferences().entries[n - 1];
 }
 
-const char* display_name(const ConferenceEntry& e) {
-  return conferences().short_names_loaded ? e.short_name : e.name;
-}
+const char* display_name(const ConferenceEntry& e) { return conferences().short_names_loaded ? e.short_name : e.name; }
 
 }  // namespace spitfire

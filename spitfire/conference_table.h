@@ -12,7 +12,7 @@ struct ConferenceEntry {
   char short_name[13] = {};  // from CONFLIST.PEL
   uint8_t public_flag = 0;
   uint8_t echo_flag = 0;
-  int32_t last_read = 0;     // 0 = not yet loaded
+  int32_t last_read = 0;  // 0 = not yet loaded
   int32_t new_pointer = 0;
   int32_t low_number = 0;
   int32_t high_number = 0;
@@ -23,7 +23,7 @@ struct ConferenceTable {
   uint8_t conference_count = 0;
   uint8_t accessible_count = 0;
   bool short_names_loaded = false;
-  uint8_t net_flags[256] = {};  // by conference number 1-255
+  uint8_t net_flags[256] = {};      // by conference number 1-255
   std::string message_base_prefix;  // message-base directory + "SFMSG"
   std::string bulletin_dir;
   int16_t sysop_level = 0;
@@ -47,9 +47,9 @@ enum class LoadResult {
 // Why loading failed (kFailed).
 enum class LoadFailure {
   kNone,
-  kSystemRecord,       // SFSYSTEM.DAT cannot be read or is too short
-  kNoCallerRecord,     // the drop file names no SFUSERS.DAT record
-  kUsersUnreadable,    // SFUSERS.DAT cannot be opened
+  kSystemRecord,     // SFSYSTEM.DAT cannot be read or is too short
+  kNoCallerRecord,   // the drop file names no SFUSERS.DAT record
+  kUsersUnreadable,  // SFUSERS.DAT cannot be opened
 };
 // The result and, for a refusal, what refused it, for the caller to be shown.
 struct LoadOutcome {

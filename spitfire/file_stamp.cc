@@ -36,9 +36,12 @@ FileStamp file_stamp(const std::string& path) {
 
 const char* stamp_failure_text(StampFailure failure) {
   switch (failure) {
-    case StampFailure::kUnopened: return "Unable to check file date.\n";
-    case StampFailure::kNoDate: return "Unable to determine date\n";
-    case StampFailure::kNone: break;
+    case StampFailure::kUnopened:
+      return "Unable to check file date.\n";
+    case StampFailure::kNoDate:
+      return "Unable to determine date\n";
+    case StampFailure::kNone:
+      break;
   }
   return "";
 }

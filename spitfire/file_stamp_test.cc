@@ -1,4 +1,6 @@
 // File dates and the caller's last-packet stamps, in whole years.
+#include "spitfire/file_stamp.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -6,10 +8,9 @@
 #include <ctime>
 #include <filesystem>
 
-#include "session/user_settings.h"
 #include "host/testing/file_time.h"
 #include "host/testing/temp_dir.h"
-#include "spitfire/file_stamp.h"
+#include "session/user_settings.h"
 
 namespace spitfire {
 namespace {

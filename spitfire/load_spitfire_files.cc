@@ -3,13 +3,13 @@
 #include <cstring>
 #include <string>
 
+#include "doorio/doorio.h"
+#include "host/file.h"
+#include "host/fs.h"
 #include "session/config.h"
 #include "session/report.h"
 #include "session/session_state.h"
 #include "session/text_table.h"
-#include "doorio/doorio.h"
-#include "host/file.h"
-#include "host/fs.h"
 #include "spitfire/bytes.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/spitfire_files.h"
@@ -162,8 +162,7 @@ LoadOutcome load_spitfire_files() {
     uint8_t rec[kSysopLevelOffset + 2];
     // A record too short to hold the level is as unusable as a missing one:
     // a level of 0 would give every caller sysop rights.
-    if (!system.open(main_file("SFSYSTEM.DAT"), host::OpenMode::kRead) ||
-        system.read(rec, sizeof rec) != sizeof rec) {
+    if (!system.open(main_file("SFSYSTEM.DAT"), host::OpenMode::kRead) || system.read(rec, sizeof rec) != sizeof rec) {
       return failed(LoadFailure::kSystemRecord);
     }
     t.sysop_level = get_i16(rec + kSysopLevelOffset);

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <filesystem>
 
+#include "doorio/doorio.h"
 #include "session/config.h"
 #include "session/report.h"
 #include "session/session_state.h"
-#include "doorio/doorio.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/message_base.h"
 #include "spitfire/spitfire_files.h"
@@ -74,12 +74,12 @@ class LoadTest : public ::testing::Test {
     board.write("main/SFSYSTEM.DAT", system);
     board.write("main/SFUSERS.DAT", user_record("Sam Sysop") + user_record("Joe Caller"));
     conferences_ = {
-        {"Main Board"},                       // 1 readable
-        {"Sysop Lounge", 100},                // 2 above the caller
+        {"Main Board"},                               // 1 readable
+        {"Sysop Lounge", 100},                        // 2 above the caller
         {"FidoNet International Echo", 10, 0, 1, 1},  // 3 readable, public, echo
-        {"Fifty Club", 50, 1},                // 4 exact level, equal
-        {"Twenty Club", 20, 1},               // 5 exact level, below
-        {"Low", -5},                          // 6 negative level
+        {"Fifty Club", 50, 1},                        // 4 exact level, equal
+        {"Twenty Club", 20, 1},                       // 5 exact level, below
+        {"Low", -5},                                  // 6 negative level
     };
     write_conferences();
   }
@@ -123,12 +123,15 @@ TEST_F(LoadTest, FillsTheTableWithWhatTheCallerMayRead) {
 }
 
 TEST(AccessRule, ExactLevelAndSysopRights) {
-  const struct { int level, access, caller; bool priority, readable; } cases[] = {
-      {10, 0, 50, false, true},  {50, 0, 50, false, true},   {51, 0, 50, false, false},
+  const struct {
+    int level, access, caller;
+    bool priority, readable;
+  } cases[] = {
+      {10, 0, 50, false, true},   {50, 0, 50, false, true},  {51, 0, 50, false, false},
       {500, 0, 100, false, true},  // sysop reads any conference of the ordinary kind
-      {50, 1, 50, false, true},  {20, 1, 50, false, false},  {60, 1, 50, false, false},
+      {50, 1, 50, false, true},   {20, 1, 50, false, false}, {60, 1, 50, false, false},
       {20, 1, 100, false, false}, {20, 1, 100, true, true},  {20, 1, 99, true, false},
-      {-5, 0, 0, false, true},   {5, 2, 4, false, false},
+      {-5, 0, 0, false, true},    {5, 2, 4, false, false},
   };
   for (const auto& c : cases) {
     ConferenceRecord r;
@@ -213,14 +216,18 @@ TEST_F(LoadTest, LengthBytesBeyondTheirFieldsAreCut) {
 }
 
 TEST_F(LoadTest, CallerCheck) {
-  const struct { const char* drop; std::string record; bool passes; } cases[] = {
+  const struct {
+    const char* drop;
+    std::string record;
+    bool passes;
+  } cases[] = {
       {"Joe Caller", user_record("Joe Caller"), true},
       {"Joe", user_record("Joe Caller"), true},  // only the drop name's length counts
       {"JOE CALLER", user_record("Joe Caller"), false},
       {"Joe Caller Jr", user_record("Joe Caller"), false},
-      {"", user_record("Joe Caller"), false},     // an empty name matches nobody
+      {"", user_record("Joe Caller"), false},  // an empty name matches nobody
       {"", user_record(""), false},
-      {"Joe Caller", "", false},                   // no record for the caller
+      {"Joe Caller", "", false},  // no record for the caller
       {"Joe Caller", user_record("Joe Caller").substr(0, 200), false},
   };
   for (const auto& c : cases) {
@@ -316,11 +323,16 @@ TEST_F(LoadTest, UnopenableShortNameListIsReturnedAndTheLongNamesStand) {
 TEST_F(LoadTest, SfDoorsLines) {
   std::string text;
   for (int i = 1; i <= 30; ++i) {
-    if (i == 22) text += "3\r\n";
-    else if (i == 27) text += "1048576\r\n";
-    else if (i == 29) text += "123456789012345\r\n";
-    else if (i == 30) text += "77\r\n";
-    else text += "line" + std::to_string(i) + "\r\n";
+    if (i == 22)
+      text += "3\r\n";
+    else if (i == 27)
+      text += "1048576\r\n";
+    else if (i == 29)
+      text += "123456789012345\r\n";
+    else if (i == 30)
+      text += "77\r\n";
+    else
+      text += "line" + std::to_string(i) + "\r\n";
   }
   board.write("gen/SFDOORS.DAT", text);
   SfDoorsValues v;

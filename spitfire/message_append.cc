@@ -142,9 +142,7 @@ int64_t lower_bound_number(host::File& idx, int64_t count, int32_t r, MessageInd
   return lo;
 }
 
-bool write_at(host::File& f, int64_t offset, const void* data, int64_t n) {
-  return f.write_at(offset, data, n) == n;
-}
+bool write_at(host::File& f, int64_t offset, const void* data, int64_t n) { return f.write_at(offset, data, n) == n; }
 
 AppendOutcome fail(AppendResult r, std::string message) {
   AppendOutcome out;
@@ -239,9 +237,8 @@ AppendOutcome append_message(int n, MessageBaseFiles& f, const NewMessage& msg, 
   // The new message follows the last complete one: its .IDX record takes
   // the place of an orphan left by a writer that died, so .IDX and .PTR
   // records stay in step. Text blocks without a header stay where they are.
-  const BaseEnds ends = locking == Locking::kRegionLocks
-                            ? base_ends(idx_lock.at(), dat_lock.at(), ptr_lock.at())
-                            : base_ends(f.idx.size(), f.dat.size(), f.ptr.size());
+  const BaseEnds ends = locking == Locking::kRegionLocks ? base_ends(idx_lock.at(), dat_lock.at(), ptr_lock.at())
+                                                         : base_ends(f.idx.size(), f.dat.size(), f.ptr.size());
   const int64_t idx_count = ends.complete;
   int32_t last_number = 0;
   if (idx_count > 0) {
@@ -316,8 +313,7 @@ AppendOutcome append_message(int n, MessageBaseFiles& f, const NewMessage& msg, 
   }
   idx_lock.release();
 
-  if (!dat_bytes.empty() &&
-      !write_at(f.dat, dat_size, dat_bytes.data(), static_cast<int64_t>(dat_bytes.size()))) {
+  if (!dat_bytes.empty() && !write_at(f.dat, dat_size, dat_bytes.data(), static_cast<int64_t>(dat_bytes.size()))) {
     return write_failed(n, ".DAT", f.dat);
   }
   dat_lock.release();
@@ -335,8 +331,7 @@ AppendOutcome append_message(int n, MessageBaseFiles& f, const NewMessage& msg, 
   if (referenced >= 0) {
     const int64_t at = referenced * kHeaderRecordSize;
     uint8_t flag = 0;
-    if (at + kHeaderRecordSize <= ptr_at && f.ptr.read_at(at + kThreadFlagOffset, &flag, 1) == 1 &&
-        flag == 0) {
+    if (at + kHeaderRecordSize <= ptr_at && f.ptr.read_at(at + kThreadFlagOffset, &flag, 1) == 1 && flag == 0) {
       const uint8_t both[2] = {1, 1};
       write_at(f.ptr, at + kThreadFlagOffset, both, 2);
     }

@@ -7,10 +7,10 @@
 #include <thread>
 #include <vector>
 
-#include "session/session_state.h"
 #include "doorio/doorio.h"
 #include "host/fs.h"
 #include "host/write_fault.h"
+#include "session/session_state.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/message_base.h"
 #include "spitfire/test_fixtures.h"
@@ -24,8 +24,8 @@ using testing::headers;
 using testing::idx_bytes;
 using testing::le16;
 using testing::le32;
-using testing::PtrSpec;
 using testing::ptr_bytes;
+using testing::PtrSpec;
 
 NewMessage message(std::string_view text, int32_t reference = 0) {
   NewMessage m;
@@ -94,9 +94,19 @@ TEST_F(AppendTest, PartialBlockAtTheDatEndIsPaddedToABlock) {
 }
 
 TEST_F(AppendTest, TextIsSplitIntoBlocksOf127) {
-  const struct { size_t length; int blocks; int last_used; } cases[] = {
-      {0, 0, 0}, {1, 1, 1}, {127, 1, 127}, {128, 2, 1}, {254, 2, 127}, {255, 3, 1},
-      {static_cast<size_t>(kMaxPostedText), 511, 127}, {70000, 511, 127},
+  const struct {
+    size_t length;
+    int blocks;
+    int last_used;
+  } cases[] = {
+      {0, 0, 0},
+      {1, 1, 1},
+      {127, 1, 127},
+      {128, 2, 1},
+      {254, 2, 127},
+      {255, 3, 1},
+      {static_cast<size_t>(kMaxPostedText), 511, 127},
+      {70000, 511, 127},
   };
   for (const auto& c : cases) {
     board.write_base(1, "", "", "", "");
@@ -135,9 +145,15 @@ class ReplyLinkTest : public AppendTest {
  protected:
   void SetUp() override {
     PtrSpec one, two, three;
-    one.number = 1; one.thread_number = 1; one.thread = 1; one.thread_start = 1;
-    two.number = 2; two.thread_number = 1; two.thread = 1;
-    three.number = 3; three.thread_number = 3;
+    one.number = 1;
+    one.thread_number = 1;
+    one.thread = 1;
+    one.thread_start = 1;
+    two.number = 2;
+    two.thread_number = 1;
+    two.thread = 1;
+    three.number = 3;
+    three.thread_number = 3;
     before_ = ptr_bytes(one) + ptr_bytes(two) + ptr_bytes(three);
     board.write_base(1, "", before_, idx_bytes(1, 1) + idx_bytes(2, 1) + idx_bytes(3, 3), "");
   }
@@ -222,8 +238,8 @@ TEST_F(AppendTest, OrphanLeftByADeadWriterIsReplacedInPlace) {
   } cases[] = {
       {"died after the .IDX write", block("a"), ptr_bytes(one), idx1 + idx2, 2, 1, idx1 + "N"},
       {"died after the .DAT write", block("a") + block("lost"), ptr_bytes(one), idx1 + idx2, 2, 2, idx1 + "N"},
-      {"died inside the .PTR write", block("a") + block("lost"), ptr_bytes(one) + std::string(100, '\x07'),
-       idx1 + idx2, 2, 2, idx1 + "N"},
+      {"died inside the .PTR write", block("a") + block("lost"), ptr_bytes(one) + std::string(100, '\x07'), idx1 + idx2,
+       2, 2, idx1 + "N"},
       {"died inside the .IDX write", block("a"), ptr_bytes(one), idx1 + idx2.substr(0, 9), 2, 1, idx1 + "N"},
       {"first message never got its header", "", "", idx1, 1, 0, "N"},
       {"surplus orphans stay past the new record", block("a"), ptr_bytes(one), idx1 + idx2 + idx3, 2, 1,
@@ -252,9 +268,12 @@ TEST_F(AppendTest, OrphanLeftByADeadWriterIsReplacedInPlace) {
 // readers still see only the complete messages, and the next append, once
 // there is space again, numbers after them and leaves the base aligned.
 TEST_F(AppendTest, DiskFullPartWayLeavesABaseTheNextAppendAligns) {
-  const struct { const char* ext; int64_t budget; } cases[] = {
-      {".IDX", 0}, {".IDX", 8}, {".IDX", 15},
-      {".DAT", 0}, {".DAT", 1}, {".DAT", 200}, {".DAT", 383},  // the text takes three blocks
+  const struct {
+    const char* ext;
+    int64_t budget;
+  } cases[] = {
+      {".IDX", 0}, {".IDX", 8},   {".IDX", 15},  {".DAT", 0},
+      {".DAT", 1}, {".DAT", 200}, {".DAT", 383},  // the text takes three blocks
       {".PTR", 0}, {".PTR", 100}, {".PTR", 255},
   };
   doorio::session().record_number = 1;
@@ -310,7 +329,11 @@ TEST_F(AppendTest, IdxShorterThanPtrNumbersFromTheIndex) {
 
 TEST_F(AppendTest, FullBaseIsRefusedUntouched) {
   // Text blocks can start at block 65535 at the latest; numbers end at 2^31 - 1.
-  const struct { size_t dat_blocks; int32_t last; AppendResult result; } cases[] = {
+  const struct {
+    size_t dat_blocks;
+    int32_t last;
+    AppendResult result;
+  } cases[] = {
       {65535, 1, AppendResult::kPosted},
       {65536, 1, AppendResult::kBaseFull},
       {0, INT32_MAX, AppendResult::kBaseFull},
@@ -346,15 +369,24 @@ TEST_F(AppendTest, MissingFileMeansNothingIsWrittenOrCreated) {
 TEST_F(AppendTest, DateFromTheSessionWhenTheReplyDateIsUnusable) {
   std::strcpy(doorio::session().today, "05/06/27");
   std::strcpy(doorio::session().now_time, "07:08:09");
-  for (const char* date : {"\xB0" "1-01-27", "/1-01-27", "\x80" "1-01-27"}) {
+  for (const char* date : {"\xB0"
+                           "1-01-27",
+                           "/1-01-27",
+                           "\x80"
+                           "1-01-27"}) {
     MessageHeaderRecord h;
     set_post_date_time(&h, date, "11:11");
     EXPECT_EQ(std::string(h.date, 8), "05/06/27");
     EXPECT_EQ(std::string(h.time, 8), "07:08:09");
   }
   MessageHeaderRecord h;
-  set_post_date_time(&h, "\x7F" "1-01-27", "11:11");
-  EXPECT_EQ(std::string(h.date, 8), "\x7F" "1-01-27");
+  set_post_date_time(&h,
+                     "\x7F"
+                     "1-01-27",
+                     "11:11");
+  EXPECT_EQ(std::string(h.date, 8),
+            "\x7F"
+            "1-01-27");
   EXPECT_EQ(std::string(h.time, 8), "11:11:00");
   EXPECT_EQ(h.date_time_blank, ' ');
   EXPECT_EQ(h.date_time_length, 17);

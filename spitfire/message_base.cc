@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "session/text_table.h"
 #include "doorio/doorio.h"
 #include "host/fs.h"
+#include "session/text_table.h"
 #include "spitfire/bytes.h"
 #include "spitfire/conference_table.h"
 
@@ -17,32 +17,35 @@ namespace {
 
 std::string with_number(int entry, int n) { return session::text(entry) + std::to_string(n); }
 
-bool failed(const SlotReport& r) {
-  return r.last_read != SlotFailure::kNone || r.index != SlotFailure::kNone;
-}
+bool failed(const SlotReport& r) { return r.last_read != SlotFailure::kNone || r.index != SlotFailure::kNone; }
 
 void add_line(std::vector<std::string>* lines, SlotFailure f, int n) {
   switch (f) {
-    case SlotFailure::kNone: return;
-    case SlotFailure::kLastReadUnopened: lines->push_back(with_number(12, n)); return;
-    case SlotFailure::kSlotUnread: lines->push_back(session::text(13)); return;
-    case SlotFailure::kFileUnopened: lines->push_back(with_number(14, n)); return;
-    case SlotFailure::kSlotUnwritten: lines->push_back(session::text(15)); return;
+    case SlotFailure::kNone:
+      return;
+    case SlotFailure::kLastReadUnopened:
+      lines->push_back(with_number(12, n));
+      return;
+    case SlotFailure::kSlotUnread:
+      lines->push_back(session::text(13));
+      return;
+    case SlotFailure::kFileUnopened:
+      lines->push_back(with_number(14, n));
+      return;
+    case SlotFailure::kSlotUnwritten:
+      lines->push_back(session::text(15));
+      return;
   }
 }
 
-int64_t slot_offset() {
-  return static_cast<int64_t>(doorio::session().record_number) * kLastReadSlotSize;
-}
+int64_t slot_offset() { return static_cast<int64_t>(doorio::session().record_number) * kLastReadSlotSize; }
 
-bool open_three(int n, MessageBaseFiles* files, host::OpenMode dat_mode,
-                host::OpenMode idx_mode) {
+bool open_three(int n, MessageBaseFiles* files, host::OpenMode dat_mode, host::OpenMode idx_mode) {
   files->idx_end = files->dat_end = files->ptr_end = -1;
   files->dat.close();
   files->idx.close();
   files->ptr.close();
-  if (files->dat.open(base_file(n, ".DAT"), dat_mode) &&
-      files->idx.open(base_file(n, ".IDX"), idx_mode) &&
+  if (files->dat.open(base_file(n, ".DAT"), dat_mode) && files->idx.open(base_file(n, ".IDX"), idx_mode) &&
       files->ptr.open(base_file(n, ".PTR"), host::OpenMode::kReadWrite)) {
     return true;
   }

@@ -20,11 +20,11 @@ namespace spitfire {
 constexpr int kIndexRecordSize = 16;
 constexpr int kHeaderRecordSize = 256;
 constexpr int kTextBlockSize = 128;
-constexpr int kBlockTextSize = 127;          // text bytes a block holds
-constexpr int kMaxPostedBlocks = 511;        // a message written by the door
+constexpr int kBlockTextSize = 127;                                // text bytes a block holds
+constexpr int kMaxPostedBlocks = 511;                              // a message written by the door
 constexpr int kMaxPostedText = kMaxPostedBlocks * kBlockTextSize;  // 64,897
-constexpr size_t kMaxReadText = 65536;       // text collected from one message
-constexpr uint8_t kLineEnd = 0x01;           // ends a line; writers put a blank after it
+constexpr size_t kMaxReadText = 65536;                             // text collected from one message
+constexpr uint8_t kLineEnd = 0x01;                                 // ends a line; writers put a blank after it
 constexpr int kLastReadSlotSize = 4;
 
 // A length-prefixed text field of N characters. The stored length byte may
@@ -46,10 +46,10 @@ struct LengthText {
 
 // .IDX record, 16 bytes.
 struct MessageIndexRecord {
-  uint32_t from_crc = 0;       // 0: CRC-32 of the sender's name (readers ignore it)
-  uint32_t to_crc = 0;         // 4: CRC-32 of the addressee's name
-  int32_t number = 0;          // 8: message number
-  int32_t thread_number = 0;   // 12: first message of the thread; own number if no reply
+  uint32_t from_crc = 0;      // 0: CRC-32 of the sender's name (readers ignore it)
+  uint32_t to_crc = 0;        // 4: CRC-32 of the addressee's name
+  int32_t number = 0;         // 8: message number
+  int32_t thread_number = 0;  // 12: first message of the thread; own number if no reply
 };
 
 void encode_index(const MessageIndexRecord& r, uint8_t out[kIndexRecordSize]);
@@ -173,10 +173,9 @@ bool read_header_record(host::File& ptr, MessageHeaderRecord* h);
 // out when it holds exactly two bytes of which the first is 01 (network
 // conferences). Line ends are returned as stored (01 and a blank). Returns
 // the number of bytes put into buffer.
-size_t read_message_text(host::File& dat, const MessageHeaderRecord& h, uint8_t* buffer,
-                         size_t capacity, bool drop_line_end_block = false);
-std::string read_message_text(host::File& dat, const MessageHeaderRecord& h,
-                              bool drop_line_end_block = false);
+size_t read_message_text(host::File& dat, const MessageHeaderRecord& h, uint8_t* buffer, size_t capacity,
+                         bool drop_line_end_block = false);
+std::string read_message_text(host::File& dat, const MessageHeaderRecord& h, bool drop_line_end_block = false);
 
 // Sets the received flag of the .PTR record that starts at record_offset:
 // one byte is written, nothing else in the record changes. The file is left
@@ -191,11 +190,11 @@ bool mark_received(host::File& ptr, int64_t record_offset, MessageHeaderRecord* 
 // conference, date_time_length and the bytes the door always writes as 0
 // (153, 154, 158, 159); everything else in header is written as given.
 struct NewMessage {
-  MessageHeaderRecord header;   // date/time, names, subject, echo, private, poster mark
-  uint32_t from_crc = 0;        // crc32_block of header.from as stored
-  uint32_t to_crc = 0;          // crc32_block of header.to as stored
-  int32_t reference = 0;        // number of the message answered; <= 0 for none
-  std::string_view text;        // line ends as 01 + blank; trailing blanks are cut
+  MessageHeaderRecord header;  // date/time, names, subject, echo, private, poster mark
+  uint32_t from_crc = 0;       // crc32_block of header.from as stored
+  uint32_t to_crc = 0;         // crc32_block of header.to as stored
+  int32_t reference = 0;       // number of the message answered; <= 0 for none
+  std::string_view text;       // line ends as 01 + blank; trailing blanks are cut
 };
 
 enum class AppendResult {
@@ -208,10 +207,10 @@ enum class AppendResult {
 
 struct AppendOutcome {
   AppendResult result = AppendResult::kOpenFailed;
-  int32_t number = 0;         // the new message's number
+  int32_t number = 0;  // the new message's number
   int32_t thread_number = 0;
-  bool linked = false;        // the reference was found in the base
-  std::string failure;        // what the poster reports, when the base says more than the result
+  bool linked = false;  // the reference was found in the base
+  std::string failure;  // what the poster reports, when the base says more than the result
 };
 
 // Step 7 of posting: the reply's 8-character date and 5-character time (QWK

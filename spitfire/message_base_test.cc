@@ -22,9 +22,12 @@ using testing::le32;
 TEST(BaseName, OneLeadingZeroBelowTen) {
   BoardDir board;
   conferences().message_base_prefix = "C:\\SF\\MSGS\\SFMSG";
-  const struct { int n; const char* name; } cases[] = {
-      {1, "C:\\SF\\MSGS\\SFMSG01"}, {7, "C:\\SF\\MSGS\\SFMSG07"},  {9, "C:\\SF\\MSGS\\SFMSG09"},
-      {10, "C:\\SF\\MSGS\\SFMSG10"}, {12, "C:\\SF\\MSGS\\SFMSG12"}, {100, "C:\\SF\\MSGS\\SFMSG100"},
+  const struct {
+    int n;
+    const char* name;
+  } cases[] = {
+      {1, "C:\\SF\\MSGS\\SFMSG01"},    {7, "C:\\SF\\MSGS\\SFMSG07"},    {9, "C:\\SF\\MSGS\\SFMSG09"},
+      {10, "C:\\SF\\MSGS\\SFMSG10"},   {12, "C:\\SF\\MSGS\\SFMSG12"},   {100, "C:\\SF\\MSGS\\SFMSG100"},
       {120, "C:\\SF\\MSGS\\SFMSG120"}, {255, "C:\\SF\\MSGS\\SFMSG255"},
   };
   for (const auto& c : cases) EXPECT_EQ(base_name(c.n), c.name) << c.n;
@@ -52,7 +55,8 @@ TEST_F(LastReadTest, ReadsTheCallersSlotAndTheRange) {
 }
 
 TEST_F(LastReadTest, PartialTrailingIndexRecordIsIgnored) {
-  board.write_base(1, "", headers(2), idx_bytes(5, 5) + idx_bytes(8, 8) + std::string(7, '\x7F'), le32(0) + le32(0) + le32(6));
+  board.write_base(1, "", headers(2), idx_bytes(5, 5) + idx_bytes(8, 8) + std::string(7, '\x7F'),
+                   le32(0) + le32(0) + le32(6));
   read_last_read(0);
   EXPECT_EQ(conferences().entries[0].high_number, 8);
   EXPECT_EQ(conferences().entries[0].low_number, 5);
@@ -62,12 +66,15 @@ TEST_F(LastReadTest, PartialTrailingIndexRecordIsIgnored) {
 // number goes to the next message posted, so the range, and with it every
 // pointer a caller can set, ends at the last complete message.
 TEST_F(LastReadTest, RangeEndsAtTheLastMessageWithItsHeader) {
-  const struct { size_t headers; int32_t low, high; } cases[] = {
+  const struct {
+    size_t headers;
+    int32_t low, high;
+  } cases[] = {
       {3, 5, 9}, {2, 5, 8}, {2 * 256 + 100, 5, 8}, {1, 5, 5}, {0, 0, 0},
   };
   for (const auto& c : cases) {
-    const std::string ptr = c.headers > 256 ? headers(c.headers / 256) + std::string(c.headers % 256, '\1')
-                                            : headers(c.headers);
+    const std::string ptr =
+        c.headers > 256 ? headers(c.headers / 256) + std::string(c.headers % 256, '\1') : headers(c.headers);
     board.write_base(1, "", ptr, idx_bytes(5, 5) + idx_bytes(8, 8) + idx_bytes(9, 9), le32(0) + le32(0) + le32(6));
     ConferenceEntry& e = conferences().entries[0];
     e.low_number = e.high_number = 0;

@@ -65,19 +65,17 @@ bool read_header_record(host::File& ptr, MessageHeaderRecord* h) {
   return true;
 }
 
-size_t read_message_text(host::File& dat, const MessageHeaderRecord& h, uint8_t* buffer,
-                         size_t capacity, bool drop_line_end_block) {
+size_t read_message_text(host::File& dat, const MessageHeaderRecord& h, uint8_t* buffer, size_t capacity,
+                         bool drop_line_end_block) {
   if (h.block_count == 0 || capacity == 0) return 0;
   TextReader reader(std::min<int64_t>(h.block_count, kTextChunkBlocks) * kTextBlockSize);
   reader.start(&dat);
   return reader.read(h, buffer, capacity, drop_line_end_block);
 }
 
-std::string read_message_text(host::File& dat, const MessageHeaderRecord& h,
-                              bool drop_line_end_block) {
+std::string read_message_text(host::File& dat, const MessageHeaderRecord& h, bool drop_line_end_block) {
   std::string text(kMaxReadText, '\0');
-  const size_t n = read_message_text(dat, h, reinterpret_cast<uint8_t*>(text.data()), text.size(),
-                                     drop_line_end_block);
+  const size_t n = read_message_text(dat, h, reinterpret_cast<uint8_t*>(text.data()), text.size(), drop_line_end_block);
   text.resize(n);
   return text;
 }

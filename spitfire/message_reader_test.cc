@@ -12,8 +12,8 @@ namespace {
 using testing::block;
 using testing::BoardDir;
 using testing::idx_bytes;
-using testing::PtrSpec;
 using testing::ptr_bytes;
+using testing::PtrSpec;
 
 int64_t position_after(BoardDir& board, const std::string& idx, int32_t value, bool* has_records) {
   board.write("T.IDX", idx);
@@ -26,7 +26,10 @@ int64_t position_after(BoardDir& board, const std::string& idx, int32_t value, b
 TEST(FindFirstAfter, PositionsAtTheFirstRecordAboveTheValue) {
   BoardDir board;
   const std::string idx = idx_bytes(3, 3) + idx_bytes(5, 3) + idx_bytes(9, 9) + idx_bytes(12, 9);
-  const struct { int32_t value; int64_t record; } cases[] = {
+  const struct {
+    int32_t value;
+    int64_t record;
+  } cases[] = {
       {0, 0}, {-5, 0}, {2, 0}, {3, 1}, {4, 1}, {5, 2}, {11, 3}, {12, 4}, {1000, 4},
   };
   for (const auto& c : cases) {
@@ -58,7 +61,10 @@ TEST(FindFirstAfter, SearchesAcrossManyReadChunks) {
   BoardDir board;
   std::string idx;
   for (int i = 1; i <= 10000; ++i) idx += idx_bytes(i * 2, i * 2);
-  const struct { int32_t value; int64_t record; } cases[] = {
+  const struct {
+    int32_t value;
+    int64_t record;
+  } cases[] = {
       {0, 0}, {2, 1}, {3, 1}, {10000, 5000}, {12000, 6000}, {19999, 9999}, {20000, 10000},
   };
   for (const auto& c : cases) {
@@ -69,8 +75,7 @@ TEST(FindFirstAfter, SearchesAcrossManyReadChunks) {
 
 class TextTest : public ::testing::Test {
  protected:
-  std::string read(const std::string& dat, int first, int blocks, bool drop = false,
-                   size_t capacity = kMaxReadText) {
+  std::string read(const std::string& dat, int first, int blocks, bool drop = false, size_t capacity = kMaxReadText) {
     board.write("T.DAT", dat);
     host::File f;
     EXPECT_TRUE(f.open(board.file("T.DAT"), host::OpenMode::kRead));

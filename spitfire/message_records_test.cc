@@ -9,28 +9,44 @@
 namespace spitfire {
 namespace {
 
-using testing::PtrSpec;
 using testing::ptr_bytes;
+using testing::PtrSpec;
 
 // A header written out byte by byte, as Spitfire stores it.
 std::string hand_built_header() {
   std::string r(256, '\0');
-  const char head[] = "\x11" "12-31-26 23:59:58";
+  const char head[] =
+      "\x11"
+      "12-31-26 23:59:58";
   std::memcpy(&r[0], head, 18);
-  r[18] = 5;  std::memcpy(&r[19], "Alice", 5);
-  r[49] = 3;  std::memcpy(&r[50], "Bob", 3);
-  r[80] = 3;  std::memcpy(&r[81], "Bob", 3);
-  r[111] = 2; std::memcpy(&r[112], "Hi", 2);
-  r[152] = 1;                      // echo
-  r[155] = 1;                      // thread
-  r[157] = 1;                      // private
-  r[159] = 1;                      // received
-  r[160] = '\x34'; r[161] = '\x12';  // first block 0x1234
-  r[162] = '\x02'; r[163] = '\x00';  // two blocks
-  r[164] = '\x07'; r[165] = '\x00';  // conference 7
-  r[166] = '\x01'; r[167] = '\x02'; r[168] = '\x03'; r[169] = '\x04';  // 0x04030201
-  r[170] = '\xFF'; r[171] = '\xFF'; r[172] = '\xFF'; r[173] = '\xFF';  // -1
-  r[174] = 4; std::memcpy(&r[175], "JOHN", 4);
+  r[18] = 5;
+  std::memcpy(&r[19], "Alice", 5);
+  r[49] = 3;
+  std::memcpy(&r[50], "Bob", 3);
+  r[80] = 3;
+  std::memcpy(&r[81], "Bob", 3);
+  r[111] = 2;
+  std::memcpy(&r[112], "Hi", 2);
+  r[152] = 1;  // echo
+  r[155] = 1;  // thread
+  r[157] = 1;  // private
+  r[159] = 1;  // received
+  r[160] = '\x34';
+  r[161] = '\x12';  // first block 0x1234
+  r[162] = '\x02';
+  r[163] = '\x00';  // two blocks
+  r[164] = '\x07';
+  r[165] = '\x00';  // conference 7
+  r[166] = '\x01';
+  r[167] = '\x02';
+  r[168] = '\x03';
+  r[169] = '\x04';  // 0x04030201
+  r[170] = '\xFF';
+  r[171] = '\xFF';
+  r[172] = '\xFF';
+  r[173] = '\xFF';  // -1
+  r[174] = 4;
+  std::memcpy(&r[175], "JOHN", 4);
   r[200] = 'x';  // beyond the poster mark's length: kept, not shown
   return r;
 }
@@ -95,7 +111,7 @@ TEST(MessageHeaderRecord, EncodedFieldsMatchTheLayout) {
 
 TEST(MessageHeaderRecord, LengthBytePastTheFieldIsCutToTheField) {
   std::string bytes = hand_built_header();
-  bytes[18] = static_cast<char>(200);  // sender: field of 30
+  bytes[18] = static_cast<char>(200);   // sender: field of 30
   bytes[111] = static_cast<char>(255);  // subject: field of 40
   bytes[174] = static_cast<char>(90);   // poster mark: field of 81
   const MessageHeaderRecord h = decode_header(reinterpret_cast<const uint8_t*>(bytes.data()));
@@ -116,7 +132,12 @@ TEST(LengthText, SetCutsToTheWidthAndClearsTheRest) {
 }
 
 TEST(MessageIndexRecord, RoundTripsTheLayout) {
-  const std::string bytes("\x01\x00\x00\x80" "\xFF\xFF\xFF\xFF" "\x10\x27\x00\x00" "\xFE\xFF\xFF\xFF", 16);
+  const std::string bytes(
+      "\x01\x00\x00\x80"
+      "\xFF\xFF\xFF\xFF"
+      "\x10\x27\x00\x00"
+      "\xFE\xFF\xFF\xFF",
+      16);
   ASSERT_EQ(bytes.size(), 16u);
   const MessageIndexRecord r = decode_index(reinterpret_cast<const uint8_t*>(bytes.data()));
   EXPECT_EQ(r.from_crc, 0x80000001u);

@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
-#include "session/report.h"
-#include "session/run_program.h"
-#include "session/session_state.h"
-#include "session/text_table.h"
-#include "session/user_settings.h"
 #include "doorio/doorio.h"
 #include "host/file.h"
 #include "host/fs.h"
 #include "host/path.h"
 #include "session/dates.h"
+#include "session/report.h"
+#include "session/run_program.h"
+#include "session/session_state.h"
+#include "session/text_table.h"
+#include "session/user_settings.h"
 #include "spitfire/bytes.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/file_stamp.h"

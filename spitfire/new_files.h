@@ -10,14 +10,14 @@
 
 namespace spitfire {
 
-constexpr int kAreaRecordSize = 256;  // SFFAREA.DAT
+constexpr int kAreaRecordSize = 256;   // SFFAREA.DAT
 constexpr size_t kFileListLine = 256;  // SFFILES.BBS lines are read up to this
 
 // The fields of an SFFAREA.DAT record the door uses.
 struct FileArea {
   int16_t level = 0;
-  std::string name;       // by its length byte, at most 40
-  std::string directory;  // by its length byte, at most 60; where SFFILES.BBS lies
+  std::string name;           // by its length byte, at most 40
+  std::string directory;      // by its length byte, at most 60; where SFFILES.BBS lies
   uint8_t lower_flag = 0;     // callers below level may see the area
   uint8_t exact_flag = 0;     // only callers whose level equals level
   uint8_t excluded_flag = 0;  // never in a new-files scan
@@ -38,7 +38,7 @@ std::vector<std::string_view> file_line_fields(std::string_view line);
 
 // What writing NEWFILES.DAT came to.
 enum class NewFilesResult {
-  kNotAsked,    // files_scan is 0: nothing written
+  kNotAsked,  // files_scan is 0: nothing written
   kWritten,
   kNoAreaFile,  // SFFAREA.DAT cannot be read or NEWFILES.DAT cannot be made
 };

@@ -1,6 +1,8 @@
 // The new-files list: which areas and lines count as new against the
 // caller's last packet, the NEWFILES.DAT layout, multi-node copies and
 // damaged SFFAREA.DAT records and file lists.
+#include "spitfire/new_files.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -9,12 +11,11 @@
 #include <ctime>
 #include <filesystem>
 
-#include "session/session_state.h"
-#include "session/user_settings.h"
 #include "doorio/doorio.h"
 #include "host/testing/file_time.h"
+#include "session/session_state.h"
+#include "session/user_settings.h"
 #include "spitfire/conference_table.h"
-#include "spitfire/new_files.h"
 #include "spitfire/test_fixtures.h"
 
 namespace spitfire {
@@ -101,18 +102,21 @@ constexpr char kHeading[] = "- Pelorin New Files Scan - Since: 12/20/26 -\r\n\r\
 const std::string kIndent(33, ' ');
 
 TEST_F(NewFilesTest, ListsFilesFromTheLastPacketDayOnInChangedAreas) {
-  const std::string uploads =
-      add_list("uploads",
-               file_line("BEFORE.ZIP", "12-19-26", "A day too old") +
-                   file_line("SAMEDAY.ZIP", "12-20-26", "Same day\x02" "second line") +
-                   "No file on this line, nor a comma at 17\r\n" +
-                   file_line("AFTER.ZIP", "12-21-26", "After\rCR-separated") +
-                   file_line("OLDCENT.ZIP", "12-31-99", "Last century") +
-                   file_line("NEXTYEAR.ZIP", "01-02-27", "Next year\x02\x02" "after an empty field") +
-                   std::string("SHORT.ZIP        ,  12\r\n") +        // a comma but no date
-                   file_line("ODD.ZIP", "1x-20-26", "Odd date") +      // not digits: old
-                   file_line("SLASH.ZIP", "12/22/26", "Slashes"),      // digits where they belong
-               2026, 12, 20);
+  const std::string uploads = add_list("uploads",
+                                       file_line("BEFORE.ZIP", "12-19-26", "A day too old") +
+                                           file_line("SAMEDAY.ZIP", "12-20-26",
+                                                     "Same day\x02"
+                                                     "second line") +
+                                           "No file on this line, nor a comma at 17\r\n" +
+                                           file_line("AFTER.ZIP", "12-21-26", "After\rCR-separated") +
+                                           file_line("OLDCENT.ZIP", "12-31-99", "Last century") +
+                                           file_line("NEXTYEAR.ZIP", "01-02-27",
+                                                     "Next year\x02\x02"
+                                                     "after an empty field") +
+                                           std::string("SHORT.ZIP        ,  12\r\n") +     // a comma but no date
+                                           file_line("ODD.ZIP", "1x-20-26", "Odd date") +  // not digits: old
+                                           file_line("SLASH.ZIP", "12/22/26", "Slashes"),  // digits where they belong
+                                       2026, 12, 20);
   const std::string old = add_list("old", file_line("NEWLINE.ZIP", "12-25-26", "In an unchanged list"), 2026, 12, 19);
   const std::string sysop = add_list("sysop", file_line("SYSOP.ZIP", "12-25-26", "Too high"), 2026, 12, 25);
   const std::string cdrom = add_list("cdrom", file_line("DISC.ISO", "12-25-26", "Excluded"), 2026, 12, 25);
@@ -128,14 +132,13 @@ TEST_F(NewFilesTest, ListsFilesFromTheLastPacketDayOnInChangedAreas) {
   // The missing list has no date to give; the caller shows that.
   EXPECT_EQ(o.stamp_failures, std::vector<StampFailure>{StampFailure::kUnopened});
 
-  EXPECT_EQ(new_files(), std::string(kHeading) + "\xfe File Area #1 \"Uploads\"\r\n" +
-                             listed("SAMEDAY.ZIP", "12-20-26") + "\r\n" + kIndent + "Same day\r\n" + kIndent +
-                             "second line\r\n" + listed("AFTER.ZIP", "12-21-26") + "\r\n" + kIndent + "After\r\n" +
-                             kIndent + "CR-separated\r\n" + listed("NEXTYEAR.ZIP", "01-02-27") + "\r\n" + kIndent +
-                             "Next year\r\n" + kIndent + "after an empty field\r\n" +
-                             listed("SLASH.ZIP", "12/22/26") + "\r\n" + kIndent + "Slashes\r\n" +
-                             "\xfe File Area #6 \"Low\"\r\n" + listed("LOW.ZIP", "12-25-26") + "\r\n" + kIndent +
-                             "For lower levels\r\n" + "-----\r\n5 new files found.\r\n");
+  EXPECT_EQ(new_files(),
+            std::string(kHeading) + "\xfe File Area #1 \"Uploads\"\r\n" + listed("SAMEDAY.ZIP", "12-20-26") + "\r\n" +
+                kIndent + "Same day\r\n" + kIndent + "second line\r\n" + listed("AFTER.ZIP", "12-21-26") + "\r\n" +
+                kIndent + "After\r\n" + kIndent + "CR-separated\r\n" + listed("NEXTYEAR.ZIP", "01-02-27") + "\r\n" +
+                kIndent + "Next year\r\n" + kIndent + "after an empty field\r\n" + listed("SLASH.ZIP", "12/22/26") +
+                "\r\n" + kIndent + "Slashes\r\n" + "\xfe File Area #6 \"Low\"\r\n" + listed("LOW.ZIP", "12-25-26") +
+                "\r\n" + kIndent + "For lower levels\r\n" + "-----\r\n5 new files found.\r\n");
 }
 
 TEST_F(NewFilesTest, OneAreaOrAnAreaBeyondTheFile) {
@@ -145,8 +148,8 @@ TEST_F(NewFilesTest, OneAreaOrAnAreaBeyondTheFile) {
 
   session::user_settings().files_scan = 2;
   write_new_files_list();
-  EXPECT_EQ(new_files(), std::string(kHeading) + "\xfe File Area #2 \"B\"\r\n" + listed("B.ZIP", "12-25-26") +
-                             "\r\n" + kIndent + "In B\r\n-----\r\n1 new files found.\r\n");
+  EXPECT_EQ(new_files(), std::string(kHeading) + "\xfe File Area #2 \"B\"\r\n" + listed("B.ZIP", "12-25-26") + "\r\n" +
+                             kIndent + "In B\r\n-----\r\n1 new files found.\r\n");
 
   session::user_settings().files_scan = 200;
   write_new_files_list();
@@ -163,9 +166,8 @@ TEST_F(NewFilesTest, AccessRule) {
     int caller, level, lower, exact;
     bool in;
   } cases[] = {
-      {10, 10, 0, 0, true},  {20, 10, 0, 0, true},  {5, 10, 0, 0, false}, {5, 10, 1, 0, true},
-      {10, 10, 0, 1, true},  {20, 10, 0, 1, false}, {5, 10, 0, 1, false}, {5, 10, 1, 1, true},
-      {-1, 0, 0, 0, false},  {-1, 0, 1, 0, true},
+      {10, 10, 0, 0, true},  {20, 10, 0, 0, true}, {5, 10, 0, 0, false}, {5, 10, 1, 0, true},  {10, 10, 0, 1, true},
+      {20, 10, 0, 1, false}, {5, 10, 0, 1, false}, {5, 10, 1, 1, true},  {-1, 0, 0, 0, false}, {-1, 0, 1, 0, true},
   };
   for (const auto& c : cases) {
     FileArea a;
@@ -199,8 +201,13 @@ TEST(FileLines, DateAndFields) {
   for (const auto& d : dates) EXPECT_EQ(file_line_date(d.line), d.date) << d.line;
 
   using V = std::vector<std::string_view>;
-  EXPECT_EQ(file_line_fields("a\x02" "b\rc"), (V{"a", "b", "c"}));
-  EXPECT_EQ(file_line_fields("\x02" "a\x02\x02" "b\x02"), (V{"a", "b"}));
+  EXPECT_EQ(file_line_fields("a\x02"
+                             "b\rc"),
+            (V{"a", "b", "c"}));
+  EXPECT_EQ(file_line_fields("\x02"
+                             "a\x02\x02"
+                             "b\x02"),
+            (V{"a", "b"}));
   EXPECT_EQ(file_line_fields(""), V{});
 }
 
@@ -209,9 +216,8 @@ TEST_F(NewFilesTest, DosAreaPathsResolveThroughTheDriveMap) {
   setenv("PELORIN_DRIVE_Q", board.path().c_str(), 1);
   write_areas({{"Uploads", 10, "Q:\\files\\uploads\\"}, {"Unmapped", 10, "R:\\FILES\\UPLOADS\\"}});
   write_new_files_list();
-  EXPECT_EQ(new_files(), std::string(kHeading) + "\xfe File Area #1 \"Uploads\"\r\n" +
-                             listed("DOS.ZIP", "12-21-26") + "\r\n" + kIndent +
-                             "Found by its DOS path\r\n-----\r\n1 new files found.\r\n");
+  EXPECT_EQ(new_files(), std::string(kHeading) + "\xfe File Area #1 \"Uploads\"\r\n" + listed("DOS.ZIP", "12-21-26") +
+                             "\r\n" + kIndent + "Found by its DOS path\r\n-----\r\n1 new files found.\r\n");
 }
 
 TEST_F(NewFilesTest, DamagedAreaFileAndLists) {
@@ -278,8 +284,8 @@ TEST_F(NewFilesTest, MultiNodeReadsAWorkCopyAndRemovesIt) {
   write_areas({{"A", 10, a}, {"Gone", 10, board.path() + "gone/"}, {"Old", 10, old_list}});
   fs::remove(board.file("CALLERS.TMP"));
   write_new_files_list();
-  EXPECT_EQ(new_files(), std::string(kHeading) + "\xfe File Area #1 \"A\"\r\n" + listed("A.ZIP", "12-25-26") +
-                             "\r\n" + kIndent + "In A\r\n-----\r\n1 new files found.\r\n");
+  EXPECT_EQ(new_files(), std::string(kHeading) + "\xfe File Area #1 \"A\"\r\n" + listed("A.ZIP", "12-25-26") + "\r\n" +
+                             kIndent + "In A\r\n-----\r\n1 new files found.\r\n");
   EXPECT_EQ(board.log(), "    TEXT382\r\n");
   EXPECT_FALSE(in_work("$FILE.DIR"));
 }

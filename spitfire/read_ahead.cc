@@ -27,10 +27,9 @@ bool HeaderReader::next(MessageHeaderRecord* h) {
     std::memmove(buffer_.get(), buffer_.get() + begin_, tail);
     begin_ = 0;
     end_ = tail;
-    const int64_t got = ptr_ != nullptr
-                            ? ptr_->read_at(file_end_, buffer_.get() + end_,
-                                            static_cast<int64_t>(kReadAheadSize - end_))
-                            : -1;
+    const int64_t got =
+        ptr_ != nullptr ? ptr_->read_at(file_end_, buffer_.get() + end_, static_cast<int64_t>(kReadAheadSize - end_))
+                        : -1;
     if (got > 0) {
       end_ += static_cast<size_t>(got);
       file_end_ += got;
@@ -69,9 +68,8 @@ const uint8_t* TextReader::blocks(int64_t first, int64_t want, int64_t* got) {
     const int64_t count = goes_on ? window_capacity_ : std::min(std::max(want, kJumpBlocks), window_capacity_);
     window_first_ = first;
     window_blocks_ = 0;
-    const int64_t n = dat_ != nullptr ? dat_->read_at(first * kTextBlockSize, window_.get(),
-                                                      count * kTextBlockSize)
-                                      : -1;
+    const int64_t n =
+        dat_ != nullptr ? dat_->read_at(first * kTextBlockSize, window_.get(), count * kTextBlockSize) : -1;
     if (n > 0) window_blocks_ = n / kTextBlockSize;
   }
   const int64_t at = first - window_first_;
@@ -80,8 +78,7 @@ const uint8_t* TextReader::blocks(int64_t first, int64_t want, int64_t* got) {
   return window_.get() + at * kTextBlockSize;
 }
 
-size_t TextReader::read(const MessageHeaderRecord& h, uint8_t* buffer, size_t capacity,
-                        bool drop_line_end_block) {
+size_t TextReader::read(const MessageHeaderRecord& h, uint8_t* buffer, size_t capacity, bool drop_line_end_block) {
   if (h.block_count == 0 || capacity == 0) return 0;
   size_t length = 0;
   size_t last_block_start = 0;  // where the last block's bytes began in buffer

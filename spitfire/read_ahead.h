@@ -34,9 +34,9 @@ class HeaderReader {
  private:
   host::File* ptr_ = nullptr;
   std::unique_ptr<uint8_t[]> buffer_;
-  size_t begin_ = 0;       // unread bytes are buffer_[begin_, end_)
+  size_t begin_ = 0;  // unread bytes are buffer_[begin_, end_)
   size_t end_ = 0;
-  int64_t file_end_ = 0;   // file offset of buffer_[end_]
+  int64_t file_end_ = 0;  // file offset of buffer_[end_]
   int64_t record_offset_ = 0;
 };
 
@@ -51,8 +51,7 @@ class TextReader {
   // dat stays owned by the caller and open while the reader is used.
   void start(host::File* dat);
   // The text of message h into buffer, as read_message_text describes.
-  size_t read(const MessageHeaderRecord& h, uint8_t* buffer, size_t capacity,
-              bool drop_line_end_block);
+  size_t read(const MessageHeaderRecord& h, uint8_t* buffer, size_t capacity, bool drop_line_end_block);
 
  private:
   // Whole blocks from block first on (at most want), held in the window;
@@ -62,8 +61,8 @@ class TextReader {
   host::File* dat_ = nullptr;
   int64_t window_capacity_ = 0;  // in blocks
   std::unique_ptr<uint8_t[]> window_;
-  int64_t window_first_ = 0;     // block number of window_[0]
-  int64_t window_blocks_ = 0;    // whole blocks held
+  int64_t window_first_ = 0;   // block number of window_[0]
+  int64_t window_blocks_ = 0;  // whole blocks held
 };
 
 }  // namespace spitfire

@@ -16,8 +16,8 @@ namespace {
 
 using testing::block;
 using testing::BoardDir;
-using testing::PtrSpec;
 using testing::ptr_bytes;
+using testing::PtrSpec;
 
 std::string headers(int first, int count) {
   std::string out;
@@ -130,7 +130,9 @@ TEST(TextReader, WindowGivesTheSameTextsAsSingleReads) {
   board.write("T.DAT", dat);
   host::File f;
   ASSERT_TRUE(f.open(board.file("T.DAT"), host::OpenMode::kRead));
-  const struct { int first, blocks; } texts[] = {
+  const struct {
+    int first, blocks;
+  } texts[] = {
       {0, 1}, {1, 3}, {4, 2}, {6, 5}, {2, 2}, {9, 9}, {30, 8}, {38, 5}, {45, 1}, {0, 40}, {10, 1}, {5, 0},
   };
   for (size_t window : {kReadAheadSize, size_t{3} * kTextBlockSize, size_t{kTextBlockSize}}) {

@@ -1,8 +1,8 @@
 // SFDOORS.DAT: the values Spitfire leaves for doors, one per line.
 #include <cstring>
 
-#include "session/report.h"
 #include "host/file.h"
+#include "session/report.h"
 #include "spitfire/spitfire_files.h"
 
 namespace spitfire {
@@ -15,11 +15,20 @@ bool read_sfdoors(SfDoorsValues* out) {
   for (int n = 1; n <= 30; ++n) {
     if (!session::read_text_line(line, sizeof line, f)) break;
     switch (n) {
-      case 22: out->conference = line; break;
-      case 27: out->daily_bytes = line; break;
-      case 29: out->download_k.assign(line, strnlen(line, 10)); break;
-      case 30: out->upload_k.assign(line, strnlen(line, 10)); break;
-      default: break;
+      case 22:
+        out->conference = line;
+        break;
+      case 27:
+        out->daily_bytes = line;
+        break;
+      case 29:
+        out->download_k.assign(line, strnlen(line, 10));
+        break;
+      case 30:
+        out->upload_k.assign(line, strnlen(line, 10));
+        break;
+      default:
+        break;
     }
   }
   return true;

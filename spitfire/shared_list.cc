@@ -1,7 +1,7 @@
 // Work copies of list files that other nodes share.
+#include "host/fs.h"
 #include "session/run_program.h"
 #include "session/session_state.h"
-#include "host/fs.h"
 #include "spitfire/spitfire_files.h"
 
 namespace spitfire {

@@ -9,10 +9,10 @@
 
 namespace spitfire {
 
-constexpr int kNodeRecordRead = 130;     // bytes of SFNODE.DAT the door reads
-constexpr int kUserRecordSize = 315;     // SFUSERS.DAT
+constexpr int kNodeRecordRead = 130;        // bytes of SFNODE.DAT the door reads
+constexpr int kUserRecordSize = 315;        // SFUSERS.DAT
 constexpr int kConferenceRecordSize = 128;  // SFMCONF.DAT
-constexpr int kSysopLevelOffset = 15;    // SFSYSTEM.DAT
+constexpr int kSysopLevelOffset = 15;       // SFSYSTEM.DAT
 
 // SFNODE.DAT: the two directories of the first 130 bytes (each cut to its
 // field: 28 and 24 characters).
@@ -26,7 +26,7 @@ NodeRecord decode_node(const uint8_t in[kNodeRecordRead]);
 struct ConferenceRecord {
   int16_t level = 0;
   uint8_t echo_flag = 0;
-  std::string name;        // by its length byte, at most 40
+  std::string name;         // by its length byte, at most 40
   uint8_t access_kind = 0;  // 1: only callers whose level equals level
   uint8_t public_flag = 0;
 };

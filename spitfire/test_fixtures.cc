@@ -5,11 +5,11 @@
 
 #include <filesystem>
 
+#include "doorio/doorio.h"
 #include "session/config.h"
 #include "session/report.h"
 #include "session/session_state.h"
 #include "session/text_table_test_fixture.h"
-#include "doorio/doorio.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/message_base.h"
 

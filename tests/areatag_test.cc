@@ -94,8 +94,8 @@ TEST(AreatagProgramTest, ATerminalSeesCodePage437AsUnicode) {
 
 TEST(AreatagProgramTest, NamesTheDoorWillCutAreListedOnStandardError) {
   TempDir d;
-  d.write("SFMCONF.DAT", conference("Main Board") + conference("FidoNet International Echo") +
-                             conference("Local Sysop Chat Area"));
+  d.write("SFMCONF.DAT",
+          conference("Main Board") + conference("FidoNet International Echo") + conference("Local Sysop Chat Area"));
   RunResult r = run_program_capture({areatag(), d.file("SFMCONF.DAT")}, {}, {}, d.path());
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.err,

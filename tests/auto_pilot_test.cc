@@ -1,7 +1,6 @@
 // Auto-Pilot from a BBS event: a reply packet waiting in LOCALDIR is posted
 // once, and a fresh packet is left there.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -101,7 +100,8 @@ TEST(AutoPilot, EarlierPacketsInLocalDirAreKept) {
   } cases[] = {
       {"QWK taken", {".QWK"}, ".QW0"},
       {"QWK and QW0 taken", {".QWK", ".QW0"}, ".QW1"},
-      {"all ten taken", {".QWK", ".QW0", ".QW1", ".QW2", ".QW3", ".QW4", ".QW5", ".QW6", ".QW7", ".QW8", ".QW9"},
+      {"all ten taken",
+       {".QWK", ".QW0", ".QW1", ".QW2", ".QW3", ".QW4", ".QW5", ".QW6", ".QW7", ".QW8", ".QW9"},
        nullptr},
   };
   for (const auto& c : cases) {
@@ -204,8 +204,8 @@ TEST(AutoPilot, FullDiskUnderTheCopiesIsLoggedAndTheNextEventDelivers) {
   const int before = message_count(board.msgs(), 1);
   auto env = board.env();
   env.push_back({"PELORIN_TEST_WRITE_FAULT", std::string("0:nospace:") + host::kTemporarySuffix});  // every copy's
-  auto full = run_program_capture(board.door_options({board.local_door_sys(), "EVENT"}).argv, "", env, board.home(),
-                                  60000);
+  auto full =
+      run_program_capture(board.door_options({board.local_door_sys(), "EVENT"}).argv, "", env, board.home(), 60000);
   ASSERT_EQ(full.exit_code, 0) << full.err;
   const auto lines = last_event(board.callers_log());
   const std::string no_space = ": No space left on device";
@@ -248,11 +248,10 @@ TEST(AutoPilot, FullLocalDirOnARealFileSystem) {
   for (const std::string& a : board.door_options({board.local_door_sys(), "EVENT"}).argv) door += "'" + a + "' ";
   const std::string local = board.local_dir();
   // The first event meets a full disk; the second runs once room is back.
-  const std::string script = "set -e; mount -t tmpfs -o size=256k tmpfs '" + local + "'; cd '" + board.home() +
-                             "'; head -c 1M /dev/zero > '" + local + "FILLER' 2>/dev/null || true; " + door +
-                             "; ls -A '" + local + "' > '" + out + "first'; rm '" + local + "FILLER'; " + door +
-                             "; ls -A '" + local + "' > '" + out + "second'; cp '" + local + "SAMPLE.QWK' '" + out +
-                             "'";
+  const std::string script =
+      "set -e; mount -t tmpfs -o size=256k tmpfs '" + local + "'; cd '" + board.home() + "'; head -c 1M /dev/zero > '" +
+      local + "FILLER' 2>/dev/null || true; " + door + "; ls -A '" + local + "' > '" + out + "first'; rm '" + local +
+      "FILLER'; " + door + "; ls -A '" + local + "' > '" + out + "second'; cp '" + local + "SAMPLE.QWK' '" + out + "'";
   auto run = run_program_capture({unshare, "-rm", "sh", "-c", script}, "", board.env(), board.home(), 120000);
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(read_file(out + "first"), "FILLER\n") << "nothing but the filler: no packet, no temporary";

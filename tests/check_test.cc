@@ -50,10 +50,10 @@ TEST(CheckCommandTest, TheSampleBoardHasNoProblems) {
   // Each thing start-up reads has its line, with where it lies on disk.
   for (const std::string& line : std::vector<std::string>{
            "ok       configuration: PELORIN.CNF -> " + b.home() + "PELORIN.CNF: readable",
-        "ok       text table: PELTEXT.DAT -> " + b.home() + "PELTEXT.DAT: readable, 60 entries",
-        "ok       SFMCONF.DAT: " + b.dir() + "gen/SFMCONF.DAT: readable, 6 conferences",
-        "ok       conference 1 (", "ok       PACK1QWK: ", "ok       protocol \"(Z) Zmodem\" send: sz -> ",
-        "ok       LOCALDIR: " + b.local_dir() + ": present, writable", "ok       CONFLIST.PEL: "}) {
+           "ok       text table: PELTEXT.DAT -> " + b.home() + "PELTEXT.DAT: readable, 60 entries",
+           "ok       SFMCONF.DAT: " + b.dir() + "gen/SFMCONF.DAT: readable, 6 conferences", "ok       conference 1 (",
+           "ok       PACK1QWK: ", "ok       protocol \"(Z) Zmodem\" send: sz -> ",
+           "ok       LOCALDIR: " + b.local_dir() + ": present, writable", "ok       CONFLIST.PEL: "}) {
     EXPECT_NE(("\n" + r.out).find("\n" + line), std::string::npos) << line << "\n" << r.out;
   }
   EXPECT_EQ(r.out.substr(r.out.size() - 19), "No problems found.\n") << r.out;
@@ -76,7 +76,9 @@ TEST(CheckCommandTest, BrokenSetupsAreFound) {
     std::function<std::string(const SampleBoard&)> line;  // the start of the finding's line
   } cases[] = {
       {"no configuration", [](const SampleBoard& b) { std::filesystem::remove(b.home() + "PELORIN.CNF"); },
-       [](const SampleBoard& b) { return "PROBLEM  configuration: PELORIN.CNF -> " + b.home() + "PELORIN.CNF: cannot be read"; }},
+       [](const SampleBoard& b) {
+         return "PROBLEM  configuration: PELORIN.CNF -> " + b.home() + "PELORIN.CNF: cannot be read";
+       }},
       {"text line too long",
        [](const SampleBoard& b) {
          auto lines = log_lines(b.home() + "PELTEXT.DAT");
@@ -100,21 +102,29 @@ TEST(CheckCommandTest, BrokenSetupsAreFound) {
                 "\"You were on for %s minutes\"";
        }},
       {"unmapped drive", [](const SampleBoard& b) { append(b.home() + "PELORIN.CNF", "LOCALDIR=Q:\\QWK\\\r\n"); },
-       [](const SampleBoard&) { return std::string("PROBLEM  PELORIN_DRIVE_Q: Q: -> (not found): not set; drive Q: is used by LOCALDIR"); }},
+       [](const SampleBoard&) {
+         return std::string("PROBLEM  PELORIN_DRIVE_Q: Q: -> (not found): not set; drive Q: is used by LOCALDIR");
+       }},
       {"no SFUSERS.DAT", [](const SampleBoard& b) { std::filesystem::remove(b.dir() + "main/SFUSERS.DAT"); },
        [](const SampleBoard& b) { return "PROBLEM  SFUSERS.DAT: " + b.dir() + "main/SFUSERS.DAT: cannot be read"; }},
       {"a base without index", [](const SampleBoard& b) { std::filesystem::remove(b.msgs() + "SFMSG02.IDX"); },
        [](const SampleBoard&) { return std::string("PROBLEM  conference 2 ("); }},
-      {"work dir impossible", [](const SampleBoard& b) { append(b.home() + "PELORIN.CNF", "WORKDIR=/proc/none/work\r\n"); },
-       [](const SampleBoard&) { return std::string("PROBLEM  WORKDIR: /proc/none/work: missing, and its parent is not a writable directory"); }},
+      {"work dir impossible",
+       [](const SampleBoard& b) { append(b.home() + "PELORIN.CNF", "WORKDIR=/proc/none/work\r\n"); },
+       [](const SampleBoard&) {
+         return std::string("PROBLEM  WORKDIR: /proc/none/work: missing, and its parent is not a writable directory");
+       }},
       {"packer missing", [](const SampleBoard& b) { append(b.home() + "PELORIN.CNF", "PACK1QWK=nosuchzip -a\r\n"); },
-       [](const SampleBoard&) { return std::string("PROBLEM  PACK1QWK: nosuchzip -> (not found): program not found"); }},
+       [](const SampleBoard&) {
+         return std::string("PROBLEM  PACK1QWK: nosuchzip -> (not found): program not found");
+       }},
       {"protocol program missing",
        [](const SampleBoard& b) { append(b.home() + "PELXFER.DAT", "(X) Xmodem\r\nnosuchsx %F%\r\nrz -X\r\n"); },
        [](const SampleBoard&) {
          return std::string("PROBLEM  protocol \"(X) Xmodem\" send: nosuchsx -> (not found): program not found");
        }},
-      {"welcome screen missing", [](const SampleBoard& b) { append(b.home() + "PELORIN.CNF", "WELCOME=HELLO.BBS\r\n"); },
+      {"welcome screen missing",
+       [](const SampleBoard& b) { append(b.home() + "PELORIN.CNF", "WELCOME=HELLO.BBS\r\n"); },
        [](const SampleBoard& b) { return "PROBLEM  WELCOME: HELLO.BBS -> " + b.home() + "HELLO.BBS: missing"; }},
       {"short name too long", [](const SampleBoard& b) { append(b.home() + "CONFLIST.PEL", "Much_Too_Long_Name\r\n"); },
        [](const SampleBoard& b) {
@@ -151,7 +161,9 @@ TEST(CheckCommandTest, VersionAndHelpPrintAndExitZero) {
   const std::string pelorin = build_path("door/pelorin");
   RunResult r = run_program_capture({pelorin, "--version"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, "Pelorin v1.14\xE1" "3\n");  // a pipe gets the bytes as they are
+  EXPECT_EQ(r.out,
+            "Pelorin v1.14\xE1"
+            "3\n");  // a pipe gets the bytes as they are
   r = run_program_capture({pelorin, "--help"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_NE(r.out.find("pelorin DROPFILE [CONFIG.CNF] [EVENT]"), std::string::npos) << r.out;

@@ -250,7 +250,8 @@ TEST_F(ConcurrentPostTest, EveryReplyLandsOnceUnderItsOwnNumber) {
   scanner.join();
 
   for (int node = 1; node <= kPosters; ++node) {
-    EXPECT_EQ(results[static_cast<size_t>(node)].exit_code, 0) << "node " << node << ": " << results[static_cast<size_t>(node)].err;
+    EXPECT_EQ(results[static_cast<size_t>(node)].exit_code, 0)
+        << "node " << node << ": " << results[static_cast<size_t>(node)].err;
   }
   EXPECT_EQ(scanner_errors, "");
   EXPECT_EQ(reader_problems, "") << looks << " looks";
@@ -328,9 +329,8 @@ TEST_F(ConcurrentPostTest, ANodeStartedWithoutItsCnfPostsBesideLockedNodes) {
   std::vector<host::testing::RunResult> results(kPosters + 1);
   std::vector<std::thread> posters;
   for (int node = 1; node <= kPosters; ++node) {
-    posters.emplace_back([&, node] {
-      results[static_cast<size_t>(node)] = node == 1 ? run_node_without_cnf(node) : run_node(node);
-    });
+    posters.emplace_back(
+        [&, node] { results[static_cast<size_t>(node)] = node == 1 ? run_node_without_cnf(node) : run_node(node); });
   }
   // Everyone meets at the gate before any of them may post.
   for (int i = 0; i < 250; ++i) {
@@ -345,7 +345,8 @@ TEST_F(ConcurrentPostTest, ANodeStartedWithoutItsCnfPostsBesideLockedNodes) {
   gate.close();
   for (auto& t : posters) t.join();
   for (int node = 1; node <= kPosters; ++node) {
-    EXPECT_EQ(results[static_cast<size_t>(node)].exit_code, 0) << "node " << node << ": " << results[static_cast<size_t>(node)].err;
+    EXPECT_EQ(results[static_cast<size_t>(node)].exit_code, 0)
+        << "node " << node << ": " << results[static_cast<size_t>(node)].err;
   }
 
   const StoredBase base = read_base(msgs_dir(home_), 1);
@@ -370,11 +371,13 @@ TEST_F(ConcurrentPostTest, MessageHalfAppendedDuringAScanIsNotSkipped) {
   const std::string dir = msgs_dir(home_);
   auto le32 = [](int32_t v) {
     std::string b(4, '\0');
-    for (int i = 0; i < 4; ++i) b[static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+      b[static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
     return b;
   };
   const int32_t next = kBaseMessages + 1;
-  write_file(dir + base_file(1, ".IDX"), read_file(dir + base_file(1, ".IDX")) + le32(0) + le32(0) + le32(next) + le32(next));
+  write_file(dir + base_file(1, ".IDX"),
+             read_file(dir + base_file(1, ".IDX")) + le32(0) + le32(0) + le32(next) + le32(next));
 
   auto first = run_node(kScannerNode);
   ASSERT_EQ(first.exit_code, 0) << first.err;
@@ -430,7 +433,8 @@ TEST_F(ConcurrentPostTest, NewCallersOnEveryNodeGetRecordsOfTheirOwn) {
   }
   for (auto& t : nodes) t.join();
   for (int node = 1; node <= kScannerNode; ++node) {
-    EXPECT_EQ(results[static_cast<size_t>(node)].exit_code, 0) << "node " << node << ": " << results[static_cast<size_t>(node)].err;
+    EXPECT_EQ(results[static_cast<size_t>(node)].exit_code, 0)
+        << "node " << node << ": " << results[static_cast<size_t>(node)].err;
   }
   std::multiset<std::string> names;
   for (const std::string& r : home_.user_records()) names.insert(parse_user(r).name);

@@ -58,7 +58,7 @@ TEST(DialogsSession, NewCallerPicksProtocolAndConference) {
   const auto records = home.user_records();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].substr(0, 11), "JOHN CALLER");
-  EXPECT_EQ(records[0][104], 'Z');                   // protocol_key
+  EXPECT_EQ(records[0][104], 'Z');                     // protocol_key
   EXPECT_EQ(static_cast<uint8_t>(records[0][40]), 3);  // scan_mode: conference 1 mode 3, 2-4 none
 }
 
@@ -100,12 +100,12 @@ TEST(DialogsSession, ConfigurationNumbersAreKeysUpToALength) {
   const auto records = home.user_records();
   ASSERT_EQ(records.size(), 1u);
   const auto byte = [&](size_t at) { return static_cast<uint8_t>(records[0][at]); };
-  EXPECT_EQ(byte(104), 'Z');                        // protocol_key
-  EXPECT_EQ(byte(113) | byte(114) << 8, 12);        // max_per_packet
-  EXPECT_EQ(byte(115), 2);                          // bulletin_scan: less than x
-  EXPECT_EQ(byte(116), 4);                          // bulletin_x
-  EXPECT_EQ(byte(117), 12);                         // files_scan
-  EXPECT_EQ(byte(118) | byte(119) << 8, 7);         // max_per_conference
+  EXPECT_EQ(byte(104), 'Z');                  // protocol_key
+  EXPECT_EQ(byte(113) | byte(114) << 8, 12);  // max_per_packet
+  EXPECT_EQ(byte(115), 2);                    // bulletin_scan: less than x
+  EXPECT_EQ(byte(116), 4);                    // bulletin_x
+  EXPECT_EQ(byte(117), 12);                   // files_scan
+  EXPECT_EQ(byte(118) | byte(119) << 8, 7);   // max_per_conference
 }
 
 // Words typed ahead of S answer the Select prompt and the questions after

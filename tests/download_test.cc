@@ -7,8 +7,8 @@
 #include <cctype>
 #include <filesystem>
 #include <map>
-#include <set>
 #include <regex>
+#include <set>
 #include <string>
 
 #include "host/process.h"
@@ -22,7 +22,6 @@
 namespace tests {
 namespace {
 
-
 // Joe Caller with Zmodem and conference 1 selected for all messages.
 std::string joe_record() {
   std::string r = user_record("Joe Caller");
@@ -31,9 +30,7 @@ std::string joe_record() {
   return r;
 }
 
-std::string with_number(std::string format, int n) {
-  return format.replace(format.find("%d"), 2, std::to_string(n));
-}
+std::string with_number(std::string format, int n) { return format.replace(format.find("%d"), 2, std::to_string(n)); }
 
 class DownloadTest : public ::testing::Test {
  protected:
@@ -164,8 +161,8 @@ TEST_F(DownloadTest, OfflineReaderSeesEveryMessageAsTheBoardHoldsIt) {
   auto mbf = [](const std::string& r) {
     const int exponent = static_cast<uint8_t>(r[3]);
     if (exponent == 0) return 0L;
-    long mantissa = static_cast<uint8_t>(r[0]) | (static_cast<uint8_t>(r[1]) << 8) |
-                    ((static_cast<uint8_t>(r[2]) | 0x80) << 16);
+    long mantissa =
+        static_cast<uint8_t>(r[0]) | (static_cast<uint8_t>(r[1]) << 8) | ((static_cast<uint8_t>(r[2]) | 0x80) << 16);
     return exponent >= 152 ? mantissa << (exponent - 152) : mantissa >> (152 - exponent);
   };
 

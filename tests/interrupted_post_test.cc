@@ -179,7 +179,8 @@ class InterruptedPostTest : public ::testing::Test {
         break;
       }
     }
-    if (base.messages.empty() || base.messages.back().subject != "Closing reply") p += "the closing reply is not last; ";
+    if (base.messages.empty() || base.messages.back().subject != "Closing reply")
+      p += "the closing reply is not last; ";
     return p;
   }
 
@@ -235,7 +236,10 @@ TEST_F(InterruptedPostTest, KilledAtRandomMomentsOfALargePacket) {
     std::string fault;
     size_t target = 0;
     if (round % 2 == 1) {
-      const struct { const char* ext; int size; } files[] = {{".IDX", 16}, {".DAT", 128}, {".PTR", 256}};
+      const struct {
+        const char* ext;
+        int size;
+      } files[] = {{".IDX", 16}, {".DAT", 128}, {".PTR", 256}};
       const auto& f = files[std::uniform_int_distribution<int>(0, 2)(random)];
       const int budget = std::uniform_int_distribution<int>(0, 200 * f.size * (f.size == 128 ? 3 : 1))(random);
       fault = std::to_string(budget) + ":stop:" + base_file(1, f.ext);
@@ -320,9 +324,7 @@ class TmpfsPostTest : public InterruptedPostTest {
   void TearDown() override {
     if (mounted_) ::umount2(mount_point_.c_str(), MNT_DETACH);
   }
-  bool grow() {
-    return ::mount("pelorin-test", mount_point_.c_str(), "tmpfs", MS_REMOUNT, "size=4m") == 0;
-  }
+  bool grow() { return ::mount("pelorin-test", mount_point_.c_str(), "tmpfs", MS_REMOUNT, "size=4m") == 0; }
 
   std::string mount_point_;
   bool mounted_ = false;

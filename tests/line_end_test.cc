@@ -132,8 +132,8 @@ TEST_F(LineEndTest, LineThatCannotBeOpenedFailsTheDoorOpen) {
   auto env = home_.env();
   for (auto& e : env)
     if (e.first == "PELORIN_COM1") e.second = "/dev/nonexistent";
-  auto r = host::testing::run_program_capture({build_path("door/pelorin"), home_.door_sys_path()}, "", env,
-                                              home_.home());
+  auto r =
+      host::testing::run_program_capture({build_path("door/pelorin"), home_.door_sys_path()}, "", env, home_.home());
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err.find("* Error opening Pelorin DOOR [Code 9]"), 0u) << r.err;
   EXPECT_NE(r.err.find("/dev/nonexistent: No such file or directory"), std::string::npos) << r.err;

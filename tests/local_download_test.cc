@@ -177,12 +177,14 @@ TEST_F(LocalDownloadTest, EachAnswerOfTheCopyDialog) {
       {"overwrite Y", {"MAILBBS.QWK"}, "\r", "Y\r", "LOCAL/MAILBBS.QWK", "MAILBBS.TEXT55"},
       {"overwrite Enter", {"MAILBBS.QWK"}, "\r", "\r", "LOCAL/MAILBBS.QWK", "MAILBBS.TEXT55"},
       {"overwrite N", {"MAILBBS.QWK"}, "\r", "N\r", "", "Message pointers not updated."},
-      {"I: first free number", {"MAILBBS.QWK", "MAILBBS.QW0"}, "\r", "I\r", "LOCAL/MAILBBS.QW1",
-       "Successful copy: "},
+      {"I: first free number", {"MAILBBS.QWK", "MAILBBS.QW0"}, "\r", "I\r", "LOCAL/MAILBBS.QW1", "Successful copy: "},
       {"I: every number taken",
        {"MAILBBS.QWK", "MAILBBS.QW0", "MAILBBS.QW1", "MAILBBS.QW2", "MAILBBS.QW3", "MAILBBS.QW4", "MAILBBS.QW5",
         "MAILBBS.QW6", "MAILBBS.QW7", "MAILBBS.QW8", "MAILBBS.QW9"},
-       "\r", "I\r", "", "Message pointers not updated."},
+       "\r",
+       "I\r",
+       "",
+       "Message pointers not updated."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

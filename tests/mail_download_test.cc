@@ -133,7 +133,8 @@ TEST_F(MailDownloadTest, RealRzReceivesThePacketAndThePointersMove) {
   EXPECT_EQ(read_file(unpacked + "002.NDX"), std::string("\0\0\x40\x83\x02\0\0\0\x84\x02", 10));
   EXPECT_EQ(read_file(unpacked + "PERSONAL.NDX"), std::string("\0\0\0\x82\x01\0\0\x40\x83\x02", 10));
   const std::string control = read_file(unpacked + "CONTROL.DAT");
-  EXPECT_EQ(control.substr(0, control.find("000,")), "Mail Test Board\r\nTestville, OR\r\n503-555-0100\r\nSYSOP, Sysop\r\n");
+  EXPECT_EQ(control.substr(0, control.find("000,")),
+            "Mail Test Board\r\nTestville, OR\r\n503-555-0100\r\nSYSOP, Sysop\r\n");
   EXPECT_NE(control.find("000,MAILBBS\r\n"), std::string::npos);
   EXPECT_NE(control.find("\r\nJOHN CALLER\r\n \r\n0\r\n4\r\n1\r\n1\r\nGeneral\r\n2\r\nChatter\r\n"), std::string::npos)
       << control;
@@ -290,8 +291,7 @@ TEST_F(MailDownloadTest, PacketFileThatCannotBeMadeEndsTheRun) {
   const struct {
     const char* file;
     const char* entry;
-  } cases[] = {
-      {"MESSAGES.DAT", "TEXT4"}, {"001.NDX", "TEXT16"}, {"PERSONAL.NDX", "TEXT17"}, {"CONTROL.DAT", "TEXT1"}};
+  } cases[] = {{"MESSAGES.DAT", "TEXT4"}, {"001.NDX", "TEXT16"}, {"PERSONAL.NDX", "TEXT17"}, {"CONTROL.DAT", "TEXT1"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     fs::create_directories(work_dir(home_) + c.file);

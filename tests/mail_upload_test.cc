@@ -18,7 +18,9 @@ namespace fs = std::filesystem;
 
 // The first ZRINIT header of the door's rz: from then on the line is the
 // protocol's.
-const std::string kRzStarted = "**\x18" "B01";
+const std::string kRzStarted =
+    "**\x18"
+    "B01";
 const std::string kDuplicate = "* Rejecting Duplicate REP packet.";
 
 class MailUploadTest : public ::testing::Test {
@@ -317,13 +319,14 @@ TEST_F(MailUploadTest, LargeReplyPacketArrivesWhole) {
   for (int i = 1; i <= 1000; ++i) {
     Reply r;
     r.subject = "Bulk " + std::to_string(i);
-    r.text = std::string(static_cast<size_t>(100 + i % 400), static_cast<char>('a' + i % 26)) + "\nEnd " + std::to_string(i);
+    r.text =
+        std::string(static_cast<size_t>(100 + i % 400), static_cast<char>('a' + i % 26)) + "\nEnd " + std::to_string(i);
     replies.push_back(r);
   }
   write_file(caller_dir() + "MAILBBS.MSG", reply_message_file(kBbsId, replies));
   // Stored without compression, so the packet stays large on the line.
-  ASSERT_EQ(host::testing::run_program_capture({host::find_program("zip"), "-q", "-0", "-j", caller_dir() + "MAILBBS.REP",
-                                                caller_dir() + "MAILBBS.MSG"})
+  ASSERT_EQ(host::testing::run_program_capture({host::find_program("zip"), "-q", "-0", "-j",
+                                                caller_dir() + "MAILBBS.REP", caller_dir() + "MAILBBS.MSG"})
                 .exit_code,
             0);
   ASSERT_GT(fs::file_size(caller_dir() + "MAILBBS.REP"), 300000u);

@@ -31,9 +31,9 @@ TEST(NewFilesInPacket, AutoPilotPacketCarriesNewFilesAndBulletins) {
                         "bull/BULLET1.BBS", "bull/BULLET2.BBS", "bull/BULLET2.CLR", "bull/BULLET4.BBS"})
     set_mtime(board.dir() + f, 2026, 12, 15);
   std::string user = user_record("Joe Caller");
-  user[40] = 1;            // conference 1: all messages
-  user[115] = 1;           // bulletin_scan: all
-  user[117] = '\xff';      // files_scan: every area
+  user[40] = 1;        // conference 1: all messages
+  user[115] = 1;       // bulletin_scan: all
+  user[117] = '\xff';  // files_scan: every area
   write_file(board.home() + "USERS.PEL", user);
 
   auto run = run_program_capture(board.door_options({board.local_door_sys(), "EVENT"}).argv, "", board.env(),
@@ -78,7 +78,8 @@ TEST(NewFilesInPacket, MultiNodeLogsAListThatCannotBeCopied) {
                                  board.env(), board.home(), 60000);
   ASSERT_EQ(run.exit_code, 0) << run.err;
   const std::vector<std::string> log = log_lines(board.callers_log());
-  EXPECT_NE(std::find(log.begin(), log.end(), "    " + board.text(38) + "1"), log.end()) << read_file(board.callers_log());
+  EXPECT_NE(std::find(log.begin(), log.end(), "    " + board.text(38) + "1"), log.end())
+      << read_file(board.callers_log());
   const std::string unpacked = board.scratch() + "packet/";
   ASSERT_TRUE(unpack_packet(board.local_dir() + "SAMPLE.QWK", unpacked));
   EXPECT_EQ(read_file(unpacked + "NEWFILES.DAT"),

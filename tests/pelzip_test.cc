@@ -52,7 +52,9 @@ void python_zip(const std::string& path, const std::vector<std::vector<std::stri
   const std::string script =
       "import sys, zipfile\n"
       "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
-      "for name, data, mode in " + list + ":\n"
+      "for name, data, mode in " +
+      list +
+      ":\n"
       "    info = zipfile.ZipInfo(name)\n"
       "    info.compress_type = zipfile.ZIP_DEFLATED\n"
       "    if mode:\n"

@@ -41,8 +41,8 @@ constexpr int kCallerRecord = 1;  // of SFUSERS.DAT, the caller's slot in the .L
 // level; CONFLIST.PEL gives short names.
 void install_board(const DoorHome& home, bool local) {
   MailSetup setup;
-  setup.conferences = {{kLongConference, 0, 1, 0}, {"Public Notices", 0, 0, 1}, {"Sysop Only", 100},
-                       {"Fourth"}, {"Fifth"}};
+  setup.conferences = {
+      {kLongConference, 0, 1, 0}, {"Public Notices", 0, 0, 1}, {"Sysop Only", 100}, {"Fourth"}, {"Fifth"}};
   setup.users = {"SYSOP", kCaller};
   setup.extra_config = "FORCED=2\r\n";
   DoorSys d;
@@ -70,8 +70,8 @@ std::string local_dir(const DoorHome& home) { return home.root() + "LOCAL/"; }
 // posted and a packet is left there.
 void run_event(const DoorHome& home) {
   fs::remove_all(work_dir(home));
-  auto run = run_program_capture(home.door_options({home.door_sys_path(), "EVENT"}).argv, "", home.env(),
-                                 home.home(), 120000);
+  auto run =
+      run_program_capture(home.door_options({home.door_sys_path(), "EVENT"}).argv, "", home.env(), home.home(), 120000);
   ASSERT_EQ(run.exit_code, 0) << run.err;
 }
 
@@ -89,8 +89,8 @@ void pack_rep(const DoorHome& home, const std::map<std::string, std::string>& fi
 long mbf_value(const std::string& r) {
   const int exponent = static_cast<uint8_t>(r[3]);
   if (exponent == 0) return 0L;
-  const long mantissa = static_cast<uint8_t>(r[0]) | (static_cast<uint8_t>(r[1]) << 8) |
-                        ((static_cast<uint8_t>(r[2]) | 0x80) << 16);
+  const long mantissa =
+      static_cast<uint8_t>(r[0]) | (static_cast<uint8_t>(r[1]) << 8) | ((static_cast<uint8_t>(r[2]) | 0x80) << 16);
   return exponent >= 152 ? mantissa << (exponent - 152) : mantissa >> (152 - exponent);
 }
 
@@ -213,8 +213,8 @@ TEST_F(QwkeTest, DownloadWithoutAndWithExtendedPackets) {
   // CONTROL.DAT names the conferences in full, the public one upper-cased;
   // the rest of the file as before.
   const std::string control_on = read_file(on + "CONTROL.DAT");
-  const std::string names_on = std::string("1\r\n") + kLongConference +
-                               "\r\n2\r\nPUBLIC NOTICES\r\n4\r\nFourth\r\n5\r\nFifth\r\nWELCOME\r\n";
+  const std::string names_on =
+      std::string("1\r\n") + kLongConference + "\r\n2\r\nPUBLIC NOTICES\r\n4\r\nFourth\r\n5\r\nFifth\r\nWELCOME\r\n";
   ASSERT_NE(control_on.find(names_on), std::string::npos) << control_on;
   std::string control_back = control_on;
   control_back.replace(control_on.find(names_on), names_on.size(), names_off);
@@ -248,9 +248,9 @@ TEST_F(QwkeTest, ReplyKludgesGiveTheFullFieldsAndNeverTheSender) {
 
 // The caller's side of a reply packet sent with U, and what it changed.
 struct AreaChanges {
-  std::string screen;             // from the listing head to the posted count
-  std::vector<std::string> log;   // the lines the upload added, less the run's times
-  std::string scan_modes;         // of the stored record
+  std::string screen;              // from the listing head to the posted count
+  std::vector<std::string> log;    // the lines the upload added, less the run's times
+  std::string scan_modes;          // of the stored record
   int pointer1 = 0, pointer4 = 0;  // last read of conferences 1 and 4
   int option_d = 0;
 };
@@ -272,7 +272,11 @@ AreaChanges upload_changes(const std::map<std::string, std::string>& files) {
   EXPECT_TRUE(s->read_until(kPrompt, kWaitMs)) << s->output() << s->stderr_output();
   const size_t log_before = log_lines(door_log(home)).size();
   EXPECT_TRUE(s->send("U\r"));
-  EXPECT_TRUE(s->read_until("**\x18" "B01", kWaitMs)) << s->output();
+  EXPECT_TRUE(
+      s->read_until("**\x18"
+                    "B01",
+                    kWaitMs))
+      << s->output();
   EXPECT_EQ(run_on_line(s->line_fd(), caller, "timeout 60 sz -b -q MAILBBS.REP"), 0);
   EXPECT_TRUE(s->read_until(kPrompt, kWaitMs)) << s->output() << s->stderr_output();
   quit_door(*s);
@@ -300,8 +304,8 @@ TEST(QwkeAreaChanges, ToDoorExtDoesWhatControlMessagesDo) {
   const std::string missing = missing_programs({"rz", "sz", "zip", "timeout"});
   if (!missing.empty()) GTEST_SKIP() << "needs " << missing;
   std::vector<Reply> control;
-  for (const auto& [conference, subject] : std::vector<std::pair<int, const char*>>{
-           {2, "DROP"}, {3, "ADD"}, {1, "DROP"}, {4, "ADD"}, {4, "RESET"}}) {
+  for (const auto& [conference, subject] :
+       std::vector<std::pair<int, const char*>>{{2, "DROP"}, {3, "ADD"}, {1, "DROP"}, {4, "ADD"}, {4, "RESET"}}) {
     Reply r;
     r.conference = conference;
     r.to = "PELORIN";
@@ -311,8 +315,9 @@ TEST(QwkeAreaChanges, ToDoorExtDoesWhatControlMessagesDo) {
   }
   const AreaChanges by_messages = upload_changes({{"MAILBBS.MSG", reply_message_file(kBbsId, control)}});
   const AreaChanges by_file = upload_changes({{"MAILBBS.MSG", reply_message_file(kBbsId, {})},
-                                              {"TODOOR.EXT", "AREA 2 D\r\nAREA 3 a\r\nAREA 1 D\r\nAREA 4 a\r\n"
-                                                             "RESET 4 0\r\n"}});
+                                              {"TODOOR.EXT",
+                                               "AREA 2 D\r\nAREA 3 a\r\nAREA 1 D\r\nAREA 4 a\r\n"
+                                               "RESET 4 0\r\n"}});
   EXPECT_NE(by_messages.screen.find("Denied attempt to drop FORCED Conference # 2\r\n"
                                     "    -   Dropped Conference # 1\r\n"
                                     "    -   Added Conference # 4\r\n"
@@ -334,8 +339,9 @@ TEST(QwkeAreaChanges, ToDoorExtDoesWhatControlMessagesDo) {
 // carried out, lines that cannot be read are logged, the rest goes on.
 TEST_F(QwkeTest, ReplyPacketOfTodoorExtAlone) {
   reset_caller(false);
-  pack_rep(home_, {{"TODOOR.EXT", "AREA 5 g\r\nAREA 300 a\r\nRESET 1\r\nRESET 4 1\r\nAREA x p\r\n"
-                                  "FILE SOMETHING.ZIP\r\nAREA 1 D\r\n"}});
+  pack_rep(home_, {{"TODOOR.EXT",
+                    "AREA 5 g\r\nAREA 300 a\r\nRESET 1\r\nRESET 4 1\r\nAREA x p\r\n"
+                    "FILE SOMETHING.ZIP\r\nAREA 1 D\r\n"}});
   run_event(home_);
   const std::string record = home_.user_records().at(0);
   EXPECT_EQ(record[120], 4) << "extended packets switched on";

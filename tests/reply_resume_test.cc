@@ -4,18 +4,17 @@
 // died twice. The caller's record in USERS.PEL is what tells the next run how
 // far the last one got.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <thread>
 #include <filesystem>
 #include <map>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/testing/child_session.h"
@@ -286,12 +285,12 @@ TEST_P(ReplyInterruptionTest, TheNextRunPostsTheRestOnce) {
 // after each reply; each reply here is one 128-byte text block.
 INSTANTIATE_TEST_SUITE_P(
     Points, ReplyInterruptionTest,
-    ::testing::Values(
-        Interruption{"killed before the packet is marked", "0:stop:USERS.PEL", true, {}},
-        Interruption{"killed after reply 3 went in, before its count", "384:stop:USERS.PEL", true, {"R3"}},
-        Interruption{"killed before reply 4's text", "384:stop:SFMSG01.DAT", true, {}},
-        Interruption{"disk full at reply 4's text", "384:nospace:SFMSG01.DAT", false, {}},
-        Interruption{"disk full at the count of reply 3", "384:nospace:USERS.PEL", false, {"R3"}}),
+    ::testing::Values(Interruption{"killed before the packet is marked", "0:stop:USERS.PEL", true, {}},
+                      Interruption{
+                          "killed after reply 3 went in, before its count", "384:stop:USERS.PEL", true, {"R3"}},
+                      Interruption{"killed before reply 4's text", "384:stop:SFMSG01.DAT", true, {}},
+                      Interruption{"disk full at reply 4's text", "384:nospace:SFMSG01.DAT", false, {}},
+                      Interruption{"disk full at the count of reply 3", "384:nospace:USERS.PEL", false, {"R3"}}),
     [](const ::testing::TestParamInfo<Interruption>& info) {
       std::string name;
       bool up = true;

@@ -192,8 +192,8 @@ TEST(SampleboardTest, SameSeedSameBoard) {
   EXPECT_EQ(total, 3000);
   EXPECT_EQ(d.read("a/gen/SFMCONF.DAT").size(), 12u * 128);
 
-  std::vector<std::string> other = {sampleboard(), d.file("c"), "--large", "3000", "--conferences", "12",
-                                    "--seed", "6"};
+  std::vector<std::string> other = {sampleboard(),   d.file("c"), "--large", "3000",
+                                    "--conferences", "12",        "--seed",  "6"};
   ASSERT_EQ(run_program_capture(other).exit_code, 0);
   EXPECT_NE(d.read("a/msgs/SFMSG01.DAT"), d.read("c/msgs/SFMSG01.DAT"));
 }
@@ -222,8 +222,8 @@ TEST(SampleboardTest, ArchiverCommandFitsItsField) {
   };
   for (const auto& c : cases) {
     TempDir d;
-    RunResult r = run_program_capture(
-        {sampleboard(), d.file("bbs"), "--door-home", d.file("home"), "--pelzip", c.pelzip});
+    RunResult r =
+        run_program_capture({sampleboard(), d.file("bbs"), "--door-home", d.file("home"), "--pelzip", c.pelzip});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const std::string cnf = d.read("home/PELORIN.CNF");
     EXPECT_NE(cnf.find("PACK1QWK=" + c.named + " -a\r\n"), std::string::npos) << cnf;

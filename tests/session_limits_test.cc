@@ -12,7 +12,9 @@
 namespace tests {
 namespace {
 
-const std::string kVersion = "Pelorin v1.14\xE1" "3";
+const std::string kVersion =
+    "Pelorin v1.14\xE1"
+    "3";
 const std::regex kClosed("    ----- Closed DOOR Pelorin at \\d\\d:\\d\\d:\\d\\d -----");
 
 struct LimitCase {

@@ -19,7 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 using host::testing::run_program_capture;
 
-const std::string kVersion = "Pelorin v1.14\xE1" "3";
+const std::string kVersion =
+    "Pelorin v1.14\xE1"
+    "3";
 const std::string kShutDown = "\r\n  " + kVersion + "\r\n\r\n  Returning to SPITFIRE . . .\n";
 const std::regex kOpened("    ----- Opened DOOR Pelorin at \\d\\d:\\d\\d:\\d\\d -----");
 const std::regex kClosed("    ----- Closed DOOR Pelorin at \\d\\d:\\d\\d:\\d\\d -----");
@@ -101,7 +103,8 @@ TEST_F(SessionTest, ColourBannerMenuAndPrompt) {
   const std::string& out = s->output();
   const std::string top(11, '\xDC'), bottom(11, '\xDF');
   EXPECT_NE(out.find("\033[2J\033[1;37m  " + top + "\r\n  \033[0;34;47m  Pelorin  \033[0m  \033[1;36m\r\n\033[1;30m  " +
-                     bottom + "\r\n\r\n\033[1;36m  " + kVersion + "\r\n  .QWK-Compatible Mail Door for SPITFIRE 3.x\n\r\n"
+                     bottom + "\r\n\r\n\033[1;36m  " + kVersion +
+                     "\r\n  .QWK-Compatible Mail Door for SPITFIRE 3.x\n\r\n"
                      "\033[1;34mInitializing, Please Wait..."),
             std::string::npos)
       << out;
@@ -128,7 +131,8 @@ TEST_F(SessionTest, ColourCallerWithoutColourMenuGetsPlainMenuInWhite) {
 TEST_F(SessionTest, HelpAndExpertMode) {
   auto s = start_at_prompt();
   ASSERT_TRUE(s->send("?\r"));
-  ASSERT_TRUE(s->read_until(std::string("?\r\n\r\n") + kHelpText + " Press (Enter) to continue: ", kWaitMs)) << s->output();
+  ASSERT_TRUE(s->read_until(std::string("?\r\n\r\n") + kHelpText + " Press (Enter) to continue: ", kWaitMs))
+      << s->output();
   ASSERT_TRUE(s->send("\r"));
   ASSERT_TRUE(s->read_until(kPrompt, kWaitMs));
   EXPECT_NE(s->output().rfind("MENU (plain)"), std::string::npos);
@@ -212,9 +216,10 @@ TEST_F(SessionTest, GoodbyeWithEscLogsOffAtOnce) {
   std::string erase12;
   for (int i = 0; i < 12 + 3; ++i) erase12 += "\b \b";
   EXPECT_EQ(rest.find(erase12 + "... \r\n\n"), 0u) << rest;
-  EXPECT_TRUE(std::regex_search(rest, std::regex("\\.\\.\\. \r\n\nYou were online for [01] minutes\\.\r\nYou have (60|59) "
-                                                 "minutes remaining today\\.\r\nThank you for using Pelorin v1\\.14\xE1"
-                                                 "3\r\n\r\n$")))
+  EXPECT_TRUE(
+      std::regex_search(rest, std::regex("\\.\\.\\. \r\n\nYou were online for [01] minutes\\.\r\nYou have (60|59) "
+                                         "minutes remaining today\\.\r\nThank you for using Pelorin v1\\.14\xE1"
+                                         "3\r\n\r\n$")))
       << rest;
   EXPECT_EQ(rest.find("Returning to SPITFIRE"), std::string::npos) << "the line is down before the exit message";
   EXPECT_EQ(s->wait_exit(kWaitMs), 0);
@@ -271,8 +276,7 @@ TEST_F(SessionTest, CallerCheckFailureSkipsTheMenu) {
     std::string drop_name;
     std::string sfusers_name;
   } cases[] = {
-      {"JOHN CALLER", "JANE OTHER"},
-      {"", "JOHN CALLER"},  // an empty name is nobody's
+      {"JOHN CALLER", "JANE OTHER"}, {"", "JOHN CALLER"},  // an empty name is nobody's
   };
   for (const auto& c : cases) {
     fs::remove(callers_log());
@@ -345,7 +349,8 @@ TEST_F(SessionTest, WorkDirectoryThatCannotBeHadIsFatal) {
   ASSERT_EQ(lines.size(), 3u) << read_file(callers_log());
   EXPECT_EQ(lines[1], "    TEXT37");
   EXPECT_TRUE(std::regex_match(lines[2], kClosed)) << lines[2];
-  EXPECT_NE(s->stderr_output().find("TEXT37\nFatal Error [2] - Pelorin Shut Down...\nQ:\\PELWORK\\: No such file or directory\n"),
+  EXPECT_NE(s->stderr_output().find(
+                "TEXT37\nFatal Error [2] - Pelorin Shut Down...\nQ:\\PELWORK\\: No such file or directory\n"),
             std::string::npos)
       << s->stderr_output();
 }

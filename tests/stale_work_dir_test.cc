@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 using host::testing::run_program_capture;
 
 host::testing::RunResult run_event(const SampleBoard& board) {
-  return run_program_capture(board.door_options({board.local_door_sys(), "EVENT"}).argv, "", board.env(),
-                             board.home(), 60000);
+  return run_program_capture(board.door_options({board.local_door_sys(), "EVENT"}).argv, "", board.env(), board.home(),
+                             60000);
 }
 
 // A dead run's reply packet, half-packed archive and personal index lie in
@@ -78,8 +78,8 @@ TEST(StaleWorkDir, ALiveRunsWorkDirIsNotTaken) {
 
   auto env = board.env();
   env.push_back({"PELORIN_CLOCK_SCALE", "10"});  // the fatal error's pause
-  auto run = run_program_capture(board.door_options({board.local_door_sys(), "EVENT"}).argv, "", env, board.home(),
-                                 60000);
+  auto run =
+      run_program_capture(board.door_options({board.local_door_sys(), "EVENT"}).argv, "", env, board.home(), 60000);
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(read_file(work + "MESSAGES.DAT"), "the live node's packet");
   const auto lines = log_lines(board.callers_log());
@@ -108,7 +108,10 @@ TEST(StaleTempDir, RemovedBesideALiveNodesOne) {
       write_file(d + "MESSAGES.DAT", "packet of " + d);
       write_file(d + "SAMPLE.QWK.pz0", "half an archive");
     }
-    { host::DirLock killed; ASSERT_TRUE(killed.acquire(dead)); }
+    {
+      host::DirLock killed;
+      ASSERT_TRUE(killed.acquire(dead));
+    }
     host::DirLock node;
     ASSERT_TRUE(node.acquire(live));
 

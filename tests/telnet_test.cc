@@ -94,10 +94,10 @@ class Listener {
 // standard input and output, and PELORIN_COM1=telnet.
 host::testing::ChildOptions door_on_connection(const SampleBoard& board, int conn) {
   auto o = board.door_options({board.remote_door_sys()});
-  std::vector<std::string> argv = {"/bin/sh", "-c",
-                                   "exec \"$@\" <&" + std::to_string(conn) + " >&" + std::to_string(conn) + " " +
-                                       std::to_string(conn) + ">&-",
-                                   "sh"};
+  std::vector<std::string> argv = {
+      "/bin/sh", "-c",
+      "exec \"$@\" <&" + std::to_string(conn) + " >&" + std::to_string(conn) + " " + std::to_string(conn) + ">&-",
+      "sh"};
   argv.insert(argv.end(), o.argv.begin(), o.argv.end());
   o.argv = argv;
   std::erase_if(o.env, [](const auto& e) { return e.first == "PELORIN_COM1"; });
@@ -357,12 +357,12 @@ TEST(TelnetHostileTest, DoorSurvivesAndKeysStillCount) {
     size_t answers = 0;
     for (size_t at = out.find(IAC); at != std::string::npos; at = out.find(IAC, at + 3)) ++answers;
     size_t requests = 0;
-    for (const std::string& piece : c.pieces) requests += static_cast<size_t>(std::count(piece.begin(), piece.end(), IAC));
+    for (const std::string& piece : c.pieces)
+      requests += static_cast<size_t>(std::count(piece.begin(), piece.end(), IAC));
     EXPECT_LE(answers, requests + 5) << "at most one answer per request, after the five offers";
     auto lines = log_lines(board.callers_log());
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
-      return l.find("----- Closed DOOR") != std::string::npos;
-    }));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find("----- Closed DOOR") != std::string::npos; }));
   }
 }
 

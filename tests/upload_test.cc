@@ -16,7 +16,6 @@
 namespace tests {
 namespace {
 
-
 class UploadTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -7,15 +7,15 @@
 #include <optional>
 #include <string>
 
+#include "doorio/doorio.h"
+#include "host/ascii_case.h"
+#include "host/fs.h"
+#include "host/path.h"
 #include "session/config.h"
 #include "session/report.h"
 #include "session/run_program.h"
 #include "session/session_state.h"
 #include "session/text_table.h"
-#include "doorio/doorio.h"
-#include "host/ascii_case.h"
-#include "host/fs.h"
-#include "host/path.h"
 #include "transfer/transfer.h"
 
 namespace transfer {
@@ -25,9 +25,7 @@ constexpr uint16_t kDelKey = 0x5300;
 
 bool ends_in_separator(const std::string& s) { return !s.empty() && (s.back() == '\\' || s.back() == '/'); }
 
-bool is_pointer_file(const std::string& extension) {
-  return host::equal_ignoring_case(extension, ".PNT");
-}
+bool is_pointer_file(const std::string& extension) { return host::equal_ignoring_case(extension, ".PNT"); }
 
 bool shared() { return session::run_state().multi_node; }
 
@@ -65,7 +63,8 @@ const std::string& failed_side(const session::CopyResult& r, const std::string& 
 
 // The copy the caller asked for, overwriting: text entry failed when it
 // fails, else BBSID.<entry done> on the screen and in the log.
-TransferResult copy_and_report(const std::string& from, const std::string& to, const std::string& bbsid, int failed, int done) {
+TransferResult copy_and_report(const std::string& from, const std::string& to, const std::string& bbsid, int failed,
+                               int done) {
   session::CopyResult r = session::copy_file_checked(from, to, true, shared());
   if (r.code != 0) {
     report_copy_failure(failed, failed_side(r, from, to), r.error);

@@ -3,10 +3,10 @@
 #include <string_view>
 #include <vector>
 
-#include "session/config.h"
-#include "session/session_state.h"
 #include "doorio/doorio.h"
 #include "host/ascii_case.h"
+#include "session/config.h"
+#include "session/session_state.h"
 #include "transfer/transfer.h"
 
 namespace transfer {
@@ -27,8 +27,8 @@ std::string work_dir_without_slash() {
   return d;
 }
 
-std::vector<Piece> expand_pieces(const std::string& command, const std::string& rate,
-                                 const std::string& port, const std::string& file) {
+std::vector<Piece> expand_pieces(const std::string& command, const std::string& rate, const std::string& port,
+                                 const std::string& file) {
   std::vector<Piece> pieces{{command, false}};
   const std::pair<const char*, std::string> macros[] = {
       {"%B%", rate}, {"%P%", port}, {"%F%", file}, {"%D%", work_dir_without_slash()}};
@@ -50,15 +50,14 @@ std::vector<Piece> expand_pieces(const std::string& command, const std::string& 
 
 }  // namespace
 
-void expand_macros(std::string* command, const std::string& rate, const std::string& port,
-                   const std::string& file) {
+void expand_macros(std::string* command, const std::string& rate, const std::string& port, const std::string& file) {
   std::string out;
   for (const Piece& p : expand_pieces(*command, rate, port, file)) out += p.text;
   *command = out;
 }
 
-std::vector<std::string> command_arguments(const std::string& command, const std::string& rate,
-                                           const std::string& port, const std::string& file) {
+std::vector<std::string> command_arguments(const std::string& command, const std::string& rate, const std::string& port,
+                                           const std::string& file) {
   std::vector<std::string> words;
   bool in_word = false;
   for (const Piece& p : expand_pieces(command, rate, port, file)) {

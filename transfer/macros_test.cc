@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "doorio/doorio.h"
 #include "session/config.h"
 #include "session/session_state.h"
-#include "doorio/doorio.h"
 #include "transfer/transfer.h"
 
 namespace transfer {
@@ -78,8 +78,11 @@ TEST_F(MacrosTest, RateFollowsSpeedSetting) {
   doorio::DoorSession& s = doorio::session();
   std::snprintf(s.baud_text, sizeof s.baud_text, "2400");
   std::snprintf(s.dte_text, sizeof s.dte_text, "38400");
-  const std::pair<const char*, const char*> cases[] = {
-      {"", "2400"}, {"SPEED=DTE\n", "38400"}, {"SPEED=dte\n", "38400"}, {"SPEED=DTEX\n", "2400"}, {"SPEED=19200\n", "2400"}};
+  const std::pair<const char*, const char*> cases[] = {{"", "2400"},
+                                                       {"SPEED=DTE\n", "38400"},
+                                                       {"SPEED=dte\n", "38400"},
+                                                       {"SPEED=DTEX\n", "2400"},
+                                                       {"SPEED=19200\n", "2400"}};
   for (const auto& [config_text, rate] : cases) {
     session::config_defaults(session::config());
     session::parse_config_text(session::config(), config_text);

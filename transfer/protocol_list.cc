@@ -4,14 +4,14 @@
 #include <cctype>
 #include <cstring>
 
+#include "doorio/doorio.h"
+#include "host/file.h"
+#include "host/fs.h"
 #include "session/report.h"
 #include "session/run_program.h"
 #include "session/session_state.h"
 #include "session/text_table.h"
 #include "session/user_settings.h"
-#include "doorio/doorio.h"
-#include "host/file.h"
-#include "host/fs.h"
 #include "transfer/transfer.h"
 
 namespace transfer {

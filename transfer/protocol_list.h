@@ -7,10 +7,10 @@
 namespace transfer {
 
 struct ProtocolGroup {
-  std::string menu;      // "(Z) Zmodem": key at [1], name from [4]
-  std::string download;  // sends a file to the caller
-  std::string upload;    // receives a file from the caller
-  int lines = 0;         // lines of the group present (1-3)
+  std::string menu;        // "(Z) Zmodem": key at [1], name from [4]
+  std::string download;    // sends a file to the caller
+  std::string upload;      // receives a file from the caller
+  int lines = 0;           // lines of the group present (1-3)
   bool ends_file = false;  // its last line ran into the end of the file
 };
 

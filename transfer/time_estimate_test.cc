@@ -13,13 +13,11 @@ TEST(TimeEstimateTest, TenthsOfAMinute) {
     const char* shown;
   };
   const Case cases[] = {
-      {100000, "2400", 73, "7.3"},   // r = 24 * 57 = 1368
-      {500, "2400", 0, ".0"},        // below one tenth: no time line
-      {2000, "2400", 1, ".1"},       // shown with a leading 0 by the caller
-      {1000000, "9600", 182, "18.2"},
-      {100000, "Local", 0, ".0"},
-      {100000, "", 0, ".0"},
-      {100000, "99", 0, ".0"},       // 99 / 100 = 0: no rate
+      {100000, "2400", 73, "7.3"},  // r = 24 * 57 = 1368
+      {500, "2400", 0, ".0"},       // below one tenth: no time line
+      {2000, "2400", 1, ".1"},      // shown with a leading 0 by the caller
+      {1000000, "9600", 182, "18.2"}, {100000, "Local", 0, ".0"},
+      {100000, "", 0, ".0"},          {100000, "99", 0, ".0"},  // 99 / 100 = 0: no rate
       {0, "2400", 0, ".0"},
   };
   for (const Case& c : cases) {

@@ -52,16 +52,15 @@ void load_protocol_commands();
 // Replaces the first "%B%", "%P%", "%F%" and "%D%" (in that order) of the
 // command with the rate, the port, the file name and WorkDir without its
 // trailing "/". Replaced text is never searched again for macros.
-void expand_macros(std::string* command, const std::string& rate, const std::string& port,
-                   const std::string& file);
+void expand_macros(std::string* command, const std::string& rate, const std::string& port, const std::string& file);
 
 // The argument list of a protocol command: the command split at blanks, then
 // each macro expanded inside its own word, so a replacement (a file name
 // holding blanks, a rate from the drop file) always stays one argument and
 // is never read as anything but data. Empty when the command has no words
 // or more than kMaxArguments arguments.
-std::vector<std::string> command_arguments(const std::string& command, const std::string& rate,
-                                           const std::string& port, const std::string& file);
+std::vector<std::string> command_arguments(const std::string& command, const std::string& rate, const std::string& port,
+                                           const std::string& file);
 
 // The rate text for %B%: dte_text when SPEED is "DTE" (any case), else baud_text.
 std::string macro_rate();

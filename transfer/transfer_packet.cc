@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "doorio/doorio.h"
+#include "host/screen.h"
 #include "session/config.h"
 #include "session/report.h"
 #include "session/run_program.h"
 #include "session/session_state.h"
 #include "session/text_format.h"
 #include "session/text_table.h"
-#include "doorio/doorio.h"
-#include "host/screen.h"
 #include "transfer/local_copy.h"
 #include "transfer/transfer.h"
 
@@ -106,7 +106,8 @@ TransferResult transfer_packet(Direction direction, const char* extension) {
   doorio::door_set_color(11);
   if (direction == Direction::kSend) {
     int32_t size = file_size(packet);
-    doorio::door_print(("Packet Name: " + bbsid + ext + "\r\nPacket Size: " + std::to_string(size) + " bytes\r\n").c_str());
+    doorio::door_print(
+        ("Packet Name: " + bbsid + ext + "\r\nPacket Size: " + std::to_string(size) + " bytes\r\n").c_str());
     // A copy stays in HomeDir after the call; whether it could be made
     // does not matter to the transfer, but the sysop hears of a failure. It
     // holds the caller's private mail: for the door's user alone.

@@ -80,7 +80,8 @@ TEST_F(TransferPacketTest, TimeEstimateRefusesWhenMinutesShort) {
     use_protocol();
     spawned().calls = 0;
     work.write("MYBBS.QWK", std::string(static_cast<size_t>(c.size), 'q'));
-    EXPECT_EQ(transfer_packet(Direction::kSend, ".QWK"), c.runs ? TransferResult::kTransferred : TransferResult::kNotEnoughTime);
+    EXPECT_EQ(transfer_packet(Direction::kSend, ".QWK"),
+              c.runs ? TransferResult::kTransferred : TransferResult::kNotEnoughTime);
     EXPECT_EQ(spawned().calls, c.runs ? 1 : 0);
     std::string out = seen();
     const std::string head = "Packet Size: " + std::to_string(c.size) + " bytes\r\n";
@@ -172,7 +173,7 @@ TEST_F(TransferPacketTest, LocalSendOverwriteQuestion) {
   struct Case {
     const char* answer;
     TransferResult result;
-    const char* stored;   // file that gets the packet
+    const char* stored;           // file that gets the packet
     const char* expect_existing;  // contents of MYBBS.QWK afterwards
   };
   const Case cases[] = {
@@ -240,8 +241,8 @@ TEST_F(TransferPacketTest, FullDiskLeavesNoFileAndTakesNoName) {
     host::clear_write_fault();
 
     const std::string full = ": No space left on device\r\n";
-    EXPECT_EQ(log(), "T8\r\n  " + home.path() + full + "T8\r\n  " + local.path() + full + "T10\r\n  " +
-                         work.path() + full);
+    EXPECT_EQ(log(),
+              "T8\r\n  " + home.path() + full + "T8\r\n  " + local.path() + full + "T10\r\n  " + work.path() + full);
     EXPECT_NE(seen().find("  " + local.path() + full), std::string::npos);
     std::vector<std::string> names;
     for (const auto& dir : {home.path(), work.path(), local.path()})

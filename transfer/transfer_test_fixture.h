@@ -6,19 +6,18 @@
 #include <stdlib.h>
 
 #include <cstdio>
-
 #include <string>
 #include <vector>
 
+#include "doorio/doorio.h"
+#include "host/line.h"
+#include "host/testing/temp_dir.h"
 #include "session/config.h"
 #include "session/report.h"
 #include "session/run_program.h"
 #include "session/session_state.h"
 #include "session/text_table.h"
 #include "session/user_settings.h"
-#include "doorio/doorio.h"
-#include "host/line.h"
-#include "host/testing/temp_dir.h"
 #include "transfer/transfer.h"
 
 namespace transfer::testing {
@@ -65,7 +64,8 @@ class TransferFixture : public ::testing::Test {
   void SetUp() override {
     ::setenv("PELORIN_CONSOLE", "none", 1);
     std::string table;
-    for (int i = 0; i < session::kTextCount; ++i) table += (i == 54 ? "Only %d minutes left" : "T" + std::to_string(i)) + "\r\n";
+    for (int i = 0; i < session::kTextCount; ++i)
+      table += (i == 54 ? "Only %d minutes left" : "T" + std::to_string(i)) + "\r\n";
     home.write("PELTEXT.DAT", table);
     ASSERT_TRUE(session::load_text_table_from(home.file("PELTEXT.DAT").c_str()));
     configure("");
@@ -91,8 +91,8 @@ class TransferFixture : public ::testing::Test {
   // BBSID MYBBS, LOCALDIR the local directory, LOG in HomeDir, plus extra lines.
   void configure(const std::string& extra) {
     session::config_defaults(session::config());
-    session::parse_config_text(session::config(), "BBSID=MYBBS\nLOCALDIR=" + local.path() + "\nLOG=" + home.file("PEL.LOG") +
-                                                "\n" + extra);
+    session::parse_config_text(
+        session::config(), "BBSID=MYBBS\nLOCALDIR=" + local.path() + "\nLOG=" + home.file("PEL.LOG") + "\n" + extra);
     session::config().loaded = true;
   }
 

@@ -22,8 +22,7 @@ namespace {
 using Env = std::vector<std::pair<std::string, std::string>>;
 
 int64_t now_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -52,8 +51,8 @@ struct ExecImage {
 };
 
 // In the child after fork: standard descriptors, directory, signals, exec.
-[[noreturn]] void exec_child(const ExecImage& img, int in, int out, int err, const std::string& dir,
-                             int extra = -1, int extra_as = -1) {
+[[noreturn]] void exec_child(const ExecImage& img, int in, int out, int err, const std::string& dir, int extra = -1,
+                             int extra_as = -1) {
   // Move the sources out of the way first so that dup2 cannot clobber one.
   int fds[4] = {in, out, err, extra};
   int targets[4] = {0, 1, 2, extra_as};
@@ -191,9 +190,7 @@ bool ChildSession::start(const ChildOptions& o) {
     if (pty) ::ioctl(theirs, TIOCSCTTY, 0);
     // Stays the controlling terminal after exec closes the descriptor.
     if (sysop_slave >= 0) ::ioctl(sysop_slave, TIOCSCTTY, 0);
-    int err = o.err == ChildOptions::Stderr::kCapture ? errpipe[1]
-              : o.err == ChildOptions::Stderr::kLine  ? theirs
-                                                      : 2;
+    int err = o.err == ChildOptions::Stderr::kCapture ? errpipe[1] : o.err == ChildOptions::Stderr::kLine ? theirs : 2;
     if (o.line_as_fd >= 0) {
       int null_fd = ::open("/dev/null", O_RDONLY);
       exec_child(img, null_fd, err, err, o.working_dir, theirs, o.line_as_fd);

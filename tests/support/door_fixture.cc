@@ -69,44 +69,58 @@ void write_file(const std::string& path, const std::string& bytes) {
 
 std::string door_sys_text(const DoorSys& d) {
   const std::string lines[] = {
-      d.com,                              // 1
-      d.baud,                             // 2
-      "8",                                // 3
-      "1",                                // 4 node
-      "38400",                            // 5 port rate
-      "Y", "N", "N", "N",                 // 6-9
-      d.name,                             // 10
-      d.city,                             // 11
-      "217-555-0101",                     // 12
-      "217-555-0102",                     // 13
-      "SECRET",                           // 14
-      std::to_string(d.security),         // 15
-      "42",                               // 16 times on
-      "12-01-26",                         // 17 last call
+      d.com,    // 1
+      d.baud,   // 2
+      "8",      // 3
+      "1",      // 4 node
+      "38400",  // 5 port rate
+      "Y",
+      "N",
+      "N",
+      "N",                                  // 6-9
+      d.name,                               // 10
+      d.city,                               // 11
+      "217-555-0101",                       // 12
+      "217-555-0102",                       // 13
+      "SECRET",                             // 14
+      std::to_string(d.security),           // 15
+      "42",                                 // 16 times on
+      "12-01-26",                           // 17 last call
       std::to_string(d.minutes_left * 60),  // 18
-      std::to_string(d.minutes_left),     // 19
-      d.color ? "GR" : "NG",              // 20
-      std::to_string(d.page_length),      // 21
-      "N", "1", "1",                      // 22-24
-      "12-31-99",                         // 25 expiry
-      std::to_string(d.record),           // 26
-      "Z",                                // 27
-      "3", "7", "0", "9999",              // 28-31
-      "01-01-70",                         // 32
-      d.main_dir,                         // 33
-      d.gen_dir,                          // 34
-      "SYSOP", "",                        // 35-36
-      "04:30",                            // 37 event time
-      "Y",                                // 38
-      d.ansi ? "Y" : "N",                 // 39
-      "Y", "7",                           // 40-41
-      std::to_string(d.time_credit),      // 42
-      "12-01-26",                         // 43
-      "10:00",                            // 44
-      "09:00",                            // 45
-      "99", "0",                          // 46-47
-      "100", "200",                       // 48-49
-      "", "1", "0",                       // 50-52
+      std::to_string(d.minutes_left),       // 19
+      d.color ? "GR" : "NG",                // 20
+      std::to_string(d.page_length),        // 21
+      "N",
+      "1",
+      "1",                       // 22-24
+      "12-31-99",                // 25 expiry
+      std::to_string(d.record),  // 26
+      "Z",                       // 27
+      "3",
+      "7",
+      "0",
+      "9999",      // 28-31
+      "01-01-70",  // 32
+      d.main_dir,  // 33
+      d.gen_dir,   // 34
+      "SYSOP",
+      "",                  // 35-36
+      "04:30",             // 37 event time
+      "Y",                 // 38
+      d.ansi ? "Y" : "N",  // 39
+      "Y",
+      "7",                            // 40-41
+      std::to_string(d.time_credit),  // 42
+      "12-01-26",                     // 43
+      "10:00",                        // 44
+      "09:00",                        // 45
+      "99",
+      "0",  // 46-47
+      "100",
+      "200",  // 48-49
+      "",
+      "1",
+      "0",  // 50-52
   };
   std::string text;
   for (const auto& l : lines) text += l + "\r\n";
@@ -127,9 +141,7 @@ void DoorHome::install_data_files() {
   }
 }
 
-void DoorHome::write_home(const std::string& name, const std::string& bytes) const {
-  write_file(home() + name, bytes);
-}
+void DoorHome::write_home(const std::string& name, const std::string& bytes) const { write_file(home() + name, bytes); }
 
 std::string DoorHome::read_home(const std::string& name) const { return read_file(home() + name); }
 

@@ -74,7 +74,9 @@ std::vector<std::string> log_lines(const std::string& path) {
 std::string startup_text(int used, int left, const std::string& menu) {
   std::string backspaces;
   for (int i = 0; i < 28; ++i) backspaces += "\b \b";
-  return std::string("\r\n\x0c") + "\r\n  Pelorin v1.14\xE1" "3\r\n  .QWK-Compatible Mail Door for SPITFIRE 3.x\n\r\n" +
+  return std::string("\r\n\x0c") +
+         "\r\n  Pelorin v1.14\xE1"
+         "3\r\n  .QWK-Compatible Mail Door for SPITFIRE 3.x\n\r\n" +
          "Initializing, Please Wait..." + backspaces + "\r\n" + menu + "\r\n(" + std::to_string(used) + " used, " +
          std::to_string(left) + " min. left) Pelorin Command? ";
 }

@@ -92,8 +92,7 @@ void install_mail_home(const DoorHome& home, const MailSetup& setup, const DoorS
   home.write_door_sys(door);
 }
 
-std::string caller_record(const std::string& name, const std::vector<std::pair<int, int>>& scan_modes,
-                          char protocol) {
+std::string caller_record(const std::string& name, const std::vector<std::pair<int, int>>& scan_modes, char protocol) {
   std::string r = user_record(name);
   for (const auto& [conference, mode] : scan_modes) {
     const int k = conference - 1;
@@ -122,7 +121,8 @@ void set_last_read(const std::string& dir, int conference, int record_number, in
   std::string lmr = read_file(path);
   const size_t at = static_cast<size_t>(record_number) * 4;
   if (lmr.size() < at + 4) lmr.resize(at + 4, '\0');
-  for (int i = 0; i < 4; ++i) lmr[at + static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 0xFF);
+  for (int i = 0; i < 4; ++i)
+    lmr[at + static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 0xFF);
   write_file(path, lmr);
 }
 
@@ -168,8 +168,8 @@ StoredBase read_base(const std::string& dir, int conference) {
     m.thread = get32(r, 170);
     m.poster_mark = ltext(r, 174, 81);
     if (m.number != m.idx_number || m.thread != m.idx_thread)
-      problems << "record " << i << ": .PTR number/thread " << m.number << "/" << m.thread << ", .IDX "
-               << m.idx_number << "/" << m.idx_thread << "; ";
+      problems << "record " << i << ": .PTR number/thread " << m.number << "/" << m.thread << ", .IDX " << m.idx_number
+               << "/" << m.idx_thread << "; ";
     for (int b = m.first_block; b < m.first_block + m.blocks; ++b) {
       const size_t at = static_cast<size_t>(b) * 128;
       if (at + 128 > dat.size()) {
@@ -188,8 +188,8 @@ StoredBase read_base(const std::string& dir, int conference) {
   std::sort(extents.begin(), extents.end());
   for (size_t i = 1; i < extents.size(); ++i) {
     if (extents[i - 1].first + extents[i - 1].second > extents[i].first)
-      problems << "text blocks " << extents[i - 1].first << "+" << extents[i - 1].second << " and "
-               << extents[i].first << " overlap; ";
+      problems << "text blocks " << extents[i - 1].first << "+" << extents[i - 1].second << " and " << extents[i].first
+               << " overlap; ";
   }
   // The first few are enough to see what went wrong.
   std::string all = problems.str();
@@ -237,7 +237,8 @@ std::vector<std::string> zip_members(const std::string& archive) {
 
 bool unzip_to(const std::string& archive, const std::string& dir) {
   fs::create_directories(dir);
-  return host::testing::run_program_capture({host::find_program("unzip"), "-o", "-q", archive, "-d", dir}).exit_code == 0;
+  return host::testing::run_program_capture({host::find_program("unzip"), "-o", "-q", archive, "-d", dir}).exit_code ==
+         0;
 }
 
 std::vector<PacketMessage> parse_messages_dat(const std::string& bytes, std::string* problems) {

@@ -29,7 +29,7 @@ struct MailSetup {
   std::string extra_config;                                   // more PELORIN.CNF lines (CR LF ended)
   std::string work_dir = "C:\\WORK\\";                        // WORKDIR (drive C is the home's root)
   std::string local_dir = "C:\\LOCAL\\";                      // LOCALDIR
-  std::string log = "C:\\DOOR.LOG";                            // LOG
+  std::string log = "C:\\DOOR.LOG";                           // LOG
 };
 
 // The PELORIN.CNF text for a setup: the board's names, BBSID, pelzip as

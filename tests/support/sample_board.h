@@ -20,7 +20,7 @@ class SampleBoard {
   std::string home() const { return dir() + "home/"; }
   std::string local_dir() const { return home() + "local/"; }
   std::string msgs() const { return dir() + "msgs/"; }
-  std::string local_door_sys() const { return dir() + "DOOR.SYS"; }   // COM0:
+  std::string local_door_sys() const { return dir() + "DOOR.SYS"; }  // COM0:
   std::string remote_door_sys() const { return dir() + "com1/DOOR.SYS"; }
   std::string callers_log() const { return dir() + "gen/CALLERS.TMP"; }
   std::string scratch() const { return dir_.path(); }

@@ -76,8 +76,7 @@ struct archive* open_zip_reader(ReadSource* source, std::string* error) {
 
 struct archive* open_zip_writer(host::File* file, std::string* error) {
   struct archive* a = archive_write_new();
-  if (archive_write_set_format_zip(a) != ARCHIVE_OK ||
-      archive_write_zip_set_compression_deflate(a) != ARCHIVE_OK ||
+  if (archive_write_set_format_zip(a) != ARCHIVE_OK || archive_write_zip_set_compression_deflate(a) != ARCHIVE_OK ||
       // Deflate output needs no padding to whole blocks.
       archive_write_set_bytes_in_last_block(a, 1) != ARCHIVE_OK ||
       archive_write_open2(a, file, nullptr, write_cb, nullptr, nullptr) != ARCHIVE_OK) {

@@ -33,12 +33,17 @@ bool create_temp(const std::string& dir, host::File* file, std::string* path) {
 const char* kind_of(struct archive_entry* entry) {
   if (archive_entry_hardlink(entry) != nullptr) return "hard link";
   switch (archive_entry_filetype(entry)) {
-    case AE_IFLNK: return "symbolic link";
+    case AE_IFLNK:
+      return "symbolic link";
     case AE_IFCHR:
-    case AE_IFBLK: return "device";
-    case AE_IFIFO: return "named pipe";
-    case AE_IFSOCK: return "socket";
-    default: return "special file";
+    case AE_IFBLK:
+      return "device";
+    case AE_IFIFO:
+      return "named pipe";
+    case AE_IFSOCK:
+      return "socket";
+    default:
+      return "special file";
   }
 }
 
@@ -46,8 +51,8 @@ enum class Outcome { kWritten, kRefused, kStop };
 
 // Copies the member's data into dir/name. kStop when the archive is damaged
 // or the size bound is reached: nothing after it can be trusted.
-Outcome write_member(struct archive* a, const std::string& dir, const std::string& name,
-                     int64_t* total, std::string* messages) {
+Outcome write_member(struct archive* a, const std::string& dir, const std::string& name, int64_t* total,
+                     std::string* messages) {
   host::File out;
   std::string temp;
   if (!create_temp(dir, &out, &temp)) {

@@ -27,8 +27,7 @@ int main(int argc, char** argv) {
     return qwktool::show_packet(args[1], args.size() > 2 ? std::atoi(args[2].c_str()) : 10);
   }
   if (args.size() >= 3 && args[0] == "base") {
-    return qwktool::show_base(args[1], std::atoi(args[2].c_str()),
-                              args.size() > 3 ? std::atoi(args[3].c_str()) : 10);
+    return qwktool::show_base(args[1], std::atoi(args[2].c_str()), args.size() > 3 ? std::atoi(args[3].c_str()) : 10);
   }
   if (args.size() >= 5 && args[0] == "reply") {
     return qwktool::write_reply(args[1], args[2], {args.begin() + 4, args.end()}, args[3]);

@@ -11,7 +11,7 @@ int show_packet(const std::string& dir, int limit);
 int show_base(const std::string& prefix, int conference, int limit);
 // Writes a reply packet's message file. Each message is "CONF|TO|SUBJECT|TEXT"
 // (TEXT lines separated by "\n"; reference 0).
-int write_reply(const std::string& out_path, const std::string& bbsid,
-                const std::vector<std::string>& messages, const std::string& from);
+int write_reply(const std::string& out_path, const std::string& bbsid, const std::vector<std::string>& messages,
+                const std::string& from);
 
 }  // namespace qwktool

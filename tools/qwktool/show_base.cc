@@ -41,17 +41,15 @@ int show_base(const std::string& prefix, int conference, int limit) {
   std::printf("--- conference %d: %lld messages\n", conference, static_cast<long long>(records));
   for (int64_t i = first; i < records; ++i) {
     uint8_t raw[spitfire::kHeaderRecordSize];
-    if (!ptr.seek(i * spitfire::kHeaderRecordSize) ||
-        ptr.read(raw, sizeof raw) != spitfire::kHeaderRecordSize) {
+    if (!ptr.seek(i * spitfire::kHeaderRecordSize) || ptr.read(raw, sizeof raw) != spitfire::kHeaderRecordSize) {
       break;
     }
     spitfire::MessageHeaderRecord h = spitfire::decode_header(raw);
     std::string text = spitfire::read_message_text(dat, h);
-    std::printf("#%d thread %d %.8s %.8s from %.*s to %.*s: %.*s%s%s%s\n    %s\n", h.number,
-                h.thread_number, h.date, h.time, static_cast<int>(h.from.text().size()),
-                h.from.text().data(), static_cast<int>(h.to.text().size()), h.to.text().data(),
-                static_cast<int>(h.subject.text().size()), h.subject.text().data(),
-                h.private_flag ? " [private]" : "", h.thread_flag ? " [thread]" : "",
+    std::printf("#%d thread %d %.8s %.8s from %.*s to %.*s: %.*s%s%s%s\n    %s\n", h.number, h.thread_number, h.date,
+                h.time, static_cast<int>(h.from.text().size()), h.from.text().data(),
+                static_cast<int>(h.to.text().size()), h.to.text().data(), static_cast<int>(h.subject.text().size()),
+                h.subject.text().data(), h.private_flag ? " [private]" : "", h.thread_flag ? " [thread]" : "",
                 h.received_flag ? " [received]" : "", printable(text, 70).c_str());
   }
   return 0;

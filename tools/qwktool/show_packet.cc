@@ -26,8 +26,7 @@ int show_packet(const std::string& dir, int limit) {
     return 1;
   }
   std::printf("--- MESSAGES.DAT: %zu blocks\n", messages.size() / qwk::kBlockSize);
-  std::printf("%-5s %-6s %-8s %-5s %-20s %-20s %s\n", "Conf", "Number", "Date", "Time", "From", "To",
-              "Subject");
+  std::printf("%-5s %-6s %-8s %-5s %-20s %-20s %s\n", "Conf", "Number", "Date", "Time", "From", "To", "Subject");
   size_t pos = qwk::kBlockSize;  // block 0 is the packet's own banner
   int shown = 0;
   while (pos + qwk::kBlockSize <= messages.size() && shown < limit) {
@@ -37,9 +36,8 @@ int show_packet(const std::string& dir, int limit) {
       std::printf("(damaged header at block %zu)\n", pos / qwk::kBlockSize);
       return 1;
     }
-    std::printf("%-5u %-6s %-8s %-5s %-20.20s %-20.20s %s\n", h.conference,
-                qwk::trim_field(h.number).c_str(), h.date.c_str(), h.time.c_str(),
-                qwk::trim_field(h.from).c_str(), qwk::trim_field(h.to).c_str(),
+    std::printf("%-5u %-6s %-8s %-5s %-20.20s %-20.20s %s\n", h.conference, qwk::trim_field(h.number).c_str(),
+                h.date.c_str(), h.time.c_str(), qwk::trim_field(h.from).c_str(), qwk::trim_field(h.to).c_str(),
                 qwk::trim_field(h.subject).c_str());
     pos += static_cast<size_t>(blocks) * qwk::kBlockSize;
     ++shown;

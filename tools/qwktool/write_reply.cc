@@ -33,8 +33,8 @@ std::string padded(std::string s) {
 
 }  // namespace
 
-int write_reply(const std::string& out_path, const std::string& bbsid,
-                const std::vector<std::string>& messages, const std::string& from) {
+int write_reply(const std::string& out_path, const std::string& bbsid, const std::vector<std::string>& messages,
+                const std::string& from) {
   std::string file = padded(bbsid.empty() ? std::string(1, ' ') : bbsid);
   for (const std::string& m : messages) {
     std::vector<std::string> f = split(m, '|', 4);

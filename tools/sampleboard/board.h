@@ -8,16 +8,16 @@
 namespace sampleboard {
 
 struct Options {
-  std::string dir;             // the board directory (made when missing)
-  int64_t large = 0;           // 0: the small hand-made board; else this many messages
+  std::string dir;    // the board directory (made when missing)
+  int64_t large = 0;  // 0: the small hand-made board; else this many messages
   uint64_t seed = 1;
-  int conferences = 0;         // large mode: 1-255 (default 255)
-  std::string door_home;       // when set: data files and PELORIN.CNF go here
-  std::string data_dir;        // where the sysop's files are copied from
+  int conferences = 0;            // large mode: 1-255 (default 255)
+  std::string door_home;          // when set: data files and PELORIN.CNF go here
+  std::string data_dir;           // where the sysop's files are copied from
   std::string pelzip = "pelzip";  // archiver named in PELORIN.CNF
-  bool dos_paths = false;      // drop files and SFNODE.DAT name DOS paths (PELORIN_DRIVE_<drive>=dir)
-  char drive = 'C';            // the drive letter of those DOS paths
-  bool conflist = false;       // also write CONFLIST.PEL into the door home
+  bool dos_paths = false;         // drop files and SFNODE.DAT name DOS paths (PELORIN_DRIVE_<drive>=dir)
+  char drive = 'C';               // the drive letter of those DOS paths
+  bool conflist = false;          // also write CONFLIST.PEL into the door home
 };
 
 struct User {
@@ -30,18 +30,18 @@ struct Conference {
   std::string name;
   int16_t level = 0;
   uint8_t echo = 0;
-  uint8_t access_kind = 0;   // 1: exact level
+  uint8_t access_kind = 0;  // 1: exact level
   uint8_t public_flag = 0;
-  std::string short_name;    // for CONFLIST.PEL
+  std::string short_name;  // for CONFLIST.PEL
 };
 
 struct Message {
   std::string date = "12-01-26";  // MM-DD-YY
   std::string time = "10:00:00";
   std::string from, to, subject;
-  std::string text;               // line ends as 01 + blank
+  std::string text;  // line ends as 01 + blank
   int32_t number = 0;
-  int32_t reply_to = 0;           // number answered, 0 for none
+  int32_t reply_to = 0;  // number answered, 0 for none
   uint8_t echo = 0, priv = 0, deleted = 0, received = 0;
   std::string poster_mark;
 };
@@ -52,11 +52,11 @@ struct Base {
 };
 
 struct Board {
-  std::vector<User> users;         // record 0 is the sysop
-  int caller = 1;                  // the drop file's user record
+  std::vector<User> users;  // record 0 is the sysop
+  int caller = 1;           // the drop file's user record
   int16_t sysop_level = 100;
   std::vector<Conference> conferences;
-  std::vector<Base> bases;         // one per conference
+  std::vector<Base> bases;  // one per conference
 };
 
 // The small board: six conferences with every kind of message.

@@ -11,16 +11,16 @@ namespace sampleboard {
 namespace {
 
 const char* const kWords[] = {
-    "the", "modem", "packet", "reader", "offline", "mail", "door", "sysop", "board", "echo",
-    "reply", "message", "network", "node", "caller", "download", "upload", "archive", "zip",
-    "baud", "carrier", "protocol", "zmodem", "conference", "thread", "answer", "question",
-    "thanks", "weekend", "meeting", "software", "version", "update", "hello", "again", "today",
+    "the",    "modem",   "packet",  "reader",   "offline", "mail",       "door",     "sysop",  "board",
+    "echo",   "reply",   "message", "network",  "node",    "caller",     "download", "upload", "archive",
+    "zip",    "baud",    "carrier", "protocol", "zmodem",  "conference", "thread",   "answer", "question",
+    "thanks", "weekend", "meeting", "software", "version", "update",     "hello",    "again",  "today",
 };
 constexpr int kWordCount = sizeof kWords / sizeof kWords[0];
 
 const char* const kSubjects[] = {
-    "Hello all", "New software", "Meeting on Friday", "Modem trouble", "Packet reader tips",
-    "Weekend plans", "Question about zmodem", "Echo rules", "Upload ratio", "Thanks!",
+    "Hello all",     "New software",          "Meeting on Friday", "Modem trouble", "Packet reader tips",
+    "Weekend plans", "Question about zmodem", "Echo rules",        "Upload ratio",  "Thanks!",
 };
 constexpr int kSubjectCount = sizeof kSubjects / sizeof kSubjects[0];
 
@@ -50,15 +50,14 @@ std::string words_text(Random& rng, size_t length) {
 
 std::string date_for(int64_t i) {
   char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d-%02d-26", static_cast<int>(1 + (i / 28) % 12),
-                static_cast<int>(1 + i % 28));
+  std::snprintf(buf, sizeof buf, "%02d-%02d-26", static_cast<int>(1 + (i / 28) % 12), static_cast<int>(1 + i % 28));
   return buf;
 }
 
 std::string time_for(int64_t i) {
   char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", static_cast<int>((i / 60) % 24),
-                static_cast<int>(i % 60), static_cast<int>((i * 7) % 60));
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", static_cast<int>((i / 60) % 24), static_cast<int>(i % 60),
+                static_cast<int>((i * 7) % 60));
   return buf;
 }
 
@@ -76,8 +75,8 @@ Message msg(int32_t number, const std::string& from, const std::string& to, cons
 }
 
 std::vector<User> standard_users() {
-  return {{"Sam Sysop", 100, {1, 2}}, {"Joe Caller", 50, {1, 3, 4}}, {"Mary Ann De Witt", 20, {}},
-          {"Bob Smith", 10, {1}}};
+  return {
+      {"Sam Sysop", 100, {1, 2}}, {"Joe Caller", 50, {1, 3, 4}}, {"Mary Ann De Witt", 20, {}}, {"Bob Smith", 10, {1}}};
 }
 
 }  // namespace
@@ -148,14 +147,16 @@ Board small_board(uint64_t seed) {
   }
 
   // Conference 3: a network echo; the poster mark names who uploaded it here.
-  const struct { const char* from; const char* to; const char* mark; } echo[] = {
-      {"Ann Remote", "All", ""},           {"Joe Caller", "All", "Joe Call"},
-      {"Carl Faraway", "Joe Caller", ""},  {"Dee Distant", "All", "Bob Smit"},
-      {"Ed Overseas", "All", ""},          {"Ann Remote", "Carl Faraway", ""},
+  const struct {
+    const char* from;
+    const char* to;
+    const char* mark;
+  } echo[] = {
+      {"Ann Remote", "All", ""},          {"Joe Caller", "All", "Joe Call"}, {"Carl Faraway", "Joe Caller", ""},
+      {"Dee Distant", "All", "Bob Smit"}, {"Ed Overseas", "All", ""},        {"Ann Remote", "Carl Faraway", ""},
   };
   for (int i = 0; i < 6; ++i) {
-    Message m = msg(1 + i, echo[i].from, echo[i].to, kSubjects[rng.below(kSubjectCount)],
-                    words_text(rng, 80 + 40 * i));
+    Message m = msg(1 + i, echo[i].from, echo[i].to, kSubjects[rng.below(kSubjectCount)], words_text(rng, 80 + 40 * i));
     m.echo = 1;
     m.poster_mark = echo[i].mark;
     if (i == 5) m.reply_to = 1;

@@ -61,8 +61,7 @@ std::string relative_to(const std::string& from_dir, const std::string& to_dir) 
   return rel + to_dir.substr(common);
 }
 
-PathChoice choose_path(const Options& o, const std::string& native_dir, const std::string& dos_dir,
-                       size_t width) {
+PathChoice choose_path(const Options& o, const std::string& native_dir, const std::string& dos_dir, size_t width) {
   if (o.dos_paths) return {dos_dir, true};
   if (native_dir.size() <= width) return {native_dir, false};
   if (!o.door_home.empty()) {
@@ -126,10 +125,10 @@ std::string sfdoors_file(const Board& b) {
   lines[2] = "38400";
   lines[10] = u.name;
   lines[15] = std::to_string(u.security);
-  lines[22] = "1";         // the caller's conference on the BBS
-  lines[27] = "1048576";   // daily download allowance in bytes
-  lines[29] = "3400";      // download kilobytes
-  lines[30] = "120";       // upload kilobytes
+  lines[22] = "1";        // the caller's conference on the BBS
+  lines[27] = "1048576";  // daily download allowance in bytes
+  lines[29] = "3400";     // download kilobytes
+  lines[30] = "120";      // upload kilobytes
   std::string out;
   for (int i = 1; i <= 30; ++i) out += (lines[i].empty() ? "0" : lines[i]) + "\r\n";
   return out;
@@ -138,12 +137,58 @@ std::string sfdoors_file(const Board& b) {
 std::string door_sys(const Board& b, int port, const std::string& main_dir, const std::string& gen_dir) {
   const User& u = b.users[b.caller];
   const std::string lines[] = {
-      "COM" + std::to_string(port) + ":", "38400", "8", "1", "38400", "Y", "N", "N", "N", u.name,
-      "Springfield, USA", "555-555-0101", "555-555-0102", "SECRET", std::to_string(u.security),
-      "12", "12-01-26", "3600", "60", "GR", "23", "N", "1,3,4", "1", "12-31-99",
-      std::to_string(b.caller), "Z", "3", "7", "0", "9999", "01-01-70", main_dir, gen_dir,
-      b.users[0].name, "Joe", "00:00", "Y", "Y", "Y", "7", "0", "12-01-26", "10:00", "09:00",
-      "9999", "0", "120", "3400", "Sample caller", "0", "0",
+      "COM" + std::to_string(port) + ":",
+      "38400",
+      "8",
+      "1",
+      "38400",
+      "Y",
+      "N",
+      "N",
+      "N",
+      u.name,
+      "Springfield, USA",
+      "555-555-0101",
+      "555-555-0102",
+      "SECRET",
+      std::to_string(u.security),
+      "12",
+      "12-01-26",
+      "3600",
+      "60",
+      "GR",
+      "23",
+      "N",
+      "1,3,4",
+      "1",
+      "12-31-99",
+      std::to_string(b.caller),
+      "Z",
+      "3",
+      "7",
+      "0",
+      "9999",
+      "01-01-70",
+      main_dir,
+      gen_dir,
+      b.users[0].name,
+      "Joe",
+      "00:00",
+      "Y",
+      "Y",
+      "Y",
+      "7",
+      "0",
+      "12-01-26",
+      "10:00",
+      "09:00",
+      "9999",
+      "0",
+      "120",
+      "3400",
+      "Sample caller",
+      "0",
+      "0",
   };
   static_assert(sizeof lines / sizeof lines[0] == 52);
   std::string out;
@@ -205,8 +250,8 @@ BaseFiles base_files(const Base& base, int conference) {
     h.poster_mark.set(m.poster_mark);
     if (m.reply_to > 0) {
       // Numbers ascend: the answered message is found by binary search.
-      auto it = std::lower_bound(base.messages.begin(), base.messages.begin() + static_cast<long>(i),
-                                 m.reply_to, [](const Message& a, int32_t v) { return a.number < v; });
+      auto it = std::lower_bound(base.messages.begin(), base.messages.begin() + static_cast<long>(i), m.reply_to,
+                                 [](const Message& a, int32_t v) { return a.number < v; });
       if (it != base.messages.begin() + static_cast<long>(i) && it->number == m.reply_to) {
         spitfire::MessageHeaderRecord& answered = headers[static_cast<size_t>(it - base.messages.begin())];
         h.thread_number = answered.thread_number;
@@ -303,9 +348,10 @@ bool write_board(const Options& o, const Board& b, std::string* summary, std::st
                             area_record("CD-ROM", 0, area3.text, 0, 0, 1);
   if (!write(gen + "SFFAREA.DAT", areas, error) ||
       !write(files1 + "SFFILES.BBS",
-             file_line("QWKREAD.ZIP", 123, "12-01-26", "An offline mail reader\x02" "for DOS") +
-                 file_line("OLDGAME.ZIP", 54, "01-05-25", "An old game") +
-                 "This line describes no file\r\n" +
+             file_line("QWKREAD.ZIP", 123, "12-01-26",
+                       "An offline mail reader\x02"
+                       "for DOS") +
+                 file_line("OLDGAME.ZIP", 54, "01-05-25", "An old game") + "This line describes no file\r\n" +
                  file_line("NEWS.TXT", 2, "11-30-26", "Board news"),
              error) ||
       !write(files2 + "SFFILES.BBS", file_line("SYSOP.ZIP", 999, "12-01-26", "Sysop tools"), error) ||
@@ -342,8 +388,8 @@ bool write_board(const Options& o, const Board& b, std::string* summary, std::st
   s += "sampleboard: wrote " + dir + "\n";
   s += "  gen:      " + gen + " (SFMCONF.DAT " + std::to_string(b.conferences.size()) +
        " conferences, SFNODE.DAT, SFDOORS.DAT, SFFAREA.DAT 3 file areas)\n";
-  s += "  main:     " + main + " (SFSYSTEM.DAT sysop level " + std::to_string(b.sysop_level) +
-       ", SFUSERS.DAT " + std::to_string(b.users.size()) + " users)\n";
+  s += "  main:     " + main + " (SFSYSTEM.DAT sysop level " + std::to_string(b.sysop_level) + ", SFUSERS.DAT " +
+       std::to_string(b.users.size()) + " users)\n";
   s += "  messages: " + msgs + " (" + std::to_string(total) + " messages in " + std::to_string(bases) +
        " bases; SFNODE.DAT names " + msg_dir.text + ")\n";
   s += "  drop:     " + dir + "DOOR.SYS (COM0:, local), " + dir + "com1/DOOR.SYS (COM1:)\n";
@@ -387,7 +433,8 @@ bool write_board(const Options& o, const Board& b, std::string* summary, std::st
          (o.conflist ? ", CONFLIST.PEL" : "") + ")\n";
   }
   if (needs_path) s += "  needs:    pelzip on PATH (" + o.pelzip + " is too long for PELORIN.CNF)\n";
-  if (needs_drive) s += std::string("  needs:    PELORIN_DRIVE_") + o.drive + "=" + dir.substr(0, dir.size() - 1) + "\n";
+  if (needs_drive)
+    s += std::string("  needs:    PELORIN_DRIVE_") + o.drive + "=" + dir.substr(0, dir.size() - 1) + "\n";
   *summary = s;
   return true;
 }
