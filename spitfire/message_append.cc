@@ -214,6 +214,105 @@ AppendOutcome append_message(int n, const NewMessage& msg, Locking locking) {
   return append_message(n, files, msg, locking);
 }
 
+namespace {
+
+// Takes the three end locks in the base's order, or none. False when one is
+// refused within the wait; the ones taken are released again.
+bool take_end_locks(MessageBaseFiles& f, EndLock& idx_lock, EndLock& dat_lock, EndLock& ptr_lock) {
+  const int64_t deadline = host::clock().monotonic_ms() + g_lock_wait_ms;
+  if (idx_lock.take(f.idx, kIdxLockLength, deadline, f.idx_end) &&
+      dat_lock.take(f.dat, kDatLockLength, deadline, f.dat_end) &&
+      ptr_lock.take(f.ptr, kPtrLockLength, deadline, f.ptr_end)) {
+    return true;
+  }
+  ptr_lock.release();
+  dat_lock.release();
+  idx_lock.release();
+  return false;
+}
+
+// The new message's number and thread: after the last complete message,
+// and in the thread of the message it answers when that one is in the base.
+struct Numbering {
+  bool ok = false;    // false: the last .IDX record could not be read
+  bool full = false;  // no number is left after the last one
+  int32_t number = 0;
+  int32_t thread_number = 0;
+  int64_t referenced = -1;  // .IDX position of the answered message
+};
+
+Numbering number_message(host::File& idx, int64_t idx_count, int32_t reference) {
+  Numbering out;
+  int32_t last_number = 0;
+  if (idx_count > 0) {
+    MessageIndexRecord last;
+    if (!read_index_at(idx, idx_count - 1, &last)) return out;
+    last_number = last.number;
+  }
+  out.ok = true;
+  if (last_number == INT32_MAX) {  // a damaged index: no number is left
+    out.full = true;
+    return out;
+  }
+  out.number = last_number + 1;
+  out.thread_number = out.number;
+  if (reference > 0 && idx_count > 0) {
+    MessageIndexRecord rec;
+    const int64_t i = lower_bound_number(idx, idx_count, reference, &rec);
+    if (i < idx_count && rec.number == reference) {
+      out.thread_number = rec.thread_number;
+      out.referenced = i;
+    }
+  }
+  return out;
+}
+
+// The bytes appended to a .DAT of dat_size bytes: padding to the next
+// whole block, then the text in blocks of a length byte and 127 bytes.
+std::vector<uint8_t> text_blocks(std::string_view text, int64_t dat_size, int64_t first_block, int64_t blocks) {
+  const int64_t pad = first_block * kTextBlockSize - dat_size;
+  std::vector<uint8_t> bytes(blocks > 0 ? static_cast<size_t>(pad + blocks * kTextBlockSize) : 0, 0);
+  for (int64_t b = 0; b < blocks; ++b) {
+    uint8_t* block = bytes.data() + pad + b * kTextBlockSize;
+    const size_t from = static_cast<size_t>(b * kBlockTextSize);
+    const size_t used = std::min<size_t>(kBlockTextSize, text.size() - from);
+    block[0] = static_cast<uint8_t>(used);
+    std::copy(text.begin() + from, text.begin() + from + used, block + 1);
+  }
+  return bytes;
+}
+
+// The header as stored: the poster's fields, and what the base decides.
+MessageHeaderRecord stored_header(const MessageHeaderRecord& given, int n, const Numbering& num, int64_t first_block,
+                                  int64_t blocks) {
+  MessageHeaderRecord h = given;
+  h.date_time_length = 17;
+  h.reserved_153 = 0;
+  h.reserved_154 = 0;
+  h.thread_flag = num.referenced >= 0 ? 1 : 0;
+  h.thread_start = 0;
+  h.deleted_flag = 0;
+  h.received_flag = 0;
+  h.first_block = static_cast<uint16_t>(std::min(first_block, kMaxFirstBlock));
+  h.block_count = static_cast<uint16_t>(blocks);
+  h.conference = static_cast<uint16_t>(n);
+  h.number = num.number;
+  h.thread_number = num.thread_number;
+  return h;
+}
+
+// The answered message becomes a thread start the first time it is answered.
+void mark_thread_start(host::File& ptr, int64_t referenced, int64_t ptr_end) {
+  const int64_t at = referenced * kHeaderRecordSize;
+  uint8_t flag = 0;
+  if (at + kHeaderRecordSize <= ptr_end && ptr.read_at(at + kThreadFlagOffset, &flag, 1) == 1 && flag == 0) {
+    const uint8_t both[2] = {1, 1};
+    write_at(ptr, at + kThreadFlagOffset, both, 2);
+  }
+}
+
+}  // namespace
+
 AppendOutcome append_message(int n, MessageBaseFiles& f, const NewMessage& msg, Locking locking) {
   if (!f.dat.is_open() || !f.idx.is_open() || !f.ptr.is_open()) {
     return fail(AppendResult::kOpenFailed, "");
@@ -222,16 +321,8 @@ AppendOutcome append_message(int n, MessageBaseFiles& f, const NewMessage& msg, 
   // Locks first, then the last number: holding the region past the .IDX end
   // is what keeps two nodes from numbering two messages alike.
   EndLock idx_lock, dat_lock, ptr_lock;
-  if (locking == Locking::kRegionLocks) {
-    const int64_t deadline = host::clock().monotonic_ms() + g_lock_wait_ms;
-    if (!idx_lock.take(f.idx, kIdxLockLength, deadline, f.idx_end) ||
-        !dat_lock.take(f.dat, kDatLockLength, deadline, f.dat_end) ||
-        !ptr_lock.take(f.ptr, kPtrLockLength, deadline, f.ptr_end)) {
-      ptr_lock.release();
-      dat_lock.release();
-      idx_lock.release();
-      return fail(AppendResult::kLockFailed, "* Error during record-locking mechanism");
-    }
+  if (locking == Locking::kRegionLocks && !take_end_locks(f, idx_lock, dat_lock, ptr_lock)) {
+    return fail(AppendResult::kLockFailed, "* Error during record-locking mechanism");
   }
 
   // The new message follows the last complete one: its .IDX record takes
@@ -240,31 +331,9 @@ AppendOutcome append_message(int n, MessageBaseFiles& f, const NewMessage& msg, 
   const BaseEnds ends = locking == Locking::kRegionLocks ? base_ends(idx_lock.at(), dat_lock.at(), ptr_lock.at())
                                                          : base_ends(f.idx.size(), f.dat.size(), f.ptr.size());
   const int64_t idx_count = ends.complete;
-  int32_t last_number = 0;
-  if (idx_count > 0) {
-    MessageIndexRecord last;
-    if (!read_index_at(f.idx, idx_count - 1, &last)) {
-      return fail(AppendResult::kWriteFailed, "* Error reading " + base_file(n, ".IDX"));
-    }
-    last_number = last.number;
-  }
-
-  if (last_number == INT32_MAX) {  // a damaged index: no number is left
-    return fail(AppendResult::kBaseFull, "* Message base full: " + base_name(n));
-  }
-  AppendOutcome out;
-  out.number = last_number + 1;
-  out.thread_number = out.number;
-  int64_t referenced = -1;
-  if (msg.reference > 0 && idx_count > 0) {
-    MessageIndexRecord rec;
-    const int64_t i = lower_bound_number(f.idx, idx_count, msg.reference, &rec);
-    if (i < idx_count && rec.number == msg.reference) {
-      out.thread_number = rec.thread_number;
-      out.linked = true;
-      referenced = i;
-    }
-  }
+  const Numbering num = number_message(f.idx, idx_count, msg.reference);
+  if (!num.ok) return fail(AppendResult::kWriteFailed, "* Error reading " + base_file(n, ".IDX"));
+  if (num.full) return fail(AppendResult::kBaseFull, "* Message base full: " + base_name(n));
 
   // Text blocks, placed at the first whole block past the .DAT end.
   const int64_t dat_size = ends.dat_size;
@@ -274,35 +343,13 @@ AppendOutcome append_message(int n, MessageBaseFiles& f, const NewMessage& msg, 
   if (blocks > 0 && first_block > kMaxFirstBlock) {
     return fail(AppendResult::kBaseFull, "* Message base full: " + base_name(n));
   }
-  const int64_t pad = first_block * kTextBlockSize - dat_size;
-  std::vector<uint8_t> dat_bytes(blocks > 0 ? static_cast<size_t>(pad + blocks * kTextBlockSize) : 0, 0);
-  for (int64_t b = 0; b < blocks; ++b) {
-    uint8_t* block = dat_bytes.data() + pad + b * kTextBlockSize;
-    const size_t from = static_cast<size_t>(b * kBlockTextSize);
-    const size_t used = std::min<size_t>(kBlockTextSize, text.size() - from);
-    block[0] = static_cast<uint8_t>(used);
-    std::copy(text.begin() + from, text.begin() + from + used, block + 1);
-  }
-
-  MessageHeaderRecord h = msg.header;
-  h.date_time_length = 17;
-  h.reserved_153 = 0;
-  h.reserved_154 = 0;
-  h.thread_flag = out.linked ? 1 : 0;
-  h.thread_start = 0;
-  h.deleted_flag = 0;
-  h.received_flag = 0;
-  h.first_block = static_cast<uint16_t>(std::min(first_block, kMaxFirstBlock));
-  h.block_count = static_cast<uint16_t>(blocks);
-  h.conference = static_cast<uint16_t>(n);
-  h.number = out.number;
-  h.thread_number = out.thread_number;
+  const std::vector<uint8_t> dat_bytes = text_blocks(text, dat_size, first_block, blocks);
 
   MessageIndexRecord index;
   index.from_crc = msg.from_crc;
   index.to_crc = msg.to_crc;
-  index.number = out.number;
-  index.thread_number = out.thread_number;
+  index.number = num.number;
+  index.thread_number = num.thread_number;
 
   uint8_t idx_bytes[kIndexRecordSize];
   encode_index(index, idx_bytes);
@@ -323,19 +370,11 @@ AppendOutcome append_message(int n, MessageBaseFiles& f, const NewMessage& msg, 
   // this header standing at its own position.
   const int64_t ptr_at = ends.ptr_records * kHeaderRecordSize;
   uint8_t ptr_bytes[kHeaderRecordSize];
-  encode_header(h, ptr_bytes);
+  encode_header(stored_header(msg.header, n, num, first_block, blocks), ptr_bytes);
   if (!write_at(f.ptr, ptr_at, ptr_bytes, sizeof ptr_bytes)) return write_failed(n, ".PTR", f.ptr);
   ptr_lock.release();
 
-  // The answered message becomes a thread start the first time it is answered.
-  if (referenced >= 0) {
-    const int64_t at = referenced * kHeaderRecordSize;
-    uint8_t flag = 0;
-    if (at + kHeaderRecordSize <= ptr_at && f.ptr.read_at(at + kThreadFlagOffset, &flag, 1) == 1 && flag == 0) {
-      const uint8_t both[2] = {1, 1};
-      write_at(f.ptr, at + kThreadFlagOffset, both, 2);
-    }
-  }
+  if (num.referenced >= 0) mark_thread_start(f.ptr, num.referenced, ptr_at);
 
   f.idx_end = (idx_count + 1) * kIndexRecordSize;
   f.dat_end = dat_size + static_cast<int64_t>(dat_bytes.size());
@@ -343,9 +382,13 @@ AppendOutcome append_message(int n, MessageBaseFiles& f, const NewMessage& msg, 
 
   if (n >= 1 && n <= kMaxConferences) {
     ConferenceEntry& e = conferences().entries[n - 1];
-    e.high_number = out.number;
+    e.high_number = num.number;
   }
+  AppendOutcome out;
   out.result = AppendResult::kPosted;
+  out.number = num.number;
+  out.thread_number = num.thread_number;
+  out.linked = num.referenced >= 0;
   return out;
 }
 
