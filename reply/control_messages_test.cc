@@ -14,17 +14,12 @@ namespace reply {
 namespace {
 
 using testing::clear_screen;
+using testing::idx_numbers;
 using testing::le32;
 using testing::message_file;
 using testing::Reply;
 using testing::ReplyBoard;
 using testing::screen_text;
-
-std::string idx_numbers(std::initializer_list<int> numbers) {
-  std::string out;
-  for (int n : numbers) out += le32(0) + le32(0) + le32(n) + le32(n);
-  return out;
-}
 
 Reply config_message(const std::string& text, const char* to = "PELORIN") {
   Reply r;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,14 @@ using host::testing::le32;
 // A length-prefixed text at offset.
 inline std::string ltext_at(const std::string& rec, size_t at) {
   return rec.substr(at + 1, static_cast<uint8_t>(rec[at]));
+}
+
+// .IDX records with these message numbers (each its own thread) and no
+// name checksums.
+inline std::string idx_numbers(std::initializer_list<int> numbers) {
+  std::string out;
+  for (int n : numbers) out += le32(0) + le32(0) + le32(n) + le32(n);
+  return out;
 }
 
 // The caller window starts empty; screen_text shows it as rows joined by

@@ -12,17 +12,12 @@
 namespace reply {
 namespace {
 
+using testing::idx_numbers;
 using testing::le32;
 using testing::message_file;
 using testing::Reply;
 using testing::ReplyBoard;
 using testing::screen_text;
-
-std::string idx_numbers(std::initializer_list<int> numbers) {
-  std::string out;
-  for (int n : numbers) out += le32(0) + le32(0) + le32(n) + le32(n);
-  return out;
-}
 
 // Twelve conferences, all selected to the caller and All, conference 4 not
 // readable, 3 forced, messages 10-40 in conference 5.
