@@ -82,12 +82,13 @@ struct ScanState {
 
 // One conference on its way through the scan.
 struct ConferenceScan {
-  ConferenceScan(ScanState& s, spitfire::ConferenceTable& table, int k)
+  ConferenceScan(ScanState& s, spitfire::ConferenceTable& table, int k, spitfire::MessageBaseFiles& b)
       : n(k + 1),
         entry(table.entries[k]),
         rules{s.settings.caller_name, s.settings.scan_mode[k + 1], s.settings.include_own,
               table.caller_level >= table.sysop_level, table.net_flags[k + 1] != 0},
         ndx_path(s.settings.work_dir + index_file_name(k + 1)),
+        base(b),
         headers(s.headers),
         texts(s.texts),
         ndx(s.ndx),
@@ -99,7 +100,7 @@ struct ConferenceScan {
   spitfire::ConferenceEntry& entry;
   const SelectionRules rules;
   const std::string ndx_path;
-  spitfire::MessageBaseFiles base;
+  spitfire::MessageBaseFiles& base;
   spitfire::HeaderReader& headers;
   spitfire::TextReader& texts;
   BufferedFile& ndx;
@@ -225,10 +226,9 @@ void index_write_failed(ScanState& s, int entry) {
 // The number of the last whole header of the .PTR file, 0 when it holds none.
 int32_t last_header_number(host::File& ptr) {
   const int64_t records = ptr.size() / spitfire::kHeaderRecordSize;
-  spitfire::MessageHeaderRecord h;
-  if (records <= 0 || !ptr.seek((records - 1) * spitfire::kHeaderRecordSize) || !spitfire::read_header_record(ptr, &h))
-    return 0;
-  return h.number;
+  uint8_t rec[spitfire::kHeaderRecordSize];
+  if (records <= 0 || ptr.read_at((records - 1) * spitfire::kHeaderRecordSize, rec, sizeof rec) != sizeof rec) return 0;
+  return spitfire::decode_header(rec).number;
 }
 
 // The new pointer of a conference scanned to the end of its .PTR: the last
@@ -389,11 +389,12 @@ void remove_unused_index(ScanState& s, const ConferenceScan& c) {
 }
 
 // The rest of the row of conference entry k and the messages it gives;
-// 0 when its base cannot be opened (the log says so) or on a failure. A
+// 0 when its base could not be opened (the log says so) or on a failure. A
 // conference with nothing past the caller's pointer opens no output file.
-int scan_conference(ScanState& s, spitfire::ConferenceTable& table, int k) {
-  ConferenceScan c(s, table, k);
-  if (!spitfire::open_for_reading(c.n, &c.base)) {
+int scan_conference(ScanState& s, spitfire::ConferenceTable& table, int k, spitfire::MessageBaseFiles& base,
+                    bool base_open) {
+  ConferenceScan c(s, table, k, base);
+  if (!base_open) {
     std::string line = "* Error opening message base: " + spitfire::base_name(c.n);
     session::write_log(line.c_str());
     remove_unused_index(s, c);
@@ -467,15 +468,18 @@ bool create_messages_dat(ScanState& s) {
 }
 
 // The row start: number, name, flags and the last-read value (loaded from
-// the base when the table has none yet).
-void show_row_start(spitfire::ConferenceTable& table, int k, int mode) {
+// the base when the table has none yet, through its open files if any).
+void show_row_start(spitfire::ConferenceTable& table, int k, int mode, spitfire::MessageBaseFiles* base) {
   const spitfire::ConferenceEntry& e = table.entries[k];
   const int n = k + 1;
   doorio::door_printf(" %3d ", n);
   const char* shown = table.short_names_loaded ? e.short_name : e.name;
   doorio::door_printf(" %-12.12s   ", shown);
   std::string flags = flags_text(table.net_flags[n] != 0, mode, e);
-  if (e.last_read == 0) session::report_lines(spitfire::slot_failure_lines(spitfire::read_last_read(k)));
+  if (e.last_read == 0) {
+    const spitfire::SlotReport r = base != nullptr ? spitfire::read_last_read(k, *base) : spitfire::read_last_read(k);
+    session::report_lines(spitfire::slot_failure_lines(r));
+  }
   doorio::door_printf("%-9s %5ld    ", flags.c_str(), static_cast<long>(e.last_read));
 }
 
@@ -491,8 +495,11 @@ int scan_conferences(ScanState& s, spitfire::ConferenceTable& table) {
     }
     const int mode = s.settings.scan_mode[k + 1];
     if (table.entries[k].name[0] == '\0' || mode == 0) continue;
-    show_row_start(table, k, mode);
-    count += scan_conference(s, table, k);
+    // The base is opened once for the row's last-read value and the scan.
+    spitfire::MessageBaseFiles base;
+    const bool base_open = spitfire::open_for_reading(k + 1, &base);
+    show_row_start(table, k, mode, base_open ? &base : nullptr);
+    count += scan_conference(s, table, k, base, base_open);
     if (s.failure != ScanFailure::kNone) break;
     bool last = s.total_limit_hit;
     doorio::door_newline();

@@ -81,46 +81,66 @@ std::vector<std::string> slot_failure_lines(const SlotReport& r) {
   return lines;
 }
 
-SlotReport read_last_read(int k) {
+namespace {
+
+// The caller's slot of conference n's .LMR into e.last_read (0 when it
+// cannot be read).
+SlotFailure read_slot(int n, ConferenceEntry& e) {
+  e.last_read = 0;
+  host::File lmr;
+  if (!lmr.open(base_file(n, ".LMR"), host::OpenMode::kRead)) return SlotFailure::kLastReadUnopened;
+  uint8_t slot[kLastReadSlotSize];
+  if (lmr.read_at(slot_offset(), slot, sizeof slot) != sizeof slot) return SlotFailure::kSlotUnread;
+  e.last_read = get_i32(slot);
+  return SlotFailure::kNone;
+}
+
+// low_number and high_number from the first and last .IDX records of
+// complete messages. Only complete messages count: an .IDX record past the
+// last whole .PTR record belongs to an append still going on or to a
+// writer that died, and its number is given to the next message posted. A
+// pointer set to it would pass that message by.
+void read_range(host::File& idx, int64_t ptr_size, ConferenceEntry& e) {
+  const int64_t idx_records = std::max<int64_t>(0, idx.size()) / kIndexRecordSize;
+  const int64_t ptr_records = std::max<int64_t>(0, ptr_size) / kHeaderRecordSize;
+  const int64_t complete = std::min(idx_records, ptr_records);
+  if (complete == 0) return;
+  uint8_t rec[kIndexRecordSize];
+  if (idx.read_at(0, rec, sizeof rec) == sizeof rec) e.low_number = decode_index(rec).number;
+  if (idx.read_at((complete - 1) * kIndexRecordSize, rec, sizeof rec) == sizeof rec) {
+    e.high_number = decode_index(rec).number;
+  }
+}
+
+SlotReport slot_report(int k) {
   SlotReport report;
   report.conference = k + 1;
+  return report;
+}
+
+}  // namespace
+
+SlotReport read_last_read(int k) {
+  SlotReport report = slot_report(k);
   if (k < 0 || k >= kMaxConferences) return report;
   ConferenceEntry& e = conferences().entries[k];
   const int n = k + 1;
-
-  host::File lmr;
-  if (!lmr.open(base_file(n, ".LMR"), host::OpenMode::kRead)) {
-    report.last_read = SlotFailure::kLastReadUnopened;
-    e.last_read = 0;
-  } else {
-    uint8_t slot[kLastReadSlotSize];
-    if (lmr.seek(slot_offset()) && lmr.read(slot, sizeof slot) == sizeof slot) {
-      e.last_read = get_i32(slot);
-    } else {
-      report.last_read = SlotFailure::kSlotUnread;
-      e.last_read = 0;
-    }
-    lmr.close();
-  }
-
+  report.last_read = read_slot(n, e);
   host::File idx;
   if (!idx.open(base_file(n, ".IDX"), host::OpenMode::kRead)) {
     report.index = SlotFailure::kFileUnopened;
     return report;
   }
-  // Only complete messages count: an .IDX record past the last whole .PTR
-  // record belongs to an append still going on or to a writer that died,
-  // and its number is given to the next message posted. A pointer set to
-  // it would pass that message by.
-  const int64_t idx_records = std::max<int64_t>(0, idx.size()) / kIndexRecordSize;
-  const int64_t ptr_records = host::file_size(base_file(n, ".PTR")).value_or(0) / kHeaderRecordSize;
-  const int64_t complete = std::min(idx_records, ptr_records);
-  if (complete == 0) return report;
-  uint8_t rec[kIndexRecordSize];
-  if (idx.read(rec, sizeof rec) == sizeof rec) e.low_number = decode_index(rec).number;
-  if (idx.seek((complete - 1) * kIndexRecordSize) && idx.read(rec, sizeof rec) == sizeof rec) {
-    e.high_number = decode_index(rec).number;
-  }
+  read_range(idx, host::file_size(base_file(n, ".PTR")).value_or(0), e);
+  return report;
+}
+
+SlotReport read_last_read(int k, MessageBaseFiles& base) {
+  SlotReport report = slot_report(k);
+  if (k < 0 || k >= kMaxConferences) return report;
+  ConferenceEntry& e = conferences().entries[k];
+  report.last_read = read_slot(k + 1, e);
+  read_range(base.idx, base.ptr.size(), e);
   return report;
 }
 

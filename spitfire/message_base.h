@@ -125,6 +125,10 @@ std::vector<std::string> slot_failure_lines(const SlotReport& r);
 // .PTR record; a base without any leaves the range unchanged). Failures are
 // returned and leave last_read 0, the range unchanged.
 SlotReport read_last_read(int k);
+struct MessageBaseFiles;
+// The same with the conference's base already open (open_for_reading): the
+// range comes from its .IDX and .PTR, and only the .LMR is opened.
+SlotReport read_last_read(int k, MessageBaseFiles& base);
 // read_last_read for every entry below conference_count, readable or not;
 // the reports of those that failed, in conference order.
 [[nodiscard]] std::vector<SlotReport> load_all_pointers();

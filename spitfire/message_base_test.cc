@@ -84,6 +84,35 @@ TEST_F(LastReadTest, RangeEndsAtTheLastMessageWithItsHeader) {
   }
 }
 
+// The scan reads the slot and the range through the base it has open: the
+// same values and reports as opening the files by name.
+TEST_F(LastReadTest, ThroughTheOpenBaseGivesTheSameAsByName) {
+  const struct {
+    std::string ptr, lmr;
+  } cases[] = {
+      {headers(3), le32(0) + le32(0) + le32(6)},
+      {headers(2) + std::string(100, '\1'), le32(0) + le32(0) + le32(8)},
+      {headers(0), le32(0) + le32(0) + le32(1)},
+      {headers(3), le32(0) + le32(0) + "\x01\x02"},
+  };
+  for (const auto& c : cases) {
+    board.write_base(1, "", c.ptr, idx_bytes(5, 5) + idx_bytes(8, 8) + idx_bytes(9, 9) + "\x7F", c.lmr);
+    ConferenceEntry& e = conferences().entries[0];
+    e = ConferenceEntry{};
+    const SlotReport by_name = read_last_read(0);
+    const ConferenceEntry expected = e;
+    e = ConferenceEntry{};
+    MessageBaseFiles base;
+    ASSERT_TRUE(open_for_reading(1, &base));
+    const SlotReport through_base = read_last_read(0, base);
+    EXPECT_EQ(through_base.last_read, by_name.last_read) << c.ptr.size();
+    EXPECT_EQ(through_base.index, by_name.index) << c.ptr.size();
+    EXPECT_EQ(e.last_read, expected.last_read) << c.ptr.size();
+    EXPECT_EQ(e.low_number, expected.low_number) << c.ptr.size();
+    EXPECT_EQ(e.high_number, expected.high_number) << c.ptr.size();
+  }
+}
+
 TEST_F(LastReadTest, ShortSlotReturnsThirteenAndGivesZero) {
   board.write_base(1, "", headers(1), idx_bytes(1, 1), le32(7) + le32(8) + "\x01\x02");
   conferences().entries[0].last_read = 99;

@@ -33,7 +33,7 @@ bool find_first_after(host::File& idx, int32_t value) {
     const int64_t begin = std::max<int64_t>(0, end - kSearchChunkRecords);
     const int64_t bytes = (end - begin) * kIndexRecordSize;
     chunk.resize(static_cast<size_t>(bytes));
-    if (!idx.seek(begin * kIndexRecordSize) || idx.read(chunk.data(), bytes) != bytes) {
+    if (idx.read_at(begin * kIndexRecordSize, chunk.data(), bytes) != bytes) {
       // The file shrank under us or cannot be read: treat what is left as old.
       idx.seek(end * kIndexRecordSize);
       return true;
