@@ -112,6 +112,7 @@ struct ConferenceScan {
   const int32_t start;  // the last-read value the scan starts after
   int32_t last_number;  // the last header read
   int32_t highest_read = 0;
+  int64_t ptr_size = -1;  // the .PTR's size when its new headers were looked for
 };
 
 bool session_ending() { return doorio::session().ending != 0; }
@@ -223,9 +224,10 @@ void index_write_failed(ScanState& s, int entry) {
   s.abort = true;
 }
 
-// The number of the last whole header of the .PTR file, 0 when it holds none.
-int32_t last_header_number(host::File& ptr) {
-  const int64_t records = ptr.size() / spitfire::kHeaderRecordSize;
+// The number of the last whole header of a .PTR file of size bytes, 0 when
+// it holds none.
+int32_t last_header_number(host::File& ptr, int64_t size) {
+  const int64_t records = size / spitfire::kHeaderRecordSize;
   uint8_t rec[spitfire::kHeaderRecordSize];
   if (records <= 0 || ptr.read_at((records - 1) * spitfire::kHeaderRecordSize, rec, sizeof rec) != sizeof rec) return 0;
   return spitfire::decode_header(rec).number;
@@ -238,15 +240,22 @@ int32_t last_header_number(host::File& ptr) {
 // pointer comes back to the newest message there, so that one left above
 // the end (a base renumbered by the BBS's maintenance) sees the next message
 // posted.
-int32_t pointer_at_end(int32_t highest_read, int32_t start, host::File& ptr) {
+int32_t pointer_at_end(int32_t highest_read, int32_t start, host::File& ptr, int64_t ptr_size) {
   if (highest_read > 0) return highest_read;
-  return std::min(start, last_header_number(ptr));
+  return std::min(start, last_header_number(ptr, ptr_size));
+}
+
+// The .PTR's size for the new pointer: the one just taken when no header
+// was read since, else its size now.
+int64_t ptr_size_at_end(const ConferenceScan& c) {
+  return c.messages_open || c.ptr_size < 0 ? c.base.ptr.size() : c.ptr_size;
 }
 
 // Whether the .PTR holds a whole header past the last-read message.
 bool has_new_headers(ConferenceScan& c) {
   const int64_t first = c.base.idx.tell() * (spitfire::kHeaderRecordSize / spitfire::kIndexRecordSize);
-  return c.base.ptr.size() >= first + spitfire::kHeaderRecordSize;
+  c.ptr_size = c.base.ptr.size();
+  return c.ptr_size >= first + spitfire::kHeaderRecordSize;
 }
 
 // The conference's index files and MESSAGES.DAT for its messages, and the
@@ -348,7 +357,7 @@ void set_new_pointer(ScanState& s, ConferenceScan& c) {
     c.entry.new_pointer = c.last_number;
     s.limit_hit = true;
   } else {
-    c.entry.new_pointer = pointer_at_end(c.highest_read, c.start, c.base.ptr);
+    c.entry.new_pointer = pointer_at_end(c.highest_read, c.start, c.base.ptr, ptr_size_at_end(c));
   }
 }
 
