@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "host/clock.h"
 #include "host/path.h"
@@ -270,14 +272,43 @@ bool ofd_lock(int fd, short type, int64_t offset, int64_t length, int* err) {
 
 bool File::lock_region(int64_t offset, int64_t length) { return ofd_lock(fd_, F_WRLCK, offset, length, &errno_); }
 
-bool File::lock_region_wait(int64_t offset, int64_t length, int timeout_ms) {
-  int64_t deadline = clock().monotonic_ms() + timeout_ms;
-  for (;;) {
+namespace {
+
+// Another node holds a lock for the few writes of one message, some
+// microseconds: a refused locker first gives up the processor a few times
+// (the holder, when it waits for one, runs and lets go), then sleeps,
+// starting short and doubling, so a busy file costs neither a long sleep
+// per refusal nor a spinning node. Waits of a millisecond and more go
+// through the clock, so a test's clock reaches the deadline too.
+constexpr int kYieldsFirst = 8;
+constexpr int64_t kFirstBackOffUs = 100;
+constexpr int64_t kLongestBackOffUs = 8000;
+
+void back_off(int64_t us) {
+  if (us < 1000) {
+    std::this_thread::sleep_for(std::chrono::microseconds(us));
+  } else {
+    sleep_ms(us / 1000);
+  }
+}
+
+bool refused(int err) { return err == EAGAIN || err == EACCES || err == EINTR; }
+
+}  // namespace
+
+bool File::lock_region_wait(int64_t offset, int64_t length, int64_t timeout_ms) {
+  const int64_t deadline = clock().monotonic_ms() + timeout_ms;
+  for (int yields = 0; yields < kYieldsFirst; ++yields) {
     if (ofd_lock(fd_, F_WRLCK, offset, length, &errno_)) return true;
-    if (errno_ != EAGAIN && errno_ != EACCES && errno_ != EINTR) return false;
-    int64_t left = deadline - clock().monotonic_ms();
-    if (left <= 0) return false;
-    sleep_ms(std::min<int64_t>(left, 20));
+    if (!refused(errno_)) return false;
+    std::this_thread::yield();
+  }
+  for (int64_t wait_us = kFirstBackOffUs;; wait_us = std::min(2 * wait_us, kLongestBackOffUs)) {
+    if (ofd_lock(fd_, F_WRLCK, offset, length, &errno_)) return true;
+    if (!refused(errno_)) return false;
+    const int64_t left_ms = deadline - clock().monotonic_ms();
+    if (left_ms <= 0) return false;
+    back_off(std::min(wait_us, left_ms * 1000));
   }
 }
 

@@ -63,9 +63,11 @@ class File {
   bool read_line(std::string* line, size_t max_chars);
 
   // Byte-range locks that other nodes see (open-file-description locks).
-  // lock_region does not wait; lock_region_wait retries until timeout_ms.
+  // lock_region does not wait; lock_region_wait retries a refused lock
+  // with a short growing back-off until timeout_ms (at least a few tries,
+  // also with no time left).
   bool lock_region(int64_t offset, int64_t length);
-  bool lock_region_wait(int64_t offset, int64_t length, int timeout_ms);
+  bool lock_region_wait(int64_t offset, int64_t length, int64_t timeout_ms);
   bool unlock_region(int64_t offset, int64_t length);
   // Whole-file exclusive lock, waiting (used to serialise record allocation).
   bool lock_exclusive();

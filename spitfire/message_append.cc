@@ -1,10 +1,7 @@
 // Writer side of the message base: appending one message.
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -25,40 +22,6 @@ constexpr int64_t kPtrLockLength = kHeaderRecordSize;
 constexpr int64_t kMaxFirstBlock = 65535;
 
 int g_lock_wait_ms = 10000;
-
-// Another node holds a lock past the end for the few writes of one
-// message, some microseconds: a refused node first gives up the processor
-// a few times (the holder, when it waits for one, runs and lets go), then
-// sleeps, starting short and doubling, so a busy base costs neither a long
-// sleep per refusal nor a spinning node. Waits of a millisecond and more go
-// through the door's clock.
-constexpr int64_t kFirstBackOffUs = 100;
-constexpr int kYieldsFirst = 8;
-constexpr int64_t kLongestBackOffUs = 8000;
-
-void back_off(int64_t us) {
-  if (us < 1000)
-    std::this_thread::sleep_for(std::chrono::microseconds(us));
-  else
-    host::sleep_ms(us / 1000);
-}
-
-// Takes the region, waiting with a growing back-off while another node
-// holds it; false on any other error or once deadline_ms has passed.
-bool lock_with_back_off(host::File& file, int64_t at, int64_t length, int64_t deadline_ms) {
-  for (int yields = 0; yields < kYieldsFirst; ++yields) {
-    if (file.lock_region(at, length)) return true;
-    if (file.error() != EAGAIN && file.error() != EACCES && file.error() != EINTR) return false;
-    std::this_thread::yield();
-  }
-  for (int64_t wait_us = kFirstBackOffUs;; wait_us = std::min(2 * wait_us, kLongestBackOffUs)) {
-    if (file.lock_region(at, length)) return true;
-    if (file.error() != EAGAIN && file.error() != EACCES && file.error() != EINTR) return false;
-    const int64_t left_ms = deadline_ms - host::clock().monotonic_ms();
-    if (left_ms <= 0) return false;
-    back_off(std::min(wait_us, left_ms * 1000));
-  }
-}
 
 // One region lock past a file's end, released when it goes out of scope.
 class EndLock {
@@ -88,7 +51,7 @@ class EndLock {
     for (;;) {
       const int64_t at = file.size();
       if (at < 0) return false;
-      if (!lock_with_back_off(file, at, length, deadline_ms)) return false;
+      if (!file.lock_region_wait(at, length, deadline_ms - host::clock().monotonic_ms())) return false;
       if (file.size() == at) {
         file_ = &file;
         offset_ = at;
