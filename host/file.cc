@@ -224,6 +224,12 @@ int64_t File::size() const {
   return st.st_size;
 }
 
+int64_t File::end_offset() {
+  const off_t at = fd_ < 0 ? -1 : ::lseek(fd_, 0, SEEK_END);
+  if (at < 0) errno_ = fd_ < 0 ? EBADF : errno;
+  return at;
+}
+
 bool File::truncate(int64_t size) {
   if (::ftruncate(fd_, size) != 0) {
     errno_ = errno;

@@ -56,6 +56,12 @@ class File {
   bool seek_end();
   int64_t tell() const;
   int64_t size() const;
+  // The length as well, found by moving the position to the end (-1 on
+  // error). For a file that is written between looks: size() reads the
+  // file's times, and on Linux a look at them makes the next write stamp a
+  // fine-grained time and store the inode again, which doubles the cost of
+  // every small append.
+  int64_t end_offset();
   bool truncate(int64_t size);
 
   // Reads up to the next LF into line (the LF kept), at most max_chars bytes.

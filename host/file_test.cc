@@ -43,7 +43,11 @@ TEST(File, OpenModes) {
   EXPECT_EQ(f.read(buf, 4), 0);
   EXPECT_TRUE(f.truncate(5));
   EXPECT_EQ(f.size(), 5);
+  // The length through the position, after a positioned write past the end.
+  EXPECT_EQ(f.write_at(7, "!", 1), 1);
+  EXPECT_EQ(f.end_offset(), 8);
   f.close();
+  EXPECT_EQ(f.end_offset(), -1);
 
   ASSERT_TRUE(f.open(d.file("A.DAT"), OpenMode::kCreate));
   EXPECT_EQ(f.size(), 0);

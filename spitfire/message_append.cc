@@ -1,6 +1,7 @@
 // Writer side of the message base: appending one message.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,25 +38,22 @@ class EndLock {
   //
   // expected is where the last append through this handle left the end:
   // while no other node appended since, a lock there and one look at the
-  // length suffice.
-  bool take(host::File& file, int64_t length, int64_t deadline_ms, int64_t expected = -1) {
+  // length suffice. With end_known the caller already knows that no other
+  // node appended (see take_end_locks), and a lock at expected is enough.
+  bool take(host::File& file, int64_t length, int64_t deadline_ms, int64_t expected = -1, bool end_known = false) {
     if (expected >= 0 && file.lock_region(expected, length)) {
-      if (file.size() == expected) {
-        file_ = &file;
-        offset_ = expected;
-        length_ = length;
+      if (end_known || file.end_offset() == expected) {
+        hold(file, expected, length);
         return true;
       }
       file.unlock_region(expected, length);
     }
     for (;;) {
-      const int64_t at = file.size();
+      const int64_t at = file.end_offset();
       if (at < 0) return false;
       if (!file.lock_region_wait(at, length, deadline_ms - host::clock().monotonic_ms())) return false;
-      if (file.size() == at) {
-        file_ = &file;
-        offset_ = at;
-        length_ = length;
+      if (file.end_offset() == at) {
+        hold(file, at, length);
         return true;
       }
       file.unlock_region(at, length);
@@ -73,6 +71,12 @@ class EndLock {
   int64_t at() const { return offset_; }
 
  private:
+  void hold(host::File& file, int64_t offset, int64_t length) {
+    file_ = &file;
+    offset_ = offset;
+    length_ = length;
+  }
+
   host::File* file_ = nullptr;
   int64_t offset_ = 0;
   int64_t length_ = 0;
@@ -87,10 +91,10 @@ bool read_index_at(host::File& idx, int64_t i, MessageIndexRecord* r) {
   return true;
 }
 
-// Index of the first record numbered not below r in the ascending .IDX of
-// count records; count when there is none or a record cannot be read.
-int64_t lower_bound_number(host::File& idx, int64_t count, int32_t r, MessageIndexRecord* found) {
-  int64_t lo = 0, hi = count;
+// Index of the first record numbered not below r among records [lo, hi)
+// of the ascending .IDX; hi when there is none, count when a record cannot
+// be read.
+int64_t lower_bound_in(host::File& idx, int64_t lo, int64_t hi, int64_t count, int32_t r, MessageIndexRecord* found) {
   while (lo < hi) {
     const int64_t mid = lo + (hi - lo) / 2;
     MessageIndexRecord rec;
@@ -103,6 +107,30 @@ int64_t lower_bound_number(host::File& idx, int64_t count, int32_t r, MessageInd
   }
   if (lo < count && !read_index_at(idx, lo, found)) return count;
   return lo;
+}
+
+// Index of the first record numbered not below r in the ascending .IDX of
+// count records whose last number is last; count when there is none or a
+// record cannot be read. A base numbers its messages one after another, so
+// r stands last - r records before the end unless messages were taken out:
+// the record there and the one before it, read at once, settle most
+// searches, and otherwise tell which side the binary search takes.
+int64_t lower_bound_number(host::File& idx, int64_t count, int32_t last, int32_t r, MessageIndexRecord* found) {
+  const int64_t guess = count - 1 - (static_cast<int64_t>(last) - r);
+  if (guess < 0 || guess >= count) return lower_bound_in(idx, 0, count, count, r, found);
+  const int64_t first = guess > 0 ? guess - 1 : 0;
+  uint8_t raw[2 * kIndexRecordSize];
+  const int64_t want = (guess - first + 1) * kIndexRecordSize;
+  if (idx.read_at(first * kIndexRecordSize, raw, want) != want) return count;
+  const MessageIndexRecord at = decode_index(raw + (guess - first) * kIndexRecordSize);
+  if (at.number < r) return lower_bound_in(idx, guess + 1, count, count, r, found);
+  if (guess == first || decode_index(raw).number < r) {
+    *found = at;
+    return guess;
+  }
+  // The record before the guess is not below r either: the answer is it or
+  // one before it.
+  return lower_bound_in(idx, 0, guess - 1, count, r, found);
 }
 
 bool write_at(host::File& f, int64_t offset, const void* data, int64_t n) { return f.write_at(offset, data, n) == n; }
@@ -181,12 +209,22 @@ namespace {
 
 // Takes the three end locks in the base's order, or none. False when one is
 // refused within the wait; the ones taken are released again.
+//
+// Every writer takes all three locks, each at its file's end, before it
+// writes any record, and writes its .IDX record first. So while the .IDX
+// end is still where this appender's last append left it, and that lock is
+// held, no writer has appended to any of the three files since (one that
+// appended .DAT or .PTR after it would have appended .IDX after it too),
+// and none is about to: the .DAT and .PTR ends are those this appender
+// left, and their locks there need no second look at the lengths.
 bool take_end_locks(MessageBaseFiles& f, EndLock& idx_lock, EndLock& dat_lock, EndLock& ptr_lock) {
   const int64_t deadline = host::clock().monotonic_ms() + g_lock_wait_ms;
-  if (idx_lock.take(f.idx, kIdxLockLength, deadline, f.idx_end) &&
-      dat_lock.take(f.dat, kDatLockLength, deadline, f.dat_end) &&
-      ptr_lock.take(f.ptr, kPtrLockLength, deadline, f.ptr_end)) {
-    return true;
+  if (idx_lock.take(f.idx, kIdxLockLength, deadline, f.idx_end)) {
+    const bool unchanged = f.idx_end >= 0 && idx_lock.at() == f.idx_end;
+    if (dat_lock.take(f.dat, kDatLockLength, deadline, f.dat_end, unchanged) &&
+        ptr_lock.take(f.ptr, kPtrLockLength, deadline, f.ptr_end, unchanged)) {
+      return true;
+    }
   }
   ptr_lock.release();
   dat_lock.release();
@@ -204,10 +242,14 @@ struct Numbering {
   int64_t referenced = -1;  // .IDX position of the answered message
 };
 
-Numbering number_message(host::File& idx, int64_t idx_count, int32_t reference) {
+// known_last is the last complete message's number when the appender knows
+// it (it wrote that message, and nobody appended since); else it is read.
+Numbering number_message(host::File& idx, int64_t idx_count, int32_t reference, std::optional<int32_t> known_last) {
   Numbering out;
   int32_t last_number = 0;
-  if (idx_count > 0) {
+  if (known_last) {
+    last_number = *known_last;
+  } else if (idx_count > 0) {
     MessageIndexRecord last;
     if (!read_index_at(idx, idx_count - 1, &last)) return out;
     last_number = last.number;
@@ -221,7 +263,7 @@ Numbering number_message(host::File& idx, int64_t idx_count, int32_t reference) 
   out.thread_number = out.number;
   if (reference > 0 && idx_count > 0) {
     MessageIndexRecord rec;
-    const int64_t i = lower_bound_number(idx, idx_count, reference, &rec);
+    const int64_t i = lower_bound_number(idx, idx_count, last_number, reference, &rec);
     if (i < idx_count && rec.number == reference) {
       out.thread_number = rec.thread_number;
       out.referenced = i;
@@ -291,10 +333,19 @@ AppendOutcome append_message(int n, MessageBaseFiles& f, const NewMessage& msg, 
   // The new message follows the last complete one: its .IDX record takes
   // the place of an orphan left by a writer that died, so .IDX and .PTR
   // records stay in step. Text blocks without a header stay where they are.
-  const BaseEnds ends = locking == Locking::kRegionLocks ? base_ends(idx_lock.at(), dat_lock.at(), ptr_lock.at())
-                                                         : base_ends(f.idx.size(), f.dat.size(), f.ptr.size());
+  const BaseEnds ends = locking == Locking::kRegionLocks
+                            ? base_ends(idx_lock.at(), dat_lock.at(), ptr_lock.at())
+                            : base_ends(f.idx.end_offset(), f.dat.end_offset(), f.ptr.end_offset());
   const int64_t idx_count = ends.complete;
-  const Numbering num = number_message(f.idx, idx_count, msg.reference);
+  // The last complete message is the one the last append through these
+  // files wrote when the complete ones end where its .IDX record did (a
+  // record is only ever written over while it has no header).
+  const bool own_last = f.idx_end == idx_count * kIndexRecordSize;
+  const Numbering num =
+      number_message(f.idx, idx_count, msg.reference, own_last ? std::optional(f.last_number) : std::nullopt);
+  // Whatever happens below, the next append looks at the ends again unless
+  // this one completes.
+  f.idx_end = f.dat_end = f.ptr_end = -1;
   if (!num.ok) return fail(AppendResult::kWriteFailed, "* Error reading " + base_file(n, ".IDX"));
   if (num.full) return fail(AppendResult::kBaseFull, "* Message base full: " + base_name(n));
 
@@ -342,6 +393,7 @@ AppendOutcome append_message(int n, MessageBaseFiles& f, const NewMessage& msg, 
   f.idx_end = (idx_count + 1) * kIndexRecordSize;
   f.dat_end = dat_size + static_cast<int64_t>(dat_bytes.size());
   f.ptr_end = ptr_at + kHeaderRecordSize;
+  f.last_number = num.number;
 
   if (n >= 1 && n <= kMaxConferences) {
     ConferenceEntry& e = conferences().entries[n - 1];

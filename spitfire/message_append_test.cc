@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -193,31 +194,123 @@ TEST_F(ReplyLinkTest, ReferenceNotInTheBaseStartsANewThread) {
   }
 }
 
-TEST_F(AppendTest, BinarySearchFindsWhatALinearReadFinds) {
-  // Numbers with gaps: 1, 4, 7, ...; each message answers an earlier number
-  // chosen from a fixed sequence, some present and some not.
-  std::string idx;
-  std::vector<std::pair<int32_t, int32_t>> records;  // number, thread
-  for (int i = 0; i < 300; ++i) {
-    records.push_back({1 + 3 * i, 1 + 3 * i});
-    idx += idx_bytes(1 + 3 * i, 1 + 3 * i);
-  }
-  board.write_base(1, "", std::string(300 * 256, '\0'), idx, "");
-  uint32_t seed = 12345;
-  for (int k = 0; k < 200; ++k) {
-    seed = seed * 1103515245u + 12345u;
-    const int32_t r = static_cast<int32_t>(seed % 1200);
-    int32_t expected_thread = records.back().first + 1;
-    for (const auto& rec : records) {
-      if (rec.first >= r) {
-        if (rec.first == r && r > 0) expected_thread = rec.second;
-        break;
-      }
+// The reply link looks first where a base numbered without gaps would hold
+// the reference, then searches; every way must find what a linear read
+// finds, with the files opened for each append or kept open (the last
+// number then comes from the append before).
+TEST_F(AppendTest, ReplyLinkFindsWhatALinearReadFinds) {
+  const struct {
+    const char* what;
+    int32_t step;  // between the numbers of the base
+    int32_t each;  // records that share a number
+    bool kept;
+  } cases[] = {
+      {"numbers without gaps, files opened each time", 1, 1, false},
+      {"numbers without gaps, files kept open", 1, 1, true},
+      {"numbers with gaps, files opened each time", 3, 1, false},
+      {"numbers with gaps, files kept open", 3, 1, true},
+      // What two nodes without locks left: the first of the pair is found.
+      {"every number twice, files opened each time", 1, 2, false},
+      {"every number twice, files kept open", 1, 2, true},
+  };
+  for (const auto& c : cases) {
+    std::string idx;
+    std::vector<std::pair<int32_t, int32_t>> records;  // number, thread
+    for (int i = 0; i < 300; ++i) {
+      const int32_t number = 1 + c.step * (i / c.each);
+      const int32_t thread = number + (i % c.each) * 1000;
+      records.push_back({number, thread});
+      idx += idx_bytes(number, thread);
     }
-    const AppendOutcome out = append_message(1, message("t", r));
-    ASSERT_EQ(out.result, AppendResult::kPosted);
-    EXPECT_EQ(out.thread_number, expected_thread) << "reference " << r;
-    records.push_back({out.number, out.thread_number});
+    board.write_base(1, "", std::string(300 * 256, '\0'), idx, "");
+    MessageBaseFiles kept;
+    ASSERT_TRUE(open_for_writing(1, &kept));
+    // References across the whole base and beyond it, some present and some
+    // not, and the messages posted by this run among them.
+    uint32_t seed = 12345;
+    for (int k = 0; k < 200; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      const int32_t r = static_cast<int32_t>(seed % static_cast<uint32_t>(records.back().first + 50));
+      int32_t expected_thread = records.back().first + 1;
+      for (const auto& rec : records) {
+        if (rec.first >= r) {
+          if (rec.first == r && r > 0) expected_thread = rec.second;
+          break;
+        }
+      }
+      const AppendOutcome out = c.kept ? append_message(1, kept, message("t", r)) : append_message(1, message("t", r));
+      ASSERT_EQ(out.result, AppendResult::kPosted) << c.what;
+      EXPECT_EQ(out.thread_number, expected_thread) << c.what << ", reference " << r;
+      records.push_back({out.number, out.thread_number});
+    }
+  }
+}
+
+// Checks that every .IDX record has its .PTR record with the same number,
+// numbers run 1, 2, ... and every header points at its own text ("m<N>").
+void expect_aligned(const BoardDir& board, int32_t messages, const std::string& what) {
+  host::File idx, ptr, dat;
+  ASSERT_TRUE(idx.open(board.file("SFMSG01.IDX"), host::OpenMode::kRead));
+  ASSERT_TRUE(ptr.open(board.file("SFMSG01.PTR"), host::OpenMode::kRead));
+  ASSERT_TRUE(dat.open(board.file("SFMSG01.DAT"), host::OpenMode::kRead));
+  EXPECT_EQ(idx.size(), messages * 16) << what;
+  EXPECT_EQ(ptr.size(), messages * 256) << what;
+  MessageIndexRecord ir;
+  MessageHeaderRecord h;
+  int32_t expect = 1;
+  while (read_index_record(idx, &ir) && read_header_record(ptr, &h)) {
+    EXPECT_EQ(ir.number, expect) << what;
+    EXPECT_EQ(h.number, expect) << what;
+    EXPECT_EQ(read_message_text(dat, h), "m" + std::to_string(expect)) << what;
+    ++expect;
+  }
+  EXPECT_EQ(expect, messages + 1) << what;
+}
+
+// An appender that keeps the files open between appends (a reply packet)
+// trusts the ends it left only while nobody appended since: whatever
+// happened to the base in between, its next message is numbered, placed
+// and linked as a fresh open would.
+TEST_F(AppendTest, AppenderKeptOpenSeesWhatHappenedBetweenItsAppends) {
+  const std::string orphan = idx_bytes(3, 3);
+  const struct {
+    const char* what;
+    std::function<void(BoardDir&)> between;
+    int32_t next_number;
+  } cases[] = {
+      {"nothing", [](BoardDir&) {}, 3},
+      {"another node appended",
+       [](BoardDir&) { ASSERT_EQ(append_message(1, message("m3")).result, AppendResult::kPosted); }, 4},
+      {"another node appended twice",
+       [](BoardDir&) {
+         ASSERT_EQ(append_message(1, message("m3")).result, AppendResult::kPosted);
+         ASSERT_EQ(append_message(1, message("m4")).result, AppendResult::kPosted);
+       },
+       5},
+      {"a writer died after its .IDX write",
+       [&](BoardDir& b) { b.write("SFMSG01.IDX", b.read("SFMSG01.IDX") + orphan); }, 3},
+      {"a writer died after its .DAT write",
+       [&](BoardDir& b) {
+         b.write("SFMSG01.IDX", b.read("SFMSG01.IDX") + orphan);
+         b.write("SFMSG01.DAT", b.read("SFMSG01.DAT") + block("lost"));
+       },
+       3},
+      {"a writer died inside its .IDX write",
+       [&](BoardDir& b) { b.write("SFMSG01.IDX", b.read("SFMSG01.IDX") + orphan.substr(0, 7)); }, 3},
+  };
+  for (const auto& c : cases) {
+    board.write_base(1, "", "", "", "");
+    MessageBaseFiles kept;
+    ASSERT_TRUE(open_for_writing(1, &kept));
+    ASSERT_EQ(append_message(1, kept, message("m1")).number, 1) << c.what;
+    ASSERT_EQ(append_message(1, kept, message("m2", 1)).number, 2) << c.what;
+    c.between(board);
+    const std::string text = "m" + std::to_string(c.next_number);
+    const AppendOutcome out = append_message(1, kept, message(text, 1));
+    ASSERT_EQ(out.result, AppendResult::kPosted) << c.what;
+    EXPECT_EQ(out.number, c.next_number) << c.what;
+    EXPECT_EQ(out.thread_number, 1) << c.what;
+    expect_aligned(board, c.next_number, c.what);  // headerless text in between stays where it is
   }
 }
 

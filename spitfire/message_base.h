@@ -149,6 +149,7 @@ struct MessageBaseFiles {
   int64_t idx_end = -1;
   int64_t dat_end = -1;
   int64_t ptr_end = -1;
+  int32_t last_number = 0;  // the number that append gave (with the ends set)
 };
 
 // Readers: .DAT and .IDX read-only, .PTR read-write (received flags).
