@@ -130,10 +130,7 @@ bool UserRecordWriter::store(const UserSettings& u) {
   uint8_t buf[kUserRecordSize];
   encode_user(u, buf);
   const int64_t at = static_cast<int64_t>(user_state().user_record - 1) * kUserRecordSize;
-  if (!file_.lock_exclusive()) return false;
-  const bool ok = file_.write_at(at, buf, kUserRecordSize) == kUserRecordSize;
-  file_.unlock();
-  return ok;
+  return file_.write_at(at, buf, kUserRecordSize) == kUserRecordSize;
 }
 
 }  // namespace session

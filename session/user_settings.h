@@ -75,9 +75,12 @@ std::string users_path();
 // Writes the caller's record into USERS.PEL in the middle of the run, for
 // state that must outlast a killed run (the progress of a reply packet).
 // The file stays open from open to close; each store is one positioned
-// write of the record under the file's lock, so a node searching the file
-// never reads it half-written. Nothing is synced: a killed process leaves
-// its writes in the system's cache, which is what reaches the file.
+// write of the caller's own record, in place, as the record is saved at the
+// end of a call. The file's lock is not taken: it keeps two nodes from
+// giving two new callers one record, and a write inside an existing record
+// neither adds a record nor changes its name, which is all a search by
+// another node looks at. Nothing is synced: a killed process leaves its
+// writes in the system's cache, which is what reaches the file.
 class UserRecordWriter {
  public:
   // False (error() set) when USERS.PEL cannot be opened or the caller has
