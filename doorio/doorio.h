@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace host {
 class Line;
@@ -107,6 +108,9 @@ constexpr uint8_t kExitTimeUp = 4;
 void door_print(const char* text);
 void door_print_ansi(const char* text);
 void door_putc(char c);
+// Each byte of bytes as door_putc (NULs included), with the sysop's screen
+// brought up to date once at the end instead of after every byte.
+void door_put_bytes(std::string_view bytes);
 void door_print_local(const char* text);
 // Each text as door_print; the list ends at the first nullptr.
 void door_print_list(const char* first, ...);

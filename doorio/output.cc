@@ -52,6 +52,14 @@ void door_putc(char c) {
   serial_send_char(static_cast<uint8_t>(c));
 }
 
+void door_put_bytes(std::string_view bytes) {
+  if (local_on()) {
+    for (char c : bytes) local_write_byte(static_cast<uint8_t>(c));
+    local_refresh();
+  }
+  for (char c : bytes) serial_send_char(static_cast<uint8_t>(c));
+}
+
 void door_print_local(const char* text) {
   if (text && local_on()) local_write(text);
 }

@@ -183,5 +183,27 @@ TEST_F(OutputTest, PutcIgnoresRemoteOffButTheDriverDropsInLocalMode) {
   EXPECT_EQ(sent(), "");
 }
 
+// A run of bytes goes out and onto the sysop's screen as the same bytes put
+// one at a time would: NULs included, and also while remote output is off.
+TEST_F(OutputTest, PutBytesIsPutcOfEachByte) {
+  const std::string bytes("Jo\0e\xC4 x", 7);
+  for (int remote_off : {0, 1}) {
+    host::screen() = host::Screen{};
+    session().remote_off = static_cast<uint16_t>(remote_off);
+    for (char c : bytes) door_putc(c);
+    const std::string one_by_one = sent();
+    const host::Screen screen_one_by_one = host::screen();
+    host::screen() = host::Screen{};
+    door_put_bytes(bytes);
+    EXPECT_EQ(sent(), one_by_one) << remote_off;
+    EXPECT_EQ(one_by_one, bytes) << remote_off;
+    for (int col = 0; col < 8; ++col) {
+      EXPECT_EQ(host::screen().cells[0][col].ch, screen_one_by_one.cells[0][col].ch) << col;
+      EXPECT_EQ(host::screen().cells[0][col].attr, screen_one_by_one.cells[0][col].attr) << col;
+    }
+    EXPECT_EQ(host::screen().col, screen_one_by_one.col);
+  }
+}
+
 }  // namespace
 }  // namespace doorio

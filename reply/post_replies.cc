@@ -137,9 +137,10 @@ void print_listing_line(const PreparedReply& p) {
   doorio::door_printf(" %4d ", p.conference);
   doorio::door_print(p.is_private ? "P/" : "  ");
   std::string_view to = p.message.header.to.text();
-  for (char ch : to) doorio::door_putc(ch);
-  for (size_t col = to.size(); col < 30; ++col) doorio::door_putc(' ');
-  for (char ch : p.message.header.subject.text()) doorio::door_putc(ch);
+  doorio::door_put_bytes(to);
+  constexpr std::string_view kToColumn = "                              ";  // the subject starts 30 columns on
+  if (to.size() < kToColumn.size()) doorio::door_put_bytes(kToColumn.substr(to.size()));
+  doorio::door_put_bytes(p.message.header.subject.text());
   doorio::door_newline();
 }
 
