@@ -92,6 +92,40 @@ bool identifier_matches(const uint8_t* block0, std::string_view bbsid) {
   return std::memcmp(block0, bbsid.data(), bbsid.size()) == 0;
 }
 
+namespace {
+
+// One text block onto the body at length; the new length.
+int gather_block(const uint8_t (&block)[qwk::kBlockSize], uint8_t* body, int length) {
+  // Far enough from the keep limit that no byte of the block is dropped,
+  // even if every one is a line end: copy the runs between line ends.
+  if (length + 2 * static_cast<int>(qwk::kBlockSize) <= kBodyKeepLimit) {
+    const uint8_t* p = block;
+    const uint8_t* const end = block + qwk::kBlockSize;
+    for (;;) {
+      const auto* line_end = static_cast<const uint8_t*>(std::memchr(p, qwk::kLineEnd, static_cast<size_t>(end - p)));
+      const uint8_t* const stop = line_end != nullptr ? line_end : end;
+      std::memcpy(body + length, p, static_cast<size_t>(stop - p));
+      length += static_cast<int>(stop - p);
+      if (line_end == nullptr) return length;
+      body[length++] = kReplyLineEnd;
+      body[length++] = ' ';
+      p = line_end + 1;
+    }
+  }
+  for (uint8_t ch : block) {
+    if (length >= kBodyKeepLimit) continue;
+    if (ch == qwk::kLineEnd) {
+      body[length++] = kReplyLineEnd;
+      body[length++] = ' ';
+    } else {
+      body[length++] = ch;
+    }
+  }
+  return length;
+}
+
+}  // namespace
+
 int gather_text(BlockSource& src, int32_t text_blocks, uint8_t* body, bool* short_read) {
   *short_read = false;
   int length = 0;
@@ -101,15 +135,7 @@ int gather_text(BlockSource& src, int32_t text_blocks, uint8_t* body, bool* shor
       *short_read = true;
       break;
     }
-    for (uint8_t ch : block) {
-      if (length >= kBodyKeepLimit) continue;
-      if (ch == qwk::kLineEnd) {
-        body[length++] = kReplyLineEnd;
-        body[length++] = ' ';
-      } else {
-        body[length++] = ch;
-      }
-    }
+    length = gather_block(block, body, length);
   }
   return length;
 }

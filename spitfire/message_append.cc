@@ -1,6 +1,7 @@
 // Writer side of the message base: appending one message.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
@@ -282,7 +283,7 @@ std::vector<uint8_t> text_blocks(std::string_view text, int64_t dat_size, int64_
     const size_t from = static_cast<size_t>(b * kBlockTextSize);
     const size_t used = std::min<size_t>(kBlockTextSize, text.size() - from);
     block[0] = static_cast<uint8_t>(used);
-    std::copy(text.begin() + from, text.begin() + from + used, block + 1);
+    std::memcpy(block + 1, text.data() + from, used);
   }
   return bytes;
 }
