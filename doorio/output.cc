@@ -57,7 +57,7 @@ void door_put_bytes(std::string_view bytes) {
     for (char c : bytes) local_write_byte(static_cast<uint8_t>(c));
     local_refresh();
   }
-  for (char c : bytes) serial_send_char(static_cast<uint8_t>(c));
+  serial_send_chars(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
 void door_print_local(const char* text) {

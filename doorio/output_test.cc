@@ -184,7 +184,8 @@ TEST_F(OutputTest, PutcIgnoresRemoteOffButTheDriverDropsInLocalMode) {
 }
 
 // A run of bytes goes out and onto the sysop's screen as the same bytes put
-// one at a time would: NULs included, and also while remote output is off.
+// one at a time would: NULs included, also while remote output is off, and
+// not at all in local mode.
 TEST_F(OutputTest, PutBytesIsPutcOfEachByte) {
   const std::string bytes("Jo\0e\xC4 x", 7);
   for (int remote_off : {0, 1}) {
@@ -203,6 +204,14 @@ TEST_F(OutputTest, PutBytesIsPutcOfEachByte) {
     }
     EXPECT_EQ(host::screen().col, screen_one_by_one.col);
   }
+  // In local mode the driver sends none of them, as it sends no putc.
+  door_close();
+  sent();
+  session() = DoorSession{};
+  ASSERT_EQ(open_local(), OpenResult::kOpened);
+  door_put_bytes(bytes);
+  EXPECT_EQ(sent(), "");
+  EXPECT_EQ(host::screen().cells[0][0].ch, 'J');
 }
 
 }  // namespace

@@ -651,6 +651,15 @@ void serial_send_char(uint8_t c) {
   schedule_flush();
 }
 
+void serial_send_chars(const uint8_t* p, size_t n) {
+  {
+    std::lock_guard<std::mutex> g(layer_mutex());
+    const Driver& d = drv();
+    if (d.local_mode || !d.port_open) return;
+  }
+  for (size_t i = 0; i < n; ++i) serial_send_char(p[i]);
+}
+
 void serial_send_string(const char* text) {
   if (!text) return;
   const auto* p = reinterpret_cast<const uint8_t*>(text);
