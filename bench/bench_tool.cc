@@ -12,6 +12,9 @@
 //                                             "SECONDS PEAK_KIB EXIT" and the time of every mark
 //   bench_tool nodes N -- CMD...              N copies at once, "{}" in CMD becomes 1..N;
 //                                             prints "SECONDS PEAK_KIB FAILED"
+//   bench_tool post-floor BASE TAIL USERS LOG appends TAIL.IDX/.DAT/.PTR (what a posting run
+//                                             appended) to BASE.* with posting's system calls
+//                                             and nothing else; prints the seconds
 //
 // Dialog steps: expect:TEXT (wait until TEXT has come after the last match),
 // send:TEXT (\r is a carriage return), sleep:SECONDS, mark (the time since
@@ -485,6 +488,56 @@ int cmd_nodes(int argc, char** argv) {
   return 0;
 }
 
+// The floor under posting: for every message of the tail files, the system
+// calls that posting one reply cannot do without (the three end locks, one
+// look at the .IDX end, the three record writes, the caller's progress
+// record and the log line), with no reading, parsing or start-up.
+bool lock_at(int fd, short type, off_t at, off_t length) {
+  struct flock fl = {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = at;
+  fl.l_len = length;
+  return fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+int cmd_post_floor(char** a) {
+  const std::string base = a[0], tail = a[1];
+  const std::string idx_tail = read_all(tail + ".IDX"), dat_tail = read_all(tail + ".DAT"),
+                    ptr_tail = read_all(tail + ".PTR");
+  const int idx = open((base + ".IDX").c_str(), O_RDWR), dat = open((base + ".DAT").c_str(), O_RDWR),
+            ptr = open((base + ".PTR").c_str(), O_RDWR), users = open(a[2], O_RDWR),
+            log = open(a[3], O_WRONLY | O_APPEND | O_CREAT, 0644);
+  if (idx < 0 || dat < 0 || ptr < 0 || users < 0 || log < 0) return 1;
+  const auto t0 = Clock::now();
+  off_t idx_end = lseek(idx, 0, SEEK_END), dat_end = lseek(dat, 0, SEEK_END), ptr_end = lseek(ptr, 0, SEEK_END);
+  size_t dat_at = 0;
+  const char record[128] = {};
+  const char line[] = "    Public Message entered in Conference 1\r\n";
+  bool ok = true;
+  const size_t messages = std::min(ptr_tail.size() / 256, idx_tail.size() / 16);
+  for (size_t m = 0; m < messages; ++m) {
+    const char* h = ptr_tail.data() + m * 256;
+    const size_t blocks = static_cast<uint8_t>(h[162]) | static_cast<size_t>(static_cast<uint8_t>(h[163])) << 8;
+    const size_t text = std::min(blocks * 128, dat_tail.size() - dat_at);
+    ok = ok && lock_at(idx, F_WRLCK, idx_end, 16) && lseek(idx, 0, SEEK_END) == idx_end &&
+         pwrite(idx, idx_tail.data() + m * 16, 16, idx_end) == 16 && lock_at(idx, F_UNLCK, idx_end, 16);
+    ok = ok && lock_at(dat, F_WRLCK, dat_end, 32767) &&
+         (text == 0 || pwrite(dat, dat_tail.data() + dat_at, text, dat_end) == static_cast<ssize_t>(text)) &&
+         lock_at(dat, F_UNLCK, dat_end, 32767);
+    ok = ok && lock_at(ptr, F_WRLCK, ptr_end, 256) && pwrite(ptr, h, 256, ptr_end) == 256 &&
+         lock_at(ptr, F_UNLCK, ptr_end, 256);
+    ok = ok && pwrite(users, record, sizeof record, 0) == sizeof record &&
+         write(log, line, sizeof line - 1) == static_cast<ssize_t>(sizeof line - 1);
+    idx_end += 16;
+    dat_end += static_cast<off_t>(text);
+    dat_at += text;
+    ptr_end += 256;
+  }
+  std::printf("%.6f\n", since(t0));
+  return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -503,6 +556,7 @@ int main(int argc, char** argv) {
   if (what == "run") return cmd_run(n, a);
   if (what == "dialog") return cmd_dialog(n, a);
   if (what == "nodes") return cmd_nodes(n, a);
+  if (what == "post-floor" && n == 4) return cmd_post_floor(a);
   std::fputs("usage: see the head of bench/bench_tool.cc\n", stderr);
   return 2;
 }

@@ -230,14 +230,21 @@ post_base() {
   for e in DAT PTR IDX; do tail -c +$(($(cat "$p/len.$e") + 1)) "$p/board/msgs/SFMSG01.$e" >"$p/tail.$e"; done
   local m=$p/board/msgs/SFMSG01
   local cat_cmd="cat $p/tail.DAT >>$m.DAT && cat $p/tail.PTR >>$m.PTR && cat $p/tail.IDX >>$m.IDX"
+  # The floor: posting's own system calls alone, on the same bytes (see
+  # post-floor in bench_tool.cc), against its run's cat as well.
+  local floors="" floor_ratios=""
   for i in $(seq "$runs"); do
-    local d c
+    local d c f
     post_restore "$p"
     d=$(door_event "$p"); ok "$d" "post $1"
     post_restore "$p"
     c=$("$tool" run -- sh -c "$cat_cmd"); ok "$c" cat
-    doors+="$(secs "$d") " cats+="$(secs "$c") " peaks+="$(peak "$d") "
+    post_restore "$p"
+    cp "$p/USERS.PEL" "$p/floor.users" && rm -f "$p/floor.log"
+    f=$("$tool" post-floor "$m" "$p/tail" "$p/floor.users" "$p/floor.log")
+    doors+="$(secs "$d") " cats+="$(secs "$c") " peaks+="$(peak "$d") " floors+="$f "
     ratios+="$(awk -v a="$(secs "$d")" -v b="$(secs "$c")" 'BEGIN { print a / b }') "
+    floor_ratios+="$(awk -v a="$f" -v b="$(secs "$c")" 'BEGIN { print a / b }') "
   done
   post_restore "$p"
   # The unpacking inside the door's run, alone, for reference.
@@ -255,6 +262,18 @@ post_base() {
     "$(tr ' ' '\n' <<<"$cats" | grep . | stats %.4f)" "$(tr ' ' '\n' <<<"$ratios" | grep . | stats %.1f)" \
     "$(tr ' ' '\n' <<<"$peaks" | grep . | sort -n | tail -1)"
   printf '  of which unpacking the REP (pelzip -x alone): %s s\n' "$(tr ' ' '\n' <<<"$unpacks" | grep . | stats %.4f)"
+  printf '  floor, posting'"'"'s system calls alone: %s s, ratio to cat %s\n' \
+    "$(tr ' ' '\n' <<<"$floors" | grep . | stats %.4f)" "$(tr ' ' '\n' <<<"$floor_ratios" | grep . | stats %.1f)"
+  # The system calls of one posting run, the door's and pelzip's (strace
+  # slows every call, so the futex waits of the line driver's thread, which
+  # wakes on a timer, count more than they do untraced).
+  post_restore "$p"
+  (cd "$p/home" && strace -c -f -o "$work/post.txt" "$pelorin" "$p/board/DOOR.SYS" EVENT >/dev/null)
+  post_restore "$p"
+  printf '  system calls (strace -c -f): %s\n' "$(awk '$NF == "total" { t = $4 }
+    $NF ~ /^(fcntl|pwrite64|pread64|write|lseek|newfstatat|flock|futex)$/ { k[$NF] = $4 }
+    END { printf "%d, %.1f a reply without futex;", t, (t - k["futex"]) / 10000
+          for (n in k) printf " %s %d", n, k[n] }' "$work/post.txt")"
   echo "$md" >"$work/post_median.$1"
 }
 
