@@ -124,6 +124,14 @@ bool File::open(std::string_view path, OpenMode mode, Share share, Lookup lookup
   return true;
 }
 
+File File::duplicate() const {
+  File copy;
+  copy.path_ = path_;
+  copy.fd_ = fd_ >= 0 ? ::fcntl(fd_, F_DUPFD_CLOEXEC, 0) : -1;
+  if (copy.fd_ < 0) copy.errno_ = fd_ >= 0 ? errno : EBADF;
+  return copy;
+}
+
 void File::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;

@@ -79,6 +79,11 @@ class File {
   bool lock_exclusive();
   void unlock();
 
+  // A second descriptor of the same open file, with the same path, so that
+  // another thread writes through a File of its own while this one goes on
+  // being used; not open when none could be had (its error() tells why).
+  File duplicate() const;
+
   int fd() const { return fd_; }
   int error() const { return errno_; }
   const std::string& path() const { return path_; }

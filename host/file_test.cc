@@ -110,6 +110,26 @@ TEST(File, MoveKeepsTheDescriptor) {
   EXPECT_EQ(d.read("X"), "z");
 }
 
+// The duplicate outlives the original's close and writes into the same
+// file; a closed file has nothing to duplicate.
+TEST(File, DuplicateWritesTheSameFile) {
+  testing::TempDir d;
+  d.write("X", "abc");
+  File a;
+  ASSERT_TRUE(a.open(d.file("x"), OpenMode::kReadWrite));
+  File b = a.duplicate();
+  ASSERT_TRUE(b.is_open());
+  EXPECT_NE(b.fd(), a.fd());
+  EXPECT_EQ(b.path(), a.path());
+  a.close();
+  EXPECT_EQ(b.write_at(1, "B", 1), 1);
+  b.close();
+  EXPECT_EQ(d.read("X"), "aBc");
+  File c = a.duplicate();
+  EXPECT_FALSE(c.is_open());
+  EXPECT_EQ(c.error(), EBADF);
+}
+
 TEST(File, ReadLineKeepsLineFeedAndPosition) {
   testing::TempDir d;
   d.write("T.TXT", "one\r\ntwo\nlonger line\nlast");

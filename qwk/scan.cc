@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,6 +30,7 @@
 #include "spitfire/conference_table.h"
 #include "spitfire/message_base.h"
 #include "spitfire/read_ahead.h"
+#include "spitfire/received_flags.h"
 
 namespace qwk {
 namespace {
@@ -73,6 +75,7 @@ struct ScanState {
   BufferedFile ndx;
   spitfire::HeaderReader headers;
   spitfire::TextReader texts;
+  spitfire::ReceivedFlagWriter flags;
   // The index files in WorkDir when the conferences are scanned, in any
   // case. Every other index name is one the scan makes itself and opens as
   // written, without the case-blind lookup.
@@ -106,7 +109,8 @@ struct ConferenceScan {
   BufferedFile& ndx;
   BufferedFile& personal;
   bool messages_open = false;
-  bool ndx_made = false;  // nnn.NDX was opened (and so made) by this scan
+  bool ndx_made = false;               // nnn.NDX was opened (and so made) by this scan
+  std::optional<bool> flags_writable;  // known once the first flag is set
   int selected = 0, yours = 0;
   bool conference_limit = false;
   const int32_t start;  // the last-read value the scan starts after
@@ -302,12 +306,21 @@ void write_index_records(ScanState& s, ConferenceScan& c, int32_t header_block, 
   if (!s.abort && !write_index(c.ndx, header_block, c.n)) index_write_failed(s, 21);
 }
 
+// The received flag of the header just read goes to the flag writer; the
+// packet shows the message received as the base will.
+void mark_received(ScanState& s, ConferenceScan& c, spitfire::MessageHeaderRecord& h) {
+  if (!c.flags_writable) c.flags_writable = s.flags.start(c.base.ptr);
+  if (!*c.flags_writable) return;
+  s.flags.mark(c.headers.record_offset());
+  h.received_flag = 1;
+}
+
 // Puts one selected message into the packet; one to the caller is marked
 // received in the base first, so its status shows it (a flag already set
 // is not written again).
 void take_message(ScanState& s, ConferenceScan& c, spitfire::MessageHeaderRecord& h, bool to_me) {
   count_taken(s, c, to_me);
-  if (to_me && h.received_flag == 0) c.headers.mark_received(&h);
+  if (to_me && h.received_flag == 0) mark_received(s, c, h);
   const int32_t header_block = s.block_counter;
   const size_t length = c.texts.read(h, s.text, spitfire::kMaxReadText, c.rules.network);
   // The logical number has 16 bits by the format.
@@ -376,6 +389,7 @@ void finish_row(ScanState& s, ConferenceScan& c) {
 }
 
 void close_conference(ScanState& s, ConferenceScan& c) {
+  if (c.flags_writable) s.flags.end_file();
   c.base.dat.close();
   c.base.idx.close();
   c.base.ptr.close();
@@ -585,6 +599,8 @@ ScanResult scan_messages(const ScanSettings& settings) {
   if (!create_messages_dat(s)) return failure_result(s);
 
   result.count = scan_conferences(s, spitfire::conferences());
+  // The received flags are in the bases when the scan is over.
+  s.flags.finish();
   // Both were flushed with their last conference.
   s.messages.close();
   s.personal.close();

@@ -42,13 +42,6 @@ bool HeaderReader::next(MessageHeaderRecord* h) {
   return true;
 }
 
-bool HeaderReader::mark_received(MessageHeaderRecord* h) {
-  const uint8_t one = 1;
-  if (ptr_ == nullptr || ptr_->write_at(record_offset_ + kReceivedOffset, &one, 1) != 1) return false;
-  h->received_flag = 1;
-  return true;
-}
-
 TextReader::TextReader(size_t window_bytes)
     : window_capacity_(std::max<int64_t>(1, static_cast<int64_t>(window_bytes) / kTextBlockSize)),
       window_(new uint8_t[static_cast<size_t>(window_capacity_) * kTextBlockSize]) {}

@@ -24,12 +24,9 @@ class HeaderReader {
   void start(host::File* ptr, int64_t offset);
   // The next whole record; false at the end of the file.
   bool next(MessageHeaderRecord* h);
-  // Byte offset of the record next() returned last.
+  // Byte offset of the record next() returned last (for setting its
+  // received flag: the read-ahead stays valid, offset 159 is not read again).
   int64_t record_offset() const { return record_offset_; }
-  // Sets the received flag of that record with one positioned one-byte
-  // write (the read-ahead stays valid: offset 159 is not read again) and
-  // in *h. No lock is taken.
-  bool mark_received(MessageHeaderRecord* h);
 
  private:
   host::File* ptr_ = nullptr;

@@ -1,13 +1,11 @@
 // The scan's readers: headers through a read-ahead buffer, texts through a
-// block window, received flags by positioned writes.
+// block window.
 #include "spitfire/read_ahead.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <fstream>
 #include <string>
-#include <vector>
 
 #include "spitfire/test_fixtures.h"
 
@@ -69,46 +67,6 @@ TEST(HeaderReader, SeesARecordCompletedAfterTheEnd) {
   ASSERT_TRUE(reader.next(&h));
   EXPECT_EQ(h.number, 3);
   EXPECT_EQ(reader.record_offset(), 2 * kHeaderRecordSize);
-}
-
-TEST(HeaderReader, MarkReceivedWritesOneByteOfTheRecordJustRead) {
-  BoardDir board;
-  const std::string before = headers(1, 300);
-  board.write("T.PTR", before);
-  const std::vector<int> marked = {0, 254, 255, 256, 299};  // around a buffer edge
-  {
-    host::File f;
-    ASSERT_TRUE(f.open(board.file("T.PTR"), host::OpenMode::kReadWrite));
-    HeaderReader reader;
-    reader.start(&f, 0);
-    MessageHeaderRecord h;
-    for (int i = 0; i < 300; ++i) {
-      ASSERT_TRUE(reader.next(&h));
-      ASSERT_EQ(h.number, i + 1);
-      EXPECT_EQ(h.received_flag, 0);
-      if (std::find(marked.begin(), marked.end(), i) != marked.end()) {
-        ASSERT_TRUE(reader.mark_received(&h));
-        EXPECT_EQ(h.received_flag, 1);
-      }
-    }
-    EXPECT_FALSE(reader.next(&h));
-  }
-  std::string expected = before;
-  for (int i : marked) expected[static_cast<size_t>(i) * kHeaderRecordSize + kReceivedOffset] = 1;
-  EXPECT_EQ(board.read("T.PTR"), expected);
-}
-
-TEST(HeaderReader, MarkReceivedFailsOnAReadOnlyFile) {
-  BoardDir board;
-  board.write("T.PTR", headers(1, 1));
-  host::File f;
-  ASSERT_TRUE(f.open(board.file("T.PTR"), host::OpenMode::kRead));
-  HeaderReader reader;
-  reader.start(&f, 0);
-  MessageHeaderRecord h;
-  ASSERT_TRUE(reader.next(&h));
-  EXPECT_FALSE(reader.mark_received(&h));
-  EXPECT_EQ(h.received_flag, 0);
 }
 
 MessageHeaderRecord text_at(int first, int blocks) {
