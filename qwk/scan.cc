@@ -352,8 +352,8 @@ bool stop_after_message(ScanState& s, const ConferenceScan& c) {
 }
 
 void scan_headers(ScanState& s, ConferenceScan& c) {
+  spitfire::MessageHeaderRecord h;  // each header read overwrites it whole
   for (;;) {
-    spitfire::MessageHeaderRecord h;
     if (!c.headers.next(&h)) break;
     c.last_number = h.number;
     if (h.number > c.highest_read) c.highest_read = h.number;

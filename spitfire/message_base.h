@@ -89,6 +89,9 @@ constexpr int kReceivedOffset = 159;
 
 void encode_header(const MessageHeaderRecord& h, uint8_t out[kHeaderRecordSize]);
 MessageHeaderRecord decode_header(const uint8_t in[kHeaderRecordSize]);
+// The same into *h, every field overwritten: a reader of many headers
+// decodes each one in place instead of building and copying a record.
+void decode_header(const uint8_t in[kHeaderRecordSize], MessageHeaderRecord* h);
 
 // .DAT block, 128 bytes: used count (1-127), then the text bytes.
 struct TextBlock {

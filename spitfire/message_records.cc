@@ -65,29 +65,33 @@ void encode_header(const MessageHeaderRecord& h, uint8_t out[kHeaderRecordSize])
 
 MessageHeaderRecord decode_header(const uint8_t in[kHeaderRecordSize]) {
   MessageHeaderRecord h;
-  h.date_time_length = in[0];
-  std::memcpy(h.date, in + 1, 8);
-  h.date_time_blank = static_cast<char>(in[9]);
-  std::memcpy(h.time, in + 10, 8);
-  get_text(in + 18, &h.from);
-  get_text(in + 49, &h.to);
-  get_text(in + 80, &h.to_copy);
-  get_text(in + 111, &h.subject);
-  h.echo_flag = in[152];
-  h.reserved_153 = in[153];
-  h.reserved_154 = in[154];
-  h.thread_flag = in[155];
-  h.thread_start = in[156];
-  h.private_flag = in[157];
-  h.deleted_flag = in[158];
-  h.received_flag = in[159];
-  h.first_block = get_u16(in + 160);
-  h.block_count = get_u16(in + 162);
-  h.conference = get_u16(in + 164);
-  h.number = get_i32(in + 166);
-  h.thread_number = get_i32(in + 170);
-  get_text(in + 174, &h.poster_mark);
+  decode_header(in, &h);
   return h;
+}
+
+void decode_header(const uint8_t in[kHeaderRecordSize], MessageHeaderRecord* h) {
+  h->date_time_length = in[0];
+  std::memcpy(h->date, in + 1, 8);
+  h->date_time_blank = static_cast<char>(in[9]);
+  std::memcpy(h->time, in + 10, 8);
+  get_text(in + 18, &h->from);
+  get_text(in + 49, &h->to);
+  get_text(in + 80, &h->to_copy);
+  get_text(in + 111, &h->subject);
+  h->echo_flag = in[152];
+  h->reserved_153 = in[153];
+  h->reserved_154 = in[154];
+  h->thread_flag = in[155];
+  h->thread_start = in[156];
+  h->private_flag = in[157];
+  h->deleted_flag = in[158];
+  h->received_flag = in[159];
+  h->first_block = get_u16(in + 160);
+  h->block_count = get_u16(in + 162);
+  h->conference = get_u16(in + 164);
+  h->number = get_i32(in + 166);
+  h->thread_number = get_i32(in + 170);
+  get_text(in + 174, &h->poster_mark);
 }
 
 }  // namespace spitfire

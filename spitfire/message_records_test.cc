@@ -83,6 +83,19 @@ TEST(MessageHeaderRecord, EncodeGivesBackTheStoredBytes) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(out), sizeof out), bytes);
 }
 
+// Decoding into a record that held another header leaves nothing of it: a
+// reader decodes every header of a base into the same record.
+TEST(MessageHeaderRecord, DecodingInPlaceOverwritesEveryByte) {
+  const std::string bytes = hand_built_header();
+  MessageHeaderRecord h;
+  const std::string other(kHeaderRecordSize, '\x7f');
+  decode_header(reinterpret_cast<const uint8_t*>(other.data()), &h);
+  decode_header(reinterpret_cast<const uint8_t*>(bytes.data()), &h);
+  uint8_t out[kHeaderRecordSize];
+  encode_header(h, out);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(out), sizeof out), bytes);
+}
+
 TEST(MessageHeaderRecord, EncodedFieldsMatchTheLayout) {
   MessageHeaderRecord h;
   std::memcpy(h.date, "01-02-27", 8);

@@ -37,7 +37,7 @@ bool HeaderReader::next(MessageHeaderRecord* h) {
     if (end_ < static_cast<size_t>(kHeaderRecordSize)) return false;
   }
   record_offset_ = file_end_ - static_cast<int64_t>(end_ - begin_);
-  *h = decode_header(buffer_.get() + begin_);
+  decode_header(buffer_.get() + begin_, h);
   begin_ += kHeaderRecordSize;
   return true;
 }
