@@ -9,7 +9,7 @@ bool BufferedFile::open(std::string_view path, host::OpenMode mode, host::Lookup
   ok_ = true;
   error_ = 0;
   used_ = 0;
-  if (!buffer_) buffer_.reset(new uint8_t[kBufferSize]);
+  if (!buffer_) buffer_.reset(new uint8_t[capacity_]);
   if (file_.open(path, mode, host::Share::kAllowed, lookup)) return true;
   error_ = file_.error();
   return false;
@@ -18,9 +18,9 @@ bool BufferedFile::open(std::string_view path, host::OpenMode mode, host::Lookup
 bool BufferedFile::write(const void* data, size_t n) {
   if (!ok_ || !file_.is_open()) return ok_ = false;
   const auto* p = static_cast<const uint8_t*>(data);
-  if (used_ + n > kBufferSize) {
+  if (used_ + n > capacity_) {
     if (!flush()) return false;
-    if (n >= kBufferSize) {
+    if (n >= capacity_) {
       int64_t w = file_.write(p, static_cast<int64_t>(n));
       if (w != static_cast<int64_t>(n)) {
         error_ = w < 0 ? file_.error() : ENOSPC;  // a short write: the disk is full
@@ -39,8 +39,8 @@ uint8_t* BufferedFile::reserve(size_t n) {
     ok_ = false;
     return nullptr;
   }
-  if (n > kBufferSize) return nullptr;
-  if (used_ + n > kBufferSize && !flush()) return nullptr;
+  if (n > capacity_) return nullptr;
+  if (used_ + n > capacity_ && !flush()) return nullptr;
   return buffer_.get() + used_;
 }
 

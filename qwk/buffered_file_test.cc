@@ -26,37 +26,44 @@ struct OutputCase {
   bool in_place;  // through reserve and commit, else write
 };
 
-TEST(BufferedFile, WritesEverythingInOrder) {
-  const size_t buffer = BufferedFile::kBufferSize;
-  const OutputCase cases[] = {
-      {"small records after a banner", std::string(128, 'b'), std::vector<size_t>(3000, 300), false},
-      {"built in place after a banner", std::string(128, 'b'), std::vector<size_t>(3000, 300), true},
-      {"records filling the buffer exactly", "", std::vector<size_t>(40, 16384), true},
-      {"records of varied sizes", std::string(100, 'b'), {70000, 5, buffer - 3, 65536, 200000, 1, 131072}, true},
+// Each case for both buffer sizes: the sizes given relative to the buffer.
+std::vector<OutputCase> output_cases(size_t buffer) {
+  const size_t quarter = buffer / 4;
+  return {
+      {"small records after a banner", std::string(128, 'b'), std::vector<size_t>(3 * buffer / 300, 300), false},
+      {"built in place after a banner", std::string(128, 'b'), std::vector<size_t>(3 * buffer / 300, 300), true},
+      {"records filling the buffer exactly", "", std::vector<size_t>(10, quarter), true},
+      {"records of varied sizes", std::string(100, 'b'), {70000, 5, buffer - 3, 65536, quarter + 7, 1, 131072}, true},
       {"a record larger than the buffer", std::string(7, 'b'), {1000, buffer + 10, 3, buffer, 20}, false},
       {"no record", "x", {}, false},
   };
-  for (const OutputCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    host::testing::TempDir d;
-    d.write("OUT", c.existing);
-    BufferedFile f;
-    ASSERT_TRUE(f.open(d.file("OUT"), host::OpenMode::kAppend));
-    std::string expected = c.existing;
-    for (size_t i = 0; i < c.sizes.size(); ++i) {
-      const std::string r = record(c.sizes[i], i);
-      expected += r;
-      if (c.in_place && r.size() <= buffer) {
-        uint8_t* room = f.reserve(r.size());
-        ASSERT_NE(room, nullptr);
-        std::memcpy(room, r.data(), r.size());
-        f.commit(r.size());
-      } else {
-        ASSERT_TRUE(f.write(r.data(), r.size()));
+}
+
+TEST(BufferedFile, WritesEverythingInOrder) {
+  for (const size_t buffer : {BufferedFile::kBufferSize, BufferedFile::kLargeBufferSize}) {
+    for (const OutputCase& c : output_cases(buffer)) {
+      SCOPED_TRACE(c.what);
+      SCOPED_TRACE(buffer);
+      host::testing::TempDir d;
+      d.write("OUT", c.existing);
+      BufferedFile f(buffer);
+      ASSERT_TRUE(f.open(d.file("OUT"), host::OpenMode::kAppend));
+      std::string expected = c.existing;
+      for (size_t i = 0; i < c.sizes.size(); ++i) {
+        const std::string r = record(c.sizes[i], i);
+        expected += r;
+        if (c.in_place && r.size() <= buffer) {
+          uint8_t* room = f.reserve(r.size());
+          ASSERT_NE(room, nullptr);
+          std::memcpy(room, r.data(), r.size());
+          f.commit(r.size());
+        } else {
+          ASSERT_TRUE(f.write(r.data(), r.size()));
+        }
       }
+      EXPECT_TRUE(f.close());
+      EXPECT_EQ(d.read("OUT"), expected);
     }
-    EXPECT_TRUE(f.close());
-    EXPECT_EQ(d.read("OUT"), expected);
   }
 }
 

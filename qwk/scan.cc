@@ -71,8 +71,8 @@ struct ScanState {
   // MESSAGES.DAT and PERSONAL.NDX stay open from the first conference that
   // needs them to the end of the scan; the readers and the conference index
   // keep their buffers from one conference to the next.
-  BufferedFile messages, personal;
-  BufferedFile ndx;
+  BufferedFile messages{BufferedFile::kLargeBufferSize};
+  BufferedFile personal, ndx;
   spitfire::HeaderReader headers;
   spitfire::TextReader texts;
   spitfire::ReceivedFlagWriter flags;
