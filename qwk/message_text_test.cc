@@ -45,6 +45,43 @@ TEST(MessageText, Conversion) {
   for (const auto& c : cases) EXPECT_EQ(convert(c.in), c.out) << c.name;
 }
 
+// Plain runs are copied up to column 71 or the next line end at once; the
+// cases put line ends, NULs and blanks on either side of that edge and of
+// the blank look-ahead's window.
+TEST(MessageText, EdgesOfCopiedRuns) {
+  const std::string a70(70, 'a'), a71(71, 'a');
+  struct Case {
+    const char* name;
+    std::string in, out;
+  } cases[] = {
+      {"line end at column 71", a70 + "\x01 b", a70 + "\xE3" + "b\xE3"},
+      {"line end at column 72", a71 + "\x01 b", a71 + "\xE3" + "b\xE3"},
+      {"line end at column 73", a71 + "x\x01 b", a71 + "x\xE3" + "b\xE3"},
+      {"NUL at column 72", a71 + std::string("\0 b", 3), a71 + "\xE3"},
+      {"NUL in the look-ahead", a71 + std::string(" bb\0 cc", 7), a71 + "\xE3" + "bb\xE3"},
+      {"blank after a line end in the look-ahead: kept", a71 + " bb\x01 cc", a71 + " bb\xE3" + "cc\xE3"},
+      {"next blank at column 79: kept", a71 + " bbbbbb x", a71 + " bbbbbb\xE3" + "x\xE3"},
+      {"next blank at column 80: break", a71 + " bbbbbbb x", a71 + "\xE3" + "bbbbbbb x\xE3"},
+      {"line ends back to back", "\x01\x01 \x01", "\xE3\xE3\xE3"},
+      {"blank only after the last line end", "a\x01 ", "a\xE3"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(convert(c.in), c.out) << c.name;
+}
+
+// Text past the longest collected one is cut; a line end at the cut is the
+// text's own, no second one is added.
+TEST(MessageText, TextCutAtTheLongest) {
+  struct Case {
+    const char* name;
+    std::string in, out;
+  } cases[] = {
+      {"one byte too long", std::string(65537, 'q'), std::string(65536, 'q') + "\xE3"},
+      {"line end as the last byte kept", std::string(65535, 'q') + "\x01", std::string(65535, 'q') + "\xE3"},
+      {"line end just past the cut", std::string(65536, 'q') + "\x01", std::string(65536, 'q') + "\xE3"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(convert(c.in), c.out) << c.name;
+}
+
 TEST(MessageText, LongestTextFitsWithItsLineEnd) {
   std::string in(65536, 'q');
   std::string out = convert(in);
