@@ -39,10 +39,15 @@ void put(uint8_t* out, size_t offset, size_t size, std::string_view text, bool u
   }
 }
 
+// A number left-aligned in its blank field, cut to the field. The digits
+// go straight into the field when they fit, which they do but in a damaged
+// record.
 void put_number(uint8_t* out, size_t offset, size_t size, long long value) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  put(out, offset, size, std::string_view(digits, static_cast<size_t>(end - digits)));
+  char* field = reinterpret_cast<char*>(out + offset);
+  if (std::to_chars(field, field + size, value).ec == std::errc()) return;
+  char digits[24];  // any long long, sign included
+  std::to_chars(digits, digits + sizeof digits, value);
+  std::memcpy(field, digits, size);
 }
 
 std::string upper(std::string_view s) {
