@@ -646,18 +646,25 @@ void serial_send_char(uint8_t c) {
       ++d.overflow_count;
       return;
     }
-    // An empty queue means nothing is ahead of this byte: send it now.
   }
   schedule_flush();
 }
 
 void serial_send_chars(const uint8_t* p, size_t n) {
+  bool queued_any = false;
   {
     std::lock_guard<std::mutex> g(layer_mutex());
-    const Driver& d = drv();
+    Driver& d = drv();
     if (d.local_mode || !d.port_open) return;
+    for (size_t i = 0; i < n; ++i) {
+      if (queue_byte_locked(p[i])) {
+        queued_any = true;
+      } else {
+        ++d.overflow_count;
+      }
+    }
   }
-  for (size_t i = 0; i < n; ++i) serial_send_char(p[i]);
+  if (queued_any) schedule_flush();
 }
 
 void serial_send_string(const char* text) {

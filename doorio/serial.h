@@ -31,8 +31,8 @@ void serial_line_fds(int* in, int* out);
 std::string serial_line_name();
 
 void serial_send_char(uint8_t c);
-// serial_send_char of each of the n bytes at p; with no line to send on
-// (local mode, port closed), known once for all of them.
+// serial_send_char of each of the n bytes at p, queued under one lock with
+// one wake of the service for all of them.
 void serial_send_chars(const uint8_t* p, size_t n);
 // Queues every byte of text, waiting for room while the queue is full.
 void serial_send_string(const char* text);
