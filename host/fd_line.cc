@@ -206,18 +206,14 @@ void FdLine::set_rts(bool on) {
 
 WakeFd::WakeFd() : fd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
-WakeFd::~WakeFd() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 void WakeFd::signal() {
   const uint64_t one = 1;
-  if (fd_ >= 0) (void)!::write(fd_, &one, sizeof one);
+  if (fd_) (void)!::write(fd_.get(), &one, sizeof one);
 }
 
 void WakeFd::drain() {
   uint64_t count = 0;
-  if (fd_ >= 0) (void)!::read(fd_, &count, sizeof count);
+  if (fd_) (void)!::read(fd_.get(), &count, sizeof count);
 }
 
 void wait_line_io(int in_fd, int out_fd, int wake_fd, int timeout_ms) {

@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "host/line.h"
+#include "host/unique_fd.h"
 
 namespace host {
 
@@ -60,17 +61,14 @@ bool same_file(int a, int b);
 class WakeFd {
  public:
   WakeFd();
-  ~WakeFd();
-  WakeFd(const WakeFd&) = delete;
-  WakeFd& operator=(const WakeFd&) = delete;
-  bool valid() const { return fd_ >= 0; }
-  int fd() const { return fd_; }
+  bool valid() const { return static_cast<bool>(fd_); }
+  int fd() const { return fd_.get(); }
   void signal();
   // Takes back every signal given so far.
   void drain();
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;
 };
 
 // Sleeps until in_fd has input (or is hung up), out_fd takes output (when
