@@ -29,7 +29,8 @@ struct DropLines {
 };
 DropLines split_drop_text(std::string_view data);
 
-// Reads a text drop file: 0, or 1 (cannot open) / 2 (a read of one byte).
+// Reads a text drop file: kOpened, or kCannotOpen / kUnusable (a read of
+// one byte).
 OpenResult read_drop_text(const std::string& path, DropLines* out);
 
 // Fill the session from the lines of each text kind. node_digit is the
@@ -46,10 +47,10 @@ uint8_t* pcboard_image();
 void pcboard_store_word(size_t offset, int16_t value);
 
 // Opens PCBOARD.SYS deny-all, reads the image and fills the session; the
-// file stays open for the write-back. 0, 1 (cannot open) or 2 (unusable).
+// file stays open for the write-back. kOpened, kCannotOpen or kUnusable.
 OpenResult read_pcboard_sys(const std::string& path, DoorSession& s);
-// Fills the session from an image of kPcboardImageSize bytes: 0, or 2 for
-// a blank name.
+// Fills the session from an image of kPcboardImageSize bytes: kOpened, or
+// kUnusable for a blank name.
 OpenResult read_pcboard_image(const uint8_t* image, DoorSession& s);
 // The older layout's minutes: time_limit less the minutes since call_time.
 void pcboard_old_minutes(DoorSession& s);
