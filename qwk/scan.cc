@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bitset>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include <string_view>
 
 #include "doorio/doorio.h"
+#include "host/ascii_case.h"
 #include "host/fs.h"
 #include "qwk/buffered_file.h"
 #include "qwk/index_file.h"
@@ -140,17 +140,9 @@ void report_write_failure(ScanState& s, int err) {
   session::report_error("Disk may be full.");
 }
 
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
-
 // The conference of an nnn.NDX name in any case; 0 for any other name.
 int index_file_conference(std::string_view name) {
-  if (name.size() != 7 || !same_ignoring_case(name.substr(3), ".NDX")) return 0;
+  if (name.size() != 7 || !host::equal_ignoring_case(name.substr(3), ".NDX")) return 0;
   int n = 0;
   for (char c : name.substr(0, 3)) {
     if (c < '0' || c > '9') return 0;
@@ -163,7 +155,7 @@ void find_index_files(ScanState& s) {
   for (const host::DirEntry& e : host::list_directory(s.settings.work_dir)) {
     if (!e.regular) continue;
     if (const int n = index_file_conference(e.name); n != 0) s.index_found[n] = true;
-    if (same_ignoring_case(e.name, kPersonalIndex)) s.personal_found = true;
+    if (host::equal_ignoring_case(e.name, kPersonalIndex)) s.personal_found = true;
   }
 }
 
