@@ -8,13 +8,6 @@
 namespace qwk {
 namespace {
 
-// A stored text up to its first NUL (a damaged length byte can take in the
-// zero bytes after the name).
-std::string_view stored(std::string_view s) {
-  const void* nul = std::memchr(s.data(), '\0', s.size());
-  return nul == nullptr ? s : s.substr(0, static_cast<size_t>(static_cast<const char*>(nul) - s.data()));
-}
-
 uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
 
 uint8_t status(const spitfire::MessageHeaderRecord& h) {
@@ -65,9 +58,9 @@ QwkMessageHeader scan_header(const spitfire::MessageHeaderRecord& h, int confere
   q.number = std::to_string(h.number);
   q.date = std::string(h.date, sizeof h.date);
   q.time = std::string(h.time, kTimeSize);
-  q.to = upper(stored(h.to.text()));
-  q.from = upper(stored(h.from.text()));
-  q.subject = std::string(stored(h.subject.text()));
+  q.to = upper(h.to.stored_text());
+  q.from = upper(h.from.stored_text());
+  q.subject = std::string(h.subject.stored_text());
   q.password = "";
   q.reference = std::to_string(reference(h));
   q.block_count = std::to_string(block_count);
@@ -86,9 +79,9 @@ void encode_scan_header(const spitfire::MessageHeaderRecord& h, int conference, 
   put_number(out, kNumberOffset, kNumberSize, h.number);
   put(out, kDateOffset, kDateSize, std::string_view(h.date, sizeof h.date));
   put(out, kTimeOffset, kTimeSize, std::string_view(h.time, kTimeSize));
-  put(out, kToOffset, kToSize, stored(h.to.text()), true);
-  put(out, kFromOffset, kFromSize, stored(h.from.text()), true);
-  put(out, kSubjectOffset, kSubjectSize, stored(h.subject.text()));
+  put(out, kToOffset, kToSize, h.to.stored_text(), true);
+  put(out, kFromOffset, kFromSize, h.from.stored_text(), true);
+  put(out, kSubjectOffset, kSubjectSize, h.subject.stored_text());
   // The password stays blank.
   put_number(out, kReferenceOffset, kReferenceSize, reference(h));
   put_number(out, kBlockCountOffset, kBlockCountSize, static_cast<long long>(block_count));

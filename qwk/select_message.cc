@@ -1,18 +1,9 @@
 #include "qwk/select_message.h"
 
-#include <cstring>
-
 #include "host/ascii_case.h"
 
 namespace qwk {
 namespace {
-
-// A stored text up to its first NUL (a damaged length byte can take in the
-// zero bytes after the name).
-std::string_view stored(std::string_view s) {
-  const void* nul = std::memchr(s.data(), '\0', s.size());
-  return nul == nullptr ? s : s.substr(0, static_cast<size_t>(static_cast<const char*>(nul) - s.data()));
-}
 
 // Scan mode 3 takes mail to everyone: an addressee beginning with the word
 // All and a blank ("ALL USERS"), not a name such as ALLEN nor the bare word.
@@ -33,7 +24,7 @@ Choice by_scan_mode(const spitfire::MessageHeaderRecord& h, const SelectionRules
 }  // namespace
 
 Selection select_message(const spitfire::MessageHeaderRecord& h, const SelectionRules& rules) {
-  const std::string_view to = stored(h.to.text());
+  const std::string_view to = h.to.stored_text();
   Selection s;
   s.to_caller = host::equal_ignoring_case(rules.caller_name, to);
   if (h.deleted_flag) {
@@ -43,7 +34,7 @@ Selection select_message(const spitfire::MessageHeaderRecord& h, const Selection
   // A network echo goes out unless the caller uploaded it; the poster mark
   // holds the first characters of the uploader's name, compared as stored.
   if (rules.network && h.echo_flag) {
-    const std::string_view mark = stored(h.poster_mark.text());
+    const std::string_view mark = h.poster_mark.stored_text();
     if (mark.empty()) {
       s.choice = Choice::kTakenEcho;
       return s;
@@ -53,7 +44,7 @@ Selection select_message(const spitfire::MessageHeaderRecord& h, const Selection
       return s;
     }
   }
-  const bool from_me = host::equal_ignoring_case(rules.caller_name, stored(h.from.text()));
+  const bool from_me = host::equal_ignoring_case(rules.caller_name, h.from.stored_text());
   if (from_me && !rules.include_own) {
     s.choice = Choice::kOwnMessage;
     return s;

@@ -36,6 +36,12 @@ struct LengthText {
 
   static constexpr int kWidth = N;
   std::string_view text() const { return {chars, length < N ? length : static_cast<size_t>(N)}; }
+  // text() up to its first NUL: a damaged length byte can take in the zero
+  // bytes after the text.
+  std::string_view stored_text() const {
+    const std::string_view t = text();
+    return t.substr(0, t.find('\0'));
+  }
   // Stores s cut to N characters; the bytes after it become zero.
   void set(std::string_view s) {
     size_t n = s.size() < static_cast<size_t>(N) ? s.size() : static_cast<size_t>(N);
