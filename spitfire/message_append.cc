@@ -151,22 +151,17 @@ AppendOutcome write_failed(int n, const char* extension, const host::File& f) {
   return fail(AppendResult::kWriteFailed, line);
 }
 
-// Where the base stands for a writer that holds the locks. A writer that
-// died (or failed) part-way may have left an .IDX record without its .PTR
-// record, and partial records at the ends: a message is complete when both
-// of its records are whole, and the complete ones come first.
+// Where the base stands for a writer that holds the locks.
 struct BaseEnds {
-  int64_t idx_records = 0;  // whole .IDX records
   int64_t ptr_records = 0;  // whole .PTR records
-  int64_t complete = 0;     // records in both files
+  int64_t complete = 0;     // messages with both records (complete_messages)
   int64_t dat_size = 0;
 };
 
 BaseEnds base_ends(int64_t idx_size, int64_t dat_size, int64_t ptr_size) {
   BaseEnds e;
-  e.idx_records = std::max<int64_t>(0, idx_size) / kIndexRecordSize;
   e.ptr_records = std::max<int64_t>(0, ptr_size) / kHeaderRecordSize;
-  e.complete = std::min(e.idx_records, e.ptr_records);
+  e.complete = complete_messages(idx_size, ptr_size);
   e.dat_size = std::max<int64_t>(0, dat_size);
   return e;
 }

@@ -1,7 +1,6 @@
 // Base names, opening a conference's files, and the caller's last-read slots.
 #include "spitfire/message_base.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -101,9 +100,7 @@ SlotFailure read_slot(int n, ConferenceEntry& e) {
 // writer that died, and its number is given to the next message posted. A
 // pointer set to it would pass that message by.
 void read_range(host::File& idx, int64_t ptr_size, ConferenceEntry& e) {
-  const int64_t idx_records = std::max<int64_t>(0, idx.size()) / kIndexRecordSize;
-  const int64_t ptr_records = std::max<int64_t>(0, ptr_size) / kHeaderRecordSize;
-  const int64_t complete = std::min(idx_records, ptr_records);
+  const int64_t complete = complete_messages(idx.size(), ptr_size);
   if (complete == 0) return;
   uint8_t rec[kIndexRecordSize];
   if (idx.read_at(0, rec, sizeof rec) == sizeof rec) e.low_number = decode_index(rec).number;

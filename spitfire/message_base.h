@@ -7,6 +7,7 @@
 // Other nodes and the BBS use the same files at the same time: every file is
 // opened with sharing allowed, readers take no locks, writers append only.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -128,6 +129,15 @@ struct SlotReport {
 };
 // The lines to report for r, in the order met; none when nothing failed.
 std::vector<std::string> slot_failure_lines(const SlotReport& r);
+
+// Messages of a base whose .IDX and .PTR have these sizes that have both
+// records whole. A writer that died (or failed) part-way may have left an
+// .IDX record without its .PTR record, and partial records at the ends; the
+// complete messages come first.
+inline int64_t complete_messages(int64_t idx_size, int64_t ptr_size) {
+  return std::min(std::max<int64_t>(0, idx_size) / kIndexRecordSize,
+                  std::max<int64_t>(0, ptr_size) / kHeaderRecordSize);
+}
 
 // Entry k (conference k + 1): last_read from .LMR, low_number and high_number
 // from the first and last .IDX records of complete messages (those with their
