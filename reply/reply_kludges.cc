@@ -2,24 +2,15 @@
 
 #include <algorithm>
 
+#include "host/ascii_case.h"
 #include "reply/post_replies.h"
 
 namespace reply {
 namespace {
 
-bool key_matches(std::string_view line, std::string_view key) {
-  if (line.size() < key.size()) return false;
-  for (size_t i = 0; i < key.size(); ++i) {
-    char c = line[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != key[i]) return false;
-  }
-  return true;
-}
-
 // The value of line when it is a kludge of key ("TO:" and so on).
 std::optional<std::string_view> value_of(std::string_view line, std::string_view key) {
-  if (!key_matches(line, key)) return std::nullopt;
+  if (!host::equal_ignoring_case(line.substr(0, key.size()), key)) return std::nullopt;
   std::string_view v = line.substr(key.size());
   if (!v.empty() && v.front() == ' ') v.remove_prefix(1);
   return v;

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "host/ascii_case.h"
+
 namespace reply {
 namespace {
 
@@ -34,16 +36,6 @@ bool has_control_bytes(std::string_view line) {
   return false;
 }
 
-bool keyword_is(std::string_view word, std::string_view keyword) {
-  if (word.size() != keyword.size()) return false;
-  for (size_t i = 0; i < word.size(); ++i) {
-    char c = word[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != keyword[i]) return false;
-  }
-  return true;
-}
-
 // A decimal number of digits only, at most max; false otherwise.
 bool read_number(std::string_view word, int64_t max, int64_t* value) {
   if (word.empty() || word.size() > 10) return false;
@@ -71,7 +63,7 @@ bool read_line(std::string_view line, ToDoorRequest& r) {
   std::array<std::string_view, kMaxWords> w;
   const int count = split_words(line, w);
   if (count == 0) return false;
-  if (keyword_is(w[0], "AREA")) {
+  if (host::equal_ignoring_case(w[0], "AREA")) {
     if (count != 3 || !read_conference(w[1], &r.conference)) return true;
     if (w[2] == "D") {
       r.kind = ToDoorKind::kDrop;
@@ -83,7 +75,7 @@ bool read_line(std::string_view line, ToDoorRequest& r) {
     }
     return true;
   }
-  if (keyword_is(w[0], "RESET")) {
+  if (host::equal_ignoring_case(w[0], "RESET")) {
     if (count < 2 || count > 3 || !read_conference(w[1], &r.conference)) return true;
     if (count == 3) {
       int64_t v = 0;
@@ -95,7 +87,7 @@ bool read_line(std::string_view line, ToDoorRequest& r) {
     return true;
   }
   for (const char* other : {"ATTACH", "FILE", "REQUEST", "KEYWORD", "FILTER", "TWIT"})
-    if (keyword_is(w[0], other)) return false;
+    if (host::equal_ignoring_case(w[0], other)) return false;
   return true;
 }
 
