@@ -27,8 +27,6 @@ bool readable(int n) {
   return spitfire::conference(n)->name[0] != '\0';
 }
 
-bool is_forced(int n) { return session::forced_conference(n); }
-
 // A conference's message range is loaded only once something has looked at
 // it; a reply packet may come before any scan, so load it before moving the
 // pointer within it.
@@ -90,7 +88,7 @@ void run_config_line(std::string_view line) {
     case ConfigVerb::kDrop:
       if (!in_table) {
         show_conference_result(-1, n);
-      } else if (is_forced(n)) {
+      } else if (session::forced_conference(n)) {
         show_conference_result(1, n);
       } else {
         drop_conference(n);
@@ -150,7 +148,7 @@ void request_add(int c, int scan_mode) {
 }
 
 void request_drop(int c) {
-  if (is_forced(c)) {
+  if (session::forced_conference(c)) {
     show_conference_result(1, c);
   } else if (c >= 1) {
     drop_conference(c);
