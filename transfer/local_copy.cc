@@ -56,18 +56,13 @@ bool ask_directory(const std::string& question, std::string* dir) {
   }
 }
 
-// The side of a copy that failed.
-const std::string& failed_side(const session::CopyResult& r, const std::string& from, const std::string& to) {
-  return r.source_failed ? from : to;
-}
-
 // The copy the caller asked for, overwriting: text entry failed when it
 // fails, else BBSID.<entry done> on the screen and in the log.
 TransferResult copy_and_report(const std::string& from, const std::string& to, const std::string& bbsid, int failed,
                                int done) {
   session::CopyResult r = session::copy_file_checked(from, to, true, shared());
   if (r.code != 0) {
-    report_copy_failure(failed, failed_side(r, from, to), r.error);
+    report_copy_failure(failed, r, from, to);
     return TransferResult::kFailed;
   }
   doorio::door_set_color(15);
@@ -104,15 +99,16 @@ bool copy_numbered(const std::string& source, const std::string& target, std::st
   return false;
 }
 
-void report_copy_failure(int entry, const std::string& failed_path, int error) {
+void report_copy_failure(int entry, const session::CopyResult& r, const std::string& from, const std::string& to) {
   session::report_text(entry);
+  const std::string& failed_path = r.source_failed ? from : to;
   size_t cut = failed_path.find_last_of("/\\");
   std::string dir = cut == std::string::npos ? std::string() : failed_path.substr(0, cut + 1);
   std::string line = "  " + (dir.empty() ? failed_path : dir);
   // The host directory too, when the name was a DOS one.
   std::optional<std::string> host_dir = host::resolve_path(dir.empty() ? failed_path : dir);
   if (host_dir && *host_dir != line.substr(2)) line += " (" + *host_dir + ")";
-  line += ": " + host::error_text(error);
+  line += ": " + host::error_text(r.error);
   session::report_error(line.c_str());
 }
 
@@ -144,7 +140,7 @@ TransferResult local_send(const std::string& packet, const std::string& extensio
     // Nobody watches an event: a packet that found no place is in the log.
     const std::string dest = local_dir() + file_name;
     if (copy_numbered(packet, dest, &stored, &failure)) return TransferResult::kTransferred;
-    report_copy_failure(8, failed_side(failure, packet, dest), failure.error);
+    report_copy_failure(8, failure, packet, dest);
     return TransferResult::kFailed;
   }
   std::string dir;
@@ -160,7 +156,7 @@ TransferResult local_send(const std::string& packet, const std::string& extensio
     char word = doorio::door_next_token() ? doorio::token()[0] : '\0';
     if (word == 'I') {
       if (!copy_numbered(packet, dest, &stored, &failure)) {
-        report_copy_failure(8, failed_side(failure, packet, dest), failure.error);
+        report_copy_failure(8, failure, packet, dest);
         return TransferResult::kFailed;
       }
       doorio::door_print_list("Successful copy: ", stored.c_str(), nullptr);
@@ -179,7 +175,7 @@ TransferResult local_receive(const std::string& packet, const std::string& exten
     session::CopyResult r = session::copy_file_checked(source, packet, false, shared());
     if (r.code == 0) return TransferResult::kTransferred;
     // No reply packet waiting is the usual case, not a failure.
-    if (!(r.source_failed && r.error == ENOENT)) report_copy_failure(10, failed_side(r, source, packet), r.error);
+    if (!(r.source_failed && r.error == ENOENT)) report_copy_failure(10, r, source, packet);
     return TransferResult::kFailed;
   }
   std::string dir;

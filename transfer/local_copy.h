@@ -21,10 +21,10 @@ TransferResult local_receive(const std::string& packet, const std::string& exten
 bool copy_numbered(const std::string& source, const std::string& target, std::string* stored,
                    session::CopyResult* failure);
 
-// Reports text entry n, then, on a line of its own, the directory of
-// failed_path and the system's reason, both shown and logged:
-// "  C:\LOCAL\ (/srv/bbs/c/LOCAL/): No space left on device".
-void report_copy_failure(int entry, const std::string& failed_path, int error);
+// Reports text entry n, then, on a line of its own, the directory of the
+// side of the copy from -> to that failed and the system's reason, both
+// shown and logged: "  C:\LOCAL\ (/srv/bbs/c/LOCAL/): No space left on device".
+void report_copy_failure(int entry, const session::CopyResult& r, const std::string& from, const std::string& to);
 
 // dir with a separator appended when it does not end in one ("\" for a DOS
 // path, "/" for a native one).
