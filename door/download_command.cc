@@ -114,12 +114,7 @@ void record_download() {
   auto& s = session();
   auto& u = session::user_settings();
   doorio::door_update_clock();
-  const char* today = s.today;   // MM/DD/YY
-  const char* now = s.now_time;  // HH:MM:SS
-  const char date[6] = {today[6], today[7], today[0], today[1], today[3], today[4]};
-  const char time[4] = {now[0], now[1], now[3], now[4]};
-  for (int i = 0; i < 6; ++i) u.last_packet_date[i] = date[i];
-  for (int i = 0; i < 4; ++i) u.last_packet_time[i] = time[i];
+  session::stamp_last_packet(u, s.today, s.now_time);
   ++u.qwk_count;
   dialogs::save_pointers(false);
 }

@@ -137,12 +137,7 @@ void fill_defaults(UserSettings& u) {
   const doorio::DoorSession& s = doorio::session();
   u = UserSettings{};
   std::strncpy(u.caller_name, s.user_name, sizeof u.caller_name - 1);
-  const char* today = s.today;   // MM/DD/YY
-  const char* now = s.now_time;  // HH:MM:SS
-  const char date[6] = {today[6], today[7], today[0], today[1], today[3], today[4]};
-  const char time[4] = {now[0], now[1], now[3], now[4]};
-  std::memcpy(u.last_packet_date, date, 6);
-  std::memcpy(u.last_packet_time, time, 4);
+  session::stamp_last_packet(u, s.today, s.now_time);
   for_each_number(setting(kForced), [&u](int n) { select_default_conference(u, n); });
   for_each_number(setting(kDefault), [&u](int n) { select_default_conference(u, n); });
 }

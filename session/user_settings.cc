@@ -88,6 +88,13 @@ void set_scan_mode(UserSettings& u, int conference, int mode) {
   b = static_cast<uint8_t>((b & ~(3 << shift)) | ((mode & 3) << shift));
 }
 
+void stamp_last_packet(UserSettings& u, const char* today, const char* now) {
+  const char date[6] = {today[6], today[7], today[0], today[1], today[3], today[4]};
+  const char time[4] = {now[0], now[1], now[3], now[4]};
+  std::memcpy(u.last_packet_date, date, sizeof date);
+  std::memcpy(u.last_packet_time, time, sizeof time);
+}
+
 namespace {
 uint8_t* network_byte(UserSettings& u, int network, int* bit) {
   if (network >= 1 && network <= 7) {

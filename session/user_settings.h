@@ -51,6 +51,10 @@ void decode_user(const uint8_t in[kUserRecordSize], UserSettings* u);
 int get_scan_mode(const UserSettings& u, int conference);
 void set_scan_mode(UserSettings& u, int conference, int mode);
 
+// Sets last_packet_date (YYMMDD) and last_packet_time (HHMM) from the
+// clock's texts today (MM/DD/YY) and now (HH:MM:SS).
+void stamp_last_packet(UserSettings& u, const char* today, const char* now);
+
 inline bool include_welcome(const UserSettings& u) { return u.option_a & 1; }
 inline bool include_goodbye(const UserSettings& u) { return u.option_b & 1; }
 inline bool include_own(const UserSettings& u) { return u.option_c & 1; }

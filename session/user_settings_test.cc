@@ -126,5 +126,12 @@ TEST(UserRecordTest, ScanModePairsAndNetworkBits) {
   EXPECT_EQ(n.option_a, 0x01);
 }
 
+TEST(UserRecordTest, PacketStampIsYearFirstAndWithoutSeconds) {
+  UserSettings u;
+  stamp_last_packet(u, "12/31/26", "23:59:58");
+  EXPECT_EQ(std::string(u.last_packet_date, 6), "261231");
+  EXPECT_EQ(std::string(u.last_packet_time, 4), "2359");
+}
+
 }  // namespace
 }  // namespace session
