@@ -493,9 +493,7 @@ CheckRequest parse_check_arguments(int count, const char* const* args) {
 }
 
 std::vector<Finding> check_setup(const CheckRequest& request) {
-  session::RunState& run = session::run_state();
-  const std::string cwd = host::current_directory();
-  run.home_dir = cwd.empty() ? "./" : (cwd.back() == '/' ? cwd : cwd + "/");
+  session::set_home_dir();
 
   Findings out;
   check_config(request, &out);

@@ -46,18 +46,6 @@ void show_usage() {
   host::console_print(usage);
 }
 
-void set_home_dir() {
-  std::string cwd = host::current_directory();
-  if (cwd.empty()) {
-    // Paths relative to the current directory still reach it.
-    session::run_state().home_dir = "./";
-    door_print("* Error initializing home directory.\r\n");
-    return;
-  }
-  // At the root the directory already ends in its separator.
-  session::run_state().home_dir = cwd.back() == '/' ? cwd : cwd + "/";
-}
-
 void show_banner() {
   if (session().color) {
     const std::string top(11, '\xDC');
@@ -261,7 +249,7 @@ int run_door(int count, const char* const* args) {
   doorio::door_set_normal_exit_message("  Returning to SPITFIRE . . .\n");
   s.exit_color = 7;
   doorio::door_clear_screen();
-  set_home_dir();
+  if (!session::set_home_dir()) door_print("* Error initializing home directory.\r\n");
   show_banner();
   session::set_caller_log_path(std::string(s.gen_dir) + "CALLERS.TMP");
   if (!session::load_text_table()) fatal_error(0);

@@ -15,6 +15,17 @@ RunState& run_state() {
   return s;
 }
 
+bool set_home_dir() {
+  const std::string cwd = host::current_directory();
+  if (cwd.empty()) {
+    run_state().home_dir = "./";
+    return false;
+  }
+  // At the root the directory already ends in its separator.
+  run_state().home_dir = cwd.back() == '/' ? cwd : cwd + "/";
+  return true;
+}
+
 std::string home_file(const std::string& name) { return run_state().home_dir + name; }
 std::string work_file(const std::string& name) { return run_state().work_dir + name; }
 

@@ -21,6 +21,10 @@ struct RunState {
 
 RunState& run_state();
 
+// Sets home_dir to the current directory, ending in "/". When that cannot
+// be had, "./" (relative paths still reach it) and false.
+bool set_home_dir();
+
 // "Pelorin v1.14\xE13"
 extern const char kVersionText[];
 // "Pelorin " (eight characters)
