@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -27,12 +26,16 @@ void write_stderr(const std::string& text) {
   }
 }
 
+std::string fatal_line(int err) {
+  return "Fatal Error [" + std::to_string(err) + "] - " + session::kProductTag + "Shut Down...";
+}
+
 // What standard error keeps once the sysop's screen is gone: the last
 // report, the fatal line, and the failed path with the system's reason.
 std::string stderr_message(int err) {
   const std::string& report = session::last_report();
   std::string text = report.empty() ? "" : report + "\n";
-  text += std::string("Fatal Error [") + std::to_string(err) + "] - " + session::kProductTag + "Shut Down...\n";
+  text += fatal_line(err) + "\n";
   if (!session::failed_path().empty()) text += session::named_path(session::failed_path()) + ": ";
   text += host::error_text(err) + "\n";
   return text;
@@ -44,11 +47,10 @@ void set_exit_function(ExitFunction f) { g_exit = f; }
 
 void fatal_error(int exit_code) {
   int err = session::last_error() != 0 ? session::last_error() : host::last_error();
-  char line[128];
-  std::snprintf(line, sizeof line, "Fatal Error [%d] - %sShut Down...%s", err, session::kProductTag, "\r\n");
+  const std::string line = fatal_line(err) + "\r\n";
   if (doorio::door_is_open()) {
     doorio::door_set_color(15);
-    doorio::door_print(line);
+    doorio::door_print(line.c_str());
   } else {
     host::console_print(line);
   }
