@@ -38,8 +38,6 @@ constexpr struct {
   int numbers;
 } kFormatEntries[] = {{34, 2}, {49, 1}, {50, 1}, {54, 1}};
 constexpr size_t kTextEntryChars = 78;  // a longer line becomes two entries
-constexpr int kShortNameChars = 12;
-constexpr int kShortNameLine = 60;  // as the door reads CONFLIST.PEL
 
 std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -457,15 +455,15 @@ void check_short_names(const BoardFacts& facts, Findings* out) {
     out->push_back(f);
     return;
   }
-  char line[kShortNameLine];
+  char line[spitfire::kShortNameLine];
   int count = 0;
   Findings long_names;
   while (session::read_text_line(line, sizeof line, file)) {
     ++count;
-    if (std::strlen(line) <= static_cast<size_t>(kShortNameChars)) continue;
+    if (std::strlen(line) <= static_cast<size_t>(spitfire::kShortNameChars)) continue;
     long_names.push_back(make(Verdict::kProblem, "CONFLIST.PEL line " + std::to_string(count), list,
                               "\"" + std::string(line) + "\" is longer than 12 characters; the door uses \"" +
-                                  std::string(line, kShortNameChars) + "\""));
+                                  std::string(line, spitfire::kShortNameChars) + "\""));
   }
   f.detail = "readable, " + std::to_string(count) + " names";
   if (facts.conference_records >= 0 && count != facts.conference_records) {

@@ -87,8 +87,8 @@ std::string users_path();
 // writes in the system's cache, which is what reaches the file.
 class UserRecordWriter {
  public:
-  // False (error() set) when USERS.PEL cannot be opened or the caller has
-  // no record in it yet.
+  // False when the caller has no record in USERS.PEL yet, or (error() set)
+  // when the file cannot be opened.
   bool open();
   bool store(const UserSettings& u);
   void close() { file_.close(); }

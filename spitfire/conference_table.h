@@ -6,10 +6,15 @@
 namespace spitfire {
 
 constexpr int kMaxConferences = 255;
+// CONFLIST.PEL as the door reads it: lines of at most kShortNameLine - 1
+// characters, of which the first kShortNameChars are a conference's short
+// name.
+constexpr int kShortNameChars = 12;
+constexpr int kShortNameLine = 60;
 
 struct ConferenceEntry {
-  char name[41] = {};        // empty: the caller may not read this conference
-  char short_name[13] = {};  // from CONFLIST.PEL
+  char name[41] = {};                         // empty: the caller may not read this conference
+  char short_name[kShortNameChars + 1] = {};  // from CONFLIST.PEL
   uint8_t public_flag = 0;
   uint8_t echo_flag = 0;
   int32_t last_read = 0;  // 0 = not yet loaded

@@ -18,8 +18,6 @@ namespace spitfire {
 
 namespace {
 
-constexpr int kShortNameLine = 60;  // room for 59 characters
-
 LoadOutcome outcome(LoadResult result) {
   LoadOutcome o;
   o.result = result;
@@ -80,9 +78,9 @@ bool read_conferences(host::File& conf) {
       copy_text(e.name, 40, c.name);
       if (t.short_names_loaded) {
         if (!list_ended) {
-          copy_text(e.short_name, 12, line);
+          copy_text(e.short_name, kShortNameChars, line);
         } else {
-          copy_text(e.short_name, 12, c.name);
+          copy_text(e.short_name, kShortNameChars, c.name);
         }
       }
       e.public_flag = c.public_flag;
