@@ -56,7 +56,8 @@ TEST(DamagedBase, ReadingRandomBytesNeverReachesOutsideAndWritesNothing) {
     EXPECT_EQ(board.read("SFMSG01.LMR"), lmr);
 
     // Appending keeps every byte of the complete messages and of the text;
-    // only orphan .IDX records and a partial record at an end are replaced.
+    // only the orphan records at the new message's position (an .IDX record
+    // or a header without its partner) and a partial record are replaced.
     NewMessage m;
     m.reference = static_cast<int32_t>(seed % 50);
     const std::string body = noise(seed, 300);
@@ -70,13 +71,18 @@ TEST(DamagedBase, ReadingRandomBytesNeverReachesOutsideAndWritesNothing) {
       EXPECT_EQ(idx_after.substr(0, complete * 16), idx.substr(0, complete * 16));
       EXPECT_EQ(idx_after.substr(complete * 16 + 8, 4), le32(out.number));
       const std::string after = board.read("SFMSG01.PTR");
-      ASSERT_GE(after.size(), (whole_headers + 1) * 256);
-      EXPECT_EQ(after.substr(whole_headers * 256 + 166, 4), le32(out.number));
-      for (size_t i = 0; i < whole_headers * 256; ++i) {
+      ASSERT_GE(after.size(), std::max(whole_headers, complete + 1) * 256);
+      EXPECT_EQ(after.substr(complete * 256 + 166, 4), le32(out.number));
+      for (size_t i = 0; i < complete * 256; ++i) {
         // Only the thread and thread-start flags of the answered message may change.
         if (after[i] != ptr[i]) {
           EXPECT_TRUE(i % 256 == 155 || i % 256 == 156) << i;
         }
+      }
+      const size_t kept_from = (complete + 1) * 256, kept_to = whole_headers * 256;
+      if (kept_to > kept_from) {
+        EXPECT_EQ(after.substr(kept_from, kept_to - kept_from), ptr.substr(kept_from, kept_to - kept_from))
+            << "headers past the new one stay";
       }
     }
   }

@@ -326,9 +326,11 @@ AppendOutcome append_message(int n, MessageBaseFiles& f, const NewMessage& msg, 
     return fail(AppendResult::kLockFailed, "* Error during record-locking mechanism");
   }
 
-  // The new message follows the last complete one: its .IDX record takes
-  // the place of an orphan left by a writer that died, so .IDX and .PTR
-  // records stay in step. Text blocks without a header stay where they are.
+  // The new message follows the last complete one: its .IDX record and its
+  // header take the places of orphans (a record of one file without its
+  // partner in the other, left by a writer that died or a file cut short),
+  // so .IDX and .PTR records stay in step. Text blocks without a header stay
+  // where they are.
   const BaseEnds ends = locking == Locking::kRegionLocks
                             ? base_ends(idx_lock.at(), dat_lock.at(), ptr_lock.at())
                             : base_ends(f.idx.end_offset(), f.dat.end_offset(), f.ptr.end_offset());
@@ -375,10 +377,9 @@ AppendOutcome append_message(int n, MessageBaseFiles& f, const NewMessage& msg, 
   }
   dat_lock.release();
 
-  // The header goes after the last whole .PTR record: a partial one is what
-  // a writer that died left, and the .IDX record just written counts on
-  // this header standing at its own position.
-  const int64_t ptr_at = ends.ptr_records * kHeaderRecordSize;
+  // The header stands at the position of the .IDX record just written:
+  // over a header without its .IDX record, or a partial one.
+  const int64_t ptr_at = idx_count * kHeaderRecordSize;
   uint8_t ptr_bytes[kHeaderRecordSize];
   encode_header(stored_header(msg.header, n, num, first_block, blocks), ptr_bytes);
   if (!write_at(f.ptr, ptr_at, ptr_bytes, sizeof ptr_bytes)) return write_failed(n, ".PTR", f.ptr);
@@ -388,7 +389,8 @@ AppendOutcome append_message(int n, MessageBaseFiles& f, const NewMessage& msg, 
 
   f.idx_end = (idx_count + 1) * kIndexRecordSize;
   f.dat_end = dat_size + static_cast<int64_t>(dat_bytes.size());
-  f.ptr_end = ptr_at + kHeaderRecordSize;
+  // Headers of a cut .IDX past the new one stay where they are.
+  f.ptr_end = std::max(ptr_at + kHeaderRecordSize, ends.ptr_records * kHeaderRecordSize);
   f.last_number = num.number;
 
   if (n >= 1 && n <= kMaxConferences) {

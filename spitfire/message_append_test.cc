@@ -1,6 +1,7 @@
 // Appending messages: numbering, text blocks, reply links and region locks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -267,6 +268,26 @@ void expect_aligned(const BoardDir& board, int32_t messages, const std::string& 
   EXPECT_EQ(expect, messages + 1) << what;
 }
 
+// The same for the first messages of a base whose .PTR may hold headers
+// past them: .PTR records up to ptr_records in all.
+void expect_aligned_prefix(const BoardDir& board, int32_t messages, int32_t ptr_records, const std::string& what) {
+  host::File idx, ptr, dat;
+  ASSERT_TRUE(idx.open(board.file("SFMSG01.IDX"), host::OpenMode::kRead));
+  ASSERT_TRUE(ptr.open(board.file("SFMSG01.PTR"), host::OpenMode::kRead));
+  ASSERT_TRUE(dat.open(board.file("SFMSG01.DAT"), host::OpenMode::kRead));
+  EXPECT_EQ(idx.size(), messages * 16) << what;
+  EXPECT_EQ(ptr.size(), ptr_records * 256) << what;
+  MessageIndexRecord ir;
+  MessageHeaderRecord h;
+  for (int32_t expect = 1; expect <= messages; ++expect) {
+    ASSERT_TRUE(read_index_record(idx, &ir) && read_header_record(ptr, &h)) << what << ": message " << expect;
+    EXPECT_EQ(ir.number, expect) << what;
+    EXPECT_EQ(h.number, expect) << what;
+    EXPECT_EQ(ir.thread_number, h.thread_number) << what << ": message " << expect;
+    EXPECT_EQ(read_message_text(dat, h), "m" + std::to_string(expect)) << what;
+  }
+}
+
 // An appender that keeps the files open between appends (a reply packet)
 // trusts the ends it left only while nobody appended since: whatever
 // happened to the base in between, its next message is numbered, placed
@@ -297,6 +318,8 @@ TEST_F(AppendTest, AppenderKeptOpenSeesWhatHappenedBetweenItsAppends) {
        3},
       {"a writer died inside its .IDX write",
        [&](BoardDir& b) { b.write("SFMSG01.IDX", b.read("SFMSG01.IDX") + orphan.substr(0, 7)); }, 3},
+      {"the .IDX lost its last record", [](BoardDir& b) { b.write("SFMSG01.IDX", b.read("SFMSG01.IDX").substr(0, 16)); },
+       2},
   };
   for (const auto& c : cases) {
     board.write_base(1, "", "", "", "");
@@ -316,8 +339,8 @@ TEST_F(AppendTest, AppenderKeptOpenSeesWhatHappenedBetweenItsAppends) {
 
 // What a writer that died (or ran out of disk) part-way leaves: an .IDX
 // record without its header, partial records, text without a header. The
-// next append numbers after the last complete message, puts its .IDX record
-// in the orphan's place and its header after the last whole .PTR record.
+// next append numbers after the last complete message and puts both its
+// records at that message's position, over the orphan and partial records.
 TEST_F(AppendTest, OrphanLeftByADeadWriterIsReplacedInPlace) {
   PtrSpec one;
   one.blocks = 1;
@@ -404,20 +427,43 @@ TEST_F(AppendTest, DiskFullPartWayLeavesABaseTheNextAppendAligns) {
   }
 }
 
-TEST_F(AppendTest, IdxShorterThanPtrNumbersFromTheIndex) {
-  PtrSpec a, b;
-  b.number = 2;
-  b.thread_number = 2;
-  board.write_base(1, "", ptr_bytes(a) + ptr_bytes(b), idx_bytes(1, 1), "");
-  const AppendOutcome out = append_message(1, message("x", 1));
-  ASSERT_EQ(out.result, AppendResult::kPosted);
-  EXPECT_EQ(out.number, 2);
-  EXPECT_EQ(out.thread_number, 1);
-  const std::string ptr = board.read("SFMSG01.PTR");
-  ASSERT_EQ(ptr.size(), 3u * 256);  // appended at the .PTR end, nothing overwritten
-  EXPECT_EQ(ptr.substr(256, 256), ptr_bytes(b));
-  EXPECT_EQ(ptr[155], 1);  // the answered message, found through the index
-  EXPECT_EQ(board.read("SFMSG01.IDX"), idx_bytes(1, 1) + idx_bytes(2, 1, 0x11111111, 0x22222222));
+// A base whose .IDX lost records at its end (a file cut short, a writer
+// that died between its writes) has headers without index records. The
+// next posts put both records at one position, over those headers, and
+// the base stays in step for every post after.
+TEST_F(AppendTest, IdxShorterThanPtrIsRepairedByTheNextPosts) {
+  const struct {
+    const char* what;
+    size_t idx_kept;   // bytes of the three-message .IDX left
+    int32_t next;      // the first post's number
+    bool kept_open;    // both posts through one MessageAppender
+  } cases[] = {
+      {"one record cut", 32, 3, false},
+      {"one record cut, posts kept open", 32, 3, true},
+      {"one and a half records cut", 24, 2, false},
+      {"two records cut", 16, 2, true},
+      {"every record cut", 0, 1, false},
+  };
+  for (const auto& c : cases) {
+    board.write_base(1, "", "", "", "");
+    for (int m = 1; m <= 3; ++m) {
+      ASSERT_EQ(append_message(1, message("m" + std::to_string(m))).number, m) << c.what;
+    }
+    board.write("SFMSG01.IDX", board.read("SFMSG01.IDX").substr(0, c.idx_kept));
+    MessageAppender appender;
+    for (int32_t m = c.next; m <= c.next + 1; ++m) {
+      const NewMessage msg = message("m" + std::to_string(m), m == c.next + 1 ? c.next : 0);
+      const AppendOutcome out = c.kept_open ? appender.append(1, msg) : append_message(1, msg);
+      ASSERT_EQ(out.result, AppendResult::kPosted) << c.what;
+      EXPECT_EQ(out.number, m) << c.what;
+    }
+    appender.close();
+    // Headers of the cut messages past the two new ones stay.
+    const int32_t left = std::max(3, c.next + 1);
+    expect_aligned_prefix(board, c.next + 1, left, c.what);
+    const std::string ptr = board.read("SFMSG01.PTR");
+    EXPECT_EQ(ptr[static_cast<size_t>(c.next - 1) * 256 + 155], 1) << c.what << ": the answered post";
+  }
 }
 
 TEST_F(AppendTest, FullBaseIsRefusedUntouched) {
