@@ -237,7 +237,7 @@ int run_door(int count, const char* const* args) {
   const doorio::OpenResult code = doorio::door_open(run.drop_path.c_str());
   if (code != doorio::OpenResult::kOpened) {
     host::console_print("* Error opening Pelorin DOOR [Code " + std::to_string(static_cast<int>(code)) + "]");
-    const std::string& why = doorio::door_line_error();
+    const std::string& why = doorio::door_open_error();
     if (!why.empty()) host::console_print("\n" + why + "\n");
     return 1;
   }

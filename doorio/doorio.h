@@ -155,11 +155,12 @@ bool door_unhandled_ext_key();
 enum class OpenResult {
   kOpened = 0,
   kCannotOpen = 1,   // the drop file cannot be opened
-  kUnusable = 2,     // the drop file holds nothing usable
+  kUnusable = 2,     // the drop file holds nothing usable (door_open_error
+                     // says why where more than the code can tell)
   kUnknownKind = 3,  // no drop file kind by that name
   kBadPortSpec = 7,  // a malformed PORT:base:irq
   kNoFossil = 8,     // PORT:F:n asks for a FOSSIL driver
-  kNoLine = 9,       // the caller's line cannot be opened, door_line_error says
+  kNoLine = 9,       // the caller's line cannot be opened, door_open_error says
                      // why; only the first open of a run fails so, a later one
                      // finds the carrier lost
 };
@@ -169,7 +170,9 @@ bool door_is_open();
 // The device or descriptor the caller's line was opened on ("stdio",
 // "fd:5", "/dev/ttyS0"); empty in local mode.
 std::string door_line_name();
-const std::string& door_line_error();
+// Why the last door_open failed, where the code alone does not tell; empty
+// otherwise.
+const std::string& door_open_error();
 // The door's standard error was the caller's line at the last door_open
 // (a front end that gave the caller all three standard descriptors).
 bool door_stderr_on_line();

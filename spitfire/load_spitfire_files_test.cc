@@ -222,7 +222,10 @@ TEST_F(LoadTest, CallerCheck) {
     bool passes;
   } cases[] = {
       {"Joe Caller", user_record("Joe Caller"), true},
-      {"Joe", user_record("Joe Caller"), true},  // only the drop name's length counts
+      {"Joe", user_record("Joe Caller"), false},  // the whole name counts
+      // A drop file's name at its 25 characters is not the 29 of another.
+      {"Bartholomew Fitzgeraldson", user_record("Bartholomew Fitzgeraldson Zed"), false},
+      {"Bartholomew Fitzgeraldson", user_record("Bartholomew Fitzgeraldson"), true},
       {"JOE CALLER", user_record("Joe Caller"), false},
       {"Joe Caller Jr", user_record("Joe Caller"), false},
       {"", user_record("Joe Caller"), false},  // an empty name matches nobody

@@ -39,8 +39,8 @@ std::string decode_user_name(const uint8_t in[kUserRecordSize]);
 // PRIORITY setting beginning with "Y".
 bool may_read(const ConferenceRecord& c, int16_t caller_level, int16_t sysop_level, bool priority);
 
-// The caller check: the drop-file name (not empty) must be a leading part
-// of the SFUSERS.DAT name, letter case counting.
+// The caller check: the drop-file name (not empty) must be the SFUSERS.DAT
+// name, letter case counting.
 bool caller_name_matches(const std::string& drop_name, const std::string& sfusers_name);
 
 // The file names load_spitfire_files uses: gen_dir / main_dir + name, as
