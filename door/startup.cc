@@ -8,6 +8,7 @@
 #include "door/command_line.h"
 #include "door/command_loop.h"
 #include "door/fatal_exit.h"
+#include "door/node_lock.h"
 #include "door/user_file.h"
 #include "door/work_dir.h"
 #include "doorio/doorio.h"
@@ -34,6 +35,9 @@ using doorio::session;
 constexpr char kDescription[] = ".QWK-Compatible Mail Door for SPITFIRE 3.x\n";
 constexpr char kInitializing[] = "Initializing, Please Wait...";
 constexpr char kNewsPrompt[] = "  Press any key to display News";
+constexpr char kNodeBusy[] = "This node is busy with another call. Please call again later.\r\n";
+// The exit code of a run refused because its node is busy.
+constexpr int kNodeBusyExit = 1;
 
 int text_length(const char* s) { return static_cast<int>(std::strlen(s)); }
 
@@ -147,7 +151,23 @@ void log_exit_reason() {
   session::write_log(session::text(kReasonText[reason]));
 }
 
-int shut_down() {
+// A second door on a node's drop file would share the live run's work
+// directory and caller record: its caller is told, one line is logged (the
+// live run's log has no second frame in it) and nothing else is touched.
+void refuse_busy_node(const CommandLine& command_line) {
+  auto& s = session();
+  // The configuration names the log; a missing one is reported as ever.
+  (void)session::read_config(command_line.config_path);
+  door_set_color(12);
+  door_print(kNodeBusy);
+  session::write_log((std::string("Node busy: ") + s.user_name + " refused, " + command_line.drop_path +
+                      " is in use by another run")
+                         .c_str());
+}
+
+// framed: the closing log lines of a run (those of a refused busy node
+// would stand inside the live run's).
+int shut_down(bool framed = true) {
   auto& run = session::run_state();
   door_set_color(11);
   door_newline();
@@ -156,6 +176,7 @@ int shut_down() {
   door_print("\r\n");
   doorio::door_close();
   run.door_closed = true;
+  if (!framed) return 0;
   if (session().ending && !run.farewell_shown) log_exit_reason();
   session::write_closed_line();
   return 0;
@@ -243,6 +264,9 @@ int run_door(int count, const char* const* args) {
   }
   run.door_opened = true;
   std::atexit(close_door_at_exit);
+  // Before anything of the node's is looked at: of two doors started at
+  // once, one runs.
+  const bool node_free = take_node_lock(run.drop_path, session().drop_kind);
 
   auto& s = session();
   doorio::door_set_key_timeout(1, 5);
@@ -253,6 +277,12 @@ int run_door(int count, const char* const* args) {
   show_banner();
   session::set_caller_log_path(std::string(s.gen_dir) + "CALLERS.TMP");
   if (!session::load_text_table()) fatal_error(0);
+
+  if (!node_free) {
+    refuse_busy_node(command_line);
+    shut_down(false);
+    return kNodeBusyExit;
+  }
 
   door_set_color(9);
   door_print(kInitializing);
