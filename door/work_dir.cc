@@ -114,7 +114,13 @@ std::string temp_dir_name(int n) { return "TMP" + std::to_string(n) + ".$$$"; }
 
 bool set_up_work_dir() {
   // Also when WORKDIR is set now: the folders may be from runs before it was.
-  remove_abandoned_temp_dirs(session::run_state().home_dir);
+  const std::string& home = session::run_state().home_dir;
+  remove_abandoned_temp_dirs(home);
+  // The hidden temporaries of copies killed before their rename, where the
+  // door copies packets to: a whole packet of disk each.
+  host::remove_dead_temporaries(home);
+  const char* local = session::setting(session::kLocalDir);
+  if (local[0]) host::remove_dead_temporaries(local);
   const char* configured = session::setting(session::kWorkDir);
   if (configured[0]) return set_up_configured_dir(configured);
   return set_up_temp_dir();
