@@ -247,29 +247,10 @@ TEST_F(AppendTest, ReplyLinkFindsWhatALinearReadFinds) {
   }
 }
 
-// Checks that every .IDX record has its .PTR record with the same number,
-// numbers run 1, 2, ... and every header points at its own text ("m<N>").
-void expect_aligned(const BoardDir& board, int32_t messages, const std::string& what) {
-  host::File idx, ptr, dat;
-  ASSERT_TRUE(idx.open(board.file("SFMSG01.IDX"), host::OpenMode::kRead));
-  ASSERT_TRUE(ptr.open(board.file("SFMSG01.PTR"), host::OpenMode::kRead));
-  ASSERT_TRUE(dat.open(board.file("SFMSG01.DAT"), host::OpenMode::kRead));
-  EXPECT_EQ(idx.size(), messages * 16) << what;
-  EXPECT_EQ(ptr.size(), messages * 256) << what;
-  MessageIndexRecord ir;
-  MessageHeaderRecord h;
-  int32_t expect = 1;
-  while (read_index_record(idx, &ir) && read_header_record(ptr, &h)) {
-    EXPECT_EQ(ir.number, expect) << what;
-    EXPECT_EQ(h.number, expect) << what;
-    EXPECT_EQ(read_message_text(dat, h), "m" + std::to_string(expect)) << what;
-    ++expect;
-  }
-  EXPECT_EQ(expect, messages + 1) << what;
-}
-
-// The same for the first messages of a base whose .PTR may hold headers
-// past them: .PTR records up to ptr_records in all.
+// Checks that the first messages' .IDX records have their .PTR records
+// with the same numbers and threads, numbers run 1, 2, ... and every header
+// points at its own text ("m<N>"); the .PTR holds ptr_records headers in
+// all (those of a cut .IDX may stand past the checked ones).
 void expect_aligned_prefix(const BoardDir& board, int32_t messages, int32_t ptr_records, const std::string& what) {
   host::File idx, ptr, dat;
   ASSERT_TRUE(idx.open(board.file("SFMSG01.IDX"), host::OpenMode::kRead));
@@ -286,6 +267,11 @@ void expect_aligned_prefix(const BoardDir& board, int32_t messages, int32_t ptr_
     EXPECT_EQ(ir.thread_number, h.thread_number) << what << ": message " << expect;
     EXPECT_EQ(read_message_text(dat, h), "m" + std::to_string(expect)) << what;
   }
+}
+
+// The same for a whole base of that many messages.
+void expect_aligned(const BoardDir& board, int32_t messages, const std::string& what) {
+  expect_aligned_prefix(board, messages, messages, what);
 }
 
 // An appender that keeps the files open between appends (a reply packet)
