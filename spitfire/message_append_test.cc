@@ -438,7 +438,8 @@ TEST_F(AppendTest, IdxShorterThanPtrIsRepairedByTheNextPosts) {
     board.write("SFMSG01.IDX", board.read("SFMSG01.IDX").substr(0, c.idx_kept));
     MessageAppender appender;
     for (int32_t m = c.next; m <= c.next + 1; ++m) {
-      const NewMessage msg = message("m" + std::to_string(m), m == c.next + 1 ? c.next : 0);
+      const std::string text = "m" + std::to_string(m);
+      const NewMessage msg = message(text, m == c.next + 1 ? c.next : 0);
       const AppendOutcome out = c.kept_open ? appender.append(1, msg) : append_message(1, msg);
       ASSERT_EQ(out.result, AppendResult::kPosted) << c.what;
       EXPECT_EQ(out.number, m) << c.what;
