@@ -59,7 +59,7 @@ int conference_count() { return spitfire::conferences().conference_count; }
 
 bool readable(int n) {
   if (n < 1 || n > conference_count()) return false;
-  const spitfire::ConferenceEntry* e = spitfire::conference(n);
+  const spitfire::ConferenceEntry* e = spitfire::conference(spitfire::conferences(), n);
   return e != nullptr && e->name[0] != '\0';
 }
 
@@ -91,7 +91,7 @@ void draw_page(int top, const ForcedFlags& forced) {
   for (int i = top; i < top + kColumnRows; ++i) {
     show_conference_cell(i, is_forced(forced, i));
     if (i < count) {
-      const spitfire::ConferenceEntry* e = spitfire::conference(i);
+      const spitfire::ConferenceEntry* e = spitfire::conference(spitfire::conferences(), i);
       const size_t shown = e->name[0] ? strnlen(e->name, sizeof e->name) : 5;  // "(n/a)"
       if (shown < kNameWidth) door_print(std::string(kNameWidth - shown, ' ').c_str());
     }
@@ -132,7 +132,7 @@ void prompt_line(bool colour, int row) {
 // The scan mode, then the last-read pointer of conference n.
 void conference_dialog(int n, bool forced) {
   const bool colour = colour_on();
-  spitfire::ConferenceEntry* e = spitfire::conference(n);
+  spitfire::ConferenceEntry* e = spitfire::conference(spitfire::conferences(), n);
   if (colour) {
     door_set_color(14);
     door_goto_xy(22, 1);
@@ -179,7 +179,7 @@ void conference_dialog(int n, bool forced) {
   session::set_scan_mode(u, n, mode);
   if (mode == 0) return;
 
-  session::report_lines(spitfire::slot_failure_lines(spitfire::read_last_read(n - 1)));
+  session::report_lines(spitfire::slot_failure_lines(spitfire::read_last_read(spitfire::conferences(), n - 1)));
   if (e->low_number <= 0) return;  // an empty base has no pointer to set
   word = doorio::door_next_token();
   if (!word) {
@@ -207,7 +207,7 @@ void conference_dialog(int n, bool forced) {
   }
   // Only a pointer that reached the .LMR file is confirmed (a failure was reported).
   const int32_t value = static_cast<int32_t>(v);
-  const spitfire::SlotReport written = spitfire::write_last_read(n, value);
+  const spitfire::SlotReport written = spitfire::write_last_read(spitfire::conferences(), n, value);
   session::report_lines(spitfire::slot_failure_lines(written));
   if (written.last_read == spitfire::SlotFailure::kFileUnopened) return;
   e->last_read = value;
@@ -258,7 +258,7 @@ void set_all() {
 
 void show_conference_cell(int n, bool forced) {
   if (readable(n)) {
-    const spitfire::ConferenceEntry* e = spitfire::conference(n);
+    const spitfire::ConferenceEntry* e = spitfire::conference(spitfire::conferences(), n);
     door_set_color(11);
     door_printf("%3d%c", n, forced ? '!' : ' ');
     const Marker m = marker_of(n);

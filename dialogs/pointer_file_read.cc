@@ -14,7 +14,7 @@
 namespace dialogs {
 
 void read_pointer_file() {
-  for (const spitfire::SlotReport& r : spitfire::load_all_pointers()) {
+  for (const spitfire::SlotReport& r : spitfire::load_all_pointers(spitfire::conferences())) {
     session::report_lines(spitfire::slot_failure_lines(r));
   }
   spitfire::ConferenceTable& table = spitfire::conferences();
@@ -22,7 +22,7 @@ void read_pointer_file() {
   // conference the file does not reach (a file shorter than the table) is
   // stored unchanged rather than with a value left from an earlier scan.
   for (int n = 1; n <= table.conference_count; ++n) {
-    spitfire::ConferenceEntry* e = spitfire::conference(n);
+    spitfire::ConferenceEntry* e = spitfire::conference(table, n);
     e->new_pointer = e->last_read;
   }
 
@@ -42,7 +42,7 @@ void read_pointer_file() {
       got += static_cast<int>(r);
     }
     if (got < 4) break;
-    spitfire::ConferenceEntry* e = spitfire::conference(n);
+    spitfire::ConferenceEntry* e = spitfire::conference(table, n);
     if (e->name[0] != '\0') e->last_read = spitfire::get_i32(bytes);
     if (e->last_read > e->high_number) e->last_read = e->high_number;
     if (e->last_read < e->low_number) e->last_read = e->low_number;

@@ -16,7 +16,7 @@ void save_pointers(bool all) {
     if (e.name[0] == '\0') continue;
     if (!all && session::get_scan_mode(user, n) == 0) continue;
     if (e.new_pointer <= 0) continue;
-    session::report_lines(spitfire::slot_failure_lines(spitfire::write_last_read(n, e.new_pointer)));
+    session::report_lines(spitfire::slot_failure_lines(spitfire::write_last_read(table, n, e.new_pointer)));
     e.last_read = e.new_pointer;
   }
 }

@@ -320,7 +320,7 @@ void check_board(BoardFacts* facts, Findings* out) {
   for (size_t k = 0; k < records.size(); ++k) {
     if (records[k].name.empty()) continue;
     const int n = static_cast<int>(k) + 1;
-    const std::string base = spitfire::base_name(n);
+    const std::string base = spitfire::base_name(t, n);
     std::string missing;
     for (const char* ext : {".DAT", ".PTR", ".IDX"}) {
       if (!host::file_exists(base + ext)) missing += (missing.empty() ? "" : " ") + std::string(ext);

@@ -100,7 +100,7 @@ std::string control_text(int message_count) {
     const spitfire::ConferenceEntry& e = table.entries[k];
     if (e.name[0] == '\0') continue;
     // An extended packet names the conference in full.
-    std::string shown = session::qwke(session::user_settings()) ? e.name : spitfire::display_name(e);
+    std::string shown = session::qwke(session::user_settings()) ? e.name : spitfire::display_name(table, e);
     line(out, std::to_string(k + 1));
     line(out, e.public_flag ? upper(shown) : shown);
   }

@@ -24,15 +24,15 @@ bool starts_with(const uint8_t* field, const char* prefix) {
 // A conference of the table that the caller may read.
 bool readable(int n) {
   if (n < 1 || n > spitfire::conferences().conference_count) return false;
-  return spitfire::conference(n)->name[0] != '\0';
+  return spitfire::conference(spitfire::conferences(), n)->name[0] != '\0';
 }
 
 // A conference's message range is loaded only once something has looked at
 // it; a reply packet may come before any scan, so load it before moving the
 // pointer within it.
 spitfire::ConferenceEntry* load_range(int n) {
-  session::report_lines(spitfire::slot_failure_lines(spitfire::read_last_read(n - 1)));
-  return spitfire::conference(n);
+  session::report_lines(spitfire::slot_failure_lines(spitfire::read_last_read(spitfire::conferences(), n - 1)));
+  return spitfire::conference(spitfire::conferences(), n);
 }
 
 void show_pointer(int n, int32_t value) {
@@ -112,7 +112,8 @@ void run_config_line(std::string_view line) {
       if (v <= 0) v += e->high_number;
       if (v < e->low_number || v > e->high_number) break;
       e->last_read = static_cast<int32_t>(v);
-      session::report_lines(spitfire::slot_failure_lines(spitfire::write_last_read(n, e->last_read)));
+      session::report_lines(
+          spitfire::slot_failure_lines(spitfire::write_last_read(spitfire::conferences(), n, e->last_read)));
       show_pointer(n, e->last_read);
       break;
     }
@@ -166,7 +167,8 @@ void request_reset(int c, std::optional<int32_t> back) {
     if (*back > 0 && v < e->low_number) v = e->low_number;
   }
   e->last_read = static_cast<int32_t>(v);
-  session::report_lines(spitfire::slot_failure_lines(spitfire::write_last_read(c, e->last_read)));
+  session::report_lines(
+      spitfire::slot_failure_lines(spitfire::write_last_read(spitfire::conferences(), c, e->last_read)));
   show_pointer(c, e->last_read);
 }
 

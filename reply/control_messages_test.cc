@@ -96,7 +96,7 @@ TEST_F(ControlMessagesTest, ConfigAnswers) {
     b.write_base(5, "", std::string(4 * 256, '\0'), idx_numbers({10, 20, 30, 40}));
     testing::clear_screen();
     ReplyBoard::set(session::kForced, "1, 3,5");
-    spitfire::conference(4)->name[0] = '\0';
+    spitfire::conference(spitfire::conferences(), 4)->name[0] = '\0';
     b.write_msg(message_file({config_message(c.line)}));
     EXPECT_EQ(post_replies().count, 1);
     EXPECT_NE(screen_text().find(c.shown + "\n"), std::string::npos) << screen_text();
@@ -112,7 +112,7 @@ TEST_F(ControlMessagesTest, ConfigSettingsAndPointers) {
   EXPECT_EQ(session::user_settings().bulletin_scan, 1);
   EXPECT_EQ(session::user_settings().max_per_packet, 0);
   // The range was not loaded by any scan before: it is read first.
-  EXPECT_EQ(spitfire::conference(5)->last_read, 20);
+  EXPECT_EQ(spitfire::conference(spitfire::conferences(), 5)->last_read, 20);
   EXPECT_EQ(board.last_read_slot(5), 20);
 
   post({config_message("files off\nblts off\nreset 5\nreset 5 -35\nreset 5 41\nnonsense 5")});
@@ -129,7 +129,7 @@ TEST_F(ControlMessagesTest, SubjectsApplyToTheConferenceWrittenIn) {
   EXPECT_EQ(post({subject_message("DROP", 12), subject_message("RESET", 12), subject_message("whatever", 12), after}),
             4);
   EXPECT_EQ(mode(12), 0);
-  EXPECT_EQ(spitfire::conference(12)->last_read, 9);  // highest, though no scan loaded it
+  EXPECT_EQ(spitfire::conference(spitfire::conferences(), 12)->last_read, 9);  // highest, though no scan loaded it
   EXPECT_EQ(board.last_read_slot(12), 9);
   ASSERT_EQ(board.count(1), 1);  // the text blocks of the control messages were read past
   EXPECT_EQ(testing::ltext_at(board.ptr(1, 0), 111), "Ordinary");
@@ -144,7 +144,7 @@ TEST_F(ControlMessagesTest, SubjectsApplyToTheConferenceWrittenIn) {
   post({subject_message("DROP", 12)});
   EXPECT_EQ(mode(12), 1);
   EXPECT_NE(screen_text().find("Denied attempt to drop FORCED Conference # 12"), std::string::npos);
-  spitfire::conference(11)->name[0] = '\0';
+  spitfire::conference(spitfire::conferences(), 11)->name[0] = '\0';
   session::set_scan_mode(session::user_settings(), 11, 0);
   post({subject_message("ADD", 11)});
   EXPECT_EQ(mode(11), 0);

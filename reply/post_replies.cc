@@ -150,7 +150,9 @@ struct PostingInput {
   std::string message_path;  // WorkDir + BBSID + ".MSG"
   bool dont_post = false;    // DONTPOST begins with "Y"
   const char* user_name;     // the caller's, NUL-terminated
-  const spitfire::ConferenceTable& table;
+  const char* today;         // the day and time of posting, for replies without a usable date
+  const char* now_time;
+  spitfire::ConferenceTable& table;  // posting raises the high numbers
   session::UserSettings& user;
 };
 
@@ -161,6 +163,8 @@ PostingInput posting_input() {
                       std::move(path),
                       session::setting(session::kDontPost)[0] == 'Y',
                       doorio::session().user_name,
+                      doorio::session().today,
+                      doorio::session().now_time,
                       spitfire::conferences(),
                       session::user_settings()};
 }
@@ -180,7 +184,7 @@ CheckedPacket take_checked_packet(RepIntakeState& st) {
 // One run over the message file, past block 0.
 struct PostingRun {
   PostingRun(const PostingInput& input, host::File& f, uint8_t* buffer)
-      : in(input), src(f), body(buffer), progress(input.user) {}
+      : in(input), src(f), body(buffer), progress(input.user), appender(input.table) {}
   const PostingInput& in;
   TrackedBlocks src;
   uint8_t* body;  // kBodyBufferSize bytes, the text of one reply
@@ -326,7 +330,7 @@ void report_append_failure(const spitfire::AppendOutcome& out, int c) {
   if (!out.failure.empty()) {
     session::report_error(out.failure.c_str());
   } else if (out.result == spitfire::AppendResult::kOpenFailed) {
-    const std::string line = std::string(session::text(26)) + " " + spitfire::base_name(c);
+    const std::string line = std::string(session::text(26)) + " " + spitfire::base_name(spitfire::conferences(), c);
     session::report_error(line.c_str());
   }
 }
@@ -338,7 +342,8 @@ bool post_reply(PostingRun& run, const ReplyHeader& h, const ReplyRoute& route) 
   const int length = trim_trailing_blanks(run.body, gather_reply_text(run, h));
   const std::string_view text(reinterpret_cast<const char*>(run.body), length);
   const ReplyKludges kludges = parse_reply_kludges(text);
-  PreparedReply p = prepare_reply(h, c, run.in.table.entries[c - 1], route.network, run.in.user_name, kludges);
+  PreparedReply p = prepare_reply(h, c, run.in.table.entries[c - 1], route.network, run.in.user_name, run.in.today,
+                                  run.in.now_time, kludges);
   p.message.text = text.substr(kludges.text_start);
   const spitfire::AppendOutcome out = run.appender.append(c, p.message);
   if (out.result != spitfire::AppendResult::kPosted) {

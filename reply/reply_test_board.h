@@ -155,6 +155,7 @@ class ReplyBoard {
     t = spitfire::ConferenceTable();
     t.conference_count = static_cast<uint8_t>(count);
     t.message_base_prefix = dir + "SFMSG";
+    t.caller_record = 2;
     t.loaded = true;
     for (int n = 1; n <= count; ++n)
       std::snprintf(t.entries[n - 1].name, sizeof t.entries[n - 1].name, "Conference %d", n);

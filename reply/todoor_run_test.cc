@@ -28,7 +28,7 @@ struct Board {
     session::set_scan_mode(session::user_settings(), 7, 0);
     b.write_base(5, "", std::string(4 * 256, '\0'), idx_numbers({10, 20, 30, 40}));
     ReplyBoard::set(session::kForced, "3");
-    spitfire::conference(4)->name[0] = '\0';
+    spitfire::conference(spitfire::conferences(), 4)->name[0] = '\0';
   }
   void todoor(const std::string& text) const { b.dir().write("work/TODOOR.EXT", text); }
   int mode(int n) const { return session::get_scan_mode(session::user_settings(), n); }

@@ -33,15 +33,20 @@ struct ConferenceTable {
   std::string bulletin_dir;
   int16_t sysop_level = 0;
   int16_t caller_level = 0;
+  // The caller's SFUSERS.DAT record, whose slot of each .LMR holds the
+  // caller's last-read numbers.
+  uint16_t caller_record = 0;
   bool loaded = false;
 };
 
+// The run's table, which start-up fills and hands down; the functions of
+// this folder take the table they work on.
 ConferenceTable& conferences();
 
-// Conference n (1-255); nullptr when out of range.
-ConferenceEntry* conference(int n);
-// short_name when short names are loaded, else name.
-const char* display_name(const ConferenceEntry& e);
+// Conference n (1-255) of t; nullptr when out of range.
+ConferenceEntry* conference(ConferenceTable& t, int n);
+// short_name when t's short names are loaded, else name.
+const char* display_name(const ConferenceTable& t, const ConferenceEntry& e);
 
 // What loading the BBS's files came to.
 enum class LoadResult {

@@ -171,6 +171,7 @@ LoadOutcome load_spitfire_files() {
     return missing(conf_name);
   }
   t.caller_level = decimal16(doorio::session().security_text);
+  t.caller_record = doorio::session().record_number;
   const bool names_readable = read_conferences(conf);
   conf.close();
   t.loaded = true;

@@ -163,7 +163,7 @@ TEST_F(LoadTest, ShortNamesFromConflistThenFromTheNames) {
   EXPECT_STREQ(t.entries[3].short_name, "FIFTY");
   EXPECT_STREQ(t.entries[5].short_name, "Low");
   EXPECT_STREQ(t.entries[6].short_name, "A Very Long ");
-  EXPECT_STREQ(display_name(t.entries[0]), "MAIN");
+  EXPECT_STREQ(display_name(t, t.entries[0]), "MAIN");
 }
 
 TEST_F(LoadTest, MultiNodeReadsConflistFromAWorkCopyAndRemovesIt) {
@@ -270,7 +270,7 @@ TEST_F(LoadTest, DosPathsResolveThroughTheDriveMapping) {
   board.write("msgs/SFMSG01.PTR", headers(2));
   board.write("msgs/SFMSG01.LMR", le32(0) + le32(7));
   const bool loaded = load_spitfire_files().result == LoadResult::kLoaded;
-  read_last_read(0);
+  read_last_read(conferences(), 0);
   ::unsetenv("PELORIN_DRIVE_C");
   ASSERT_TRUE(loaded);
   EXPECT_EQ(conferences().entries[0].last_read, 7);

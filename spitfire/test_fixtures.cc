@@ -24,15 +24,13 @@ BoardDir::BoardDir() {
   std::filesystem::create_directories(path() + "work");
   session::run_state().work_dir = path() + "work/";
   doorio::session() = doorio::DoorSession{};
-  conferences() = ConferenceTable{};
-  conferences().message_base_prefix = path() + "SFMSG";
+  table_->message_base_prefix = path() + "SFMSG";
   set_lock_wait_ms(10000);
 }
 
 BoardDir::~BoardDir() {
   session::set_caller_log_path("");
   session::run_state() = session::RunState{};
-  conferences() = ConferenceTable{};
 }
 
 std::string BoardDir::base(int n) { return (n < 10 ? "SFMSG0" : "SFMSG") + std::to_string(n); }
