@@ -223,7 +223,8 @@ void conference_dialog(int n, bool forced) {
 bool copy_queue() {
   door_print(" Copying Spitfire Queue...");
   host::File users;
-  if (!users.open(spitfire::main_file("SFUSERS.DAT"), host::OpenMode::kRead)) {
+  if (!users.open(spitfire::main_file({doorio::session().gen_dir, doorio::session().main_dir}, "SFUSERS.DAT"),
+                  host::OpenMode::kRead)) {
     session::report_text(3);
     return false;
   }

@@ -250,8 +250,9 @@ struct BoardFacts {
 void check_board(BoardFacts* facts, Findings* out) {
   spitfire::ConferenceTable& t = spitfire::conferences();
   const doorio::DoorSession& s = doorio::session();
+  const spitfire::BoardDirs dirs{s.gen_dir, s.main_dir};
 
-  const std::string node_name = spitfire::gen_file("SFNODE.DAT");
+  const std::string node_name = spitfire::gen_file(dirs, "SFNODE.DAT");
   Finding node = readable_file("SFNODE.DAT", node_name, "the door cannot load the board (entry 39)");
   bool have_node = false;
   if (node.verdict == Verdict::kOk) {
@@ -270,7 +271,7 @@ void check_board(BoardFacts* facts, Findings* out) {
   }
   out->push_back(node);
 
-  Finding system = readable_file("SFSYSTEM.DAT", spitfire::main_file("SFSYSTEM.DAT"), "the door stops (entry 0)");
+  Finding system = readable_file("SFSYSTEM.DAT", spitfire::main_file(dirs, "SFSYSTEM.DAT"), "the door stops (entry 0)");
   if (system.verdict == Verdict::kOk) {
     std::string data;
     host::read_file(system.disk_path, &data);
@@ -281,7 +282,7 @@ void check_board(BoardFacts* facts, Findings* out) {
   }
   out->push_back(system);
 
-  const std::string conf_name = spitfire::gen_file("SFMCONF.DAT");
+  const std::string conf_name = spitfire::gen_file(dirs, "SFMCONF.DAT");
   Finding conf = readable_file("SFMCONF.DAT", conf_name, "the door cannot load the board (entry 39)");
   std::vector<spitfire::ConferenceRecord> records;
   if (conf.verdict == Verdict::kOk) {
@@ -297,7 +298,7 @@ void check_board(BoardFacts* facts, Findings* out) {
   }
   out->push_back(conf);
 
-  Finding users = readable_file("SFUSERS.DAT", spitfire::main_file("SFUSERS.DAT"), "the door stops (entry 3)");
+  Finding users = readable_file("SFUSERS.DAT", spitfire::main_file(dirs, "SFUSERS.DAT"), "the door stops (entry 3)");
   if (users.verdict == Verdict::kOk && s.record_number != 0xFFFF) {
     std::string data;
     host::read_file(users.disk_path, &data);

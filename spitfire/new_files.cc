@@ -186,7 +186,9 @@ NewFilesOutcome write_new_files_list() {
   if (u.files_scan == 0) return o;
   o.result = NewFilesResult::kNoAreaFile;
   host::File areas;
-  if (!areas.open(gen_file("SFFAREA.DAT"), host::OpenMode::kRead)) return o;
+  if (!areas.open(gen_file({doorio::session().gen_dir, doorio::session().main_dir}, "SFFAREA.DAT"),
+                  host::OpenMode::kRead))
+    return o;
   host::File out;
   if (!out.open(session::work_file(kNewFilesDat), host::OpenMode::kCreate)) return o;
   write_new_files(areas, out, &o.stamp_failures);
