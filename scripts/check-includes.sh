@@ -1,5 +1,6 @@
 #!/bin/bash
-# Fails on any #include that points up or sideways in the layer order below.
+# Fails on any #include that points up or sideways in the layer order below,
+# and on any include of doorio/ from the folders listed in no_doorio.
 # A folder may include its own files and those of every layer listed before
 # its own; folders on one line are peers and may not include each other.
 # tests/, bench/ and tools/ sit on top and may include any layer. The CMake
@@ -40,4 +41,17 @@ while IFS= read -r file; do
     fi
   done < <(grep -n -o -E '^#include "[^"]+"' "$file" | sed -E 's/:#include "(.*)"/:\1/')
 done < <(git ls-files '*.h' '*.cc')
+
+# The mail logic does not reach the caller's line or screen: the folders
+# below take what they need as arguments and leave showing it to their
+# callers, so they include nothing of doorio/ (their tests neither).
+no_doorio=(
+  "spitfire"
+)
+for folder in "${no_doorio[@]}"; do
+  while IFS=: read -r file line _; do
+    echo "$file:$line: includes doorio/, which $folder may not"
+    bad=1
+  done < <(git ls-files "$folder/*.h" "$folder/*.cc" | xargs -r grep -n -E '^#include "doorio/' /dev/null)
+done
 exit $bad

@@ -518,7 +518,6 @@ TEST_F(AppendTest, DateOfPostingWhenTheReplyDateIsUnusable) {
 }
 
 TEST_F(AppendTest, MultiNodeLockHeldElsewhereStopsPostingCleanly) {
-  session::run_state().multi_node = true;
   set_lock_wait_ms(50);
   board.write_base(1, block("a"), ptr_bytes(PtrSpec{}), idx_bytes(1, 1), "");
   for (const char* ext : {".IDX", ".DAT", ".PTR"}) {
@@ -559,7 +558,6 @@ TEST_F(AppendTest, EveryRunTakesTheLocksWhetherOrNotItNamedAConfiguration) {
 }
 
 TEST_F(AppendTest, MultiNodeWaitsForALockAnotherNodeReleases) {
-  session::run_state().multi_node = true;
   board.write_base(1, "", "", "", "");
   host::File other;
   ASSERT_TRUE(other.open(board.file("SFMSG01.IDX"), host::OpenMode::kReadWrite));
@@ -575,7 +573,6 @@ TEST_F(AppendTest, MultiNodeWaitsForALockAnotherNodeReleases) {
 }
 
 TEST_F(AppendTest, MultiNodeAppendsFromManyNodesGetDistinctNumbers) {
-  session::run_state().multi_node = true;
   board.write_base(1, "", "", "", "");
   constexpr int kNodes = 4, kEach = 25;
   std::vector<std::thread> nodes;

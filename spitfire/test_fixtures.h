@@ -1,5 +1,5 @@
 // Test helpers: Spitfire files built byte by byte (independently of the
-// record encoders), and a temporary board the door state points at.
+// record encoders), and a temporary board with its own conference table.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -74,8 +74,8 @@ inline std::string block(const std::string& text, int used = -1) {
 }
 
 // A temporary board: message bases in dir, a text table whose entry n reads
-// "TEXTn", the log in dir + "CALLERS.TMP", the door state pointing here, and
-// a conference table of its own whose bases are those in dir.
+// "TEXTn", the log in dir + "CALLERS.TMP", a work directory dir + "work/",
+// and a conference table of its own whose bases are those in dir.
 class BoardDir {
  public:
   BoardDir();
