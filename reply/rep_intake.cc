@@ -24,19 +24,21 @@ int caller_format() {
 
 // Runs a configured command line with extra arguments kept whole (a path
 // holding a blank stays one argument). A program that did not run or ended
-// with a nonzero code is shown and logged under what: the archiver may have
-// refused the packet (unsafe member names, links, oversized members), and
-// the caller should know why nothing or not everything gets posted. Its own
-// words go to the sysop's screen.
+// with a nonzero code is shown and logged under what, followed by outcome:
+// the archiver may have refused the packet (unsafe member names, links,
+// oversized members) or met a full disk, and the caller should know why
+// nothing gets posted. Its own words go to the sysop's screen.
 // Returns that line, empty when all went well.
-std::string run_configured(const std::string& command, const std::vector<std::string>& extra, const std::string& what) {
+std::string run_configured(const std::string& command, const std::vector<std::string>& extra, const std::string& what,
+                           const char* outcome) {
   std::vector<std::string> argv = session::split_command(command);
   if (argv.empty()) return "";
   argv.insert(argv.end(), extra.begin(), extra.end());
   int code = session::run_program(argv);
   if (code == 0) return "";
   return "* " + what + ": " + argv[0] +
-         (code < 0 ? std::string(" could not be run") : " failed or refused it (code " + std::to_string(code) + ")");
+         (code < 0 ? std::string(" could not be run") : " failed or refused it (code " + std::to_string(code) + ")") +
+         outcome;
 }
 
 }  // namespace
@@ -99,10 +101,14 @@ bool unpack_rep() {
   for (int r = 1; r <= 23; ++r)
     std::memcpy(&saved[(r - 1) * host::kScreenCols], screen.cells[r], sizeof screen.cells[r]);
 
-  std::string unpack_error =
-      run_configured(command, {packet, session::run_state().work_dir}, "Unpacking " + bbsid + ".REP");
+  // An unpacker that failed may have left a message file cut anywhere (a
+  // full disk): posting from it would lose the rest for good, since the
+  // packet would count as taken. Nothing is posted and it can come again.
+  std::string unpack_error = run_configured(command, {packet, session::run_state().work_dir},
+                                            "Unpacking " + bbsid + ".REP", ", nothing posted");
   const char* after = session::setting(session::kAfter);
-  std::string after_error = after[0] ? run_configured(after, {}, "After unpacking " + bbsid + ".REP") : "";
+  std::string after_error =
+      after[0] && unpack_error.empty() ? run_configured(after, {}, "After unpacking " + bbsid + ".REP", "") : "";
 
   for (int r = 1; r <= 23; ++r)
     std::memcpy(screen.cells[r], &saved[(r - 1) * host::kScreenCols], sizeof screen.cells[r]);
@@ -110,6 +116,10 @@ bool unpack_rep() {
   // Reported once the screen is back, so the sysop sees it too.
   if (!unpack_error.empty()) session::report_error(unpack_error.c_str());
   if (!after_error.empty()) session::report_error(after_error.c_str());
+  if (!unpack_error.empty()) {
+    st.pending = false;
+    return false;
+  }
   return true;
 }
 

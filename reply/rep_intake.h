@@ -7,8 +7,9 @@
 namespace reply {
 
 // True when the unpack command (and AFTER, if set) has run; false when the
-// packet was refused as a duplicate or cannot be opened. Call post_replies
-// only after a true result.
+// packet was refused as a duplicate or cannot be opened, or the unpack
+// command did not run or ended with a nonzero code (reported with the code;
+// AFTER is then not run). Call post_replies only after a true result.
 //
 // The packet's checksum is not stored at once: it is held as pending and
 // becomes the caller's last_rep_crc when post_replies starts on the packet

@@ -222,13 +222,37 @@ TEST_F(RepIntakeTest, MissingPacketAndDupcheckOff) {
   EXPECT_EQ(session::user_settings().last_rep_crc, 1234u);
 }
 
-TEST_F(RepIntakeTest, ArchiverRefusalIsShownAndLogged) {
-  fake.exit_code = 3;
+// An unpacker that fails (a full disk: Info-ZIP's code 50) may leave a
+// message file cut anywhere. Nothing of it is posted, AFTER does not run,
+// the caller's record is not touched, and the packet sent again is posted
+// whole.
+TEST_F(RepIntakeTest, FailedUnpackerPostsNothingAndThePacketComesAgain) {
+  ReplyBoard::set(session::kAfter, "true CHECKREP");
+  Reply one, two;
+  one.subject = "one";
+  two.subject = "two";
+  two.text = std::string(300, 'x');
+  const std::string whole = message_file({one, two});
+  fake.unpacked = whole.substr(0, whole.size() - 200);  // ends inside the second reply
+  fake.exit_code = 50;
   send(packet);
-  EXPECT_TRUE(unpack_rep());
-  const std::string line = "* Unpacking MYBBS.REP: true failed or refused it (code 3)";
+  const std::string record = board.dir().read("USERS.PEL");
+  EXPECT_FALSE(unpack_rep());
+  EXPECT_EQ(fake.runs.size(), 1u) << "AFTER runs only over a whole unpacking";
+  const std::string line = "* Unpacking MYBBS.REP: true failed or refused it (code 50), nothing posted";
   EXPECT_NE(board.log().find(line), std::string::npos);
   EXPECT_NE(screen_text().find(line), std::string::npos);  // after the screen was put back
+  EXPECT_EQ(board.count(1), 0);
+  EXPECT_EQ(session::user_settings().last_rep_crc, 0u);
+  EXPECT_FALSE(session::user_settings().rep_in_progress);
+  EXPECT_FALSE(rep_intake().pending);
+  EXPECT_EQ(board.dir().read("USERS.PEL"), record) << "no progress recorded";
+
+  fake.unpacked = whole;
+  fake.exit_code = 0;
+  EXPECT_EQ(upload(), 2);
+  EXPECT_EQ(board.count(1), 2);
+  EXPECT_EQ(upload(), -1) << "now taken";
 }
 
 }  // namespace
