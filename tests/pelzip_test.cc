@@ -135,6 +135,22 @@ TEST(PelzipTest, ExtractsWhatInfoZipMakes) {
   EXPECT_EQ(names_in(d.file("out")), (std::vector<std::string>{"MYBBS.MSG", "NOTE.TXT"}));
 }
 
+// Hidden members, also inside a folder, are skipped with a note; the packet
+// itself is good, so the exit code says so.
+TEST(PelzipTest, SkipsHiddenMembers) {
+  TempDir d;
+  d.write("src/MYBBS.MSG", "replies");
+  d.write("src/.HIDDEN", std::string(5000, 'h'));
+  d.write("src/sub/.ALSO", "also");
+  ASSERT_EQ(run({"zip", "-q", "-r", d.file("MYBBS.REP"), "MYBBS.MSG", ".HIDDEN", "sub"}, d.file("src")).exit_code, 0);
+  fs::create_directory(d.file("out"));
+  RunResult r = run({pelzip(), "-x", d.file("MYBBS.REP"), d.file("out")});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(names_in(d.file("out")), std::vector<std::string>{"MYBBS.MSG"});
+  EXPECT_NE(r.err.find("pelzip: .HIDDEN: hidden name skipped\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("pelzip: sub/.ALSO: hidden name skipped\n"), std::string::npos) << r.err;
+}
+
 TEST(PelzipTest, RefusesHostileMembersAndExtractsTheRest) {
   struct Case {
     const char* what;
