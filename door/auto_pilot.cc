@@ -38,7 +38,7 @@ void auto_pilot() {
   write_control_file(n);
   session::write_log(("Found " + std::to_string(n) + " messages.").c_str());
   if (scan.yours == 0) host::remove_file(session::work_file("PERSONAL.NDX"));
-  dialogs::write_pointer_file();
+  (void)dialogs::write_pointer_file();  // when not written, no packet is made
   // No packet made, or not copied: nothing is recorded, the pointers stay.
   if (!qwk::assemble_packet()) return;
   if (transfer::transfer_packet(transfer::Direction::kSend, ".QWK") != transfer::TransferResult::kTransferred) return;

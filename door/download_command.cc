@@ -168,7 +168,8 @@ void download_packet() {
   session::write_log(("Found " + std::to_string(n) + " messages.").c_str());
   if (yours == 0) host::remove_file(session::work_file("PERSONAL.NDX"));
 
-  dialogs::write_pointer_file();
+  // Not written: reported, and the packet is not made without it.
+  (void)dialogs::write_pointer_file();
 
   const bool nobye = goodbye_disabled();
   char answer = 0;

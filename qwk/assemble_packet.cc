@@ -92,6 +92,15 @@ std::vector<std::string> pack_arguments(const std::string& pack_command, const s
 
 bool assemble_packet() {
   const session::UserSettings& user = session::user_settings();
+  const std::string bbs_id = session::setting(session::kBbsId);
+  // A packet without its messages, its control file or the caller's
+  // pointers (not written: a full disk) would be taken for a whole one.
+  for (const std::string& name : {std::string("MESSAGES.DAT"), std::string("CONTROL.DAT"), bbs_id + ".PNT"}) {
+    if (!host::file_exists(session::work_file(name))) {
+      session::report_text(36);
+      return false;
+    }
+  }
   const bool shared = session::run_state().multi_node;
   session::copy_file(session::home_file("PELORIN.ID"), session::work_file("DOOR.ID"), true, shared);
 
@@ -120,7 +129,6 @@ bool assemble_packet() {
   }
 
   const int format = pack_format();
-  const std::string bbs_id = session::setting(session::kBbsId);
   const std::string packet = session::work_file(bbs_id + ".QWK");
   const std::string files = session::work_file("*.*");
   const std::string pack_command = session::packer_pack_command(format);
@@ -135,11 +143,14 @@ bool assemble_packet() {
   constexpr int kSavedRows = 23;
   host::Cell saved[kSavedRows][host::kScreenCols];
   std::memcpy(saved, screen.cells, sizeof saved);
-  session::run_program(pack_arguments(pack_command, packet, files));
+  const int code = session::run_program(pack_arguments(pack_command, packet, files));
   std::memcpy(screen.cells, saved, sizeof saved);
   screen.dirty = true;
 
-  if (host::file_exists(packet)) return true;
+  // A packer that failed (a full disk) may leave a partial archive behind;
+  // sent, it would pass for the caller's mail and the pointers would move.
+  if (code == 0 && host::file_exists(packet)) return true;
+  host::remove_file(packet);
   session::report_text(36);
   return false;
 }
