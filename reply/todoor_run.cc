@@ -18,6 +18,10 @@ namespace {
 // not read.
 constexpr int64_t kMaxToDoorBytes = 1 << 20;
 
+// Lines that cannot be read are logged one by one up to this many, the
+// rest as one count: a packet of bad lines must not fill the log.
+constexpr int kLoggedBadLines = 5;
+
 bool read_todoor_bytes(const std::string& path, std::string* bytes) {
   host::File f;
   if (!f.open(path, host::OpenMode::kRead)) return false;
@@ -42,6 +46,7 @@ int run_todoor_file() {
     return 0;
   }
   int done = 0;
+  int bad = 0;
   for (const ToDoorRequest& r : read_todoor(bytes)) {
     switch (r.kind) {
       case ToDoorKind::kDrop:
@@ -54,11 +59,14 @@ int run_todoor_file() {
         request_reset(r.conference, r.has_count ? std::optional<int32_t>(r.count) : std::nullopt);
         break;
       case ToDoorKind::kMalformed:
-        session::write_log(("* TODOOR.EXT line " + std::to_string(r.line) + " ignored").c_str());
+        if (++bad <= kLoggedBadLines)
+          session::write_log(("* TODOOR.EXT line " + std::to_string(r.line) + " ignored").c_str());
         continue;
     }
     ++done;
   }
+  if (bad > kLoggedBadLines)
+    session::write_log(("* TODOOR.EXT: " + std::to_string(bad - kLoggedBadLines) + " more lines ignored").c_str());
   return done;
 }
 

@@ -10,7 +10,8 @@ inline constexpr char kToDoorFile[] = "TODOOR.EXT";
 // When WorkDir holds TODOOR.EXT: switches the caller's extended packets on,
 // carries out each request of the file in order by the rules of the ADD,
 // DROP and RESET control messages (answers included), and logs one line
-// for each line that cannot be read. Returns the requests carried out.
+// for each of the first five lines that cannot be read and one with the
+// count of the others. Returns the requests carried out.
 int run_todoor_file();
 
 }  // namespace reply
