@@ -112,7 +112,7 @@ TEST_F(UnpackRunTest, FullWorkDiskWhileUnpackingPostsNothingAndTheResendPostsAll
   setup.conferences = {{"General"}};
   setup.extra_config = "PACK1REP=unziprep\r\n";
   install(setup);
-  constexpr int kReplies = 300;  // some 190 KiB of message file, a few KiB packed
+  constexpr int kReplies = 300;  // some 115 KiB of message file, a few KiB packed
   std::vector<Reply> replies;
   for (int j = 1; j <= kReplies; ++j) {
     Reply r;
