@@ -1,6 +1,6 @@
 // The sysop's terminal smaller than the door's 80x25 screen: the door says
-// so in the terminal's last row instead of cutting the status lines
-// silently.
+// so in the terminal's last row, and a short terminal still shows the
+// caller's cursor row and the first status line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,10 +39,45 @@ TEST(TerminalSizeTest, ATerminalBelow80x25IsToldSo) {
     ASSERT_TRUE(s.start(o)) << s.error();
     ASSERT_TRUE(wait_for_drawn(s, "Command?", 0)) << strip_ansi(s.output());
     const std::string notice = without_blanks("Terminal " + std::to_string(c.cols) + "x" + std::to_string(c.rows) +
-                                              " is smaller than 80x25: the status lines are cut");
+                                              " is smaller than 80x25: part of the screen is hidden");
     const std::string drawn = without_blanks(strip_ansi(s.output()));
     EXPECT_EQ(drawn.find(notice) != std::string::npos, c.notice) << drawn;
     ASSERT_TRUE(s.send("Q\r"));
+    s.read_to_eof(10000);
+    EXPECT_EQ(s.wait_exit(10000), 0);
+  }
+}
+
+TEST(TerminalSizeTest, AShortTerminalFollowsThePromptAndShowsTheStatusLine) {
+  const struct {
+    unsigned short cols, rows;
+    std::string notice;
+  } cases[] = {{80, 20, "Terminal 80x20 is smaller than 80x25: part of the screen is hidden"},
+               {64, 14, "Terminal 64x14 is smaller than 80x25"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
+    SampleBoard b;
+    ASSERT_TRUE(b.ok());
+    host::testing::ChildOptions o = b.door_options({b.local_door_sys()});
+    std::erase_if(o.env, [](const auto& e) { return e.first == "PELORIN_CONSOLE"; });
+    o.env.push_back({"TERM", "xterm"});
+    o.line = host::testing::ChildOptions::LineKind::kPty;
+    o.pty_cols = c.cols;
+    o.pty_rows = c.rows;
+    host::testing::ChildSession s;
+    ASSERT_TRUE(s.start(o)) << s.error();
+    ASSERT_TRUE(wait_for_drawn(s, "Command?", 0)) << strip_ansi(s.output());
+    // Empty answers show the menu again until the prompt is on the window's
+    // last row, far below the terminal's height.
+    ASSERT_TRUE(s.send(std::string(12, '\r')));
+    s.read_for(500);
+    const size_t mark = s.output().size();
+    ASSERT_TRUE(s.send("XYZ"));  // typed at that prompt, not sent
+    EXPECT_TRUE(wait_for_drawn(s, "XYZ", mark)) << strip_ansi(s.output().substr(mark));
+    const std::string drawn = strip_ansi(s.output());
+    EXPECT_NE(drawn.find("Springfield"), std::string::npos) << "the status line with the caller's city";
+    EXPECT_NE(without_blanks(drawn).find(without_blanks(c.notice)), std::string::npos) << drawn;
+    ASSERT_TRUE(s.send("\x7f\x7f\x7fQ\r"));
     s.read_to_eof(10000);
     EXPECT_EQ(s.wait_exit(10000), 0);
   }
