@@ -8,7 +8,6 @@
 #include "host/clock.h"
 #include "host/file.h"
 #include "host/fs.h"
-#include "host/screen.h"
 #include "qwk/packet.h"
 #include "qwk/packet_files.h"
 #include "session/config.h"
@@ -139,13 +138,9 @@ bool assemble_packet() {
   doorio::door_newline();
   session::show_shell_banner(pack_command + " " + packet + " " + files);
 
-  host::Screen& screen = host::screen();
-  constexpr int kSavedRows = 23;
-  host::Cell saved[kSavedRows][host::kScreenCols];
-  std::memcpy(saved, screen.cells, sizeof saved);
+  const session::KeptCallerWindow window;
   const int code = session::run_program(pack_arguments(pack_command, packet, files));
-  std::memcpy(screen.cells, saved, sizeof saved);
-  screen.dirty = true;
+  window.restore();
 
   // A packer that failed (a full disk) may leave a partial archive behind;
   // sent, it would pass for the caller's mail and the pointers would move.

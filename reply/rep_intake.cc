@@ -6,7 +6,6 @@
 
 #include "doorio/doorio.h"
 #include "host/file.h"
-#include "host/screen.h"
 #include "reply/crc32.h"
 #include "session/config.h"
 #include "session/report.h"
@@ -96,10 +95,7 @@ bool unpack_rep() {
 
   // The archiver writes to the sysop's terminal: keep the caller window's
   // rows to put them back afterwards.
-  host::Screen& screen = host::screen();
-  std::vector<host::Cell> saved(static_cast<size_t>(23) * host::kScreenCols);
-  for (int r = 1; r <= 23; ++r)
-    std::memcpy(&saved[(r - 1) * host::kScreenCols], screen.cells[r], sizeof screen.cells[r]);
+  const session::KeptCallerWindow window;
 
   // An unpacker that failed may have left a message file cut anywhere (a
   // full disk): posting from it would lose the rest for good, since the
@@ -110,9 +106,7 @@ bool unpack_rep() {
   std::string after_error =
       after[0] && unpack_error.empty() ? run_configured(after, {}, "After unpacking " + bbsid + ".REP", "") : "";
 
-  for (int r = 1; r <= 23; ++r)
-    std::memcpy(screen.cells[r], &saved[(r - 1) * host::kScreenCols], sizeof screen.cells[r]);
-  screen.dirty = true;
+  window.restore();
   // Reported once the screen is back, so the sysop sees it too.
   if (!unpack_error.empty()) session::report_error(unpack_error.c_str());
   if (!after_error.empty()) session::report_error(after_error.c_str());

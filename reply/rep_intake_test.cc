@@ -30,11 +30,21 @@ struct FakeArchiver {
   std::vector<std::vector<std::string>> runs;
   std::string unpacked;  // empty: the packet is not an archive, nothing comes out
   int exit_code = 0;
+  // Lines written on the local screen during the run, and a status row
+  // drawn afresh, as closing and reopening the session does.
+  bool writes_screen = false;
+  std::vector<std::string> window_at_start;  // the caller window as the first run began
 };
 FakeArchiver* g_fake = nullptr;
 
 int fake_spawn(const std::vector<std::string>& argv, const host::ChildStreams&, int*) {
   g_fake->runs.push_back(argv);
+  if (g_fake->writes_screen) {
+    for (int r = 0; g_fake->runs.size() == 1 && r <= 22; ++r)
+      g_fake->window_at_start.push_back(host::screen_row_text(host::screen(), r));
+    host::screen_put_text(host::screen(), "\r\n- Shelling out\r\n- Shelling in...\r\n");
+    host::screen_write_at(host::screen(), 23, 0, "STATUS NOW", 0x70);
+  }
   if (argv.size() >= 4 && !g_fake->unpacked.empty()) {
     host::write_file(argv[3] + "MYBBS.MSG", g_fake->unpacked);
   }
@@ -253,6 +263,22 @@ TEST_F(RepIntakeTest, FailedUnpackerPostsNothingAndThePacketComesAgain) {
   EXPECT_EQ(upload(), 2);
   EXPECT_EQ(board.count(1), 2);
   EXPECT_EQ(upload(), -1) << "now taken";
+}
+
+TEST_F(RepIntakeTest, CallerWindowComesBackWholeAfterUnpackingAndAfter) {
+  ReplyBoard::set(session::kAfter, "true CHECKREP");
+  fake.writes_screen = true;
+  host::Screen& screen = host::screen();
+  for (int r = 0; r <= 22; ++r) host::screen_write_at(screen, r, 0, "caller row " + std::to_string(r), 7);
+  host::screen_write_at(screen, 23, 0, "STATUS THEN", 0x70);
+  host::screen_set_cursor(screen, 22, 20);
+  send(packet);
+  ASSERT_TRUE(unpack_rep());
+  ASSERT_EQ(fake.runs.size(), 2u);
+  ASSERT_EQ(fake.window_at_start.size(), 23u);
+  EXPECT_NE(fake.window_at_start[0], "") << "the window was full";
+  for (int r = 0; r <= 22; ++r) EXPECT_EQ(host::screen_row_text(screen, r), fake.window_at_start[r]) << "row " << r;
+  EXPECT_EQ(host::screen_row_text(screen, 23).substr(0, 10), "STATUS NOW");
 }
 
 }  // namespace
