@@ -56,6 +56,18 @@ std::string without_blanks(std::string s) {
   return s;
 }
 
+// The board's local caller, the door's own terminal (a pty of cols x rows)
+// being the sysop's.
+host::testing::ChildOptions at_the_keyboard(const SampleBoard& b, unsigned short cols, unsigned short rows) {
+  host::testing::ChildOptions o = b.door_options({b.local_door_sys()});
+  std::erase_if(o.env, [](const auto& e) { return e.first == "PELORIN_CONSOLE"; });
+  o.env.push_back({"TERM", "xterm"});
+  o.line = host::testing::ChildOptions::LineKind::kPty;
+  o.pty_cols = cols;
+  o.pty_rows = rows;
+  return o;
+}
+
 TEST(TerminalSizeTest, ATerminalBelow80x25IsToldSo) {
   struct Case {
     unsigned short cols, rows;
@@ -65,14 +77,8 @@ TEST(TerminalSizeTest, ATerminalBelow80x25IsToldSo) {
     SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
     SampleBoard b;
     ASSERT_TRUE(b.ok());
-    host::testing::ChildOptions o = b.door_options({b.local_door_sys()});
-    std::erase_if(o.env, [](const auto& e) { return e.first == "PELORIN_CONSOLE"; });
-    o.env.push_back({"TERM", "xterm"});
-    o.line = host::testing::ChildOptions::LineKind::kPty;
-    o.pty_cols = c.cols;
-    o.pty_rows = c.rows;
     host::testing::ChildSession s;
-    ASSERT_TRUE(s.start(o)) << s.error();
+    ASSERT_TRUE(s.start(at_the_keyboard(b, c.cols, c.rows))) << s.error();
     ASSERT_TRUE(wait_for_drawn(s, "Command?", 0)) << strip_ansi(s.output());
     const std::string notice = without_blanks("Terminal " + std::to_string(c.cols) + "x" + std::to_string(c.rows) +
                                               " is smaller than 80x25: part of the screen is hidden");
@@ -95,14 +101,8 @@ TEST(TerminalSizeTest, AShortTerminalFollowsThePromptAndShowsTheStatusLine) {
     SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
     SampleBoard b;
     ASSERT_TRUE(b.ok());
-    host::testing::ChildOptions o = b.door_options({b.local_door_sys()});
-    std::erase_if(o.env, [](const auto& e) { return e.first == "PELORIN_CONSOLE"; });
-    o.env.push_back({"TERM", "xterm"});
-    o.line = host::testing::ChildOptions::LineKind::kPty;
-    o.pty_cols = c.cols;
-    o.pty_rows = c.rows;
     host::testing::ChildSession s;
-    ASSERT_TRUE(s.start(o)) << s.error();
+    ASSERT_TRUE(s.start(at_the_keyboard(b, c.cols, c.rows))) << s.error();
     ASSERT_TRUE(wait_for_drawn(s, "Command?", 0)) << strip_ansi(s.output());
     // Empty answers show the menu again until the prompt is on the window's
     // last row, far below the terminal's height.
