@@ -1,4 +1,3 @@
-#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
