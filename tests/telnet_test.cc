@@ -26,9 +26,15 @@ namespace {
 
 constexpr char IAC = '\xff';
 std::string cmd(char command, int opt) { return {IAC, command, static_cast<char>(opt)}; }
-const char WILL = '\xfb', DO = '\xfd';
-// A caller's client agreeing to the door's offer.
-const std::string kAgree = cmd(DO, 1) + cmd(DO, 3) + cmd(WILL, 3) + cmd(DO, 0) + cmd(WILL, 0);
+const char WILL = '\xfb', WONT = '\xfc', DO = '\xfd';
+// A caller's client agreeing to the door's offer, but for its terminal type.
+const std::string kAgree = cmd(DO, 1) + cmd(DO, 3) + cmd(WILL, 3) + cmd(DO, 0) + cmd(WILL, 0) + cmd(WONT, 24);
+// The same, reporting the terminal type given (the door's SEND comes after
+// WILL; IS may follow at once).
+std::string agree_with_type(const std::string& type) {
+  return cmd(DO, 1) + cmd(DO, 3) + cmd(WILL, 3) + cmd(DO, 0) + cmd(WILL, 0) + cmd(WILL, 24) +
+         std::string("\xff\xfa\x18\x00", 4) + type + "\xff\xf0";
+}
 
 // Joe Caller with Zmodem and conference 1 selected for all messages.
 std::string joe_record() {
@@ -105,6 +111,24 @@ host::testing::ChildOptions door_on_connection(const SampleBoard& board, int con
   return o;
 }
 
+// The real telnet client in a pty, running in a terminal of type term,
+// connected to the door, which has the connection as its standard input
+// and output.
+void call_door(const SampleBoard& board, Listener& listener, const std::string& term,
+               host::testing::ChildSession* client, host::testing::ChildSession* door) {
+  host::testing::ChildOptions co;
+  co.argv = {"/usr/bin/telnet", "--", "127.0.0.1", "-" + std::to_string(listener.port())};
+  co.line = host::testing::ChildOptions::LineKind::kPty;
+  co.err = host::testing::ChildOptions::Stderr::kLine;
+  co.env = {{"HOME", board.scratch()}, {"TERM", term}};
+  ASSERT_TRUE(client->start(co)) << client->error();
+  int conn = listener.accept(kWaitMs);
+  ASSERT_GE(conn, 0) << client->output() << client->stderr_output();
+  const bool started = door->start(door_on_connection(board, conn));
+  ::close(conn);
+  ASSERT_TRUE(started) << door->error();
+}
+
 TEST(TelnetClientTest, RealClientNegotiatesSeesACleanPromptAndQuits) {
   SampleBoard board;
   ASSERT_TRUE(board.ok());
@@ -114,19 +138,9 @@ TEST(TelnetClientTest, RealClientNegotiatesSeesACleanPromptAndQuits) {
   // "toggle options" makes the client show its negotiation.
   write_file(board.scratch() + ".telnetrc", "127.0.0.1\n toggle options\n");
 
-  host::testing::ChildSession client;
-  host::testing::ChildOptions co;
-  co.argv = {"/usr/bin/telnet", "--", "127.0.0.1", "-" + std::to_string(listener.port())};
-  co.line = host::testing::ChildOptions::LineKind::kPty;
-  co.err = host::testing::ChildOptions::Stderr::kLine;
-  co.env = {{"HOME", board.scratch()}, {"TERM", "xterm"}};
-  ASSERT_TRUE(client.start(co)) << client.error();
-  int conn = listener.accept(kWaitMs);
-  ASSERT_GE(conn, 0) << client.output() << client.stderr_output();
-  host::testing::ChildSession door;
-  const bool started = door.start(door_on_connection(board, conn));
-  ::close(conn);
-  ASSERT_TRUE(started) << door.error();
+  host::testing::ChildSession client, door;
+  call_door(board, listener, "xterm", &client, &door);
+  if (HasFatalFailure()) return;
 
   ASSERT_TRUE(client.read_until(kPrompt, kWaitMs)) << client.output() << door.stderr_output();
   const std::string shown = client.output();
@@ -154,6 +168,44 @@ TEST(TelnetClientTest, RealClientNegotiatesSeesACleanPromptAndQuits) {
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
     return std::regex_match(l, std::regex("    ----- Closed DOOR Pelorin at \\d\\d:\\d\\d:\\d\\d -----"));
   }));
+}
+
+// The real client reports the terminal it runs in: on xterm the door's box
+// characters arrive as UTF-8, on a BBS terminal (ANSI) as the PC bytes.
+TEST(TelnetClientTest, TerminalTypeChoosesTheCharacterSet) {
+  struct Case {
+    const char* term;
+    std::string rule_char;
+  };
+  const Case cases[] = {{"xterm", "\xE2\x94\x80"}, {"ansi", "\xC4"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    SampleBoard board;
+    ASSERT_TRUE(board.ok());
+    write_file(board.home() + "USERS.PEL", joe_record());
+    Listener listener;
+    ASSERT_GT(listener.port(), 0);
+    host::testing::ChildSession client, door;
+    call_door(board, listener, c.term, &client, &door);
+    if (HasFatalFailure()) return;
+
+    ASSERT_TRUE(client.read_until(kPrompt, kWaitMs)) << client.output() << door.stderr_output();
+    ASSERT_TRUE(client.send("C\r"));
+    ASSERT_TRUE(client.read_until("Quit Config: ", kWaitMs)) << client.output();
+    std::string rule;
+    for (int i = 0; i < 34; ++i) rule += c.rule_char;
+    const std::string& shown = client.output();
+    EXPECT_NE(shown.find("\n" + rule), std::string::npos) << shown;
+    // Nothing else of the upper half slipped out unconverted, or converted.
+    const bool utf8 = c.rule_char.size() > 1;
+    EXPECT_EQ(shown.find('\xC4') == std::string::npos, utf8) << shown;
+    ASSERT_TRUE(client.send("Q\r"));
+    ASSERT_TRUE(client.read_until(kPrompt, kWaitMs)) << client.output();
+    ASSERT_TRUE(client.send("Q\r"));
+    EXPECT_TRUE(client.read_until("Connection closed by foreign host.", kWaitMs)) << client.output();
+    EXPECT_EQ(door.wait_exit(kWaitMs), 0) << door.stderr_output();
+    EXPECT_EQ(client.wait_exit(kWaitMs), 0);
+  }
 }
 
 // The caller's telnet side for its rz or sz, written apart from the door's:
@@ -233,7 +285,10 @@ class CallerTelnet : public host::ChildRelay {
   std::string to_door_, to_program_;
 };
 
-class TelnetTransferTest : public ::testing::Test {
+// The transfer tests run for a caller whose client reports no terminal type
+// and for one on xterm (the door's text in UTF-8): the packet's bytes are
+// the program's either way.
+class TelnetTransferTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(board_.ok());
@@ -243,7 +298,8 @@ class TelnetTransferTest : public ::testing::Test {
     std::erase_if(o.env, [](const auto& e) { return e.first == "PELORIN_COM1"; });
     o.env.push_back({"PELORIN_COM1", "telnet"});
     ASSERT_TRUE(s_.start(o)) << s_.error();
-    ASSERT_TRUE(s_.send(kAgree));
+    const std::string type = GetParam();
+    ASSERT_TRUE(s_.send(type.empty() ? kAgree : agree_with_type(type)));
     ASSERT_TRUE(s_.read_until(kPrompt, kWaitMs)) << s_.output();
   }
 
@@ -271,7 +327,14 @@ class TelnetTransferTest : public ::testing::Test {
   host::testing::ChildSession s_;
 };
 
-TEST_F(TelnetTransferTest, ZmodemDownloadArrivesByteIdentical) {
+TEST_P(TelnetTransferTest, ZmodemDownloadArrivesByteIdentical) {
+  // The configuration menu's rule shows which character set the door speaks.
+  ASSERT_TRUE(s_.send("C\r"));
+  ASSERT_TRUE(s_.read_until("Quit Config: ", kWaitMs)) << s_.output();
+  const bool utf8 = std::string(GetParam()) == "XTERM";
+  EXPECT_NE(s_.output().find(utf8 ? "\xE2\x94\x80\xE2\x94\x80" : "\xC4\xC4"), std::string::npos) << s_.output();
+  ASSERT_TRUE(s_.send("Q\r"));
+  ASSERT_TRUE(s_.read_until(kPrompt, kWaitMs)) << s_.output();
   ASSERT_TRUE(s_.send("d;y\r"));
   ASSERT_TRUE(s_.read_until(kAbortHint, kWaitMs)) << s_.output();
   bool saw_ff = false;
@@ -286,7 +349,7 @@ TEST_F(TelnetTransferTest, ZmodemDownloadArrivesByteIdentical) {
   quit();
 }
 
-TEST_F(TelnetTransferTest, ZmodemUploadArrivesByteIdentical) {
+TEST_P(TelnetTransferTest, ZmodemUploadArrivesByteIdentical) {
   // Text that packs into bytes with FFh among them.
   Reply reply;
   reply.subject = "Through telnet";
@@ -310,6 +373,8 @@ TEST_F(TelnetTransferTest, ZmodemUploadArrivesByteIdentical) {
   EXPECT_EQ(message_subject(board_.msgs(), 1, before), "Through telnet");
   quit();
 }
+
+INSTANTIATE_TEST_SUITE_P(TerminalTypes, TelnetTransferTest, ::testing::Values("", "XTERM"));
 
 // Hostile telnet input at the prompt: the door stays in charge, answers at
 // most once per request, and takes the caller's keys afterwards (or, for a
@@ -359,7 +424,7 @@ TEST(TelnetHostileTest, DoorSurvivesAndKeysStillCount) {
     size_t requests = 0;
     for (const std::string& piece : c.pieces)
       requests += static_cast<size_t>(std::count(piece.begin(), piece.end(), IAC));
-    EXPECT_LE(answers, requests + 5) << "at most one answer per request, after the five offers";
+    EXPECT_LE(answers, requests + 6) << "at most one answer per request, after the six offers";
     auto lines = log_lines(board.callers_log());
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                             [](const std::string& l) { return l.find("----- Closed DOOR") != std::string::npos; }));
