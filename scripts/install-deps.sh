@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages that building, testing and running the door need.
 set -e
-pkgs="cmake ninja-build g++ clang clang-tidy libgtest-dev libncurses-dev libarchive-dev lrzsz zip unzip python3 groff telnet tmux"
+pkgs="cmake ninja-build g++ clang clang-tidy libgtest-dev libncurses-dev libarchive-dev lrzsz zip unzip python3 groff telnet tmux dpkg-dev file lintian"
 missing=""
 for p in $pkgs; do
   dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
