@@ -171,13 +171,19 @@ TEST(TelnetClientTest, RealClientNegotiatesSeesACleanPromptAndQuits) {
 }
 
 // The real client reports the terminal it runs in: on xterm the door's box
-// characters arrive as UTF-8, on a BBS terminal (ANSI) as the PC bytes.
+// characters arrive as UTF-8 and what the caller types in UTF-8 is taken
+// as the PC's character (echoed back as UTF-8, '?' where the PC has none);
+// on a BBS terminal (ANSI) both go as the PC bytes.
 TEST(TelnetClientTest, TerminalTypeChoosesTheCharacterSet) {
   struct Case {
     const char* term;
     std::string rule_char;
+    std::string typed;
+    std::string echoed;
+    size_t characters;  // typed
   };
-  const Case cases[] = {{"xterm", "\xE2\x94\x80"}, {"ansi", "\xC4"}};
+  const Case cases[] = {{"xterm", "\xE2\x94\x80", "\xC3\xA9\xE2\x82\xAC", "\xC3\xA9?", 2},
+                        {"ansi", "\xC4", "\x82", "\x82", 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.term);
     SampleBoard board;
@@ -199,7 +205,9 @@ TEST(TelnetClientTest, TerminalTypeChoosesTheCharacterSet) {
     // Nothing else of the upper half slipped out unconverted, or converted.
     const bool utf8 = c.rule_char.size() > 1;
     EXPECT_EQ(shown.find('\xC4') == std::string::npos, utf8) << shown;
-    ASSERT_TRUE(client.send("Q\r"));
+    ASSERT_TRUE(client.send(c.typed));
+    EXPECT_TRUE(client.read_until("\x1b[0;37m" + c.echoed, kWaitMs)) << client.output();
+    ASSERT_TRUE(client.send(std::string(c.characters, '\b') + "Q\r"));
     ASSERT_TRUE(client.read_until(kPrompt, kWaitMs)) << client.output();
     ASSERT_TRUE(client.send("Q\r"));
     EXPECT_TRUE(client.read_until("Connection closed by foreign host.", kWaitMs)) << client.output();
