@@ -49,7 +49,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The transfer protocols and the archivers are programs the sysop names.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS lrzsz)
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "zip, unzip, telnet")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "zip, unzip")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "offline-mail (QWK) door for Spitfire bulletin boards")
 # The extended description; CPack indents it and puts the summary first.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
