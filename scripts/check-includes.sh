@@ -17,7 +17,7 @@ layers=(
   "transfer"
   "dialogs"
   "door"
-  "areatag"
+  "areatag bridge"
   "tools tests bench"
 )
 
