@@ -362,6 +362,7 @@ std::string Bridge::start_door(Call& call, const std::string& drop_file, const s
         ::fcntl(call.caller.get(), F_SETFD, 0) != 0) {
       err = errno;
     } else {
+      if (null > 0) ::close(null);
       ::execvpe(argv[0], argv.data(), envp.data());
       err = errno;
     }

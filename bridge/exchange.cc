@@ -56,7 +56,7 @@ std::string drop_file_host_path(const std::string& dos_path, std::string* why) {
     *why = std::string("drive ") + drive + ": of " + dos_path + " is not mapped (PELORIN_DRIVE_" + drive + ")";
     return {};
   }
-  const std::string file = real(*mapped);
+  std::string file = real(*mapped);
   const std::string top = real(root);
   struct stat st;
   if (file.empty() || top.empty() || ::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
