@@ -29,6 +29,10 @@ constexpr size_t kBacklog = 64 * 1024;
 constexpr int kScanMs = 200;
 // How long a door asked to stop may take before it is killed.
 constexpr int kDoorStopMs = 15000;
+// How long the caller's last bytes may take before the door starts or the
+// connection is closed.
+constexpr auto kHandoverWait = std::chrono::seconds(5);
+constexpr auto kClosingWait = std::chrono::seconds(2);
 
 // Asks the caller to turn BINARY off both ways. Whoever speaks telnet next
 // (the door, or the bridge after it) starts from text and offers BINARY
@@ -123,14 +127,21 @@ bool Bridge::run_once(int timeout_ms, int wake_fd) {
   std::vector<pollfd> fds;
   struct Watch {
     Call* call;
+    State state;  // what the call was doing when the poll began
     size_t caller = SIZE_MAX, board = SIZE_MAX, door = SIZE_MAX;
   };
   std::vector<Watch> watches;
   fds.push_back({listener_.get(), POLLIN, 0});
   fds.push_back({wake_fd, POLLIN, 0});
+  int wait_ms = timeout_ms < 0 ? kScanMs : std::min(timeout_ms, kScanMs);
   for (auto& c : calls_) {
-    Watch w{c.get()};
-    if (c->state == State::kDialing) {
+    Watch w{c.get(), c->state};
+    if (c->state == State::kHandover || c->state == State::kClosing) {
+      w.caller = fds.size();
+      fds.push_back({c->caller.get(), POLLOUT, 0});
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(c->deadline - Clock::now()).count();
+      wait_ms = std::clamp(static_cast<int>(left) + 1, 0, wait_ms);
+    } else if (c->state == State::kDialing) {
       w.board = fds.size();
       fds.push_back({c->board.get(), POLLOUT, 0});
     } else if (c->state == State::kRelaying) {
@@ -140,19 +151,30 @@ bool Bridge::run_once(int timeout_ms, int wake_fd) {
       in = c->to_caller.size() < kBacklog ? POLLIN : 0;
       w.board = fds.size();
       fds.push_back({c->board.get(), static_cast<short>(in | (c->to_board.empty() ? 0 : POLLOUT)), 0});
-    } else {
+    } else if (c->state == State::kInDoor) {
       w.door = fds.size();
       fds.push_back({c->pidfd.get(), POLLIN, 0});
     }
     watches.push_back(w);
   }
-  const int n = ::poll(fds.data(), fds.size(), std::min(timeout_ms, kScanMs));
+  const int n = ::poll(fds.data(), fds.size(), wait_ms);
   bool woken = false;
+  for (const Watch& w : watches) {
+    Call& c = *w.call;
+    if (c.state == State::kHandover) {
+      send_now(c.caller.get(), &c.to_caller);
+      if (c.to_caller.empty() || Clock::now() >= c.deadline) hand_over(c);
+    } else if (c.state == State::kClosing) {
+      send_now(c.caller.get(), &c.to_caller);
+      if (c.to_caller.empty() || Clock::now() >= c.deadline) close_call(c);
+    }
+  }
   if (n > 0) {
     woken = wake_fd >= 0 && (fds[1].revents & (POLLIN | POLLHUP)) != 0;
     for (const Watch& w : watches) {
       Call& c = *w.call;
-      if (w.door != SIZE_MAX && fds[w.door].revents != 0) {
+      if (c.state != w.state) continue;  // handed over or closed above
+      if (c.state == State::kInDoor && fds[w.door].revents != 0) {
         door_ended(c, wait_door(c, false));
       } else if (c.state == State::kDialing && fds[w.board].revents != 0) {
         dialed(c, 0);
@@ -232,26 +254,34 @@ void Bridge::dialed(Call& call, int err) {
 
 void Bridge::relay(Call& call, short caller_events, short board_events) {
   char buf[4096];
+  // Each side's bytes are taken as far as they go (up to the backlog), so a
+  // side that cannot send on is the only thing that holds the other back.
   if (caller_events & (POLLIN | POLLHUP | POLLERR)) {
-    const ssize_t r = ::recv(call.caller.get(), buf, sizeof buf, MSG_DONTWAIT);
-    if (r == 0 || (r < 0 && errno != EAGAIN && errno != EINTR)) {
-      end_call(call, "the caller hung up");
-      return;
-    }
-    if (r > 0) {
+    while (call.to_board.size() < kBacklog) {
+      const ssize_t r = ::recv(call.caller.get(), buf, sizeof buf, MSG_DONTWAIT);
+      if (r == 0 || (r < 0 && errno != EAGAIN && errno != EINTR)) {
+        end_call(call, "the caller hung up");
+        return;
+      }
+      if (r < 0) break;
       std::string data;
       call.codec.decode(reinterpret_cast<const uint8_t*>(buf), static_cast<size_t>(r),
                         host::telnet::CrRule::kUnlessBinary, &data, &call.to_caller);
       call.to_board += data;
+      if (static_cast<size_t>(r) < sizeof buf) break;
     }
   }
   if (board_events & (POLLIN | POLLHUP | POLLERR)) {
-    const ssize_t r = ::recv(call.board.get(), buf, sizeof buf, MSG_DONTWAIT);
-    if (r == 0 || (r < 0 && errno != EAGAIN && errno != EINTR)) {
-      end_call(call, "the board hung up");
-      return;
+    while (call.to_caller.size() < kBacklog) {
+      const ssize_t r = ::recv(call.board.get(), buf, sizeof buf, MSG_DONTWAIT);
+      if (r == 0 || (r < 0 && errno != EAGAIN && errno != EINTR)) {
+        end_call(call, "the board hung up");
+        return;
+      }
+      if (r < 0) break;
+      call.codec.encode(reinterpret_cast<const uint8_t*>(buf), static_cast<size_t>(r), &call.to_caller);
+      if (static_cast<size_t>(r) < sizeof buf) break;
     }
-    if (r > 0) call.codec.encode(reinterpret_cast<const uint8_t*>(buf), static_cast<size_t>(r), &call.to_caller);
   }
   send_now(call.board.get(), &call.to_board);
   send_now(call.caller.get(), &call.to_caller);
@@ -270,10 +300,9 @@ void Bridge::send_now(int fd, std::string* bytes) {
   }
 }
 
-void Bridge::drain_caller(Call& call, int ms) {
-  const auto until = Clock::now() + std::chrono::milliseconds(ms);
+void Bridge::drain_caller(Call& call) {
   send_now(call.caller.get(), &call.to_caller);
-  while (!call.to_caller.empty() && Clock::now() < until) {
+  while (!call.to_caller.empty() && Clock::now() < call.deadline) {
     pollfd p = {call.caller.get(), POLLOUT, 0};
     if (::poll(&p, 1, 50) < 0 && errno != EINTR) break;
     if (p.revents & (POLLERR | POLLHUP)) break;
@@ -319,10 +348,19 @@ void Bridge::handle_request(Call& call, const std::string& text) {
     refuse_request(call.node, &call, why);
     return;
   }
-  // What the board said before its door entry reaches the caller first.
+  // What the board said before its door entry reaches the caller first;
+  // meanwhile the other calls go on.
   call.to_caller += kWithdrawBinary;
-  drain_caller(call, 5000);
-  why = start_door(call, drop_file, request->argument, port);
+  call.request = {drop_file, request->argument, port};
+  call.state = State::kHandover;
+  call.deadline = Clock::now() + kHandoverWait;
+}
+
+void Bridge::hand_over(Call& call) {
+  call.state = State::kRelaying;
+  // A caller gone meanwhile is the door's lost carrier, as in any call.
+  call.to_caller.clear();
+  const std::string why = start_door(call, call.request.drop_file, call.request.argument, call.request.port);
   if (!why.empty()) refuse_request(call.node, &call, why);
 }
 
@@ -425,20 +463,38 @@ void Bridge::door_ended(Call& call, int code) {
 }
 
 void Bridge::end_call(Call& call, const std::string& reason) {
-  if (call.over) return;
+  if (call.over || call.state == State::kClosing) return;
   if (call.state == State::kInDoor) door_ended(call, wait_door(call, true));
-  drain_caller(call, 2000);
+  if (call.state == State::kHandover) {
+    // The door never started: the board still waits for its answer.
+    std::string error;
+    if (!write_done(options_.nodes[call.node].exchange_dir, kNotRun, &error)) log(node_name(call.node) + ": " + error);
+  }
+  call.board.reset();
+  call.end_reason = reason;
+  call.state = State::kClosing;
+  call.deadline = Clock::now() + kClosingWait;
+  send_now(call.caller.get(), &call.to_caller);
+  if (call.to_caller.empty()) close_call(call);
+}
+
+void Bridge::close_call(Call& call) {
   if (call.caller) ::shutdown(call.caller.get(), SHUT_RDWR);
   call.caller.reset();
-  call.board.reset();
-  log("call from " + call.peer + " on " + node_name(call.node) + " ended (" + reason + ") after " +
+  log("call from " + call.peer + " on " + node_name(call.node) + " ended (" + call.end_reason + ") after " +
       seconds_since(call.started));
   busy_[call.node] = nullptr;
   call.over = true;
 }
 
 void Bridge::stop() {
-  for (auto& c : calls_) end_call(*c, "the bridge stops");
+  for (auto& c : calls_) {
+    end_call(*c, "the bridge stops");
+    if (!c->over) {
+      drain_caller(*c);
+      close_call(*c);
+    }
+  }
   calls_.clear();
   listener_.reset();
 }

@@ -53,7 +53,15 @@ class Bridge {
 
  private:
   using Clock = std::chrono::steady_clock;
-  enum class State { kDialing, kRelaying, kInDoor };
+  // kHandover: the door was asked for and what the board said is still
+  // going out to the caller; kClosing: the call is over but for the last
+  // bytes to the caller.
+  enum class State { kDialing, kRelaying, kHandover, kInDoor, kClosing };
+  struct Request {
+    std::string drop_file;  // host path
+    std::string argument;
+    int port = 0;
+  };
   struct Call {
     size_t node = 0;
     std::string peer;
@@ -62,9 +70,11 @@ class Bridge {
     host::telnet::Codec codec;
     std::string to_caller, to_board;  // wire bytes not yet sent
     pid_t door = -1;
+    Request request;  // while kHandover
     Clock::time_point started, door_started;
+    Clock::time_point deadline;  // of kHandover and kClosing
     bool over = false;
-    std::string end_reason;
+    std::string end_reason;  // while kClosing
   };
 
   void accept_caller();
@@ -79,10 +89,14 @@ class Bridge {
   std::string start_door(Call& call, const std::string& drop_file, const std::string& argument, int port);
   void door_ended(Call& call, int code);
   int wait_door(Call& call, bool ask_to_stop);
+  // Starts the door once the caller has what was queued (or the wait is over).
+  void hand_over(Call& call);
+  // Closes the board's side; the caller's once what is queued has gone out.
   void end_call(Call& call, const std::string& reason);
+  void close_call(Call& call);
   void send_now(int fd, std::string* bytes);
-  // Sends what is queued for the caller, waiting up to ms while it drains.
-  void drain_caller(Call& call, int ms);
+  // Sends what is queued for the caller, waiting until the call's deadline.
+  void drain_caller(Call& call);
   std::string node_name(size_t node) const;
   void log(const std::string& line) const { log_(line); }
 
