@@ -34,14 +34,17 @@ constexpr int kDoorStopMs = 15000;
 constexpr auto kHandoverWait = std::chrono::seconds(5);
 constexpr auto kClosingWait = std::chrono::seconds(2);
 
-// Asks the caller to turn BINARY off both ways. Whoever speaks telnet next
-// (the door, or the bridge after it) starts from text and offers BINARY
-// afresh; a client that kept it on would not answer a second offer, and
-// both ends would then disagree on how CR and FFh travel.
-const std::string kWithdrawBinary = {static_cast<char>(host::telnet::kIac), static_cast<char>(host::telnet::kWont),
-                                     static_cast<char>(host::telnet::kOptBinary),
-                                     static_cast<char>(host::telnet::kIac), static_cast<char>(host::telnet::kDont),
-                                     static_cast<char>(host::telnet::kOptBinary)};
+// Asks the caller to turn BINARY off both ways and to stop sending its
+// terminal type. Whoever speaks telnet next (the door, or the bridge after
+// it) starts from text and offers both afresh; a client that kept them on
+// would not answer a second offer, so both ends would disagree on how CR
+// and FFh travel, and the door would never learn the caller's terminal.
+const std::string kWithdrawOptions = {
+    static_cast<char>(host::telnet::kIac), static_cast<char>(host::telnet::kWont),
+    static_cast<char>(host::telnet::kOptBinary), static_cast<char>(host::telnet::kIac),
+    static_cast<char>(host::telnet::kDont), static_cast<char>(host::telnet::kOptBinary),
+    static_cast<char>(host::telnet::kIac), static_cast<char>(host::telnet::kDont),
+    static_cast<char>(host::telnet::kOptTtype)};
 
 std::string seconds_since(std::chrono::steady_clock::time_point t) {
   const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
@@ -350,7 +353,7 @@ void Bridge::handle_request(Call& call, const std::string& text) {
   }
   // What the board said before its door entry reaches the caller first;
   // meanwhile the other calls go on.
-  call.to_caller += kWithdrawBinary;
+  call.to_caller += kWithdrawOptions;
   call.request = {drop_file, request->argument, port};
   call.state = State::kHandover;
   call.deadline = Clock::now() + kHandoverWait;
@@ -458,7 +461,7 @@ void Bridge::door_ended(Call& call, int code) {
   call.state = State::kRelaying;
   // The door's telnet state went with it: negotiate afresh.
   call.codec = host::telnet::Codec();
-  call.to_caller = kWithdrawBinary + call.codec.open();
+  call.to_caller = kWithdrawOptions + call.codec.open();
   send_now(call.caller.get(), &call.to_caller);
 }
 

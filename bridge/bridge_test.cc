@@ -28,8 +28,9 @@ constexpr int kWaitMs = 15000;
 const std::string kIac = "\xff";
 // What the bridge asks of a new caller (the telnet line's offer).
 const std::string kOffer = host::telnet::Codec().open();
-// Sent before the line changes hands, so the next side offers BINARY afresh.
-const std::string kWithdraw("\xff\xfc\x00\xff\xfe\x00", 6);
+// Sent before the line changes hands, so the next side offers BINARY and
+// asks for the terminal type afresh.
+const std::string kWithdraw("\xff\xfc\x00\xff\xfe\x00\xff\xfe\x18", 9);
 
 // A listening socket on 127.0.0.1 with a port of the system's choosing.
 UniqueFd listen_socket(int* port) {
@@ -179,10 +180,10 @@ TEST_F(BridgeTest, RelaysTelnetTowardTheCallerAndPlainBytesTowardTheBoard) {
   board_.send("Hello\xffX\r\n");
   EXPECT_TRUE(seen(caller_, "Hello\xff\xffX\r\n")) << caller_.got;
   // Telnet commands and a doubled FFh from the caller: the board gets data only.
-  caller_.send("ab\xff\xff" "c\xff\xfb\x18" "d\xff\xf1" "e");
+  caller_.send("ab\xff\xff" "c\xff\xfb\x1f" "d\xff\xf1" "e");
   EXPECT_TRUE(until([&] { return board_.got.size() >= 6; }));
   EXPECT_EQ(board_.got, "ab\xff" "cde");
-  EXPECT_TRUE(seen(caller_, "\xff\xfe\x18")) << "the bridge refused the caller's offer";
+  EXPECT_TRUE(seen(caller_, "\xff\xfe\x1f")) << "the bridge refused the caller's offer";
   EXPECT_EQ(bridge_->call_count(), 1u);
 }
 
