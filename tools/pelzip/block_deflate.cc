@@ -25,8 +25,6 @@ struct DeflateBlock {
   unsigned char* data() { return in.data() + window; }
 };
 
-namespace {
-
 // A raw deflate stream (no zlib or gzip wrapper: ZIP members are raw),
 // reset for every block.
 class Deflater {
@@ -69,6 +67,8 @@ class Deflater {
   z_stream z_{};
   bool ok_ = false;
 };
+
+namespace {
 
 // Fills the block after its window: a short block only at the end of the input.
 bool fill(DeflateBlock* b, const ReadFn& read) {
@@ -138,7 +138,8 @@ std::unique_ptr<DeflateBlock> BlockDeflater::spare_block() {
 
 DeflateOutcome BlockDeflater::deflate(const ReadFn& read, const WriteFn& write) {
   DeflateOutcome result;
-  Deflater own(level_);
+  if (!own_) own_ = std::make_unique<Deflater>(level_);
+  Deflater& own = *own_;
   std::deque<std::unique_ptr<DeflateBlock>> pending;  // in stream order
   bool ok = true;
 

@@ -32,6 +32,7 @@ struct DeflateOutcome {
 };
 
 struct DeflateBlock;
+class Deflater;
 
 // Deflates stream after stream. With one thread everything happens in the
 // caller; with more, that many workers deflate while the caller reads and
@@ -62,6 +63,7 @@ class BlockDeflater {
   std::vector<std::thread> workers_;
   bool workers_tried_ = false;
   std::vector<std::unique_ptr<DeflateBlock>> spares_;
+  std::unique_ptr<Deflater> own_;  // the caller's, for the blocks it deflates itself
 };
 
 // The thread count a packer uses by default: the machine's cores.
