@@ -54,7 +54,7 @@ if [ -z "$files" ]; then
   files=$work/files
   mkdir -p "$files"
   unzip -q "$work/home/local/SAMPLE.QWK" -d "$files"
-  rm -rf "$work/board" "$work/home"
+  rm -rf "${work:?}/board" "${work:?}/home"
   what="the packet of a full scan of $size messages"
 else
   what=$files
@@ -78,7 +78,7 @@ packer() {  # $1 index into names, $2 archive
 }
 
 declare -a times peaks
-for i in $(seq "$runs"); do
+for _ in $(seq "$runs"); do
   for k in "${!names[@]}"; do
     out=$work/out$k.zip
     rm -f "$out"

@@ -16,13 +16,23 @@ struct DeflateBlock {
   int64_t window = 0;
   int64_t length = 0;
   bool last = false;
-  std::vector<unsigned char> out;
+  // Left uninitialised, so that only the pages deflate writes become
+  // resident (text deflates to a fifth of the room a block is given).
+  std::unique_ptr<unsigned char[]> out;
+  size_t out_room = 0;
   int64_t out_length = 0;
   uint32_t crc = 0;
   bool done = false;
   bool failed = false;
 
   unsigned char* data() { return in.data() + window; }
+  // More room, keeping the first used bytes.
+  void grow_out(size_t room, size_t used) {
+    std::unique_ptr<unsigned char[]> bigger = std::make_unique_for_overwrite<unsigned char[]>(room);
+    if (used > 0) std::memcpy(bigger.get(), out.get(), used);
+    out = std::move(bigger);
+    out_room = room;
+  }
 };
 
 // A raw deflate stream (no zlib or gzip wrapper: ZIP members are raw),
@@ -44,22 +54,22 @@ class Deflater {
     b->crc = static_cast<uint32_t>(crc32(0, b->data(), static_cast<uInt>(b->length)));
     // A sync flush adds an empty stored block to the bound of a finished stream.
     const size_t room = deflateBound(&z_, static_cast<uLong>(b->length)) + 16;
-    if (b->out.size() < room) b->out.resize(room);
+    if (b->out_room < room) b->grow_out(room, 0);
     z_.next_in = b->data();
     z_.avail_in = static_cast<uInt>(b->length);
-    z_.next_out = b->out.data();
-    z_.avail_out = static_cast<uInt>(b->out.size());
+    z_.next_out = b->out.get();
+    z_.avail_out = static_cast<uInt>(b->out_room);
     const int flush = b->last ? Z_FINISH : Z_SYNC_FLUSH;
     for (;;) {
       const int r = deflate(&z_, flush);
       if (r == Z_STREAM_ERROR) return false;
       if (b->last ? r == Z_STREAM_END : z_.avail_in == 0 && z_.avail_out > 0) break;
-      const size_t used = b->out.size() - z_.avail_out;
-      b->out.resize(b->out.size() * 2);
-      z_.next_out = b->out.data() + used;
-      z_.avail_out = static_cast<uInt>(b->out.size() - used);
+      const size_t used = b->out_room - z_.avail_out;
+      b->grow_out(2 * b->out_room, used);
+      z_.next_out = b->out.get() + used;
+      z_.avail_out = static_cast<uInt>(b->out_room - used);
     }
-    b->out_length = static_cast<int64_t>(b->out.size() - z_.avail_out);
+    b->out_length = static_cast<int64_t>(b->out_room - z_.avail_out);
     return true;
   }
 
@@ -156,7 +166,7 @@ DeflateOutcome BlockDeflater::deflate(const ReadFn& read, const WriteFn& write) 
     } else if (ok) {
       result.crc = static_cast<uint32_t>(crc32_combine(result.crc, b->crc, static_cast<z_off_t>(b->length)));
       result.bytes += static_cast<uint64_t>(b->length);
-      ok = write(reinterpret_cast<const char*>(b->out.data()), b->out_length);
+      ok = write(reinterpret_cast<const char*>(b->out.get()), b->out_length);
     }
     spares_.push_back(std::move(pending.front()));
     pending.pop_front();
@@ -189,7 +199,9 @@ DeflateOutcome BlockDeflater::deflate(const ReadFn& read, const WriteFn& write) 
     }
     pending.push_back(std::move(current));
     const bool last = pending.back()->last;
-    const size_t in_flight = workers_.empty() ? 1 : workers_.size() + 2;
+    // Room for as many blocks again as there are workers: one worker that
+    // the system holds back does not stop the others at once.
+    const size_t in_flight = workers_.empty() ? 1 : 2 * workers_.size() + 2;
     while (!pending.empty() && (last || pending.size() >= in_flight)) retire();
     if (last) {
       spares_.push_back(std::move(next));
