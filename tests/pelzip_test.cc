@@ -226,6 +226,36 @@ TEST(PelzipTest, FailedPackLeavesPacketAlone) {
   EXPECT_EQ(names_in(d.path()), (std::vector<std::string>{"DOOR.ID", "P.QWK"}));  // no temporary left
 }
 
+TEST(PelzipTest, FullDiskFailsThePackAndLeavesThePacketAlone) {
+  TempDir d;
+  std::vector<std::string> files;
+  for (const auto& [name, bytes] : packet_files()) {
+    d.write("work/" + name, bytes);
+    files.push_back(d.file("work/" + name));
+  }
+  auto pack = [&](const std::string& packet) {
+    std::vector<std::string> argv{pelzip(), "-a", "-t", "4", packet};
+    argv.insert(argv.end(), files.begin(), files.end());
+    return argv;
+  };
+  ASSERT_EQ(run(pack(d.file("WHOLE.QWK"))).exit_code, 0);
+  const int64_t whole = static_cast<int64_t>(fs::file_size(d.file("WHOLE.QWK")));
+  d.write("DOOR.ID", "id");
+  ASSERT_EQ(run({pelzip(), "-a", d.file("P.QWK"), d.file("DOOR.ID")}).exit_code, 0);
+  const std::string before = d.read("P.QWK");
+  // The disk fills in the first header, in the big member's deflated
+  // blocks, and in the central directory at the end.
+  for (int64_t budget : {int64_t{10}, int64_t{100'000}, whole}) {
+    SCOPED_TRACE(budget);
+    RunResult r = run_program_capture(pack(d.file("P.QWK")), {},
+                                      {{"PELORIN_TEST_WRITE_FAULT", std::to_string(budget) + ":nospace"}});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("write error"), std::string::npos) << r.err;
+    EXPECT_EQ(d.read("P.QWK"), before);
+    EXPECT_EQ(names_in(d.path()), (std::vector<std::string>{"DOOR.ID", "P.QWK", "WHOLE.QWK", "work"}));
+  }
+}
+
 TEST(PelzipTest, ExtractsWhatInfoZipMakes) {
   TempDir d;
   d.write("src/MYBBS.MSG", std::string(300000, 'x') + "end");
