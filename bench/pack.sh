@@ -50,6 +50,7 @@ if [ -z "$files" ]; then
   "$tool" user "$work/home/USERS.PEL" "Joe Caller" 1 Z
   rm -f "$work/home/NEWUSER"
   sed -i "s|^PACK1QWK=.*|PACK1QWK=zip -0 -j -q|" "$work/home/PELORIN.CNF"
+  "$tool" reset "$work/board/msgs" 1 >/dev/null  # the caller's pointers at 0: every message is new
   (cd "$work/home" && PELORIN_COM1=stdio PELORIN_CONSOLE=none "$tool" run -- "$pelorin" "$work/board/DOOR.SYS" EVENT) >/dev/null
   files=$work/files
   mkdir -p "$files"
