@@ -394,5 +394,22 @@ TEST(CheckCommandTest, VersionAndHelpPrintAndExitZero) {
   EXPECT_NE(r.out.find("man pelorin"), std::string::npos) << r.out;
 }
 
+// On a terminal the version's E1h is shown as its character, whether or not
+// the machine has the locale the terminal's name asks for.
+TEST(CheckCommandTest, VersionOnAUtf8TerminalShowsItsCharacter) {
+  for (const char* lang : {"C.UTF-8", "xx_XX.UTF-8"}) {
+    SCOPED_TRACE(lang);
+    host::testing::ChildSession s;
+    host::testing::ChildOptions o;
+    o.argv = {build_path("door/pelorin"), "--version"};
+    o.env = {{"LANG", lang}, {"LC_ALL", ""}, {"LC_CTYPE", ""}};
+    o.line = host::testing::ChildOptions::LineKind::kPty;
+    ASSERT_TRUE(s.start(o)) << s.error();
+    s.read_to_eof(10000);
+    EXPECT_EQ(s.wait_exit(10000), 0);
+    EXPECT_NE(s.output().find("Pelorin v1.14\xC3\x9F" "3"), std::string::npos) << s.output();
+  }
+}
+
 }  // namespace
 }  // namespace tests
