@@ -95,55 +95,19 @@ Finding readable_file(const std::string& subject, const std::string& door_path, 
   return f;
 }
 
-// The keywords whose values the door keeps, with the room their field has.
-constexpr struct {
-  const char* keyword;
-  size_t room;
-  bool one_word;  // cut at the first blank after its first word
-} kConfigFields[] = {
-    {"BBSNAME", 59, false}, {"BBSCITY", 59, false},  {"BBSPHONE", 59, false}, {"SYSOPNOM", 59, false},
-    {"PRIORITY", 59, false}, {"BBSID", 59, true},    {"WELCOME", 59, true},   {"NEWS", 59, true},
-    {"GOODBYE", 59, true},  {"ADDNEWS", 59, false},  {"WORKDIR", 59, true},   {"LOCALDIR", 59, true},
-    {"FORCED", 59, false},  {"DEFAULT", 59, false},  {"DUPCHECK", 59, false}, {"SPEED", 59, false},
-    {"LOG", 59, false},     {"DONTPOST", 59, false}, {"NOBYE", 59, false},    {"SWAP", 59, false},
-    {"HANGUP", 59, false},  {"AFTER", 59, false},    {"PACK1", 49, false},    {"PACK1QWK", 49, false},
-    {"PACK1REP", 49, false}, {"PACK2", 49, false},   {"PACK2QWK", 49, false}, {"PACK2REP", 49, false},
-    {"PACK3", 49, false},   {"PACK3QWK", 49, false}, {"PACK3REP", 49, false},
-};
-constexpr size_t kConfigLineChars = 79;
-
-// Lines of a known keyword that the door would not take whole: longer than
-// its line buffer, or a value longer than the field.
+// Lines of a known keyword that the door would not take whole.
 void check_config_values(const std::string& path, Findings* out) {
   std::string data;
   if (!host::read_file(on_disk(path), &data)) return;
-  size_t pos = 0;
-  std::string line;
-  int number = 0;
-  while (session::next_text_line(data, &pos, data.size() + 1, &line)) {
-    ++number;
-    const size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    const std::string keyword = upper(line.substr(0, eq));
-    for (const auto& k : kConfigFields) {
-      if (keyword != k.keyword) continue;
-      std::string value = line.substr(eq + 1);
-      if (k.one_word) {
-        const size_t word = value.find_first_not_of(' ');
-        const size_t blank = word == std::string::npos ? std::string::npos : value.find(' ', word);
-        if (blank != std::string::npos) value.resize(blank);
-      }
-      const std::string where = "PELORIN.CNF line " + std::to_string(number) + " (" + k.keyword + ")";
-      if (line.size() > kConfigLineChars) {
-        out->push_back(make(Verdict::kProblem, where, path,
-                            std::to_string(line.size()) +
-                                " characters: the door reads 79 at a time and takes the rest as a line of its own"));
-      } else if (value.size() > k.room) {
-        out->push_back(make(Verdict::kProblem, where, path,
-                            "the value has " + std::to_string(value.size()) + " characters, the door keeps " +
-                                std::to_string(k.room) + ": \"" + value.substr(0, k.room) + "\""));
-      }
-    }
+  for (const session::CutSetting& c : session::cut_settings(data)) {
+    const std::string where = "PELORIN.CNF line " + std::to_string(c.line) + " (" + c.keyword + ")";
+    out->push_back(make(Verdict::kProblem, where, path,
+                        c.long_line ? std::to_string(c.line_length) +
+                                          " characters: the door reads 79 at a time and takes the rest as a line "
+                                          "of its own"
+                                    : "the value has " + std::to_string(c.value_length) +
+                                          " characters, the door keeps " + std::to_string(c.room) + ": \"" +
+                                          c.kept + "\""));
   }
 }
 
