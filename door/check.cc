@@ -179,36 +179,23 @@ void check_text_table(Findings* out) {
   }
 }
 
-// The lines of DOOR.SYS whose text the door must take whole: cut, a name
-// would be another caller's and a directory another one.
-constexpr struct {
-  int line;
-  const char* what;
-  size_t width;
-} kWholeDropFields[] = {{10, "caller name", 25}, {33, "main directory", 81}, {34, "GEN directory", 81}};
 constexpr int kDoorSysLines = 52;
 constexpr int kShortDoorSysLines = 31;
 
-// What makes a DOOR.SYS unusable: no caller, lines missing that the door
-// needs, a field its text does not fit. Empty when none.
+// What makes a DOOR.SYS unusable: what the door itself refuses (no caller,
+// a field its text does not fit), then lines missing that the door needs.
+// Empty when none.
 std::string door_sys_problem(const doorio::DropLines& lines) {
-  if (lines.lines.empty() || (lines.lines.size() == 1 && lines.lines[0].empty()))
-    return "empty: the door refuses it (code 2)";
+  if (const std::string why = doorio::door_sys_refusal(lines); !why.empty()) {
+    return why + ": the door refuses it (code 2)";
+  }
   const int last = lines.line_ends == kShortDoorSysLines ? kShortDoorSysLines : kDoorSysLines;
-  if (lines.line(10).empty()) return "line 10 holds no caller name: the door refuses it (code 2)";
   const int have = static_cast<int>(lines.lines.size());
   if (have < kShortDoorSysLines || (have < 34 && last == kDoorSysLines)) {
     return "ends after line " + std::to_string(have) + " of " + std::to_string(kDoorSysLines) + " (" +
            std::to_string(kShortDoorSysLines) + " in the short form): " +
            (have < 26 ? "the user record number (line 26) and the BBS's directories are missing"
                       : "the BBS's directories (lines 33 and 34) are missing");
-  }
-  for (const auto& w : kWholeDropFields) {
-    if (w.line > last) continue;
-    const std::string& text = lines.line(w.line);
-    if (text.size() <= w.width) continue;
-    return "line " + std::to_string(w.line) + " (" + w.what + ") has " + std::to_string(text.size()) +
-           " characters, more than its " + std::to_string(w.width) + ": the door refuses it (code 2)";
   }
   return "";
 }

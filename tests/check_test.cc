@@ -254,7 +254,7 @@ TEST(CheckCommandTest, BrokenSetupsAreFound) {
        {{"PELORIN_CONSOLE", "@scratch@console"}}},
       {"empty drop file", [](const SampleBoard& b) { write_file(b.local_door_sys(), ""); },
        [](const SampleBoard& b) {
-         return "PROBLEM  drop file: " + b.local_door_sys() + ": empty: the door refuses it (code 2)";
+         return "PROBLEM  drop file: " + b.local_door_sys() + ": DOOR.SYS is empty: the door refuses it (code 2)";
        }},
       {"cut drop file",
        [](const SampleBoard& b) { write_file(b.local_door_sys(), door_sys_cut(b.local_door_sys(), 20)); },
@@ -273,7 +273,7 @@ TEST(CheckCommandTest, BrokenSetupsAreFound) {
        },
        [](const SampleBoard& b) {
          return "PROBLEM  drop file: " + b.local_door_sys() +
-                ": line 10 holds no caller name: the door refuses it (code 2)";
+                ": DOOR.SYS line 10 holds no caller name: the door refuses it (code 2)";
        }},
       {"name longer than its field",
        [](const SampleBoard& b) {
@@ -285,7 +285,8 @@ TEST(CheckCommandTest, BrokenSetupsAreFound) {
        },
        [](const SampleBoard& b) {
          return "PROBLEM  drop file: " + b.local_door_sys() +
-                ": line 10 (caller name) has 29 characters, more than its 25: the door refuses it (code 2)";
+                ": DOOR.SYS line 10 (caller name) is longer than 25 characters: Bartholomew Fitzgerald-Smythe: the door "
+                "refuses it (code 2)";
        }},
       {"setting cut to its field",
        [](const SampleBoard& b) {
