@@ -135,7 +135,13 @@ int run(const std::string& home, bool multi_node) {
   std::snprintf(t.entries[0].name, sizeof t.entries[0].name, "General");
 
   auto t0 = Clock::now();
-  const uint16_t posted = reply::post_replies().count;
+  const reply::ReplyCall call{session::config(), session::user_settings(), doorio::session().user_name,
+                              spitfire::conferences(), session::run_state().work_dir};
+  reply::RepIntake packet;
+  packet.accepted = true;
+  packet.message_path = session::work_file(std::string(session::setting(session::kBbsId)) + ".MSG");
+  reply::StopPoint stop;
+  const uint16_t posted = reply::post_replies(call, packet, stop).count;
   const double secs = std::chrono::duration<double>(Clock::now() - t0).count();
   struct rusage ru = {};
   getrusage(RUSAGE_SELF, &ru);

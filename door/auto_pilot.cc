@@ -26,8 +26,8 @@ void auto_pilot() {
   bool received =
       transfer::transfer_packet(transfer::Direction::kReceive, ".REP") == transfer::TransferResult::kTransferred;
   if (session::file_exists(session::work_file(bbsid + ".REP"))) {
-    bool accepted = reply::unpack_rep();
-    if (received && accepted && !post_replies_or_end()) session::report_text(40);
+    const reply::RepIntake packet = reply::unpack_rep(reply_call());
+    if (received && packet.accepted && !post_replies_or_end(packet)) session::report_text(40);
   }
   if (received) session::clear_work_dir();
 

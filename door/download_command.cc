@@ -134,8 +134,9 @@ bool scan_found_mail(int n) {
 
 void take_returned_reply() {
   if (!session::file_exists(packet_file(".REP"))) return;
-  if (reply::unpack_rep()) {
-    if (post_replies_or_end()) {
+  const reply::RepIntake packet = reply::unpack_rep(reply_call());
+  if (packet.accepted) {
+    if (post_replies_or_end(packet)) {
       ++session::user_settings().rep_count;
     } else {
       session::report_text(40);

@@ -58,7 +58,7 @@ TEST(ConcurrentPosting, DISABLED_Poster) {
     replies.push_back(r);
   }
   host::write_file(session::run_state().work_dir + "MYBBS.MSG", testing::message_file(replies));
-  EXPECT_EQ(post_replies().count, kRepliesEach);
+  EXPECT_EQ(testing::post_message_file().count, kRepliesEach);
 }
 
 TEST(ConcurrentPosting, EveryReplyLandsOnceWithItsOwnNumber) {

@@ -49,7 +49,7 @@ class ControlMessagesTest : public ::testing::Test {
   int mode(int n) { return session::get_scan_mode(session::user_settings(), n); }
   uint16_t post(const std::vector<Reply>& replies) {
     board.write_msg(message_file(replies));
-    return post_replies().count;
+    return testing::post_message_file().count;
   }
   ReplyBoard board{12};
 };
@@ -98,7 +98,7 @@ TEST_F(ControlMessagesTest, ConfigAnswers) {
     ReplyBoard::set(session::kForced, "1, 3,5");
     spitfire::conference(4)->name[0] = '\0';
     b.write_msg(message_file({config_message(c.line)}));
-    EXPECT_EQ(post_replies().count, 1);
+    EXPECT_EQ(testing::post_message_file().count, 1);
     EXPECT_NE(screen_text().find(c.shown + "\n"), std::string::npos) << screen_text();
   }
 }
@@ -163,7 +163,7 @@ TEST_F(ControlMessagesTest, DoorNamesNeedCapitalsAndTwoBlanks) {
     SCOPED_TRACE(c.to);
     ReplyBoard b(3);
     b.write_msg(message_file({config_message("ADD 2", c.to.c_str())}));
-    EXPECT_EQ(post_replies().count, 1);
+    EXPECT_EQ(testing::post_message_file().count, 1);
     EXPECT_EQ(b.count(1), c.control ? 0 : 1);
   }
 }

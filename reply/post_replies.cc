@@ -4,7 +4,6 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <utility>
 
 #include "doorio/doorio.h"
 #include "host/file.h"
@@ -19,11 +18,9 @@
 #include "reply/todoor_run.h"
 #include "session/config.h"
 #include "session/report.h"
-#include "session/session_state.h"
 #include "session/text_format.h"
 #include "session/text_table.h"
 #include "session/user_settings.h"
-#include "spitfire/conference_table.h"
 #include "spitfire/message_base.h"
 
 namespace reply {
@@ -144,37 +141,23 @@ void print_listing_line(const PreparedReply& p) {
   doorio::door_newline();
 }
 
-// What one posting run takes from the door's state, read once at its start.
+// What one posting run takes from the call, read once at its start.
 struct PostingInput {
+  const ReplyCall& call;
   std::string bbsid;
-  std::string message_path;  // WorkDir + BBSID + ".MSG"
-  bool dont_post = false;    // DONTPOST begins with "Y"
-  const char* user_name;     // the caller's, NUL-terminated
+  bool dont_post = false;  // DONTPOST begins with "Y"
+  const char* user_name;   // the caller's, NUL-terminated
   const spitfire::ConferenceTable& table;
   session::UserSettings& user;
 };
 
-PostingInput posting_input() {
-  std::string bbsid = session::setting(session::kBbsId);
-  std::string path = session::work_file(bbsid + ".MSG");
-  return PostingInput{std::move(bbsid),
-                      std::move(path),
-                      session::setting(session::kDontPost)[0] == 'Y',
-                      doorio::session().user_name,
-                      spitfire::conferences(),
-                      session::user_settings()};
-}
-
-// The packet unpack_rep checked, if any: its progress is recorded.
-struct CheckedPacket {
-  bool pending = false;
-  uint32_t crc = 0;
-};
-
-CheckedPacket take_checked_packet(RepIntakeState& st) {
-  const CheckedPacket packet{st.pending, st.pending_crc};
-  st.pending = false;
-  return packet;
+PostingInput posting_input(const ReplyCall& call) {
+  return PostingInput{call,
+                      call.setting(session::kBbsId),
+                      call.setting(session::kDontPost)[0] == 'Y',
+                      call.user_name,
+                      call.table,
+                      call.user};
 }
 
 // One run over the message file, past block 0.
@@ -199,17 +182,17 @@ struct PostingRun {
 // Without a message file there is nothing to post. A reader that only
 // changes conferences may send TODOOR.EXT alone: its requests are carried
 // out and the packet counts as taken. Otherwise the packet is reported.
-uint16_t without_message_file(const PostingInput& in, const CheckedPacket& packet) {
-  if (!session::file_exists(session::work_file(kToDoorFile))) {
+uint16_t without_message_file(const PostingInput& in, const RepIntake& packet) {
+  if (!session::file_exists(in.call.work_file(kToDoorFile))) {
     session::report_text(22);
     return 0;
   }
-  if (packet.pending) {
+  if (packet.checked) {
     in.user.last_rep_crc = packet.crc;
     in.user.rep_in_progress = false;
     in.user.rep_replies_in = 0;
   }
-  return static_cast<uint16_t>(run_todoor_file());
+  return static_cast<uint16_t>(run_todoor_file(in.call));
 }
 
 // Block 0 names the board the packet was written for: another board's
@@ -240,19 +223,15 @@ RecordedProgress recorded_progress(const session::UserSettings& u) {
   return RecordedProgress{u.rep_in_progress, u.last_rep_crc, u.rep_replies_in};
 }
 
-StopPoint stop_point(const RepIntakeState& st) {
-  return StopPoint{st.partial, st.partial_crc, st.partial_done, st.partial_prefix_size, st.partial_prefix_crc};
-}
-
 // Passes over the replies that the caller's record shows in for this
 // packet; the count passed over. When the file's start is not the one this
 // run stopped on, the file is read again from its first reply and 0 comes
 // back.
-uint32_t skip_replies_in(PostingRun& run, const RepIntakeState& st, uint32_t crc) {
+uint32_t skip_replies_in(PostingRun& run, const StopPoint& stop, uint32_t crc) {
   const uint32_t in = replies_to_skip(recorded_progress(run.in.user), crc);
   if (in == 0) return 0;
   const bool left = skip_replies(run.src, in);
-  if (!skipped_part_matches(stop_point(st), crc, in, run.src.offset(), run.src.crc())) {
+  if (!skipped_part_matches(stop, crc, in, run.src.offset(), run.src.crc())) {
     run.src.restart();
     return 0;
   }
@@ -262,9 +241,9 @@ uint32_t skip_replies_in(PostingRun& run, const RepIntakeState& st, uint32_t crc
 
 // Where the run starts, marked in the caller's record before anything is
 // posted. False when the record cannot be written.
-bool start_run(PostingRun& run, const RepIntakeState& st, const CheckedPacket& packet) {
-  if (packet.pending) {
-    run.dealt = skip_replies_in(run, st, packet.crc);
+bool start_run(PostingRun& run, const StopPoint& stop, const RepIntake& packet) {
+  if (packet.checked) {
+    run.dealt = skip_replies_in(run, stop, packet.crc);
     if (!run.progress.start(packet.crc, run.dealt)) return false;
   }
   if (run.dealt > 0)
@@ -309,9 +288,9 @@ int gather_reply_text(PostingRun& run, const ReplyHeader& h) {
 void run_control_message(PostingRun& run, const ReplyHeader& h, const ReplyRoute& route) {
   ++run.handled;
   if (route.route == Route::kConfigMessage) {
-    run_config_text(run.body, gather_reply_text(run, h));
+    run_config_text(run.in.call, run.body, gather_reply_text(run, h));
   } else {
-    run_control_subject(h.raw + qwk::kSubjectOffset, route.conference);
+    run_control_subject(run.in.call, h.raw + qwk::kSubjectOffset, route.conference);
     skip_text(run.src, h.block_count - 1);
   }
 }
@@ -390,18 +369,14 @@ void post_all(PostingRun& run) {
 // it was gone through. A run that stopped part-way leaves it in progress in
 // the caller's record, and remembers how far it got, so the same packet
 // sent again posts only the rest.
-void end_packet(PostingRun& run, RepIntakeState& st, const CheckedPacket& packet) {
-  if (!packet.pending) return;
+void end_packet(PostingRun& run, StopPoint& stop, const RepIntake& packet) {
+  if (!packet.checked) return;
   if (run.complete) {
     run.progress.finish();
-    st.partial = false;
+    stop.known = false;
     return;
   }
-  st.partial = true;
-  st.partial_crc = packet.crc;
-  st.partial_done = run.dealt;
-  st.partial_prefix_size = run.stop_offset;
-  st.partial_prefix_crc = run.stop_crc;
+  stop = StopPoint{true, packet.crc, run.dealt, run.stop_offset, run.stop_crc};
 }
 
 void show_posted_count(uint16_t posted) {
@@ -412,15 +387,13 @@ void show_posted_count(uint16_t posted) {
 
 }  // namespace
 
-PostResult post_replies() {
-  RepIntakeState& st = rep_intake();
-  const CheckedPacket packet = take_checked_packet(st);
-  const PostingInput in = posting_input();
+PostResult post_replies(const ReplyCall& call, const RepIntake& packet, StopPoint& stop) {
+  const PostingInput in = posting_input(call);
 
   doorio::door_set_color(14);
   doorio::door_printf("Processing message replies...\r\n");
   host::File file;
-  if (!file.open(in.message_path, host::OpenMode::kRead)) return PostResult{without_message_file(in, packet), false};
+  if (!file.open(packet.message_path, host::OpenMode::kRead)) return PostResult{without_message_file(in, packet), false};
   if (!packet_is_for_this_board(in, file)) return {};
   print_listing_head();
   const std::unique_ptr<uint8_t[]> body = allocate_body();
@@ -428,13 +401,13 @@ PostResult post_replies() {
 
   PostingRun run(in, file, body.get());
   const session::LogKeptOpen log_open;  // one line a reply
-  if (!start_run(run, st, packet)) return {};
+  if (!start_run(run, stop, packet)) return {};
   post_all(run);
   run.appender.close();
   file.close();
   // The reader's conference changes, once every reply is in.
-  if (run.complete && !run.failed) run.handled = static_cast<uint16_t>(run.handled + run_todoor_file());
-  end_packet(run, st, packet);
+  if (run.complete && !run.failed) run.handled = static_cast<uint16_t>(run.handled + run_todoor_file(call));
+  end_packet(run, stop, packet);
   run.progress.close();
   if (run.failed) return {};
   show_posted_count(run.posted);

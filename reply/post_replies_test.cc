@@ -71,7 +71,7 @@ TEST_F(PostRepliesTest, StoresEachReplyRecordByRecord) {
   b.text = "x";
   board.write_msg(message_file({a, b}));
 
-  EXPECT_EQ(post_replies().count, 2);
+  EXPECT_EQ(testing::post_message_file().count, 2);
 
   ASSERT_EQ(board.count(1), 1);
   std::string p = board.ptr(1, 0);
@@ -124,7 +124,7 @@ TEST_F(PostRepliesTest, ReplyJoinsTheThreadOfTheMessageItAnswers) {
   to_six.reference = "6";
   to_missing.reference = "4";
   board.write_msg(message_file({to_five, to_six, to_missing}));
-  ASSERT_EQ(post_replies().count, 3);
+  ASSERT_EQ(testing::post_message_file().count, 3);
 
   EXPECT_EQ(get32(board.ptr(1, 3), 170), 3);  // thread of 5 starts at 3
   EXPECT_EQ(board.ptr(1, 3)[155], 1);
@@ -146,7 +146,7 @@ TEST_F(PostRepliesTest, NetworkConferenceKeepsSenderAndMarksPoster) {
   Reply ne = r;
   ne.subject = "NE:Test";
   board.write_msg(message_file({r, ne}));
-  ASSERT_EQ(post_replies().count, 2);
+  ASSERT_EQ(testing::post_message_file().count, 2);
   std::string p = board.ptr(3, 0);
   EXPECT_EQ(ltext_at(p, 18), "Joe  blow");
   EXPECT_EQ(static_cast<uint32_t>(get32(board.idx(3, 0), 0)), crc_of("Joe  blow"));
@@ -163,7 +163,7 @@ TEST_F(PostRepliesTest, NetworkConferenceKeepsSenderAndMarksPoster) {
   blank.from = "";
   odd.from = std::string("\0\xFF\xDF", 3);
   board.write_msg(message_file({blank, odd}));
-  ASSERT_EQ(post_replies().count, 2);
+  ASSERT_EQ(testing::post_message_file().count, 2);
   EXPECT_EQ(ltext_at(board.ptr(3, 2), 18), "");
   EXPECT_EQ(static_cast<uint32_t>(get32(board.idx(3, 2), 0)), 0xFFFFFFFFu);
   EXPECT_EQ(ltext_at(board.ptr(3, 3), 18), std::string("\0\xFF\xFF", 3));
@@ -208,7 +208,7 @@ TEST_F(PostRepliesTest, ConferenceRules) {
     r.number = c.number;
     r.status = c.status;
     b.write_msg(message_file({r}));
-    EXPECT_EQ(post_replies().count, c.lands_in ? 1 : 0);
+    EXPECT_EQ(testing::post_message_file().count, c.lands_in ? 1 : 0);
     for (int n = 1; n <= 5; ++n) EXPECT_EQ(b.count(n), n == c.lands_in ? 1 : 0) << n;
     EXPECT_EQ(b.log().find("TEXT25") != std::string::npos, c.above_table);
     if (!c.lands_in) {
@@ -223,13 +223,13 @@ TEST_F(PostRepliesTest, TwoHundredIsAConferenceLikeAnyOther) {
   Reply r;
   r.conference = 200;
   b.write_msg(message_file({r}));
-  EXPECT_EQ(post_replies().count, 1);
+  EXPECT_EQ(testing::post_message_file().count, 1);
   EXPECT_EQ(b.count(200), 1);
 }
 
 TEST_F(PostRepliesTest, PacketForAnotherBoardIsRefusedWhole) {
   board.write_msg(message_file({Reply()}, "mybbs"));
-  EXPECT_EQ(post_replies().count, 0);
+  EXPECT_EQ(testing::post_message_file().count, 0);
   EXPECT_EQ(board.count(1), 0);
   EXPECT_NE(screen_text().find("This BBS ID= MYBBS"), std::string::npos);
   EXPECT_NE(screen_text().find("Received ID= mybbs"), std::string::npos);
@@ -238,14 +238,14 @@ TEST_F(PostRepliesTest, PacketForAnotherBoardIsRefusedWhole) {
   // A longer identifier in block 0 still matches on the board's length.
   ReplyBoard::set(session::kBbsId, "MYBB");
   board.dir().write("work/MYBB.MSG", message_file({Reply()}, "MYBBS"));
-  EXPECT_EQ(post_replies().count, 1);
+  EXPECT_EQ(testing::post_message_file().count, 1);
 }
 
 TEST_F(PostRepliesTest, MissingMessageFileAndEmptyPacket) {
-  EXPECT_EQ(post_replies().count, 0);
+  EXPECT_EQ(testing::post_message_file().count, 0);
   EXPECT_NE(board.log().find("TEXT22"), std::string::npos);
   board.write_msg(message_file({}));
-  EXPECT_EQ(post_replies().count, 0);
+  EXPECT_EQ(testing::post_message_file().count, 0);
   EXPECT_NE(screen_text().find("        0 Replies Posted."), std::string::npos);
 }
 
@@ -255,7 +255,7 @@ TEST_F(PostRepliesTest, MissingBaseFileStopsButKeepsEarlierReplies) {
   three.conference = 3;
   four.conference = 4;
   board.write_msg(message_file({one, three, four}));
-  EXPECT_EQ(post_replies().count, 0);
+  EXPECT_EQ(testing::post_message_file().count, 0);
   EXPECT_EQ(board.count(1), 1);
   EXPECT_EQ(board.count(4), 0);
   EXPECT_NE(board.log().find("TEXT26 " + board.dir().path() + "SFMSG03"), std::string::npos);
@@ -302,7 +302,7 @@ TEST_F(PostRepliesTest, HostileInput) {
     ReplyBoard b(5);
     clear_screen();
     b.write_msg(testing::field("MYBBS", 128) + testing::reply_bytes(c.reply) + c.tail);
-    EXPECT_EQ(post_replies().count, c.result);
+    EXPECT_EQ(testing::post_message_file().count, c.result);
     if (c.stored_blocks < 0) {
       EXPECT_EQ(b.count(1), 0);
     } else {
@@ -326,7 +326,7 @@ TEST_F(PostRepliesTest, HostileInput) {
   Reply r;
   r.raw_to = std::string("A\0\xDF", 3) + std::string(22, ' ');
   b.write_msg(message_file({r}));
-  ASSERT_EQ(post_replies().count, 1);
+  ASSERT_EQ(testing::post_message_file().count, 1);
   EXPECT_EQ(ltext_at(b.ptr(1, 0), 49), std::string("A \xFF", 3));
 }
 

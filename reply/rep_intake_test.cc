@@ -66,17 +66,22 @@ class RepIntakeTest : public ::testing::Test {
   }
   void send(const std::string& bytes) { board.dir().write("work/MYBBS.REP", bytes); }
   // What the command loop does with a received packet.
-  int upload() { return unpack_rep() ? post_replies().count : -1; }
+  int upload() {
+    const RepIntake packet = unpack_rep(testing::reply_call());
+    return packet.accepted ? post_replies(testing::reply_call(), packet, stop).count : -1;
+  }
+  bool unpacks() { return unpack_rep(testing::reply_call()).accepted; }
 
   ReplyBoard board{5};
   FakeArchiver fake;
   std::string packet;
+  StopPoint stop;  // kept from one posting to the next, as the door does
 };
 
 TEST_F(RepIntakeTest, RunsTheUnpackCommandThenAfter) {
   ReplyBoard::set(session::kAfter, "true  CHECKREP");
   send(packet);
-  ASSERT_TRUE(unpack_rep());
+  ASSERT_TRUE(unpacks());
   ASSERT_EQ(fake.runs.size(), 2u);
   const std::string work = board.dir().path() + "work/";
   EXPECT_EQ(fake.runs[0], (std::vector<std::string>{host::find_program("true"), "-O", work + "MYBBS.REP", work}));
@@ -188,7 +193,7 @@ TEST_F(RepIntakeTest, StoppedPacketResumesInALaterRunFromTheCallersRecord) {
   EXPECT_EQ(record.substr(125), std::string("\x02\x00\x80", 3));
 
   // The next run knows only the stored record.
-  rep_intake() = RepIntakeState();
+  stop = StopPoint();
   session::user_settings() = session::UserSettings();
   session::decode_user(reinterpret_cast<const uint8_t*>(record.data()), &session::user_settings());
   board.write_base(3);
@@ -217,13 +222,13 @@ TEST_F(RepIntakeTest, NothingPostedWhenTheCallersRecordCannotBeWritten) {
 }
 
 TEST_F(RepIntakeTest, MissingPacketAndDupcheckOff) {
-  EXPECT_FALSE(unpack_rep());
+  EXPECT_FALSE(unpacks());
   EXPECT_NE(board.log().find("TEXT9"), std::string::npos);
   EXPECT_TRUE(fake.runs.empty());
 
   ReplyBoard::set(session::kDupCheck, "NO");
   session::user_settings().last_rep_crc = 1234;
-  EXPECT_TRUE(unpack_rep());
+  EXPECT_TRUE(unpacks());
   EXPECT_EQ(fake.runs.size(), 1u);
   fake.unpacked = message_file({Reply()});
   send(packet);
@@ -247,7 +252,8 @@ TEST_F(RepIntakeTest, FailedUnpackerPostsNothingAndThePacketComesAgain) {
   fake.exit_code = 50;
   send(packet);
   const std::string record = board.dir().read("USERS.PEL");
-  EXPECT_FALSE(unpack_rep());
+  const RepIntake failed = unpack_rep(testing::reply_call());
+  EXPECT_FALSE(failed.accepted);
   EXPECT_EQ(fake.runs.size(), 1u) << "AFTER runs only over a whole unpacking";
   const std::string line = "* Unpacking MYBBS.REP: true failed or refused it (code 50), nothing posted";
   EXPECT_NE(board.log().find(line), std::string::npos);
@@ -255,7 +261,8 @@ TEST_F(RepIntakeTest, FailedUnpackerPostsNothingAndThePacketComesAgain) {
   EXPECT_EQ(board.count(1), 0);
   EXPECT_EQ(session::user_settings().last_rep_crc, 0u);
   EXPECT_FALSE(session::user_settings().rep_in_progress);
-  EXPECT_FALSE(rep_intake().pending);
+  EXPECT_FALSE(failed.checked) << "no checksum handed on for posting";
+  EXPECT_EQ(failed.failure, line);
   EXPECT_EQ(board.dir().read("USERS.PEL"), record) << "no progress recorded";
 
   fake.unpacked = whole;
@@ -273,7 +280,7 @@ TEST_F(RepIntakeTest, CallerWindowComesBackWholeAfterUnpackingAndAfter) {
   host::screen_write_at(screen, 23, 0, "STATUS THEN", 0x70);
   host::screen_set_cursor(screen, 22, 20);
   send(packet);
-  ASSERT_TRUE(unpack_rep());
+  ASSERT_TRUE(unpacks());
   ASSERT_EQ(fake.runs.size(), 2u);
   ASSERT_EQ(fake.window_at_start.size(), 23u);
   EXPECT_NE(fake.window_at_start[0], "") << "the window was full";

@@ -17,7 +17,9 @@
 #include "host/screen.h"
 #include "host/testing/le_bytes.h"
 #include "host/testing/temp_dir.h"
+#include "reply/post_replies.h"
 #include "reply/rep_intake.h"
+#include "reply/reply_call.h"
 #include "session/config.h"
 #include "session/report.h"
 #include "session/session_state.h"
@@ -57,6 +59,25 @@ inline std::string screen_text() {
     out += row + "\n";
   }
   return out;
+}
+
+// The call as the door hands it down, over the state ReplyBoard::attach set.
+inline ReplyCall reply_call() {
+  return ReplyCall{session::config(), session::user_settings(), doorio::session().user_name, spitfire::conferences(),
+                   session::run_state().work_dir};
+}
+// The message file in WorkDir, taken without the duplicate check.
+inline RepIntake unchecked_packet() {
+  RepIntake packet;
+  packet.accepted = true;
+  packet.message_path = session::work_file(std::string(session::setting(session::kBbsId)) + ".MSG");
+  return packet;
+}
+// Posts the message file in WorkDir as post_replies does a packet taken
+// without the duplicate check.
+inline PostResult post_message_file() {
+  StopPoint stop;
+  return post_replies(reply_call(), unchecked_packet(), stop);
 }
 
 // One reply header as the caller's reader writes it.
@@ -149,7 +170,6 @@ class ReplyBoard {
     host::write_file(dir + "USERS.PEL", record);
     session::user_state() = session::UserState();
     session::user_state().user_record = 1;
-    reply::rep_intake() = reply::RepIntakeState();
 
     spitfire::ConferenceTable& t = spitfire::conferences();
     t = spitfire::ConferenceTable();

@@ -58,7 +58,7 @@ TEST(ToDoorRun, SameAsControlMessages) {
     SCOPED_TRACE(c.line);
     Board as_message;
     as_message.b.write_msg(message_file({subject_message(c.subject, c.conference)}));
-    EXPECT_EQ(post_replies().count, 1);
+    EXPECT_EQ(testing::post_message_file().count, 1);
     const std::string message_screen = screen_text();
     const std::string message_log = as_message.b.log();
     const session::UserSettings message_settings = session::user_settings();
@@ -67,7 +67,7 @@ TEST(ToDoorRun, SameAsControlMessages) {
     Board as_todoor;
     as_todoor.b.write_msg(message_file({}));
     as_todoor.todoor(std::string(c.line) + "\r\n");
-    EXPECT_EQ(post_replies().count, 1);
+    EXPECT_EQ(testing::post_message_file().count, 1);
     EXPECT_EQ(screen_text(), message_screen);
     EXPECT_EQ(as_todoor.b.log(), message_log);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(session::user_settings().scan_mode), 64),
@@ -99,7 +99,7 @@ TEST(ToDoorRun, ModesAndPointers) {
     board.b.set_last_read_slot(5, -1);
     board.b.write_msg(message_file({}));
     board.todoor(c.text);
-    (void)post_replies();
+    (void)testing::post_message_file();
     EXPECT_EQ(board.mode(c.conference), c.mode);
     EXPECT_EQ(board.b.last_read_slot(5), c.pointer);
     EXPECT_NE(screen_text().find(c.shown), std::string::npos) << screen_text();
@@ -117,7 +117,7 @@ TEST(ToDoorRun, HostileFileUnderPosting) {
   const std::string nul_line("AREA 8\0 D\r\n", 11);
   board.todoor(std::string(65536, 'x') + "\r\nAREA 300 D\r\nAREA 0 a\r\n" + nul_line + "AREA 6 D\r\nAREA 6 D\r\n" +
                "ATTACH file.zip\r\nAREA 9 Q\r\nRESET\r\nAREA 8 D\r\n");
-  EXPECT_EQ(post_replies().count, 1 + 3);
+  EXPECT_EQ(testing::post_message_file().count, 1 + 3);
   EXPECT_EQ(board.b.count(2), 1);
   EXPECT_EQ(board.mode(6), 0);
   EXPECT_EQ(board.mode(8), 0);
@@ -140,7 +140,7 @@ TEST(ToDoorRun, PacketsWithoutReplies) {
     SCOPED_TRACE("no message file at all");
     Board board;
     board.todoor("AREA 6 D\r\n");
-    EXPECT_EQ(post_replies().count, 1);
+    EXPECT_EQ(testing::post_message_file().count, 1);
     EXPECT_EQ(board.mode(6), 0);
     EXPECT_TRUE(session::qwke(session::user_settings()));
     EXPECT_EQ(board.b.log().find("TEXT22"), std::string::npos);
@@ -150,7 +150,7 @@ TEST(ToDoorRun, PacketsWithoutReplies) {
     Board board;
     board.b.write_msg(message_file({}));
     board.todoor("");
-    EXPECT_EQ(post_replies().count, 0);
+    EXPECT_EQ(testing::post_message_file().count, 0);
     EXPECT_TRUE(session::qwke(session::user_settings()));
   }
   {
@@ -158,7 +158,7 @@ TEST(ToDoorRun, PacketsWithoutReplies) {
     Board board;
     board.b.write_msg(message_file({}, "OTHER"));
     board.todoor("AREA 6 D\r\n");
-    EXPECT_EQ(post_replies().count, 0);
+    EXPECT_EQ(testing::post_message_file().count, 0);
     EXPECT_EQ(board.mode(6), 3);
     EXPECT_FALSE(session::qwke(session::user_settings()));
   }
@@ -166,7 +166,7 @@ TEST(ToDoorRun, PacketsWithoutReplies) {
     SCOPED_TRACE("without TODOOR.EXT the setting stays");
     Board board;
     board.b.write_msg(message_file({}));
-    (void)post_replies();
+    (void)testing::post_message_file();
     EXPECT_FALSE(session::qwke(session::user_settings()));
   }
 }
