@@ -30,11 +30,12 @@ bool goodbye_disabled();
 void download_packet();
 void upload_reply_packet();
 void receive_pointer_file();
-// The parts of the call that reply packets are taken in and posted with.
-reply::ReplyCall reply_call();
+// The parts of the call that reply packets are taken in and posted with,
+// told to the caller through view.
+reply::ReplyCall reply_call(reply::PostingView& view);
 // Posts the replies of the unpacked reply packet; the number posted and
 // handled. Without memory for a reply's text the run ends (exit code 1).
-uint16_t post_replies_or_end(const reply::RepIntake& packet);
+uint16_t post_replies_or_end(const reply::ReplyCall& call, const reply::RepIntake& packet);
 
 // The message scan of a packet for this caller. A failure that leaves no
 // packet to build ends the run (it does not return).

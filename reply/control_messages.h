@@ -13,11 +13,6 @@ namespace reply {
 // "MARKMAIL  " (case-sensitive).
 bool is_control_addressee(const uint8_t* to_field);
 
-// Prints "    -   " and the line for a result kind (-1 invalid, 0 dropped,
-// 1 forced, 2 added, 3 denied add, 4 pointer set; the caller prints the
-// pointer value after kind 4).
-void show_conference_result(int kind, int conference);
-
 // One line of a CONFIG message, decoded without side effects.
 enum class ConfigVerb { kNone, kDrop, kAdd, kReset, kMaxNumber, kFiles, kBlts };
 struct ConfigCommand {
@@ -31,7 +26,7 @@ struct ConfigCommand {
 // text), without its line-end code.
 ConfigCommand parse_config_line(std::string_view line);
 
-// Carries out the command of one CONFIG line, if any, and prints its answer.
+// Carries out the command of one CONFIG line, if any, and shows its answer.
 void run_config_line(const ReplyCall& call, std::string_view line);
 
 // The conference requests of the ADD, DROP and RESET control messages, by

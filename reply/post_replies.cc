@@ -5,7 +5,6 @@
 #include <new>
 #include <string>
 
-#include "doorio/doorio.h"
 #include "host/file.h"
 #include "host/fs.h"
 #include "reply/control_messages.h"
@@ -18,7 +17,6 @@
 #include "reply/todoor_run.h"
 #include "session/config.h"
 #include "session/report.h"
-#include "session/text_format.h"
 #include "session/text_table.h"
 #include "session/user_settings.h"
 #include "spitfire/message_base.h"
@@ -61,13 +59,13 @@ class TrackedBlocks : public BlockSource {
 // (duplicate check off) nothing is tracked.
 class PacketProgress {
  public:
-  explicit PacketProgress(session::UserSettings& user) : user_(user) {}
+  PacketProgress(session::UserSettings& user, PostingView& view) : user_(user), view_(view) {}
   // Marks the packet as in progress with replies_in of its replies in,
   // before any more is posted. False (reported) when the record cannot be
   // written: then nothing may be posted.
   bool start(uint32_t crc, uint32_t replies_in) {
     if (!writer_.open()) {
-      session::report_text(30);
+      view_.report(session::text(30));
       return false;
     }
     active_ = true;
@@ -99,11 +97,12 @@ class PacketProgress {
     if (writer_.store(user_)) return true;
     const std::string line =
         "* Unable to write USERS.PEL (" + host::error_text(writer_.error()) + "): posting stopped.";
-    session::report_error(line.c_str());
+    view_.report(line);
     return false;
   }
 
   session::UserSettings& user_;
+  PostingView& view_;
   bool active_ = false;
   session::UserRecordWriter writer_;
 };
@@ -119,26 +118,6 @@ bool skip_replies(TrackedBlocks& src, uint32_t count) {
     if (!h.count_valid || !skip_text(src, h.block_count - 1)) return false;
   }
   return true;
-}
-
-void print_listing_head() {
-  doorio::door_set_color(11);
-  doorio::door_newline();
-  doorio::door_printf(" Conf   Message To                    Subject\r\n");
-  for (int i = 0; i < 63; ++i) doorio::door_print_ansi("\xC4");
-  doorio::door_newline();
-}
-
-void print_listing_line(const PreparedReply& p) {
-  doorio::door_set_color(7);
-  doorio::door_printf(" %4d ", p.conference);
-  doorio::door_print(p.is_private ? "P/" : "  ");
-  std::string_view to = p.message.header.to.text();
-  doorio::door_put_bytes(to);
-  constexpr std::string_view kToColumn = "                              ";  // the subject starts 30 columns on
-  if (to.size() < kToColumn.size()) doorio::door_put_bytes(kToColumn.substr(to.size()));
-  doorio::door_put_bytes(p.message.header.subject.text());
-  doorio::door_newline();
 }
 
 // What one posting run takes from the call, read once at its start.
@@ -163,7 +142,7 @@ PostingInput posting_input(const ReplyCall& call) {
 // One run over the message file, past block 0.
 struct PostingRun {
   PostingRun(const PostingInput& input, host::File& f, uint8_t* buffer)
-      : in(input), src(f), body(buffer), progress(input.user) {}
+      : in(input), src(f), body(buffer), progress(input.user, input.call.view) {}
   const PostingInput& in;
   TrackedBlocks src;
   uint8_t* body;  // kBodyBufferSize bytes, the text of one reply
@@ -184,7 +163,7 @@ struct PostingRun {
 // out and the packet counts as taken. Otherwise the packet is reported.
 uint16_t without_message_file(const PostingInput& in, const RepIntake& packet) {
   if (!session::file_exists(in.call.work_file(kToDoorFile))) {
-    session::report_text(22);
+    in.call.view.report(session::text(22));
     return 0;
   }
   if (packet.checked) {
@@ -202,19 +181,17 @@ bool packet_is_for_this_board(const PostingInput& in, host::File& file) {
   uint8_t block0[qwk::kBlockSize] = {};
   const int got = head.read_block(block0);
   if (got >= static_cast<int>(in.bbsid.size()) && identifier_matches(block0, in.bbsid)) return true;
-  doorio::door_set_color(7);
-  doorio::door_printf("This BBS ID= %s%sReceived ID= %s\r\n", in.bbsid.c_str(), "\r\n",
-                      received_identifier(block0).text);
-  session::report_text(23);
+  in.call.view.wrong_board(in.bbsid, received_identifier(block0).text);
+  in.call.view.report(session::text(23));
   return false;
 }
 
 // nullptr, reported, when there is no memory for it.
-std::unique_ptr<uint8_t[]> allocate_body() {
+std::unique_ptr<uint8_t[]> allocate_body(PostingView& view) {
   std::unique_ptr<uint8_t[]> body(new (std::nothrow) uint8_t[kBodyBufferSize]);
   if (!body) {
-    session::report_text(5);
-    session::print_with_numbers(session::text(34), 65536L, 0L);
+    view.report(session::text(5));
+    view.no_memory(65536L);
   }
   return body;
 }
@@ -257,7 +234,7 @@ bool start_run(PostingRun& run, const StopPoint& stop, const RepIntake& packet) 
 // through, at its end and where no more replies can be found.
 bool read_next_reply(PostingRun& run, ReplyHeader* h) {
   if (run.dealt == session::kMaxRepRepliesIn) {
-    session::report_error("* Reply packet holds more replies than can be counted: rest of packet skipped.");
+    run.in.call.view.report("* Reply packet holds more replies than can be counted: rest of packet skipped.");
     run.complete = true;
     return false;
   }
@@ -270,7 +247,7 @@ bool read_next_reply(PostingRun& run, ReplyHeader* h) {
   if (!h->count_valid) {
     // Without a block count the next header cannot be found: what follows
     // would be read as headers made of text.
-    session::report_error("* Reply header without a valid block count: rest of packet skipped.");
+    run.in.call.view.report("* Reply header without a valid block count: rest of packet skipped.");
     run.complete = true;
     return false;
   }
@@ -281,7 +258,7 @@ bool read_next_reply(PostingRun& run, ReplyHeader* h) {
 int gather_reply_text(PostingRun& run, const ReplyHeader& h) {
   bool short_read = false;
   const int length = gather_text(run.src, h.block_count - 1, run.body, &short_read);
-  if (short_read) session::report_text(27);
+  if (short_read) run.in.call.view.report(session::text(27));
   return length;
 }
 
@@ -298,15 +275,15 @@ void run_control_message(PostingRun& run, const ReplyHeader& h, const ReplyRoute
 // A refused reply is neither logged nor counted.
 void refuse_reply(PostingRun& run, const ReplyHeader& h, int c) {
   skip_text(run.src, h.block_count - 1);
-  doorio::door_printf("    -   Denied attempt to post message in conference %d\r\n", c);
+  run.in.call.view.reply_refused(c);
 }
 
-void report_append_failure(const spitfire::AppendOutcome& out, int c) {
+void report_append_failure(PostingView& view, const spitfire::AppendOutcome& out, int c) {
   if (!out.failure.empty()) {
-    session::report_error(out.failure.c_str());
+    view.report(out.failure);
   } else if (out.result == spitfire::AppendResult::kOpenFailed) {
     const std::string line = std::string(session::text(26)) + " " + spitfire::base_name(c);
-    session::report_error(line.c_str());
+    view.report(line);
   }
 }
 
@@ -321,11 +298,12 @@ bool post_reply(PostingRun& run, const ReplyHeader& h, const ReplyRoute& route) 
   p.message.text = text.substr(kludges.text_start);
   const spitfire::AppendOutcome out = run.appender.append(c, p.message);
   if (out.result != spitfire::AppendResult::kPosted) {
-    report_append_failure(out, c);
+    report_append_failure(run.in.call.view, out, c);
     return false;
   }
   session::write_log(posted_log_line(h.is_private, c).text);
-  print_listing_line(p);
+  run.in.call.view.reply_posted(
+      ListedReply{p.conference, p.is_private, p.message.header.to.text(), p.message.header.subject.text()});
   ++run.posted;
   return true;
 }
@@ -342,11 +320,11 @@ bool record_dealt_with(PostingRun& run) {
 // One reply by its route. False when the run stops.
 bool deal_with(PostingRun& run, const ReplyHeader& h) {
   const ReplyRoute route = route_reply(h, run.in.table, run.in.dont_post);
-  if (route.no_table) session::report_text(24);
+  if (route.no_table) run.in.call.view.report(session::text(24));
   if (route.control()) {
     run_control_message(run, h, route);
   } else {
-    if (route.above_table) session::report_text(25);
+    if (route.above_table) run.in.call.view.report(session::text(25));
     if (route.refused()) {
       refuse_reply(run, h, route.conference);
     } else if (!post_reply(run, h, route)) {
@@ -358,9 +336,9 @@ bool deal_with(PostingRun& run, const ReplyHeader& h) {
 }
 
 void post_all(PostingRun& run) {
-  doorio::door_set_color(7);
+  run.in.call.view.replies_start();
   ReplyHeader h;
-  while (!run.complete && !doorio::session().ending) {
+  while (!run.complete && !run.in.call.view.stopping()) {
     if (!read_next_reply(run, &h) || !deal_with(run, h)) break;
   }
 }
@@ -379,24 +357,17 @@ void end_packet(PostingRun& run, StopPoint& stop, const RepIntake& packet) {
   stop = StopPoint{true, packet.crc, run.dealt, run.stop_offset, run.stop_crc};
 }
 
-void show_posted_count(uint16_t posted) {
-  doorio::door_set_color(15);
-  doorio::door_newline();
-  doorio::door_printf("        %d Replies Posted.\r\n", posted);
-}
-
 }  // namespace
 
 PostResult post_replies(const ReplyCall& call, const RepIntake& packet, StopPoint& stop) {
   const PostingInput in = posting_input(call);
 
-  doorio::door_set_color(14);
-  doorio::door_printf("Processing message replies...\r\n");
+  call.view.posting_started();
   host::File file;
   if (!file.open(packet.message_path, host::OpenMode::kRead)) return PostResult{without_message_file(in, packet), false};
   if (!packet_is_for_this_board(in, file)) return {};
-  print_listing_head();
-  const std::unique_ptr<uint8_t[]> body = allocate_body();
+  call.view.listing_head();
+  const std::unique_ptr<uint8_t[]> body = allocate_body(call.view);
   if (!body) return PostResult{0, true};
 
   PostingRun run(in, file, body.get());
@@ -410,7 +381,7 @@ PostResult post_replies(const ReplyCall& call, const RepIntake& packet, StopPoin
   end_packet(run, stop, packet);
   run.progress.close();
   if (run.failed) return {};
-  show_posted_count(run.posted);
+  call.view.posted_count(run.posted);
   return PostResult{static_cast<uint16_t>(run.posted + run.handled), false};
 }
 

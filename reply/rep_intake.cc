@@ -4,11 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "doorio/doorio.h"
 #include "host/file.h"
 #include "reply/crc32.h"
 #include "session/config.h"
-#include "session/report.h"
 #include "session/run_program.h"
 #include "session/text_table.h"
 #include "session/user_settings.h"
@@ -67,8 +65,8 @@ RepIntake unpack_rep(const ReplyCall& call) {
   const std::string bbsid = call.setting(session::kBbsId);
   const std::string packet = call.work_file(bbsid + ".REP");
   out.message_path = call.work_file(bbsid + ".MSG");
-  const auto refuse = [&out](const std::string& line) {
-    session::report_error(line.c_str());
+  const auto refuse = [&out, &call](const std::string& line) {
+    call.view.report(line);
     out.checked = false;
     out.failure = line;
     return out;
@@ -87,16 +85,7 @@ RepIntake unpack_rep(const ReplyCall& call) {
   const int format = caller_format(call.user);
   std::string command = packer_unpack_command(call, format);
   std::string shown = command + " " + packet + " " + call.work_dir;
-  doorio::door_newline();
-  doorio::door_set_color(14);
-  doorio::door_print_list("un", packer_name(call, format), "'ing ", bbsid.c_str(), ".REP\r\n", nullptr);
-  doorio::door_set_color(7);
-  session::show_shell_banner(shown);
-  doorio::door_set_color(11);
-
-  // The archiver writes to the sysop's terminal: keep the caller window's
-  // rows to put them back afterwards.
-  const session::KeptCallerWindow window;
+  call.view.unpacking(packer_name(call, format), bbsid, shown);
 
   // An unpacker that failed may have left a message file cut anywhere (a
   // full disk): posting from it would lose the rest for good, since the
@@ -107,10 +96,10 @@ RepIntake unpack_rep(const ReplyCall& call) {
   std::string after_error =
       after[0] && unpack_error.empty() ? run_configured(after, {}, "After unpacking " + bbsid + ".REP", "") : "";
 
-  window.restore();
+  call.view.unpacked();
   // Reported once the screen is back, so the sysop sees it too.
   if (!unpack_error.empty()) return refuse(unpack_error);
-  if (!after_error.empty()) session::report_error(after_error.c_str());
+  if (!after_error.empty()) call.view.report(after_error);
   out.accepted = true;
   return out;
 }

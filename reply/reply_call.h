@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 
+#include "reply/posting_view.h"
 #include "session/config.h"
 #include "session/user_settings.h"
 #include "spitfire/conference_table.h"
@@ -15,6 +16,7 @@ struct ReplyCall {
   const char* user_name;        // the caller's, NUL-terminated
   spitfire::ConferenceTable& table;
   std::string work_dir;  // the packet directory, ending in "/"
+  PostingView& view;     // what the caller is told
 
   const char* setting(session::Setting s) const { return config.setting[s]; }
   std::string work_file(const std::string& name) const { return work_dir + name; }
