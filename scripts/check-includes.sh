@@ -40,4 +40,17 @@ while IFS= read -r file; do
     fi
   done < <(grep -n -o -E '^#include "[^"]+"' "$file" | sed -E 's/:#include "(.*)"/:\1/')
 done < <(git ls-files '*.h' '*.cc')
+
+# Folders whose code tells the caller what happens through interfaces of
+# its own, implemented in door/: they include nothing of doorio/ (their
+# tests neither, but for the screen fixtures they share).
+no_doorio=(reply)
+for folder in "${no_doorio[@]}"; do
+  while IFS= read -r file; do
+    while IFS=: read -r line target; do
+      echo "$file:$line: includes $target, but $folder/ may not include doorio/"
+      bad=1
+    done < <(grep -n -o -E '^#include "doorio/[^"]+"' "$file" | sed -E 's/:#include "(.*)"/:\1/')
+  done < <(git ls-files "$folder/*.h" "$folder/*.cc" | grep -v -E '_test\.(h|cc)$|_test_[a-z_]+\.h$|_fuzz\.cc$')
+done
 exit $bad
