@@ -5,9 +5,9 @@
 
 namespace dialogs {
 
-// Writes the caller's present last_read values (text 6 when the file cannot
-// be created).
-void write_pointer_file();
+// Writes the caller's present last_read values. False when the file cannot
+// be created or written whole (text 6 reported, no file left).
+bool write_pointer_file();
 
 // Takes a received pointer file: reloads every conference's pointers, takes
 // the readable conferences' values brought into their message ranges, and

@@ -10,6 +10,7 @@
 #include "dialogs/pointer_file.h"
 #include "doorio/doorio.h"
 #include "host/testing/le_bytes.h"
+#include "host/write_fault.h"
 #include "host/testing/temp_dir.h"
 #include "session/config.h"
 #include "session/session_state.h"
@@ -109,7 +110,17 @@ TEST_F(Pointers, PointerFileHoldsEveryConference) {
 
 TEST_F(Pointers, PointerFileThatCannotBeCreated) {
   session::run_state().work_dir = dir.file("no/such/dir/");
-  write_pointer_file();
+  EXPECT_FALSE(write_pointer_file());
+  EXPECT_NE(read_all(dir.file("LOG")).find("TEXT6"), std::string::npos);
+}
+
+// A full disk part-way: no cut pointer file is left to go into a packet.
+TEST_F(Pointers, PointerFileCutByAFullDiskIsRemoved) {
+  host::set_write_fault({"MYBBS.PNT", 6, host::WriteFault::Action::kNoSpace});
+  const bool written = write_pointer_file();
+  host::clear_write_fault();
+  EXPECT_FALSE(written);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("work/MYBBS.PNT")));
   EXPECT_NE(read_all(dir.file("LOG")).find("TEXT6"), std::string::npos);
 }
 

@@ -28,6 +28,7 @@ constexpr const char kOwnLabel[] = "Include Messages From You ";
 constexpr const char kIndexLabel[] = "Include .NDX files ";
 constexpr const char kUserInfoLabel[] = "Include User Information ";
 constexpr const char kQwkeLabel[] = "Extended (QWKE) Packets ";
+constexpr const char kUtf8Label[] = "UTF-8 Terminal ";
 constexpr const char kBulletinsLabel[] = "New Bulletins ";
 constexpr const char kFilesLabel[] = "New Files ";
 constexpr const char kPacketLimitLabel[] = "Maximum Number of Messages ";
@@ -99,6 +100,7 @@ void show_menu() {
   door_printf("\r\n<A> %s%s%s%s", kIndexLabel, kFive, kFive, yes_no(!session::no_index(u)));
   door_printf("\r\n<B> %s    %s", kUserInfoLabel, yes_no(session::include_user_info(u)));
   door_printf("\r\n<E> %s%s%s", kQwkeLabel, kFive, yes_no(session::qwke(u)));
+  door_printf("\r\n<U> %s%s%s    %s", kUtf8Label, kFive, kFive, yes_no(doorio::door_caller_utf8()));
   door_print_list("\r\n", "<?> Display Help Screen", "\r\n", "\r\n", nullptr);
 }
 
@@ -202,6 +204,13 @@ bool run_item(char item) {
       break;
     case 'E':
       set_bit(u.option_d, 0x04, toggle_answer(kQwkeLabel, session::qwke(u)));
+      break;
+    case 'U':
+      // The answer is the caller's own from now on, whatever the terminal
+      // type says; it takes effect with the next byte sent.
+      set_bit(u.option_d, 0x08, toggle_answer(kUtf8Label, doorio::door_caller_utf8()));
+      set_bit(u.option_d, 0x10, true);
+      session::apply_caller_charset(u);
       break;
     case '?':
       door_set_color(7);

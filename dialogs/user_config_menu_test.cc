@@ -56,6 +56,7 @@ TEST_F(UserConfigMenu, ShowsEveryItemWithItsValue) {
                                "<A> Include .NDX files           No\r\n"
                                "<B> Include User Information     Yes\r\n"
                                "<E> Extended (QWKE) Packets      Yes\r\n"
+                               "<U> UTF-8 Terminal               No\r\n"
                                "<?> Display Help Screen\r\n\r\n" +
                                kPrompt + "q\r\n\r\n";
   EXPECT_EQ(run("q\r"), expected);
@@ -104,6 +105,41 @@ TEST_F(UserConfigMenu, YesNoItems) {
   session::user_settings().option_d = 1 | 2;
   EXPECT_NE(run("E\r\rQ\r").find("Extended (QWKE) Packets (Enter=yes) "), std::string::npos);
   EXPECT_EQ(session::user_settings().option_d, 1 | 2 | 4);
+}
+
+// Item U: until the caller chooses, the terminal type decides what is shown
+// and Enter switches away from it; the answer is the caller's from then on
+// and the text after it already goes out in the character set chosen.
+TEST_F(UserConfigMenu, Utf8TerminalItem) {
+  struct Case {
+    const char* terminal_type;
+    uint8_t option_d;  // before
+    const char* keys;
+    const char* shown;  // the menu's value before the answer
+    uint8_t after;
+  };
+  const Case cases[] = {
+      {"XTERM", 0, "U\r\rQ\r", "Yes", 0x10},    {"ANSI", 0, "U\r\rQ\r", "No", 0x18},
+      {"", 0, "U\rY\rQ\r", "No", 0x18},         {"xterm-256color", 0x10, "U\r\rQ\r", "No", 0x18},
+      {"ANSI", 0x18, "U\rN\rQ\r", "Yes", 0x10}, {"ANSI", 1 | 2 | 4, "U Y\rQ\r", "No", 1 | 2 | 4 | 0x18},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.terminal_type + std::string(" ") + c.keys);
+    line_.set_terminal_type(c.terminal_type);
+    session::UserSettings& u = session::user_settings();
+    u = session::UserSettings{};
+    u.option_d = c.option_d;
+    open_door();
+    session::apply_caller_charset(u);
+    const std::string out = run(std::string("\r") + c.keys);
+    EXPECT_NE(out.find(std::string("<U> UTF-8 Terminal               ") + c.shown + "\r\n"), std::string::npos) << out;
+    EXPECT_EQ(u.option_d, c.after);
+    // The menu shown again after the answer: its rule in the set chosen.
+    const std::string rule = (c.after & 8) ? "\xE2\x94\x80" : "\xC4";
+    const std::string again = run("\rQ\r");
+    EXPECT_NE(again.find(rule + rule), std::string::npos) << again;
+    doorio::door_close();
+  }
 }
 
 // Items 6 to 9: numbers out of range or not numbers change nothing. Their

@@ -38,6 +38,9 @@ constexpr char kNewsPrompt[] = "  Press any key to display News";
 constexpr char kNodeBusy[] = "This node is busy with another call. Please call again later.\r\n";
 // The exit code of a run refused because its node is busy.
 constexpr int kNodeBusyExit = 1;
+// A client that speaks telnet answers at once; one that never answers
+// costs no more than this.
+constexpr int kTerminalTypeWaitMs = 1000;
 
 int text_length(const char* s) { return static_cast<int>(std::strlen(s)); }
 
@@ -222,7 +225,10 @@ void run_session(const CommandLine& command_line) {
   }
   door_backspace(text_length(kInitializing));
 
+  // A new caller's screen may already need the terminal's character set.
+  doorio::door_wait_terminal_type(kTerminalTypeWaitMs);
   load_user();
+  session::apply_caller_charset(session::user_settings());
   transfer::load_protocol_name();
   transfer::load_protocol_commands();
   run.expert_mode = (session::user_settings().option_d & 2) != 0;

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cerrno>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "doorio/doorio.h"
 #include "host/dir_lock.h"
@@ -26,14 +28,19 @@ host::DirLock& work_dir_lock() {
   return lock;
 }
 
-// Deletes what a dead run left in a configured WORKDIR: the work files
-// (as clear_work_dir takes them) and the temporaries of unfinished copies.
-// Directories and hidden files of the sysop's stay.
+// Deletes what a dead run left in a configured WORKDIR: the work files and
+// the temporaries of unfinished copies. Directories and hidden files of the
+// sysop's stay, and are kept from clear_work_dir for the run.
 void empty_configured_dir(const std::string& dir) {
+  std::vector<std::string>& kept = session::run_state().work_dir_kept;
+  kept.clear();
   for (const host::DirEntry& e : host::list_directory(dir)) {
-    if (!e.regular || e.name.empty()) continue;
-    if (e.name[0] == '.' && !host::is_temporary_name(e.name)) continue;
-    host::remove_file(host::join_path(dir, e.name));
+    if (e.name.empty() || e.name == host::kDirLockName) continue;
+    if (e.regular && (e.name[0] != '.' || host::is_temporary_name(e.name))) {
+      host::remove_file(host::join_path(dir, e.name));
+    } else {
+      kept.push_back(e.name);
+    }
   }
 }
 

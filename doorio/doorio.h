@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/utf8_line.h"
+
 namespace host {
 class Line;
 }
@@ -199,6 +201,14 @@ void door_purge_output();
 int door_output_pending();
 void door_send_modem(const char* text);
 void door_hangup();
+// The caller's terminal shows the door's characters from 80h up in code
+// page 437 or in UTF-8, or as its telnet terminal type says.
+void door_set_caller_charset(host::Charset c);
+// Whether text goes to the caller as UTF-8 now.
+bool door_caller_utf8();
+// Gives the caller's client up to ms to report its terminal type, when the
+// line asked for it.
+void door_wait_terminal_type(int ms);
 
 // --- Testing -------------------------------------------------------------------
 // Every later door_open uses this line (not owned) instead of opening COMn;

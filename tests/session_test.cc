@@ -154,7 +154,7 @@ TEST_F(SessionTest, ColourBannerMenuAndPrompt) {
   auto s = start_at_prompt();
   const std::string& out = s->output();
   const std::string top(11, '\xDC'), bottom(11, '\xDF');
-  EXPECT_NE(out.find("\033[2J\033[1;37m  " + top + "\r\n  \033[0;34;47m  Pelorin  \033[0m  \033[1;36m\r\n\033[1;30m  " +
+  EXPECT_NE(out.find("\033[2J\033[H\033[1;37m  " + top + "\r\n  \033[0;34;47m  Pelorin  \033[0m  \033[1;36m\r\n\033[1;30m  " +
                      bottom + "\r\n\r\n\033[1;36m  " + kVersion +
                      "\r\n  .QWK-Compatible Mail Door for SPITFIRE 3.x\n\r\n"
                      "\033[1;34mInitializing, Please Wait..."),
@@ -207,6 +207,29 @@ TEST_F(SessionTest, HelpAndExpertMode) {
   auto records = home_.user_records();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0][120], 2) << "expert mode is kept in the record";
+}
+
+// Linux terminals keep the cursor where it was on ESC[2J, and their telnet
+// and ssh clients send DEL for the Backspace key.
+TEST_F(SessionTest, TodaysTerminalsGetHomedClearScreensAndTheirBackspace) {
+  DoorSys door;
+  door.color = true;
+  door.ansi = true;
+  home_.write_door_sys(door);
+  auto s = start_at_prompt();
+  EXPECT_EQ(s->output().find("\033[2J\033[H"), s->output().find("\033[2J")) << s->output();
+
+  ASSERT_TRUE(s->send("C\r"));
+  ASSERT_TRUE(s->read_until("C\r\n\033[2J\033[H", kWaitMs)) << s->output();
+  ASSERT_TRUE(s->read_until("or <Q> to Quit Config: ", kWaitMs)) << s->output();
+  ASSERT_TRUE(s->send("Q\r"));
+  ASSERT_TRUE(s->read_until(kPrompt, kWaitMs));
+
+  ASSERT_TRUE(s->send("Z\x7FX\r"));  // Z typed, taken back, X (expert mode)
+  ASSERT_TRUE(s->read_until("Z\b \bX\r\n", kWaitMs)) << s->output();
+  ASSERT_TRUE(s->read_until("Expert Mode ON\r\n", kWaitMs)) << s->output();
+  ASSERT_TRUE(s->read_until(kPrompt, kWaitMs));
+  quit_door(*s);
 }
 
 TEST_F(SessionTest, ExpertModeOffIsStored) {
