@@ -1,11 +1,14 @@
 // The D command: scan, build, send, and only then advance the pointers.
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "dialogs/pointer_file.h"
 #include "dialogs/pointers.h"
 #include "door/command_loop.h"
 #include "door/fatal_exit.h"
 #include "door/posting_view.h"
+#include "door/scan_view.h"
 #include "door/startup.h"
 #include "doorio/doorio.h"
 #include "host/fs.h"
@@ -82,8 +85,10 @@ bool offer_waiting_packet() {
 // What the scan needs of this run: the caller's records, the protocol, and
 // the new-files and bulletin step.
 qwk::ScanSettings packet_scan_settings() {
+  const doorio::DoorSession& ses = session();
   qwk::ScanSettings s =
-      qwk::scan_settings(session::run_state(), session(), session::user_settings(), session::user_state());
+      qwk::scan_settings(session::run_state(), std::string_view(ses.user_name, strnlen(ses.user_name, sizeof ses.user_name)),
+                         ses.local_mode != 0, session::user_settings(), session::user_state());
   s.protocol_name = transfer::protocol_name();
   s.has_download_command = transfer::download_command()[0] != '\0';
   s.extras = qwk::add_new_files_and_bulletins;
@@ -100,7 +105,8 @@ qwk::ScanSettings packet_scan_settings() {
 }  // namespace
 
 qwk::ScanResult scan_for_packet() {
-  qwk::ScanResult r = qwk::scan_messages(packet_scan_settings());
+  ScreenScanView view;
+  qwk::ScanResult r = qwk::scan_messages(packet_scan_settings(), spitfire::conferences(), view);
   // Out of memory ends the run with exit code 1, every other failure with 0.
   if (r.failed()) end_run(r.failure == qwk::ScanFailure::kOutOfMemory ? 1 : 0, r.error);
   return r;

@@ -13,7 +13,7 @@
 #include "host/testing/file_time.h"
 #include "qwk/packet.h"
 #include "qwk/packet_files.h"
-#include "qwk/test_board.h"
+#include "qwk/qwk_test_board.h"
 #include "session/run_program.h"
 
 namespace qwk {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "qwk/packet.h"
-#include "qwk/test_board.h"
+#include "qwk/qwk_test_board.h"
 
 namespace qwk {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "host/screen.h"
-#include "qwk/test_board.h"
+#include "qwk/qwk_test_board.h"
 
 namespace qwk {
 namespace {

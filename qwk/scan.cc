@@ -12,7 +12,6 @@
 #include <string>
 #include <string_view>
 
-#include "doorio/doorio.h"
 #include "host/ascii_case.h"
 #include "host/fs.h"
 #include "qwk/buffered_file.h"
@@ -20,11 +19,11 @@
 #include "qwk/long_fields.h"
 #include "qwk/message_text.h"
 #include "qwk/qwk_header.h"
+#include "qwk/scan_view.h"
 #include "qwk/scan_header.h"
 #include "qwk/select_message.h"
 #include "session/report.h"
 #include "session/session_state.h"
-#include "session/text_format.h"
 #include "session/text_table.h"
 #include "session/user_settings.h"
 #include "spitfire/conference_table.h"
@@ -55,8 +54,9 @@ constexpr size_t kConvertedBuffer = (kMaxKludgeLength + kConvertedCapacity + kBl
 // board with more than 65,535 new messages neither wraps the packet count
 // (CONTROL.DAT, the per-packet limit) nor the caller's total.
 struct ScanState {
-  explicit ScanState(const ScanSettings& s) : settings(s) {}
+  ScanState(const ScanSettings& s, ScanView& v) : settings(s), view(v) {}
   const ScanSettings& settings;
+  ScanView& view;
   int32_t packet_count = 0;
   int32_t your_total = 0;
   int32_t block_counter = 1;
@@ -119,25 +119,18 @@ struct ConferenceScan {
   int64_t ptr_size = -1;  // the .PTR's size when its new headers were looked for
 };
 
-bool session_ending() { return doorio::session().ending != 0; }
-
-bool space_pressed() { return doorio::door_inkey() == ' '; }
-
 // Reports the text-table entry of a failure the packet cannot be built
 // after; the scan then ends without showing more.
 bool fail(ScanState& s, ScanFailure failure, int entry, int error) {
-  session::report_text(entry);
+  s.view.report(session::text(entry));
   s.failure = failure;
   s.error = error;
   return false;
 }
 
 void report_write_failure(ScanState& s, int err) {
-  doorio::door_newline();
-  doorio::door_print(host::error_text(err).c_str());
-  doorio::door_newline();
+  s.view.write_failed(err);
   s.abort = true;
-  session::report_error("Disk may be full.");
 }
 
 // The conference of an nnn.NDX name in any case; 0 for any other name.
@@ -215,8 +208,7 @@ bool write_index(BufferedFile& f, int32_t block, int n) {
 }
 
 void index_write_failed(ScanState& s, int entry) {
-  doorio::door_newline();
-  session::report_text(entry);
+  s.view.report_on_new_line(session::text(entry));
   s.abort = true;
 }
 
@@ -273,17 +265,9 @@ bool start_conference_output(ScanState& s, ConferenceScan& c) {
   return true;
 }
 
-// Every 8th message taken turns the marker after the row on or off, so a
-// long conference shows that the scan is alive.
-void show_marker(int taken) {
-  if (taken % 8 != 0) return;
-  doorio::door_backspace(1);
-  doorio::door_putc(taken % 16 == 0 ? ' ' : '*');
-}
-
 void count_taken(ScanState& s, ConferenceScan& c, bool to_me) {
   ++c.selected;
-  show_marker(c.selected);
+  if (c.selected % 8 == 0) s.view.taken(c.selected);
   ++s.packet_count;
   const ScanSettings& settings = s.settings;
   if (settings.max_per_packet != 0 && s.packet_count >= settings.max_per_packet) s.total_limit_hit = true;
@@ -331,12 +315,12 @@ constexpr uint32_t kHeadersPerPoll = 16;
 bool stop_after_message(ScanState& s, const ConferenceScan& c) {
   if (s.abort) return true;
   const bool poll = s.headers_read++ % kHeadersPerPoll == 0;
-  if (poll && space_pressed()) {
+  if (poll && s.view.abort_key()) {
     s.abort = true;
     return true;
   }
   if (s.total_limit_hit || c.conference_limit) return true;
-  if (session_ending()) {
+  if (s.view.stopping()) {
     s.abort = true;
     return true;
   }
@@ -369,13 +353,11 @@ void set_new_pointer(ScanState& s, ConferenceScan& c) {
 // The Your and Total columns; an aborted conference shows none and keeps
 // its pointer.
 void finish_row(ScanState& s, ConferenceScan& c) {
-  doorio::door_backspace(1);
   if (s.abort) {
-    doorio::door_newline();
+    s.view.row_aborted();
     return;
   }
-  doorio::door_printf("  %3d  ", c.yours);
-  doorio::door_printf("  %5d", c.selected);
+  s.view.row_counts(c.yours, c.selected);
   s.your_total += c.yours;
   set_new_pointer(s, c);
 }
@@ -416,10 +398,8 @@ int scan_conference(ScanState& s, spitfire::ConferenceTable& table, int k, spitf
     return 0;
   }
   const bool has_records = spitfire::find_first_after(c.base.idx, c.start);
-  if (!has_records) {
-    doorio::door_print("     0   ");
-  } else {
-    doorio::door_printf(" %5ld   ", static_cast<long>(c.entry.high_number));
+  s.view.row_high(has_records, c.entry.high_number);
+  if (has_records) {
     if (has_new_headers(c) && !start_conference_output(s, c)) return 0;
   }
   s.total_limit_hit = false;
@@ -428,43 +408,6 @@ int scan_conference(ScanState& s, spitfire::ConferenceTable& table, int k, spitf
   close_conference(s, c);
   if (c.selected == 0) remove_unused_index(s, c);
   return c.selected;
-}
-
-void show_summary(const ScanSettings& settings) {
-  doorio::door_set_color(11);
-  doorio::door_print("User Name: ");
-  doorio::door_print(settings.caller_name.c_str());
-  doorio::door_newline();
-  doorio::door_print("Max Msgs : ");
-  if (settings.max_per_packet == 0)
-    doorio::door_print("Unlimited");
-  else
-    doorio::door_printf("%u", static_cast<unsigned>(settings.max_per_packet));
-  doorio::door_newline();
-  doorio::door_print("Protocol : ");
-  doorio::door_print(settings.protocol_name.c_str());
-  doorio::door_newline();
-  const char* d = settings.last_packet_date;
-  doorio::door_printf("Last QWK : %c%c-%c%c-%c%c", d[2], d[3], d[4], d[5], d[0], d[1]);
-  doorio::door_newline();
-  doorio::door_newline();
-}
-
-void show_table_head() {
-  doorio::door_set_color(12);
-  doorio::door_print("Hit <SPACE> to abort scan...");
-  doorio::door_newline();
-  doorio::door_set_color(15);
-  std::string line(66, '\xC4');
-  doorio::door_print(("\xDA" + line + "\xBF").c_str());
-  doorio::door_newline();
-  doorio::door_print("\xB3                               Last      High     Your    Total   \xB3");
-  doorio::door_newline();
-  doorio::door_print("\xB3  #  Conference     Flags      Read     Message   Msgs   Messages \xB3");
-  doorio::door_newline();
-  doorio::door_print(("\xC0" + line + "\xD9").c_str());
-  doorio::door_newline();
-  doorio::door_set_color(7);
 }
 
 // MESSAGES.DAT made anew with its banner block; later writes append.
@@ -484,19 +427,18 @@ bool create_messages_dat(ScanState& s) {
 
 // The row start: number, name, flags and the last-read value (loaded from
 // the base when the table has none yet, through its open files if any).
-void show_row_start(spitfire::ConferenceTable& table, int k, int mode, spitfire::MessageBaseFiles* base) {
+void show_row_start(ScanView& view, spitfire::ConferenceTable& table, int k, int mode,
+                    spitfire::MessageBaseFiles* base) {
   const spitfire::ConferenceEntry& e = table.entries[k];
   const int n = k + 1;
-  doorio::door_printf(" %3d ", n);
-  const char* shown = table.short_names_loaded ? e.short_name : e.name;
-  doorio::door_printf(" %-12.12s   ", shown);
+  view.row_start(n, table.short_names_loaded ? e.short_name : e.name);
   std::string flags = flags_text(table.net_flags[n] != 0, mode, e);
   if (e.last_read == 0) {
     const spitfire::SlotReport r =
         base != nullptr ? spitfire::read_last_read(table, k, *base) : spitfire::read_last_read(table, k);
-    session::report_lines(spitfire::slot_failure_lines(r));
+    for (const std::string& line : spitfire::slot_failure_lines(r)) view.report(line);
   }
-  doorio::door_printf("%-9s %5ld    ", flags.c_str(), static_cast<long>(e.last_read));
+  view.row_pointer(flags, e.last_read);
 }
 
 // The conferences in number order, one table row each, until the space
@@ -505,7 +447,7 @@ int scan_conferences(ScanState& s, spitfire::ConferenceTable& table) {
   int count = 0;
   find_index_files(s);
   for (int k = 0; k < table.conference_count && k < spitfire::kMaxConferences; ++k) {
-    if (space_pressed()) {
+    if (s.view.abort_key()) {
       s.abort = true;
       break;
     }
@@ -514,27 +456,19 @@ int scan_conferences(ScanState& s, spitfire::ConferenceTable& table) {
     // The base is opened once for the row's last-read value and the scan.
     spitfire::MessageBaseFiles base;
     const bool base_open = spitfire::open_for_reading(table, k + 1, &base);
-    show_row_start(table, k, mode, base_open ? &base : nullptr);
+    show_row_start(s.view, table, k, mode, base_open ? &base : nullptr);
     count += scan_conference(s, table, k, base, base_open);
     if (s.failure != ScanFailure::kNone) break;
     bool last = s.total_limit_hit;
-    doorio::door_newline();
+    s.view.row_end();
     if (s.abort) break;
-    if (session_ending()) {
+    if (s.view.stopping()) {
       s.abort = true;
       break;
     }
     if (last) break;
   }
   return count;
-}
-
-// A limit ended a conference early: not all new mail is in this packet.
-void show_limit_notice() {
-  doorio::door_set_color(12);
-  doorio::door_print(session::text(53));
-  doorio::door_newline();
-  doorio::door_newline();
 }
 
 ScanResult failure_result(const ScanState& s) {
@@ -546,12 +480,12 @@ ScanResult failure_result(const ScanState& s) {
 
 }  // namespace
 
-ScanSettings scan_settings(const session::RunState& run, const doorio::DoorSession& session,
+ScanSettings scan_settings(const session::RunState& run, std::string_view caller_name, bool local_call,
                            const session::UserSettings& user, const session::UserState& state) {
   ScanSettings s;
-  s.caller_name.assign(session.user_name, strnlen(session.user_name, sizeof session.user_name));
+  s.caller_name.assign(caller_name);
   s.work_dir = run.work_dir;
-  s.local_call = session.local_mode != 0;
+  s.local_call = local_call;
   s.network_user = state.network_user;
   s.include_own = session::include_own(user);
   s.with_index = !session::no_index(user);
@@ -564,34 +498,31 @@ ScanSettings scan_settings(const session::RunState& run, const doorio::DoorSessi
   return s;
 }
 
-ScanResult scan_messages(const ScanSettings& settings) {
+ScanResult scan_messages(const ScanSettings& settings, spitfire::ConferenceTable& table, ScanView& view) {
   ScanResult result;
   if (!settings.has_download_command && !settings.local_call) {
-    doorio::door_print(session::text(52));
-    doorio::door_newline();
+    view.no_protocol();
     result.count = -1;
     return result;
   }
-  doorio::door_newline();
-  doorio::door_set_key_timeout(30, 60);
+  view.starting();
   std::unique_ptr<uint8_t[]> text(new (std::nothrow) uint8_t[spitfire::kMaxReadText]);
   std::unique_ptr<uint8_t[]> converted(new (std::nothrow) uint8_t[kConvertedBuffer]);
   if (!text || !converted) {
-    session::report_text(5);
-    session::print_with_numbers(session::text(34), 65536L, 0L);
+    view.out_of_memory();
     result.failure = ScanFailure::kOutOfMemory;
     return result;
   }
-  ScanState s(settings);
+  ScanState s(settings, view);
   s.text = text.get();
   s.converted = converted.get();
 
-  show_summary(settings);
+  view.summary(settings);
   if (settings.extras) settings.extras();
-  show_table_head();
+  view.table_head();
   if (!create_messages_dat(s)) return failure_result(s);
 
-  result.count = scan_conferences(s, spitfire::conferences());
+  result.count = scan_conferences(s, table);
   // The received flags are in the bases when the scan is over.
   s.flags.finish();
   // Both were flushed with their last conference.
@@ -599,15 +530,14 @@ ScanResult scan_messages(const ScanSettings& settings) {
   s.personal.close();
   if (s.failure != ScanFailure::kNone) return failure_result(s);
 
-  doorio::door_newline();
+  view.finished();
   if (s.abort) result.count = -1;
   result.yours = s.your_total;
-  doorio::door_set_key_timeout(1, 5);
   s.text = nullptr;
   s.converted = nullptr;
   text.reset();
   converted.reset();
-  if (s.limit_hit && result.count != 0) show_limit_notice();
+  if (s.limit_hit && result.count != 0) view.limit_notice();
   return result;
 }
 

@@ -4,8 +4,9 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
-#include "doorio/doorio.h"
+#include "qwk/scan_view.h"
 #include "session/session_state.h"
 #include "session/user_settings.h"
 #include "spitfire/conference_table.h"
@@ -33,9 +34,10 @@ struct ScanSettings {
   void (*extras)() = nullptr;
 };
 
-// The settings of the caller's records. The protocol, its commands and the
+// The settings of the caller's records (caller_name: the session's
+// user_name; local_call: no line). The protocol, its commands and the
 // extras step belong to the caller of the scan, which fills them in.
-ScanSettings scan_settings(const session::RunState& run, const doorio::DoorSession& session,
+ScanSettings scan_settings(const session::RunState& run, std::string_view caller_name, bool local_call,
                            const session::UserSettings& user, const session::UserState& state);
 
 // Why a scan could not build the packet at all. The text-table entry has
@@ -61,10 +63,11 @@ struct ScanResult {
   bool failed() const { return failure != ScanFailure::kNone; }
 };
 
-// Runs the whole scan over the conference table with the packet-settings
-// summary and the scan table. Sets new_pointer of every conference it
+// Runs the whole scan over the conference table, showing the
+// packet-settings summary and the scan table on view; the view's abort key
+// and stop check end it early. Sets new_pointer of every conference it
 // finished. After a failure nothing more is shown and MESSAGES.DAT is left
 // as it is.
-ScanResult scan_messages(const ScanSettings& settings);
+ScanResult scan_messages(const ScanSettings& settings, spitfire::ConferenceTable& table, ScanView& view);
 
 }  // namespace qwk

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -108,6 +109,61 @@ inline void write_all(const std::string& path, const std::string& bytes) {
 
 constexpr uint16_t kCallerRecord = 3;  // the caller's .LMR slot
 
+// A scan view that writes down what the scan tells, one line an event,
+// and answers the key polls from keys.
+class RecordingView : public ScanView {
+ public:
+  std::string text() const { return text_; }
+  std::deque<char> keys;  // abort_key() takes one a poll
+  bool stop = false;      // stopping() answers this
+
+  void no_protocol() override { line("no protocol"); }
+  void starting() override { line("starting"); }
+  void finished() override { line("finished"); }
+  void out_of_memory() override { line("out of memory"); }
+  void summary(const ScanSettings& s) override {
+    line("summary " + s.caller_name + " max " + std::to_string(s.max_per_packet) + " " + s.protocol_name + " " +
+         std::string(s.last_packet_date, sizeof s.last_packet_date));
+  }
+  void table_head() override { line("table"); }
+  void row_start(int conference, const char* name) override {
+    line("row " + std::to_string(conference) + " " + name);
+  }
+  void row_pointer(const std::string& flags, int32_t last_read) override {
+    line("pointer " + flags + " " + std::to_string(last_read));
+  }
+  void row_high(bool has_records, int32_t high_number) override {
+    line(has_records ? "high " + std::to_string(high_number) : "no high");
+  }
+  void taken(int count) override { line("taken " + std::to_string(count)); }
+  void row_counts(int yours, int total) override {
+    line("counts " + std::to_string(yours) + " " + std::to_string(total));
+  }
+  void row_aborted() override { line("aborted"); }
+  void row_end() override { line("end"); }
+  void limit_notice() override { line("limit"); }
+  void report(const std::string& text) override {
+    line("report " + text);
+    session::report_error(text.c_str());
+  }
+  void report_on_new_line(const std::string& text) override { report(text); }
+  void write_failed(int error) override {
+    line("write failed " + std::to_string(error));
+    session::report_error("Disk may be full.");
+  }
+  bool abort_key() override {
+    if (keys.empty()) return false;
+    const char key = keys.front();
+    keys.pop_front();
+    return key == ' ';
+  }
+  bool stopping() override { return stop; }
+
+ private:
+  void line(const std::string& text) { text_ += text + "\n"; }
+  std::string text_;
+};
+
 class Board {
  public:
   Board() {
@@ -194,12 +250,18 @@ class Board {
   // What the command asking for a packet hands the scan, from the records
   // as the test left them: no protocol, no extras step.
   static ScanSettings settings() {
-    return scan_settings(session::run_state(), doorio::session(), session::user_settings(), session::user_state());
+    const doorio::DoorSession& ses = doorio::session();
+    return scan_settings(session::run_state(), ses.user_name, ses.local_mode != 0, session::user_settings(),
+                         session::user_state());
   }
+
+  // The scan of the board as the test left it, told to shown.
+  ScanResult scan(const ScanSettings& s = settings()) { return scan_messages(s, spitfire::conferences(), shown); }
 
   std::string log() const { return read_all(home.file("PELORIN.LOG")); }
 
   host::testing::TempDir home;
+  RecordingView shown;
 };
 
 // The 128-byte header block a scan must write, spelled out field by field.
