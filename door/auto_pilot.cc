@@ -4,6 +4,7 @@
 
 #include "dialogs/pointer_file.h"
 #include "door/command_loop.h"
+#include "door/packet_view.h"
 #include "door/posting_view.h"
 #include "doorio/doorio.h"
 #include "host/fs.h"
@@ -43,7 +44,8 @@ void auto_pilot() {
   if (scan.yours == 0) host::remove_file(session::work_file("PERSONAL.NDX"));
   (void)dialogs::write_pointer_file();  // when not written, no packet is made
   // No packet made, or not copied: nothing is recorded, the pointers stay.
-  if (!qwk::assemble_packet()) return;
+  ScreenPacketView packet_view;
+  if (!qwk::assemble_packet(packet_call(packet_view))) return;
   if (transfer::transfer_packet(transfer::Direction::kSend, ".QWK") != transfer::TransferResult::kTransferred) return;
   record_download();  // date, time, count and the new pointers
   session::clear_work_dir();

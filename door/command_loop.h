@@ -2,6 +2,7 @@
 #pragma once
 #include <functional>
 
+#include "qwk/packet.h"
 #include "qwk/scan.h"
 #include "reply/post_replies.h"
 
@@ -40,6 +41,9 @@ uint16_t post_replies_or_end(const reply::ReplyCall& call, const reply::RepIntak
 // The message scan of a packet for this caller. A failure that leaves no
 // packet to build ends the run (it does not return).
 qwk::ScanResult scan_for_packet();
+// The parts of the call that the packet's files are built with, told to
+// the caller through view.
+qwk::PacketCall packet_call(qwk::PacketView& view);
 // Writes CONTROL.DAT for the scanned packet; ends the run when it cannot.
 void write_control_file(int message_count);
 // Records a delivered packet in UserSettings (date, time, count) and stores

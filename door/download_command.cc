@@ -7,6 +7,7 @@
 #include "dialogs/pointers.h"
 #include "door/command_loop.h"
 #include "door/fatal_exit.h"
+#include "door/packet_view.h"
 #include "door/posting_view.h"
 #include "door/scan_view.h"
 #include "door/startup.h"
@@ -71,7 +72,8 @@ bool offer_waiting_packet() {
     if (answer == 'D' || answer == 'R') break;
   }
   if (answer == 'D' && !session().ending) {
-    if (!session::file_exists(packet_file(".QWK")) && !qwk::assemble_packet()) {
+    ScreenPacketView view;
+    if (!session::file_exists(packet_file(".QWK")) && !qwk::assemble_packet(packet_call(view))) {
       door_print(kCompressError);
       return true;
     }
@@ -83,15 +85,15 @@ bool offer_waiting_packet() {
 }
 
 // What the scan needs of this run: the caller's records, the protocol, and
-// the new-files and bulletin step.
-qwk::ScanSettings packet_scan_settings() {
+// the new-files and bulletin step of call.
+qwk::ScanSettings packet_scan_settings(const qwk::PacketCall& call) {
   const doorio::DoorSession& ses = session();
   qwk::ScanSettings s =
       qwk::scan_settings(session::run_state(), std::string_view(ses.user_name, strnlen(ses.user_name, sizeof ses.user_name)),
                          ses.local_mode != 0, session::user_settings(), session::user_state());
   s.protocol_name = transfer::protocol_name();
   s.has_download_command = transfer::download_command()[0] != '\0';
-  s.extras = qwk::add_new_files_and_bulletins;
+  s.extras = [&call] { qwk::add_new_files_and_bulletins(call); };
   return s;
 }
 
@@ -106,14 +108,72 @@ qwk::ScanSettings packet_scan_settings() {
 
 qwk::ScanResult scan_for_packet() {
   ScreenScanView view;
-  qwk::ScanResult r = qwk::scan_messages(packet_scan_settings(), spitfire::conferences(), view);
+  ScreenPacketView extras_view;
+  const qwk::PacketCall call = packet_call(extras_view);
+  qwk::ScanResult r = qwk::scan_messages(packet_scan_settings(call), spitfire::conferences(), view);
   // Out of memory ends the run with exit code 1, every other failure with 0.
   if (r.failed()) end_run(r.failure == qwk::ScanFailure::kOutOfMemory ? 1 : 0, r.error);
   return r;
 }
 
+qwk::PacketCall packet_call(qwk::PacketView& view) {
+  const doorio::DoorSession& ses = session();
+  const session::RunState& run = session::run_state();
+  return qwk::PacketCall{.config = session::config(),
+                         .user = session::user_settings(),
+                         .table = spitfire::conferences(),
+                         .home_dir = run.home_dir,
+                         .work_dir = run.work_dir,
+                         .gen_dir = ses.gen_dir,
+                         .main_dir = ses.main_dir,
+                         .multi_node = run.multi_node,
+                         .network_user = session::user_state().network_user,
+                         .color = ses.color != 0,
+                         .view = view};
+}
+
+namespace {
+
+// The caller's lines of CONTROL.DAT, as the session has them now.
+qwk::PacketCaller packet_caller() {
+  const doorio::DoorSession& ses = session();
+  auto text = [](const auto& field) { return std::string(field, strnlen(field, sizeof field)); };
+  qwk::PacketCaller c;
+  c.user_name = text(ses.user_name);
+  c.first_name = text(ses.first_name);
+  c.city = text(ses.city);
+  c.data_phone = text(ses.data_phone);
+  c.home_phone = text(ses.home_phone);
+  c.security_text = text(ses.security_text);
+  c.expiry_date = text(ses.expiry_date);
+  c.last_call_date = text(ses.last_call_date);
+  c.last_call_time = text(ses.last_call_time);
+  c.uploads = text(ses.uploads);
+  c.downloads = text(ses.downloads);
+  c.upload_k = text(ses.upload_k);
+  c.download_k = text(ses.download_k);
+  c.daily_k = text(ses.daily_k);
+  c.now_time = text(ses.now_time);
+  c.today = text(ses.today);
+  c.page_length = ses.page_length;
+  c.times_on = ses.times_on;
+  c.time_limit = ses.time_limit;
+  c.clock = [text] {
+    qwk::CallerClock clock;
+    clock.time_left = doorio::door_time_left();
+    clock.time_used = doorio::door_time_used();
+    clock.now_time = text(session().now_time);
+    clock.today = text(session().today);
+    return clock;
+  };
+  return c;
+}
+
+}  // namespace
+
 void write_control_file(int message_count) {
-  qwk::ControlResult r = qwk::write_control(message_count);
+  ScreenPacketView view;
+  qwk::ControlResult r = qwk::write_control(packet_call(view), packet_caller(), message_count);
   if (!r.written) end_run(0, r.error);
 }
 
@@ -195,7 +255,8 @@ void download_packet() {
     door_print(kNotUpdated);
     return;
   }
-  if (!qwk::assemble_packet()) {
+  ScreenPacketView packet_view;
+  if (!qwk::assemble_packet(packet_call(packet_view))) {
     door_print(kCompressError);
     return;
   }

@@ -2,18 +2,17 @@
 #include <string>
 #include <vector>
 
-#include "doorio/doorio.h"
 #include "host/ascii_case.h"
 #include "host/clock.h"
 #include "host/file.h"
 #include "host/fs.h"
 #include "qwk/packet.h"
+#include "qwk/packet_call.h"
 #include "qwk/packet_files.h"
 #include "session/config.h"
 #include "session/dates.h"
 #include "session/report.h"
 #include "session/run_program.h"
-#include "session/session_state.h"
 #include "session/text_table.h"
 #include "session/user_settings.h"
 #include "spitfire/conference_table.h"
@@ -26,10 +25,10 @@ constexpr size_t kMaxCommandWords = 7;
 
 // WELCOME or GOODBYE: the .CLR form beside a .BBS file for a caller with
 // colour, when it exists.
-std::string screen_source(const char* configured) {
+std::string screen_source(const char* configured, bool color) {
   std::string path = configured;
   size_t at = path.find(".BBS");
-  if (doorio::session().color && at != std::string::npos) {
+  if (color && at != std::string::npos) {
     std::string clr = path;
     clr.replace(at, 4, ".CLR");
     if (session::file_exists(clr)) return clr;
@@ -37,29 +36,26 @@ std::string screen_source(const char* configured) {
   return path;
 }
 
-void copy_screen(const char* configured, const char* name) {
+void copy_screen(const PacketCall& call, const char* configured, const char* name) {
   if (configured[0] == '\0') return;
-  session::copy_file(screen_source(configured), session::work_file(name), false, session::run_state().multi_node);
+  session::copy_file(screen_source(configured, call.color), call.work_file(name), false, call.multi_node);
 }
 
-int pack_format() {
-  char f = session::user_settings().pack_format;
+int pack_format(const session::UserSettings& user) {
+  char f = user.pack_format;
   return f >= '1' && f <= '3' ? f - '0' : 1;
 }
 
 }  // namespace
 
-std::vector<uint8_t> net_flags_bytes() {
+std::vector<uint8_t> net_flags_bytes(const spitfire::ConferenceTable& table) {
   std::vector<uint8_t> out(256, 0);
-  const spitfire::ConferenceTable& table = spitfire::conferences();
   for (int n = 1; n <= 255; ++n) out[n] = table.net_flags[n] ? 0xFF : 0x00;
   return out;
 }
 
-std::vector<ToReaderArea> toreader_areas() {
+std::vector<ToReaderArea> toreader_areas(const spitfire::ConferenceTable& table, const session::UserSettings& user) {
   std::vector<ToReaderArea> areas;
-  const spitfire::ConferenceTable& table = spitfire::conferences();
-  const session::UserSettings& user = session::user_settings();
   for (int k = 0; k < table.conference_count && k < spitfire::kMaxConferences; ++k) {
     const spitfire::ConferenceEntry& e = table.entries[k];
     if (e.name[0] == '\0') continue;
@@ -88,64 +84,58 @@ std::vector<std::string> pack_arguments(const std::string& pack_command, const s
   return argv;
 }
 
-bool assemble_packet() {
-  const session::UserSettings& user = session::user_settings();
-  const std::string bbs_id = session::setting(session::kBbsId);
+bool assemble_packet(const PacketCall& call) {
+  const session::UserSettings& user = call.user;
+  const std::string bbs_id = call.setting(session::kBbsId);
   // A packet without its messages, its control file or the caller's
   // pointers (not written: a full disk) would be taken for a whole one.
   for (const std::string& name : {std::string("MESSAGES.DAT"), std::string("CONTROL.DAT"), bbs_id + ".PNT"}) {
-    if (!host::file_exists(session::work_file(name))) {
-      session::report_text(36);
+    if (!host::file_exists(call.work_file(name))) {
+      call.view.report(session::text(36));
       return false;
     }
   }
-  const bool shared = session::run_state().multi_node;
-  session::copy_file(session::home_file("PELORIN.ID"), session::work_file("DOOR.ID"), true, shared);
+  const bool shared = call.multi_node;
+  session::copy_file(call.home_file("PELORIN.ID"), call.work_file("DOOR.ID"), true, shared);
 
-  if (session::user_state().network_user) {
-    std::vector<uint8_t> flags = net_flags_bytes();
-    host::write_file(session::work_file("NETFLAGS.DAT"),
+  if (call.network_user) {
+    std::vector<uint8_t> flags = net_flags_bytes(call.table);
+    host::write_file(call.work_file("NETFLAGS.DAT"),
                      std::string_view(reinterpret_cast<const char*>(flags.data()), flags.size()));
   }
 
   // Readers learn from this file that the packet is an extended one.
-  const std::string toreader = session::work_file("TOREADER.EXT");
+  const std::string toreader = call.work_file("TOREADER.EXT");
   if (session::qwke(user)) {
-    host::write_file(toreader, toreader_text(toreader_areas()));
+    host::write_file(toreader, toreader_text(toreader_areas(call.table, user)));
   } else {
     host::remove_file(toreader);
   }
 
-  if (session::include_welcome(user)) copy_screen(session::setting(session::kWelcome), "WELCOME");
-  if (session::include_goodbye(user)) copy_screen(session::setting(session::kGoodbye), "GOODBYE");
+  if (session::include_welcome(user)) copy_screen(call, call.setting(session::kWelcome), "WELCOME");
+  if (session::include_goodbye(user)) copy_screen(call, call.setting(session::kGoodbye), "GOODBYE");
 
-  const char* news = session::setting(session::kNews);
+  const char* news = call.setting(session::kNews);
   if (news[0] != '\0' && session::file_exists(news)) {
-    bool only_new = host::equal_ignoring_case(session::setting(session::kAddNews), "NEW");
+    bool only_new = host::equal_ignoring_case(call.setting(session::kAddNews), "NEW");
     if (!only_new || news_is_new(news, user.last_packet_date))
-      session::copy_file(news, session::work_file("NEWS"), true, shared);
+      session::copy_file(news, call.work_file("NEWS"), true, shared);
   }
 
-  const int format = pack_format();
-  const std::string packet = session::work_file(bbs_id + ".QWK");
-  const std::string files = session::work_file("*.*");
+  const int format = pack_format(user);
+  const std::string packet = call.work_file(bbs_id + ".QWK");
+  const std::string files = call.work_file("*.*");
   const std::string pack_command = session::packer_pack_command(format);
 
-  doorio::door_newline();
-  doorio::door_set_color(14);
-  doorio::door_print_list(session::packer_name(format), "'ing ", bbs_id.c_str(), ".QWK, Please Wait..", nullptr);
-  doorio::door_newline();
-  session::show_shell_banner(pack_command + " " + packet + " " + files);
-
-  const session::KeptCallerWindow window;
+  call.view.packing(session::packer_name(format), bbs_id, pack_command + " " + packet + " " + files);
   const int code = session::run_program(pack_arguments(pack_command, packet, files));
-  window.restore();
+  call.view.packed();
 
   // A packer that failed (a full disk) may leave a partial archive behind;
   // sent, it would pass for the caller's mail and the pointers would move.
   if (code == 0 && host::file_exists(packet)) return true;
   host::remove_file(packet);
-  session::report_text(36);
+  call.view.report(session::text(36));
   return false;
 }
 

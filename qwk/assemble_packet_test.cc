@@ -9,7 +9,6 @@
 
 #include "host/file.h"
 #include "host/process.h"
-#include "host/screen.h"
 #include "host/testing/file_time.h"
 #include "qwk/packet.h"
 #include "qwk/packet_files.h"
@@ -57,7 +56,7 @@ TEST(NetFlags, OneBytePerConference) {
   Board b;
   spitfire::conferences().net_flags[3] = 1;
   spitfire::conferences().net_flags[255] = 1;
-  std::vector<uint8_t> f = net_flags_bytes();
+  std::vector<uint8_t> f = net_flags_bytes(spitfire::conferences());
   ASSERT_EQ(f.size(), 256u);
   for (int i = 0; i < 256; ++i) EXPECT_EQ(f[i], (i == 3 || i == 255) ? 0xFF : 0x00) << i;
 }
@@ -112,7 +111,7 @@ TEST_F(Assemble, ZipPacketWithScreensAndDoorId) {
   session::user_settings().option_a |= 1;
   session::user_settings().option_b |= 1;
   doorio::session().color = 0;
-  ASSERT_TRUE(assemble_packet());
+  ASSERT_TRUE(assemble_packet(b.packet_call()));
   EXPECT_EQ(read_all(b.work("DOOR.ID")), "DOOR = Pelorin\r\n");
   EXPECT_EQ(read_all(b.work("WELCOME")), "plain welcome");  // no colour: the .BBS file
   EXPECT_EQ(read_all(b.work("GOODBYE")), "bye");
@@ -128,7 +127,7 @@ TEST_F(Assemble, ColourWelcomeNewsAlwaysAndNetFlags) {
   session::user_settings().option_b &= static_cast<uint8_t>(~1);
   doorio::session().color = 1;
   session::user_state().network_user = true;
-  ASSERT_TRUE(assemble_packet());
+  ASSERT_TRUE(assemble_packet(b.packet_call()));
   EXPECT_EQ(read_all(b.work("WELCOME")), "colour welcome");
   EXPECT_FALSE(fs::exists(b.work("GOODBYE")));
   EXPECT_EQ(read_all(b.work("NEWS")), "news");
@@ -151,14 +150,14 @@ TEST_F(Assemble, ToReaderExtOnlyInExtendedPackets) {
   Board::set(session::kForced, "1, 4");
   session::user_settings().option_a = session::user_settings().option_b = 0;
   session::user_settings().option_d = 4;
-  ASSERT_TRUE(assemble_packet());
+  ASSERT_TRUE(assemble_packet(b.packet_call()));
   EXPECT_EQ(read_all(b.work("TOREADER.EXT")), "AREA 1 aFLX\r\nAREA 2 pEO\r\n");
   EXPECT_EQ(zip_names(b.work("MYBBS.QWK"), b.home.file("list.txt")),
             (std::vector<std::string>{"CONTROL.DAT", "DOOR.ID", "MESSAGES.DAT", "MYBBS.PNT", "TOREADER.EXT"}));
 
   session::user_settings().option_d = 0;
   fs::remove(b.work("MYBBS.QWK"));
-  ASSERT_TRUE(assemble_packet());
+  ASSERT_TRUE(assemble_packet(b.packet_call()));
   EXPECT_FALSE(fs::exists(b.work("TOREADER.EXT")));
   EXPECT_EQ(zip_names(b.work("MYBBS.QWK"), b.home.file("list.txt")),
             (std::vector<std::string>{"CONTROL.DAT", "DOOR.ID", "MESSAGES.DAT", "MYBBS.PNT"}));
@@ -173,31 +172,26 @@ TEST_F(Assemble, PelzipWhenBuilt) {
   session::user_settings().option_a &= static_cast<uint8_t>(~1);
   session::user_settings().option_b &= static_cast<uint8_t>(~1);
   Board::set(session::kAddNews, "NEW");
-  ASSERT_TRUE(assemble_packet());
+  ASSERT_TRUE(assemble_packet(b.packet_call()));
   EXPECT_EQ(zip_names(b.work("MYBBS.QWK"), b.home.file("list.txt")),
             (std::vector<std::string>{"CONTROL.DAT", "DOOR.ID", "MESSAGES.DAT", "MYBBS.PNT"}));
 }
 
-// The archiver may draw on the sysop's screen: the caller window (rows
-// 1-23) is put back after it and redrawn. This one also makes the packet.
-int scribbling_packer(const std::vector<std::string>& argv, const host::ChildStreams&, int*) {
-  for (auto& row : host::screen().cells)
-    for (host::Cell& cell : row) cell.ch = 0xB1;
+// The caller is told the archiver and its command before it runs, and
+// that it has run after.
+int recording_packer(const std::vector<std::string>& argv, const host::ChildStreams&, int*) {
   for (const std::string& a : argv)
     if (a.size() > 4 && a.compare(a.size() - 4, 4, ".QWK") == 0) write_all(a, "PK");
   return 0;
 }
 
-TEST_F(Assemble, ArchiverRunKeepsTheCallerWindow) {
-  session::set_spawn_function(scribbling_packer);
-  host::screen().dirty = false;
-  const bool built = assemble_packet();
+TEST_F(Assemble, ArchiverRunIsShownAroundIt) {
+  session::set_spawn_function(recording_packer);
+  const bool built = assemble_packet(b.packet_call());
   session::set_spawn_function(nullptr);
   ASSERT_TRUE(built);
-  for (int row = 0; row < 23; ++row)
-    for (int col = 0; col < host::kScreenCols; ++col)
-      ASSERT_NE(host::screen().cells[row][col].ch, 0xB1) << row << "," << col;
-  EXPECT_TRUE(host::screen().dirty);
+  EXPECT_EQ(b.packet_shown.text(),
+            "packing ZIP MYBBS: zip -j -q " + b.work("MYBBS.QWK") + " " + b.work("*.*") + "\npacked\n");
 }
 
 // A packer that dies on a full disk leaves part of an archive and a nonzero
@@ -229,7 +223,7 @@ TEST_F(Assemble, NoPacketFromAFailedPackerOrWithoutItsFiles) {
     partial_packer_runs = 0;
     session::set_spawn_function(partial_packer);
     const size_t seen = b.log().size();
-    const bool built = assemble_packet();
+    const bool built = assemble_packet(b.packet_call());
     session::set_spawn_function(nullptr);
     EXPECT_FALSE(built);
     EXPECT_EQ(partial_packer_runs, c.packer_runs ? 1 : 0);
@@ -240,7 +234,7 @@ TEST_F(Assemble, NoPacketFromAFailedPackerOrWithoutItsFiles) {
 
 TEST_F(Assemble, MissingArchiveIsReported) {
   std::snprintf(session::config().packer[1], session::kPackerSize, "false");
-  EXPECT_FALSE(assemble_packet());
+  EXPECT_FALSE(assemble_packet(b.packet_call()));
   EXPECT_NE(b.log().find("TEXT36"), std::string::npos);
 }
 

@@ -2,13 +2,12 @@
 #include <cstring>
 #include <string>
 
-#include "doorio/doorio.h"
 #include "host/file.h"
 #include "qwk/packet.h"
+#include "qwk/packet_call.h"
 #include "session/config.h"
 #include "session/dates.h"
 #include "session/report.h"
-#include "session/session_state.h"
 #include "session/text_table.h"
 #include "session/user_settings.h"
 #include "spitfire/conference_table.h"
@@ -35,14 +34,13 @@ void line(std::string& out, const std::string& text) {
   out += "\r\n";
 }
 
-void user_info_block(std::string& out) {
-  const doorio::DoorSession& ses = doorio::session();
-  spitfire::ConferenceTable& table = spitfire::conferences();
+void user_info_block(std::string& out, const PacketCall& call, const PacketCaller& ses) {
+  const spitfire::ConferenceTable& table = call.table;
   int conference_index = 0;
   long daily_bytes = 0;
   std::string download_k = ses.download_k, upload_k = ses.upload_k;
   spitfire::SfDoorsValues sf;
-  if (spitfire::read_sfdoors({ses.gen_dir, ses.main_dir}, &sf)) {
+  if (spitfire::read_sfdoors({call.gen_dir, call.main_dir}, &sf)) {
     long c = std::atol(sf.conference.c_str());
     // A conference number the table does not hold falls back to the first.
     if (c > 0 && c <= table.conference_count) conference_index = static_cast<int>(c - 1);
@@ -59,8 +57,8 @@ void user_info_block(std::string& out) {
   line(out, ses.data_phone);
   line(out, ses.home_phone);
   line(out, ses.security_text);
-  line(out, std::string(ses.expiry_date, strnlen(ses.expiry_date, 6)));
-  line(out, mm_dd_yy(ses.last_call_date));
+  line(out, ses.expiry_date.substr(0, 6));
+  line(out, mm_dd_yy(ses.last_call_date.c_str()));
   line(out, ses.last_call_time);
   line(out, std::to_string(ses.times_on));
   line(out, table.entries[conference_index].name);
@@ -69,27 +67,27 @@ void user_info_block(std::string& out) {
   line(out, download_k);
   line(out, ses.uploads);
   line(out, std::to_string(ses.time_limit));
-  line(out, std::to_string(doorio::door_time_left()));
-  line(out, std::to_string(doorio::door_time_used()));
+  const CallerClock clock = ses.clock ? ses.clock() : CallerClock{};
+  line(out, std::to_string(clock.time_left));
+  line(out, std::to_string(clock.time_used));
   line(out, std::to_string(allowance));
-  line(out, std::to_string(allowance - std::atol(ses.daily_k)));
+  line(out, std::to_string(allowance - std::atol(ses.daily_k.c_str())));
   line(out, ses.daily_k);
-  line(out, ses.now_time);
-  line(out, ses.today);
-  line(out, session::setting(session::kBbsName));
+  line(out, clock.now_time);
+  line(out, clock.today);
+  line(out, call.setting(session::kBbsName));
 }
 
 }  // namespace
 
-std::string control_text(int message_count) {
-  const doorio::DoorSession& ses = doorio::session();
-  spitfire::ConferenceTable& table = spitfire::conferences();
+std::string control_text(const PacketCall& call, const PacketCaller& ses, int message_count) {
+  const spitfire::ConferenceTable& table = call.table;
   std::string out;
-  line(out, session::setting(session::kBbsName));
-  line(out, session::setting(session::kBbsCity));
-  line(out, session::setting(session::kBbsPhone));
-  line(out, std::string(session::setting(session::kSysopName)) + ", Sysop");
-  line(out, std::string("000,") + session::setting(session::kBbsId));
+  line(out, call.setting(session::kBbsName));
+  line(out, call.setting(session::kBbsCity));
+  line(out, call.setting(session::kBbsPhone));
+  line(out, std::string(call.setting(session::kSysopName)) + ", Sysop");
+  line(out, std::string("000,") + call.setting(session::kBbsId));
   line(out, session::packet_date(ses.today) + "," + ses.now_time);
   line(out, upper(ses.user_name));
   line(out, " ");
@@ -100,24 +98,24 @@ std::string control_text(int message_count) {
     const spitfire::ConferenceEntry& e = table.entries[k];
     if (e.name[0] == '\0') continue;
     // An extended packet names the conference in full.
-    std::string shown = session::qwke(session::user_settings()) ? e.name : spitfire::display_name(table, e);
+    std::string shown = session::qwke(call.user) ? e.name : spitfire::display_name(table, e);
     line(out, std::to_string(k + 1));
     line(out, e.public_flag ? upper(shown) : shown);
   }
   line(out, "WELCOME");
   line(out, "NEWS");
   line(out, "GOODBYE");
-  if (session::include_user_info(session::user_settings())) user_info_block(out);
+  if (session::include_user_info(call.user)) user_info_block(out, call, ses);
   return out;
 }
 
-ControlResult write_control(int message_count) {
-  std::string text = control_text(message_count);
+ControlResult write_control(const PacketCall& call, const PacketCaller& caller, int message_count) {
+  std::string text = control_text(call, caller, message_count);
   host::File f;
   ControlResult result;
-  if (!f.open(session::work_file("CONTROL.DAT"), host::OpenMode::kCreate) || !f.write_all(text)) {
+  if (!f.open(call.work_file("CONTROL.DAT"), host::OpenMode::kCreate) || !f.write_all(text)) {
     result = {false, f.error()};
-    session::report_text(1);
+    call.view.report(session::text(1));
   }
   return result;
 }

@@ -42,7 +42,7 @@ void setup_board(Board& b) {
 TEST(ControlDat, Lines) {
   Board b;
   setup_board(b);
-  write_control(12);
+  write_control(b.packet_call(), Board::caller(), 12);
   std::vector<std::string> l = lines_of(testing::read_all(b.work("CONTROL.DAT")));
   std::vector<std::string> expected = {"My Board",  "Springfield",
                                        "555-1234",  "Sam Sysop, Sysop",
@@ -63,10 +63,10 @@ TEST(ControlDat, ShortNamesAndNoConference) {
   Board b;
   setup_board(b);
   spitfire::conferences().short_names_loaded = true;
-  std::string text = control_text(1);
+  std::string text = control_text(b.packet_call(), Board::caller(), 1);
   EXPECT_NE(text.find("\r\n6\r\nSIXSHORT\r\n"), std::string::npos);
   spitfire::conferences() = spitfire::ConferenceTable{};
-  std::vector<std::string> l = lines_of(control_text(0));
+  std::vector<std::string> l = lines_of(control_text(b.packet_call(), Board::caller(), 0));
   ASSERT_EQ(l.size(), 14u);
   EXPECT_EQ(l[10], "-1");
 }
@@ -80,11 +80,11 @@ TEST(ControlDat, ExtendedPacketsNameConferencesInFull) {
   std::strcpy(spitfire::conferences().entries[0].name, long_name);
   spitfire::conferences().short_names_loaded = true;
   session::user_settings().option_d = 4;
-  std::vector<std::string> l = lines_of(control_text(1));
+  std::vector<std::string> l = lines_of(control_text(b.packet_call(), Board::caller(), 1));
   std::vector<std::string> names(l.begin() + 11, l.begin() + 21);
   EXPECT_EQ(names, (std::vector<std::string>{"1", long_name, "2", "GENERAL", "4", "Four", "5", "Five", "6", "Six"}));
   session::user_settings().option_d = 0;
-  EXPECT_NE(control_text(1).find("\r\n6\r\nSIXSHORT\r\n"), std::string::npos);
+  EXPECT_NE(control_text(b.packet_call(), Board::caller(), 1).find("\r\n6\r\nSIXSHORT\r\n"), std::string::npos);
 }
 
 void fill_session() {
@@ -123,7 +123,7 @@ TEST(ControlDat, UserInfoFromSfdoors) {
     sfdoors += v + "\r\n";
   }
   testing::write_all(b.home.file("SFDOORS.DAT"), sfdoors);
-  write_control(1);
+  write_control(b.packet_call(), Board::caller(), 1);
   std::vector<std::string> l = lines_of(testing::read_all(b.work("CONTROL.DAT")));
   ASSERT_EQ(l.size(), 24u + 26u);
   std::vector<std::string> tail(l.begin() + 24, l.end());
@@ -167,7 +167,7 @@ TEST(ControlDat, UserInfoWithoutSfdoorsOrWithABadConference) {
       for (int i = 1; i <= 30; ++i) sfdoors += (i == 22 ? std::string(conference) : "0") + "\r\n";
       testing::write_all(b.home.file("SFDOORS.DAT"), sfdoors);
     }
-    std::vector<std::string> l = lines_of(control_text(1));
+    std::vector<std::string> l = lines_of(control_text(b.packet_call(), Board::caller(), 1));
     ASSERT_EQ(l.size(), 50u);
     EXPECT_EQ(l[24 + 12], "Main");
     if (!conference[0]) {

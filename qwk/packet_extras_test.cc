@@ -6,19 +6,12 @@
 #include <filesystem>
 #include <string>
 
-#include "host/screen.h"
 #include "qwk/qwk_test_board.h"
 
 namespace qwk {
 namespace {
 
 using testing::Board;
-
-std::string screen_text() {
-  std::string all;
-  for (int r = 0; r < host::kScreenRows; ++r) all += host::screen_row_text(host::screen(), r) + "\n";
-  return all;
-}
 
 class PacketExtrasTest : public ::testing::Test {
  protected:
@@ -28,8 +21,6 @@ class PacketExtrasTest : public ::testing::Test {
     testing::write_all(b.home.path() + "bull/BULLET1.BBS", "new");
     std::strcpy(doorio::session().gen_dir, (b.home.path() + "gen/").c_str());
     spitfire::conferences().bulletin_dir = b.home.path() + "bull/";
-    doorio::session().local_display = 1;
-    host::screen_clear_window(host::screen());
   }
   void TearDown() override { doorio::session() = doorio::DoorSession{}; }
 
@@ -43,13 +34,13 @@ TEST_F(PacketExtrasTest, ProgressTextsAndTheMissingAreaFile) {
   const struct {
     int files_scan, bulletin_scan;
     bool area_file;
-    const char* shown;  // the first screen row
+    const char* shown;  // what the caller is told
     const char* log;
   } cases[] = {
       {0, 0, false, "", ""},
-      {255, 0, true, "", ""},
-      {0, 1, false, "", ""},
-      {255, 1, false, "Scanning for New Files TEXT47", "TEXT47\r\n"},
+      {255, 0, true, "new files\nnew files done\n", ""},
+      {0, 1, false, "bulletins\nbulletins done\n", ""},
+      {255, 1, false, "new files\nreport TEXT47\nbulletins\nbulletins done\n", "TEXT47\r\n"},
   };
   for (const auto& c : cases) {
     SetUp();
@@ -62,9 +53,9 @@ TEST_F(PacketExtrasTest, ProgressTextsAndTheMissingAreaFile) {
     if (c.area_file) testing::write_all(b.home.path() + "gen/SFFAREA.DAT", area);
     session::user_settings().files_scan = static_cast<uint8_t>(c.files_scan);
     session::user_settings().bulletin_scan = static_cast<uint8_t>(c.bulletin_scan);
-    add_new_files_and_bulletins();
-    const std::string first_row = screen_text().substr(0, screen_text().find('\n'));
-    EXPECT_EQ(first_row.substr(0, first_row.find_last_not_of(' ') + 1), c.shown) << c.files_scan << c.bulletin_scan;
+    testing::RecordingPacketView view;
+    add_new_files_and_bulletins(Board::packet_call(view));
+    EXPECT_EQ(view.text(), c.shown) << c.files_scan << c.bulletin_scan;
     EXPECT_EQ(b.log(), c.log) << c.files_scan << c.bulletin_scan;
     EXPECT_EQ(std::filesystem::exists(b.work("NEWFILES.DAT")), c.area_file);
     EXPECT_EQ(std::filesystem::exists(b.work("BLT-1.1")), c.bulletin_scan != 0);

@@ -5,16 +5,18 @@
 #include <vector>
 
 #include "qwk/toreader_ext.h"
+#include "session/user_settings.h"
+#include "spitfire/conference_table.h"
 
 namespace qwk {
 
 // NETFLAGS.DAT: 256 bytes, byte n FF when conference n is a network
 // conference, else 00; byte 0 is 00.
-std::vector<uint8_t> net_flags_bytes();
+std::vector<uint8_t> net_flags_bytes(const spitfire::ConferenceTable& table);
 
 // TOREADER.EXT's areas: every conference the caller may read, with its
 // scan mode, FORCED and its flags, in table order.
-std::vector<ToReaderArea> toreader_areas();
+std::vector<ToReaderArea> toreader_areas(const spitfire::ConferenceTable& table, const session::UserSettings& user);
 
 // Whether the news file dates from the day of the last packet or later. The
 // stored YYMMDD is read in the century window, the file's own date in full.

@@ -16,6 +16,8 @@
 #include "doorio/doorio.h"
 #include "host/testing/le_bytes.h"
 #include "host/testing/temp_dir.h"
+#include "qwk/packet.h"
+#include "qwk/packet_call.h"
 #include "qwk/scan.h"
 #include "session/config.h"
 #include "session/report.h"
@@ -164,6 +166,32 @@ class RecordingView : public ScanView {
   std::string text_;
 };
 
+// A packet view that writes down what building the packet tells, one line
+// an event.
+class RecordingPacketView : public PacketView {
+ public:
+  std::string text() const { return text_; }
+  bool stop = false;  // stopping() answers this
+
+  void new_files_started() override { line("new files"); }
+  void new_files_done() override { line("new files done"); }
+  void bulletins_started() override { line("bulletins"); }
+  void bulletins_done() override { line("bulletins done"); }
+  void packing(std::string_view packer_name, std::string_view bbsid, const std::string& command) override {
+    line("packing " + std::string(packer_name) + " " + std::string(bbsid) + ": " + command);
+  }
+  void packed() override { line("packed"); }
+  void report(const std::string& text) override {
+    line("report " + text);
+    session::report_error(text.c_str());
+  }
+  bool stopping() override { return stop; }
+
+ private:
+  void line(const std::string& text) { text_ += text + "\n"; }
+  std::string text_;
+};
+
 class Board {
  public:
   Board() {
@@ -258,10 +286,64 @@ class Board {
   // The scan of the board as the test left it, told to shown.
   ScanResult scan(const ScanSettings& s = settings()) { return scan_messages(s, spitfire::conferences(), shown); }
 
+  // The call the door hands the packet's steps, from the records as the
+  // test left them, told to packet_shown or view.
+  PacketCall packet_call() { return packet_call(packet_shown); }
+  static PacketCall packet_call(PacketView& view) {
+    const doorio::DoorSession& ses = doorio::session();
+    const session::RunState& run = session::run_state();
+    return PacketCall{.config = session::config(),
+                      .user = session::user_settings(),
+                      .table = spitfire::conferences(),
+                      .home_dir = run.home_dir,
+                      .work_dir = run.work_dir,
+                      .gen_dir = ses.gen_dir,
+                      .main_dir = ses.main_dir,
+                      .multi_node = run.multi_node,
+                      .network_user = session::user_state().network_user,
+                      .color = ses.color != 0,
+                      .view = view};
+  }
+
+  // The caller's lines of CONTROL.DAT from the session as the test left it.
+  static PacketCaller caller() {
+    const doorio::DoorSession& ses = doorio::session();
+    PacketCaller c;
+    c.user_name = ses.user_name;
+    c.first_name = ses.first_name;
+    c.city = ses.city;
+    c.data_phone = ses.data_phone;
+    c.home_phone = ses.home_phone;
+    c.security_text = ses.security_text;
+    c.expiry_date = ses.expiry_date;
+    c.last_call_date = ses.last_call_date;
+    c.last_call_time = ses.last_call_time;
+    c.uploads = ses.uploads;
+    c.downloads = ses.downloads;
+    c.upload_k = ses.upload_k;
+    c.download_k = ses.download_k;
+    c.daily_k = ses.daily_k;
+    c.now_time = ses.now_time;
+    c.today = ses.today;
+    c.page_length = ses.page_length;
+    c.times_on = ses.times_on;
+    c.time_limit = ses.time_limit;
+    c.clock = [] {
+      CallerClock clock;
+      clock.time_left = doorio::door_time_left();
+      clock.time_used = doorio::door_time_used();
+      clock.now_time = doorio::session().now_time;
+      clock.today = doorio::session().today;
+      return clock;
+    };
+    return c;
+  }
+
   std::string log() const { return read_all(home.file("PELORIN.LOG")); }
 
   host::testing::TempDir home;
   RecordingView shown;
+  RecordingPacketView packet_shown;
 };
 
 // The 128-byte header block a scan must write, spelled out field by field.

@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -30,8 +31,8 @@ struct ScanSettings {
   char last_packet_date[6] = {};    // YYMMDD
   std::array<uint8_t, spitfire::kMaxConferences + 1> scan_mode = {};  // by conference number
   // The new-files and bulletin step, run between the summary and the scan
-  // table; none when nullptr.
-  void (*extras)() = nullptr;
+  // table; none when empty.
+  std::function<void()> extras;
 };
 
 // The settings of the caller's records (caller_name: the session's

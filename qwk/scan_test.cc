@@ -600,7 +600,7 @@ TEST(ScanSettings, FromTheCallersRecords) {
   // The protocol and the extras step are the asking command's to give.
   EXPECT_FALSE(s.has_download_command);
   EXPECT_EQ(s.protocol_name, "None");
-  EXPECT_EQ(s.extras, nullptr);
+  EXPECT_FALSE(s.extras);
 }
 
 }  // namespace

@@ -1,0 +1,137 @@
+#include "door/packet_view.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "doorio/doorio.h"
+#include "doorio/local_screen.h"
+#include "host/screen.h"
+#include "qwk/packet.h"
+#include "qwk/qwk_test_board.h"
+#include "session/config.h"
+#include "session/run_program.h"
+#include "session/user_settings.h"
+
+namespace door {
+namespace {
+
+using qwk::testing::Board;
+using qwk::testing::write_all;
+
+void clear_screen() {
+  host::screen() = host::Screen();
+  doorio::local_screen_reset();
+}
+
+// The caller window's rows down to the last one written, trailing blanks cut.
+std::string shown() {
+  std::string out;
+  for (int r = 0; r < host::kScreenRows; ++r) {
+    std::string row = host::screen_row_text(host::screen(), r);
+    row.erase(row.find_last_not_of(' ') + 1);
+    out += row + "\n";
+  }
+  out.erase(out.find_last_not_of('\n') + 1);
+  return out + "\n";
+}
+
+// What each event puts on the caller's screen.
+TEST(ScreenPacketView, EachEventShowsItsLines) {
+  struct Case {
+    const char* what;
+    std::function<void(ScreenPacketView&)> event;
+    std::string screen;
+  };
+  const Case cases[] = {
+      {"new files running", [](ScreenPacketView& v) { v.new_files_started(); }, "Scanning for New Files\n"},
+      {"new files done",
+       [](ScreenPacketView& v) {
+         v.new_files_started();
+         v.new_files_done();
+         v.report("after");
+       },
+       "after\n"},
+      {"no area file",
+       [](ScreenPacketView& v) {
+         v.new_files_started();
+         v.report("TEXT47");
+       },
+       "Scanning for New Files TEXT47\n"},
+      {"bulletins running", [](ScreenPacketView& v) { v.bulletins_started(); }, "Scanning for New Bulletins\n"},
+      {"bulletins done",
+       [](ScreenPacketView& v) {
+         v.bulletins_started();
+         v.bulletins_done();
+         v.report("after");
+       },
+       "after\n"},
+      {"report", [](ScreenPacketView& v) { v.report("* Something failed"); }, "* Something failed\n"},
+  };
+  Board board;
+  doorio::session().local_display = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clear_screen();
+    ScreenPacketView view;
+    c.event(view);
+    EXPECT_EQ(shown(), c.screen);
+  }
+}
+
+class ScreenPacking : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    write_all(b.work("MESSAGES.DAT"), std::string(256, 'm'));
+    write_all(b.work("CONTROL.DAT"), "c\r\n");
+    write_all(b.work("MYBBS.PNT"), std::string(4, '\0'));
+    std::snprintf(session::config().packer[0], session::kPackerSize, "ZIP");
+    std::snprintf(session::config().packer[1], session::kPackerSize, "zip -j -q");
+    session::user_settings().pack_format = '1';
+    doorio::session().local_display = 1;
+  }
+  void TearDown() override { session::set_spawn_function(nullptr); }
+  Board b;
+};
+
+// The archiver may draw on the sysop's screen: the caller window (rows
+// 1-23) is put back after it and redrawn. This one also makes the packet.
+int scribbling_packer(const std::vector<std::string>& argv, const host::ChildStreams&, int*) {
+  for (auto& row : host::screen().cells)
+    for (host::Cell& cell : row) cell.ch = 0xB1;
+  for (const std::string& a : argv)
+    if (a.size() > 4 && a.compare(a.size() - 4, 4, ".QWK") == 0) write_all(a, "PK");
+  return 0;
+}
+
+TEST_F(ScreenPacking, ArchiverRunKeepsTheCallerWindow) {
+  session::set_spawn_function(scribbling_packer);
+  host::screen().dirty = false;
+  ScreenPacketView view;
+  ASSERT_TRUE(qwk::assemble_packet(Board::packet_call(view)));
+  for (int row = 0; row < 23; ++row)
+    for (int col = 0; col < host::kScreenCols; ++col)
+      ASSERT_NE(host::screen().cells[row][col].ch, 0xB1) << row << "," << col;
+  EXPECT_TRUE(host::screen().dirty);
+}
+
+int quiet_packer(const std::vector<std::string>& argv, const host::ChildStreams&, int*) {
+  for (const std::string& a : argv)
+    if (a.size() > 4 && a.compare(a.size() - 4, 4, ".QWK") == 0) write_all(a, "PK");
+  return 0;
+}
+
+// The packing line, then the shell line of the command on the local screen.
+TEST_F(ScreenPacking, PackingLine) {
+  session::set_spawn_function(quiet_packer);
+  clear_screen();
+  ScreenPacketView view;
+  ASSERT_TRUE(qwk::assemble_packet(Board::packet_call(view)));
+  const std::string start = "\nZIP'ing MYBBS.QWK, Please Wait..\n\xFE Shell: zip -j -q ";
+  EXPECT_EQ(shown().substr(0, start.size()), start);
+}
+
+}  // namespace
+}  // namespace door

@@ -1,0 +1,31 @@
+// The parts of the call that the packet's files and its assembly use,
+// handed down by the door.
+#pragma once
+#include <string>
+
+#include "qwk/packet_view.h"
+#include "session/config.h"
+#include "session/user_settings.h"
+#include "spitfire/conference_table.h"
+
+namespace qwk {
+
+struct PacketCall {
+  const session::DoorConfig& config;
+  const session::UserSettings& user;
+  const spitfire::ConferenceTable& table;
+  std::string home_dir;  // the door's, ending in "/"
+  std::string work_dir;  // the packet directory, ending in "/"
+  std::string gen_dir;   // the BBS's, where its areas file and SFDOORS.DAT lie
+  std::string main_dir;  // the BBS's main directory
+  bool multi_node = false;
+  bool network_user = false;
+  bool color = false;  // the caller's terminal takes colour
+  PacketView& view;    // what the caller is told
+
+  const char* setting(session::Setting s) const { return config.setting[s]; }
+  std::string home_file(const std::string& name) const { return home_dir + name; }
+  std::string work_file(const std::string& name) const { return work_dir + name; }
+};
+
+}  // namespace qwk
