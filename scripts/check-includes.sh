@@ -45,7 +45,7 @@ done < <(git ls-files '*.h' '*.cc')
 # Folders whose code tells the caller what happens through interfaces of
 # its own, implemented in door/: they include nothing of doorio/ (their
 # tests neither, but for the screen fixtures they share).
-no_doorio=(spitfire reply)
+no_doorio=(spitfire qwk reply)
 for folder in "${no_doorio[@]}"; do
   while IFS= read -r file; do
     while IFS=: read -r line target; do
