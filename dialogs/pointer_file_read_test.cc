@@ -29,8 +29,8 @@ class PointerFileReadTest : public ::testing::Test {
     std::snprintf(session::config().setting[session::kBbsId], session::kSettingSize, "MYBBS");
     session::config().setting[session::kLog][0] = '\0';
     std::filesystem::create_directories(dir.path() + "work");
-    session::run_state() = session::RunState();
-    session::run_state().work_dir = dir.path() + "work/";
+    run = session::RunState();
+    run.work_dir = dir.path() + "work/";
     ASSERT_TRUE(session::testing::load_numbered_text_table(dir.path()));
     session::set_caller_log_path(dir.file("CALLERS.TMP"));
     doorio::session() = doorio::DoorSession();
@@ -61,6 +61,7 @@ class PointerFileReadTest : public ::testing::Test {
   void send(const std::string& bytes) { dir.write("work/MYBBS.PNT", bytes); }
 
   host::testing::TempDir dir;
+  session::RunState run;
 };
 
 TEST_F(PointerFileReadTest, ValuesAreBroughtIntoEachRange) {
@@ -83,7 +84,7 @@ TEST_F(PointerFileReadTest, ValuesAreBroughtIntoEachRange) {
   for (const Case& c : cases) {
     SetUp();
     send(c.file);
-    read_pointer_file();
+    read_pointer_file(spitfire::conferences(), session::config(), run);
     EXPECT_EQ(slot(1), c.one) << c.file.size();
     EXPECT_EQ(slot(2), c.two) << c.file.size();  // not readable: never changed
     EXPECT_EQ(slot(3), c.three) << c.file.size();
@@ -95,7 +96,7 @@ TEST_F(PointerFileReadTest, ValuesAreBroughtIntoEachRange) {
 }
 
 TEST_F(PointerFileReadTest, MissingFileReportsAndChangesNothing) {
-  read_pointer_file();
+  read_pointer_file(spitfire::conferences(), session::config(), run);
   EXPECT_NE(dir.read("CALLERS.TMP").find("TEXT7"), std::string::npos);
   EXPECT_EQ(slot(1), 20);
   EXPECT_EQ(spitfire::conference(1)->last_read, 20);  // reloaded all the same

@@ -12,6 +12,7 @@
 #include "session/session_state.h"
 #include "session/text_table.h"
 #include "session/user_settings.h"
+#include "spitfire/conference_table.h"
 #include "transfer/transfer.h"
 
 namespace door {
@@ -53,7 +54,7 @@ void receive_pointer_file() {
   (void)transfer::transfer_packet(transfer::Direction::kReceive, ".PNT");
   if (session::file_exists(session::work_file(std::string(session::setting(session::kBbsId)) + ".PNT"))) {
     doorio::door_print("Resetting pointers...\r\n");
-    dialogs::read_pointer_file();
+    dialogs::read_pointer_file(spitfire::conferences(), session::config(), session::run_state());
     session::clear_work_dir();
   }
 }
