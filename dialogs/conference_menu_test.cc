@@ -20,7 +20,7 @@ class ConferenceMenu : public testing::DialogTest {
   void make_board(int count, const std::vector<std::pair<int, std::string>>& names = {}) {
     spitfire::ConferenceTable& t = spitfire::conferences();
     for (spitfire::ConferenceEntry& e : t.entries) e = spitfire::ConferenceEntry{};
-    session::user_settings() = session::UserSettings{};
+    settings_ = session::UserSettings{};
     t.conference_count = static_cast<uint8_t>(count);
     for (int n = 1; n <= count; ++n) std::snprintf(t.entries[n - 1].name, 41, "Conf %d", n);
     for (const auto& [n, name] : names) std::snprintf(t.entries[n - 1].name, 41, "%s", name.c_str());
@@ -40,11 +40,15 @@ class ConferenceMenu : public testing::DialogTest {
     std::snprintf(name, sizeof name, "msgs/SFMSG%02d.LMR", n);
     return testing::get32(home_.read(name), 4 * testing::kCallerRecord);
   }
-  int mode(int n) { return session::get_scan_mode(session::user_settings(), n); }
-  void set_mode(int n, int m) { session::set_scan_mode(session::user_settings(), n, m); }
+  int mode(int n) { return session::get_scan_mode(settings_, n); }
+  void set_mode(int n, int m) { session::set_scan_mode(settings_, n, m); }
+  ConferenceMenuResult menu() {
+    return conference_menu(doorio::session(), session::config(), session::run_state(), settings_,
+                           spitfire::conferences());
+  }
   std::string run(const std::string& keys) {
     type(keys);
-    EXPECT_EQ(conference_menu(), ConferenceMenuResult::kDone) << keys;
+    EXPECT_EQ(menu(), ConferenceMenuResult::kDone) << keys;
     return seen();
   }
 };
@@ -175,7 +179,7 @@ TEST_F(ConferenceMenu, GroupCommands) {
   // to end.
   std::filesystem::remove(home_.file("main/SFUSERS.DAT"));
   type("C\r");
-  EXPECT_EQ(conference_menu(), ConferenceMenuResult::kUserFileFailed);
+  EXPECT_EQ(menu(), ConferenceMenuResult::kUserFileFailed);
   EXPECT_NE(home_.read("PEL.LOG").find("TEXT3"), std::string::npos);
   EXPECT_EQ(mode(4), 1);
 }

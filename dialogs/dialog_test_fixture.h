@@ -1,7 +1,8 @@
 // A door opened on a FakeLine (remote caller on COM1, no colour) for the
 // dialog tests: FakeClock, numbered text table, configuration, HomeDir and
-// WorkDir, and a message-base folder. Keys are typed ahead with type(); an
-// input that runs dry ends the session through the keyboard time-out.
+// WorkDir, a message-base folder, and the caller's settings (settings_) to
+// hand the dialogs. Keys are typed ahead with type(); an input that runs dry
+// ends the session through the keyboard time-out.
 #pragma once
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -52,7 +53,6 @@ class DialogTest : public ::testing::Test {
     session::run_state() = session::RunState{};
     session::run_state().home_dir = home_.path();
     session::run_state().work_dir = home_.file("work/");
-    session::user_settings() = session::UserSettings{};
     transfer::protocol() = transfer::ProtocolState{};
     spitfire::ConferenceTable& t = spitfire::conferences();
     t = spitfire::ConferenceTable{};
@@ -115,6 +115,7 @@ class DialogTest : public ::testing::Test {
     return n;
   }
 
+  session::UserSettings settings_;
   host::FakeClock clock_{1'798'761'600};
   host::FakeLine line_;
   host::testing::TempDir home_;

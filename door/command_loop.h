@@ -2,6 +2,7 @@
 #pragma once
 #include <functional>
 
+#include "door/call.h"
 #include "qwk/scan.h"
 
 namespace door {
@@ -13,8 +14,8 @@ struct LoopState {
 
 LoopState& loop_state();
 
-// Runs until quit_requested or ending is set (possibly zero passes).
-void command_loop();
+// Runs until call's quit_requested or ending is set (possibly zero passes).
+void command_loop(const Call& call);
 
 // The next answer of the caller, upper-cased: the first character of a word
 // typed ahead at an earlier prompt, or, when none is left, show_question is
