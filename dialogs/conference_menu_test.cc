@@ -43,8 +43,7 @@ class ConferenceMenu : public testing::DialogTest {
   int mode(int n) { return session::get_scan_mode(settings_, n); }
   void set_mode(int n, int m) { session::set_scan_mode(settings_, n, m); }
   ConferenceMenuResult menu() {
-    return conference_menu(doorio::session(), session::config(), session::run_state(), settings_,
-                           spitfire::conferences());
+    return conference_menu(doorio::session(), session::config(), run_, settings_, spitfire::conferences());
   }
   std::string run(const std::string& keys) {
     type(keys);

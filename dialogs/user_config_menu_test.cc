@@ -19,7 +19,7 @@ class UserConfigMenu : public testing::DialogTest {
   // (settings_ when none) and returns what the caller saw.
   std::string run(const std::string& keys, session::UserSettings& settings) {
     type(keys);
-    user_config_menu(doorio::session(), session::config(), session::run_state(), settings);
+    user_config_menu(doorio::session(), session::config(), run_, settings);
     return seen();
   }
   std::string run(const std::string& keys) { return run(keys, settings_); }
@@ -28,7 +28,9 @@ class UserConfigMenu : public testing::DialogTest {
 TEST_F(UserConfigMenu, ShowsEveryItemWithItsValue) {
   home_.write("PELXFER.DAT", "(Z) Zmodem\r\nsz %F%\r\nrz\r\n");
   configure("PACK2=ARJ\n");
-  // The protocol's name is looked up by transfer/ for the session's own settings.
+  // The protocol's name is looked up by transfer/, in the session's HomeDir
+  // for the session's own settings.
+  session::run_state().home_dir = home_.path();
   session::UserSettings& u = session::user_settings();
   u = session::UserSettings{};
   u.protocol_key = 'Z';
@@ -230,7 +232,9 @@ TEST_F(UserConfigMenu, FormatAndProtocol) {
   EXPECT_EQ(u.pack_format, '3');
 
   home_.write("PELXFER.DAT", "(Z) Zmodem\r\nsz %F%\r\nrz\r\n");
-  // The protocol menu of transfer/ sets the session's own settings.
+  // The protocol menu of transfer/ reads the list in the session's HomeDir
+  // and sets the session's own settings.
+  session::run_state().home_dir = home_.path();
   session::UserSettings& own = session::user_settings();
   own = session::UserSettings{};
   const std::string out = run("1\rz\r\rQ\r", own);
@@ -256,7 +260,7 @@ TEST_F(UserConfigMenu, PromptAnswers) {
   type("3\r");
   line_.drop_carrier();
   clock_.advance(5000);
-  user_config_menu(doorio::session(), session::config(), session::run_state(), settings_);
+  user_config_menu(doorio::session(), session::config(), run_, settings_);
   EXPECT_TRUE(doorio::session().ending);
 }
 
