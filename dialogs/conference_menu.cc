@@ -186,7 +186,7 @@ void conference_dialog(const Menu& m, int n, bool forced) {
   session::set_scan_mode(u, n, mode);
   if (mode == 0) return;
 
-  session::report_lines(spitfire::slot_failure_lines(spitfire::read_last_read(n - 1)));
+  session::report_lines(spitfire::slot_failure_lines(spitfire::read_last_read(m.table, n - 1)));
   if (e->low_number <= 0) return;  // an empty base has no pointer to set
   word = doorio::door_next_token();
   if (!word) {
@@ -214,7 +214,7 @@ void conference_dialog(const Menu& m, int n, bool forced) {
   }
   // Only a pointer that reached the .LMR file is confirmed (a failure was reported).
   const int32_t value = static_cast<int32_t>(v);
-  const spitfire::SlotReport written = spitfire::write_last_read(n, value);
+  const spitfire::SlotReport written = spitfire::write_last_read(m.table, n, value);
   session::report_lines(spitfire::slot_failure_lines(written));
   if (written.last_read == spitfire::SlotFailure::kFileUnopened) return;
   e->last_read = value;
@@ -230,7 +230,7 @@ void conference_dialog(const Menu& m, int n, bool forced) {
 bool copy_queue(const Menu& m) {
   door_print(" Copying Spitfire Queue...");
   host::File users;
-  if (!users.open(spitfire::main_file("SFUSERS.DAT"), host::OpenMode::kRead)) {
+  if (!users.open(spitfire::main_file({m.caller.gen_dir, m.caller.main_dir}, "SFUSERS.DAT"), host::OpenMode::kRead)) {
     session::report_text(3);
     return false;
   }

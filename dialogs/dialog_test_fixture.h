@@ -57,6 +57,7 @@ class DialogTest : public ::testing::Test {
     spitfire::ConferenceTable& t = spitfire::conferences();
     t = spitfire::ConferenceTable{};
     t.message_base_prefix = home_.file("msgs/SFMSG");
+    t.caller_record = kCallerRecord;
     t.loaded = true;
   }
 

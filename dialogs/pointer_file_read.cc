@@ -12,7 +12,7 @@ namespace dialogs {
 
 void read_pointer_file(spitfire::ConferenceTable& table, const session::DoorConfig& config,
                        const session::RunState& run) {
-  for (const spitfire::SlotReport& r : spitfire::load_all_pointers()) {
+  for (const spitfire::SlotReport& r : spitfire::load_all_pointers(table)) {
     session::report_lines(spitfire::slot_failure_lines(r));
   }
   // Every pointer starts as the one just loaded from the board, so a

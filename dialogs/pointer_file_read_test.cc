@@ -40,6 +40,7 @@ class PointerFileReadTest : public ::testing::Test {
     t = spitfire::ConferenceTable();
     t.conference_count = 3;
     t.message_base_prefix = dir.path() + "SFMSG";
+    t.caller_record = 1;
     t.loaded = true;
     std::snprintf(t.entries[0].name, sizeof t.entries[0].name, "One");
     std::snprintf(t.entries[2].name, sizeof t.entries[2].name, "Three");
@@ -88,7 +89,7 @@ TEST_F(PointerFileReadTest, ValuesAreBroughtIntoEachRange) {
     EXPECT_EQ(slot(1), c.one) << c.file.size();
     EXPECT_EQ(slot(2), c.two) << c.file.size();  // not readable: never changed
     EXPECT_EQ(slot(3), c.three) << c.file.size();
-    EXPECT_EQ(spitfire::conference(1)->last_read, c.one);
+    EXPECT_EQ(spitfire::conference(spitfire::conferences(), 1)->last_read, c.one);
     // The caller's neighbours' slots are untouched.
     EXPECT_EQ(get32(dir.read("SFMSG01.LMR"), 0), 77);
     EXPECT_EQ(get32(dir.read("SFMSG01.LMR"), 8), 88);
@@ -99,8 +100,8 @@ TEST_F(PointerFileReadTest, MissingFileReportsAndChangesNothing) {
   read_pointer_file(spitfire::conferences(), session::config(), run);
   EXPECT_NE(dir.read("CALLERS.TMP").find("TEXT7"), std::string::npos);
   EXPECT_EQ(slot(1), 20);
-  EXPECT_EQ(spitfire::conference(1)->last_read, 20);  // reloaded all the same
-  EXPECT_EQ(spitfire::conference(1)->high_number, 40);
+  EXPECT_EQ(spitfire::conference(spitfire::conferences(), 1)->last_read, 20);  // reloaded all the same
+  EXPECT_EQ(spitfire::conference(spitfire::conferences(), 1)->high_number, 40);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ void store_new_pointers(spitfire::ConferenceTable& table, const session::UserSet
     if (e.name[0] == '\0') continue;
     if (selected != nullptr && session::get_scan_mode(*selected, n) == 0) continue;
     if (e.new_pointer <= 0) continue;
-    session::report_lines(spitfire::slot_failure_lines(spitfire::write_last_read(n, e.new_pointer)));
+    session::report_lines(spitfire::slot_failure_lines(spitfire::write_last_read(table, n, e.new_pointer)));
     e.last_read = e.new_pointer;
   }
 }

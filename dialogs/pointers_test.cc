@@ -50,6 +50,7 @@ class Pointers : public ::testing::Test {
     spitfire::ConferenceTable& t = spitfire::conferences();
     t = spitfire::ConferenceTable{};
     t.message_base_prefix = dir.file("SFMSG");
+    t.caller_record = kRecord;
     t.conference_count = 4;
     // Conference 2 is not readable; 4 is readable but has no .LMR file.
     for (int n : {1, 3, 4}) std::snprintf(t.entries[n - 1].name, 41, "Conf %d", n);

@@ -4,6 +4,7 @@
 
 #include "dialogs/pointer_file.h"
 #include "door/command_loop.h"
+#include "door/posting_view.h"
 #include "doorio/doorio.h"
 #include "host/fs.h"
 #include "qwk/packet.h"
@@ -27,8 +28,10 @@ void auto_pilot() {
   bool received =
       transfer::transfer_packet(transfer::Direction::kReceive, ".REP") == transfer::TransferResult::kTransferred;
   if (session::file_exists(session::work_file(bbsid + ".REP"))) {
-    bool accepted = reply::unpack_rep();
-    if (received && accepted && !post_replies_or_end()) session::report_text(40);
+    ScreenPostingView view;
+    const reply::ReplyCall call = reply_call(view);
+    const reply::RepIntake packet = reply::unpack_rep(call);
+    if (received && packet.accepted && !post_replies_or_end(call, packet)) session::report_text(40);
   }
   if (received) session::clear_work_dir();
 

@@ -4,12 +4,14 @@
 
 #include "door/call.h"
 #include "qwk/scan.h"
+#include "reply/post_replies.h"
 
 namespace door {
 
 struct LoopState {
   char last_command = 0;     // first character of the last command word; 0 after an empty answer
   int last_scan_count = -1;  // messages found by the last scan of this run; -1 before it
+  reply::StopPoint stopped_posting;  // where posting of a packet stopped part-way in this run
 };
 
 LoopState& loop_state();
@@ -29,9 +31,12 @@ bool goodbye_disabled();
 void download_packet();
 void upload_reply_packet();
 void receive_pointer_file();
+// The parts of the call that reply packets are taken in and posted with,
+// told to the caller through view.
+reply::ReplyCall reply_call(reply::PostingView& view);
 // Posts the replies of the unpacked reply packet; the number posted and
 // handled. Without memory for a reply's text the run ends (exit code 1).
-uint16_t post_replies_or_end();
+uint16_t post_replies_or_end(const reply::ReplyCall& call, const reply::RepIntake& packet);
 
 // The message scan of a packet for this caller. A failure that leaves no
 // packet to build ends the run (it does not return).

@@ -5,6 +5,7 @@
 #include "dialogs/pointers.h"
 #include "door/command_loop.h"
 #include "door/fatal_exit.h"
+#include "door/posting_view.h"
 #include "door/startup.h"
 #include "doorio/doorio.h"
 #include "host/fs.h"
@@ -134,8 +135,11 @@ bool scan_found_mail(int n) {
 
 void take_returned_reply() {
   if (!session::file_exists(packet_file(".REP"))) return;
-  if (reply::unpack_rep()) {
-    if (post_replies_or_end()) {
+  ScreenPostingView view;
+  const reply::ReplyCall call = reply_call(view);
+  const reply::RepIntake packet = reply::unpack_rep(call);
+  if (packet.accepted) {
+    if (post_replies_or_end(call, packet)) {
       ++session::user_settings().rep_count;
     } else {
       session::report_text(40);

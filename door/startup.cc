@@ -141,6 +141,22 @@ int load_failure_text(spitfire::LoadFailure failure) {
 
 // What loading the BBS's files tells the caller and the log before the run
 // goes on, is refused or ends.
+// What loading the BBS's files takes from the drop file and the run.
+spitfire::LoadInput load_input() {
+  const doorio::DoorSession& s = session();
+  const session::RunState& run = session::run_state();
+  spitfire::LoadInput in;
+  in.dirs = {s.gen_dir, s.main_dir};
+  in.home_dir = run.home_dir;
+  if (run.multi_node) in.shared_copy_dir = run.work_dir;
+  const char* priority = session::setting(session::kPriority);
+  in.priority = priority[0] == 'Y' || priority[0] == 'y';
+  in.record_number = s.record_number;
+  in.user_name.assign(s.user_name, strnlen(s.user_name, sizeof s.user_name));
+  in.security_text = s.security_text;
+  return in;
+}
+
 void report_load(const spitfire::LoadOutcome& o) {
   if (o.short_names_unreadable) session::report_text(1);
   const int failure = load_failure_text(o.failure);
@@ -199,7 +215,7 @@ void run_session(const CommandLine& command_line) {
     fatal_error(0);
   }
 
-  const spitfire::LoadOutcome loaded = spitfire::load_spitfire_files();
+  const spitfire::LoadOutcome loaded = spitfire::load_spitfire_files(spitfire::conferences(), load_input());
   report_load(loaded);
   if (loaded.result == spitfire::LoadResult::kFailed) fatal_error(0);
   if (loaded.result == spitfire::LoadResult::kRefused) {

@@ -4,21 +4,25 @@
 #include <string>
 #include <vector>
 
-#include "doorio/doorio.h"
 #include "host/file.h"
 #include "reply/crc32.h"
 #include "session/config.h"
-#include "session/report.h"
 #include "session/run_program.h"
-#include "session/session_state.h"
+#include "session/text_table.h"
 #include "session/user_settings.h"
 
 namespace reply {
 namespace {
 
-int caller_format() {
-  char f = session::user_settings().pack_format;
+int caller_format(const session::UserSettings& user) {
+  char f = user.pack_format;
   return (f >= '1' && f <= '3') ? f - '0' : 1;
+}
+
+// Name at 3(n-1), unpacking command at 3(n-1)+2.
+const char* packer_name(const ReplyCall& call, int format) { return call.config.packer[3 * (format - 1)]; }
+const char* packer_unpack_command(const ReplyCall& call, int format) {
+  return call.config.packer[3 * (format - 1) + 2];
 }
 
 // Runs a configured command line with extra arguments kept whole (a path
@@ -42,11 +46,6 @@ std::string run_configured(const std::string& command, const std::vector<std::st
 
 }  // namespace
 
-RepIntakeState& rep_intake() {
-  static RepIntakeState state;
-  return state;
-}
-
 bool rep_packet_crc(const char* path, uint32_t* crc) {
   host::File f;
   if (!f.open(path, host::OpenMode::kRead)) return false;
@@ -61,60 +60,48 @@ bool rep_packet_crc(const char* path, uint32_t* crc) {
   return true;
 }
 
-bool unpack_rep() {
-  RepIntakeState& st = rep_intake();
-  const std::string bbsid = session::setting(session::kBbsId);
-  const std::string packet = session::work_file(bbsid + ".REP");
-  st.pending = false;
+RepIntake unpack_rep(const ReplyCall& call) {
+  RepIntake out;
+  const std::string bbsid = call.setting(session::kBbsId);
+  const std::string packet = call.work_file(bbsid + ".REP");
+  out.message_path = call.work_file(bbsid + ".MSG");
+  const auto refuse = [&out, &call](const std::string& line) {
+    call.view.report(line);
+    out.checked = false;
+    out.failure = line;
+    return out;
+  };
 
-  if (session::setting(session::kDupCheck)[0] != 'N') {
+  if (call.setting(session::kDupCheck)[0] != 'N') {
     uint32_t c = 0;
-    if (!rep_packet_crc(packet.c_str(), &c)) {
-      session::report_text(9);
-      return false;
-    }
+    if (!rep_packet_crc(packet.c_str(), &c)) return refuse(session::text(9));
     // The packet whose posting stopped part-way may come again: its
     // remaining replies are posted, the ones already in are skipped.
-    const session::UserSettings& u = session::user_settings();
-    if (c == u.last_rep_crc && !u.rep_in_progress) {
-      session::report_error("* Rejecting Duplicate REP packet.");
-      return false;
-    }
-    st.pending = true;
-    st.pending_crc = c;
+    if (c == call.user.last_rep_crc && !call.user.rep_in_progress) return refuse("* Rejecting Duplicate REP packet.");
+    out.checked = true;
+    out.crc = c;
   }
 
-  std::string command = session::packer_unpack_command(caller_format());
-  std::string shown = command + " " + packet + " " + session::run_state().work_dir;
-  doorio::door_newline();
-  doorio::door_set_color(14);
-  doorio::door_print_list("un", session::packer_name(caller_format()), "'ing ", bbsid.c_str(), ".REP\r\n", nullptr);
-  doorio::door_set_color(7);
-  session::show_shell_banner(shown);
-  doorio::door_set_color(11);
-
-  // The archiver writes to the sysop's terminal: keep the caller window's
-  // rows to put them back afterwards.
-  const session::KeptCallerWindow window;
+  const int format = caller_format(call.user);
+  std::string command = packer_unpack_command(call, format);
+  std::string shown = command + " " + packet + " " + call.work_dir;
+  call.view.unpacking(packer_name(call, format), bbsid, shown);
 
   // An unpacker that failed may have left a message file cut anywhere (a
   // full disk): posting from it would lose the rest for good, since the
   // packet would count as taken. Nothing is posted and it can come again.
-  std::string unpack_error = run_configured(command, {packet, session::run_state().work_dir},
-                                            "Unpacking " + bbsid + ".REP", ", nothing posted");
-  const char* after = session::setting(session::kAfter);
+  std::string unpack_error =
+      run_configured(command, {packet, call.work_dir}, "Unpacking " + bbsid + ".REP", ", nothing posted");
+  const char* after = call.setting(session::kAfter);
   std::string after_error =
       after[0] && unpack_error.empty() ? run_configured(after, {}, "After unpacking " + bbsid + ".REP", "") : "";
 
-  window.restore();
+  call.view.unpacked();
   // Reported once the screen is back, so the sysop sees it too.
-  if (!unpack_error.empty()) session::report_error(unpack_error.c_str());
-  if (!after_error.empty()) session::report_error(after_error.c_str());
-  if (!unpack_error.empty()) {
-    st.pending = false;
-    return false;
-  }
-  return true;
+  if (!unpack_error.empty()) return refuse(unpack_error);
+  if (!after_error.empty()) call.view.report(after_error);
+  out.accepted = true;
+  return out;
 }
 
 }  // namespace reply

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "host/screen.h"
 #include "reply/crc32.h"
 #include "reply/post_replies.h"
 #include "reply/reply_test_board.h"
@@ -17,12 +16,10 @@
 namespace reply {
 namespace {
 
-using testing::clear_screen;
 using testing::get32;
 using testing::message_file;
 using testing::Reply;
 using testing::ReplyBoard;
-using testing::screen_text;
 
 // The archiver stand-in: records its command and "unpacks" by writing the
 // prepared message file into the directory it was given.
@@ -30,21 +27,11 @@ struct FakeArchiver {
   std::vector<std::vector<std::string>> runs;
   std::string unpacked;  // empty: the packet is not an archive, nothing comes out
   int exit_code = 0;
-  // Lines written on the local screen during the run, and a status row
-  // drawn afresh, as closing and reopening the session does.
-  bool writes_screen = false;
-  std::vector<std::string> window_at_start;  // the caller window as the first run began
 };
 FakeArchiver* g_fake = nullptr;
 
 int fake_spawn(const std::vector<std::string>& argv, const host::ChildStreams&, int*) {
   g_fake->runs.push_back(argv);
-  if (g_fake->writes_screen) {
-    for (int r = 0; g_fake->runs.size() == 1 && r <= 22; ++r)
-      g_fake->window_at_start.push_back(host::screen_row_text(host::screen(), r));
-    host::screen_put_text(host::screen(), "\r\n- Shelling out\r\n- Shelling in...\r\n");
-    host::screen_write_at(host::screen(), 23, 0, "STATUS NOW", 0x70);
-  }
   if (argv.size() >= 4 && !g_fake->unpacked.empty()) {
     host::write_file(argv[3] + "MYBBS.MSG", g_fake->unpacked);
   }
@@ -54,7 +41,6 @@ int fake_spawn(const std::vector<std::string>& argv, const host::ChildStreams&, 
 class RepIntakeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::clear_screen();
     g_fake = &fake;
     session::set_spawn_function(fake_spawn);
     std::snprintf(session::config().packer[2], session::kPackerSize, "%s", "true -O");
@@ -66,22 +52,28 @@ class RepIntakeTest : public ::testing::Test {
   }
   void send(const std::string& bytes) { board.dir().write("work/MYBBS.REP", bytes); }
   // What the command loop does with a received packet.
-  int upload() { return unpack_rep() ? post_replies().count : -1; }
+  int upload() {
+    const RepIntake packet = unpack_rep(testing::reply_call(view));
+    return packet.accepted ? post_replies(testing::reply_call(view), packet, stop).count : -1;
+  }
+  bool unpacks() { return unpack_rep(testing::reply_call(view)).accepted; }
 
   ReplyBoard board{5};
   FakeArchiver fake;
   std::string packet;
+  StopPoint stop;  // kept from one posting to the next, as the door does
+  testing::RecordingView view;
 };
 
 TEST_F(RepIntakeTest, RunsTheUnpackCommandThenAfter) {
   ReplyBoard::set(session::kAfter, "true  CHECKREP");
   send(packet);
-  ASSERT_TRUE(unpack_rep());
+  ASSERT_TRUE(unpacks());
   ASSERT_EQ(fake.runs.size(), 2u);
   const std::string work = board.dir().path() + "work/";
   EXPECT_EQ(fake.runs[0], (std::vector<std::string>{host::find_program("true"), "-O", work + "MYBBS.REP", work}));
   EXPECT_EQ(fake.runs[1], (std::vector<std::string>{host::find_program("true"), "CHECKREP"}));
-  EXPECT_NE(screen_text().find("unZIP'ing MYBBS.REP\n"), std::string::npos);
+  EXPECT_EQ(view.text(), "unpacking ZIP MYBBS: true -O " + work + "MYBBS.REP " + work + "\nunpacked\n");
 }
 
 TEST_F(RepIntakeTest, SamePacketTwiceIsRefused) {
@@ -188,7 +180,7 @@ TEST_F(RepIntakeTest, StoppedPacketResumesInALaterRunFromTheCallersRecord) {
   EXPECT_EQ(record.substr(125), std::string("\x02\x00\x80", 3));
 
   // The next run knows only the stored record.
-  rep_intake() = RepIntakeState();
+  stop = StopPoint();
   session::user_settings() = session::UserSettings();
   session::decode_user(reinterpret_cast<const uint8_t*>(record.data()), &session::user_settings());
   board.write_base(3);
@@ -217,13 +209,13 @@ TEST_F(RepIntakeTest, NothingPostedWhenTheCallersRecordCannotBeWritten) {
 }
 
 TEST_F(RepIntakeTest, MissingPacketAndDupcheckOff) {
-  EXPECT_FALSE(unpack_rep());
+  EXPECT_FALSE(unpacks());
   EXPECT_NE(board.log().find("TEXT9"), std::string::npos);
   EXPECT_TRUE(fake.runs.empty());
 
   ReplyBoard::set(session::kDupCheck, "NO");
   session::user_settings().last_rep_crc = 1234;
-  EXPECT_TRUE(unpack_rep());
+  EXPECT_TRUE(unpacks());
   EXPECT_EQ(fake.runs.size(), 1u);
   fake.unpacked = message_file({Reply()});
   send(packet);
@@ -247,15 +239,17 @@ TEST_F(RepIntakeTest, FailedUnpackerPostsNothingAndThePacketComesAgain) {
   fake.exit_code = 50;
   send(packet);
   const std::string record = board.dir().read("USERS.PEL");
-  EXPECT_FALSE(unpack_rep());
+  const RepIntake failed = unpack_rep(testing::reply_call(view));
+  EXPECT_FALSE(failed.accepted);
   EXPECT_EQ(fake.runs.size(), 1u) << "AFTER runs only over a whole unpacking";
   const std::string line = "* Unpacking MYBBS.REP: true failed or refused it (code 50), nothing posted";
   EXPECT_NE(board.log().find(line), std::string::npos);
-  EXPECT_NE(screen_text().find(line), std::string::npos);  // after the screen was put back
+  EXPECT_NE(view.text().find("unpacked\nreport " + line + "\n"), std::string::npos);  // after the screen was put back
   EXPECT_EQ(board.count(1), 0);
   EXPECT_EQ(session::user_settings().last_rep_crc, 0u);
   EXPECT_FALSE(session::user_settings().rep_in_progress);
-  EXPECT_FALSE(rep_intake().pending);
+  EXPECT_FALSE(failed.checked) << "no checksum handed on for posting";
+  EXPECT_EQ(failed.failure, line);
   EXPECT_EQ(board.dir().read("USERS.PEL"), record) << "no progress recorded";
 
   fake.unpacked = whole;
@@ -263,22 +257,6 @@ TEST_F(RepIntakeTest, FailedUnpackerPostsNothingAndThePacketComesAgain) {
   EXPECT_EQ(upload(), 2);
   EXPECT_EQ(board.count(1), 2);
   EXPECT_EQ(upload(), -1) << "now taken";
-}
-
-TEST_F(RepIntakeTest, CallerWindowComesBackWholeAfterUnpackingAndAfter) {
-  ReplyBoard::set(session::kAfter, "true CHECKREP");
-  fake.writes_screen = true;
-  host::Screen& screen = host::screen();
-  for (int r = 0; r <= 22; ++r) host::screen_write_at(screen, r, 0, "caller row " + std::to_string(r), 7);
-  host::screen_write_at(screen, 23, 0, "STATUS THEN", 0x70);
-  host::screen_set_cursor(screen, 22, 20);
-  send(packet);
-  ASSERT_TRUE(unpack_rep());
-  ASSERT_EQ(fake.runs.size(), 2u);
-  ASSERT_EQ(fake.window_at_start.size(), 23u);
-  EXPECT_NE(fake.window_at_start[0], "") << "the window was full";
-  for (int r = 0; r <= 22; ++r) EXPECT_EQ(host::screen_row_text(screen, r), fake.window_at_start[r]) << "row " << r;
-  EXPECT_EQ(host::screen_row_text(screen, 23).substr(0, 10), "STATUS NOW");
 }
 
 }  // namespace

@@ -8,8 +8,6 @@
 #include "reply/control_messages.h"
 #include "reply/todoor_ext.h"
 #include "session/report.h"
-#include "session/session_state.h"
-#include "session/user_settings.h"
 
 namespace reply {
 namespace {
@@ -35,11 +33,11 @@ bool read_todoor_bytes(const std::string& path, std::string* bytes) {
 
 }  // namespace
 
-int run_todoor_file() {
-  const std::string path = session::work_file(kToDoorFile);
+int run_todoor_file(const ReplyCall& call) {
+  const std::string path = call.work_file(kToDoorFile);
   if (!session::file_exists(path)) return 0;
   // Only a reader that speaks the extended format sends the file.
-  session::user_settings().option_d |= 4;
+  call.user.option_d |= 4;
   std::string bytes;
   if (!read_todoor_bytes(path, &bytes)) {
     session::write_log("* TODOOR.EXT could not be read");
@@ -50,13 +48,13 @@ int run_todoor_file() {
   for (const ToDoorRequest& r : read_todoor(bytes)) {
     switch (r.kind) {
       case ToDoorKind::kDrop:
-        request_drop(r.conference);
+        request_drop(call, r.conference);
         break;
       case ToDoorKind::kAdd:
-        request_add(r.conference, r.scan_mode);
+        request_add(call, r.conference, r.scan_mode);
         break;
       case ToDoorKind::kReset:
-        request_reset(r.conference, r.has_count ? std::optional<int32_t>(r.count) : std::nullopt);
+        request_reset(call, r.conference, r.has_count ? std::optional<int32_t>(r.count) : std::nullopt);
         break;
       case ToDoorKind::kMalformed:
         if (++bad <= kLoggedBadLines)

@@ -2,6 +2,8 @@
 // caller made in an extended (QWKE) reader.
 #pragma once
 
+#include "reply/reply_call.h"
+
 namespace reply {
 
 // The file's name in WorkDir, beside the message file.
@@ -12,6 +14,6 @@ inline constexpr char kToDoorFile[] = "TODOOR.EXT";
 // DROP and RESET control messages (answers included), and logs one line
 // for each of the first five lines that cannot be read and one with the
 // count of the others. Returns the requests carried out.
-int run_todoor_file();
+int run_todoor_file(const ReplyCall& call);
 
 }  // namespace reply

@@ -131,6 +131,42 @@ void config_defaults(DoorConfig& c) {
   store(c.setting[kLocalDir], kSettingSize, "C:\\");
 }
 
+std::vector<CutSetting> cut_settings(const std::string& text) {
+  std::vector<CutSetting> out;
+  size_t pos = 0;
+  std::string line;
+  int number = 0;
+  // Whole physical lines, to see what the door's line buffer would split.
+  while (next_text_line(text, &pos, text.size() + 1, &line)) {
+    ++number;
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string keyword = line.substr(0, eq);
+    for (char& ch : keyword) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    std::string value = line.substr(eq + 1);
+    size_t room = kSettingSize - 1;
+    bool one_word = false;
+    if (int k = find_keyword(kFirstList, kFirstCount, keyword); k >= 0) {
+      one_word = k >= kBbsId;  // BBSID, WELCOME, NEWS, GOODBYE
+    } else if (k = find_keyword(kSecondList, kSecondCount, keyword); k >= 0) {
+      one_word = kSecondBase + k == kWorkDir || kSecondBase + k == kLocalDir;
+    } else if (find_keyword(kPackerList, kPackerCount, keyword) >= 0) {
+      room = kPackerSize - 1;
+    } else {
+      continue;
+    }
+    if (one_word) {
+      const size_t word = value.find_first_not_of(' ');
+      const size_t blank = word == std::string::npos ? std::string::npos : value.find(' ', word);
+      if (blank != std::string::npos) value.resize(blank);
+    }
+    const bool long_line = line.size() > kLineChars;
+    if (!long_line && value.size() <= room) continue;
+    out.push_back(CutSetting{number, keyword, line.size(), value.size(), room, long_line, value.substr(0, room)});
+  }
+  return out;
+}
+
 void parse_config_text(DoorConfig& c, const std::string& text) {
   size_t pos = 0;
   std::string line;

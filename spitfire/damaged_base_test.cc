@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "doorio/doorio.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/message_base.h"
 #include "spitfire/test_fixtures.h"
@@ -27,7 +26,7 @@ std::string noise(uint32_t& seed, size_t n) {
 
 TEST(DamagedBase, ReadingRandomBytesNeverReachesOutsideAndWritesNothing) {
   BoardDir board;
-  doorio::session().record_number = 3;
+  board.table().caller_record = 3;
   uint32_t seed = 7;
   for (int round = 0; round < 20; ++round) {
     // Sizes that are not multiples of the record sizes, some files tiny.
@@ -37,9 +36,9 @@ TEST(DamagedBase, ReadingRandomBytesNeverReachesOutsideAndWritesNothing) {
     const std::string lmr = noise(seed, round % 20);
     board.write_base(1, dat, ptr, idx, lmr);
 
-    read_last_read(0);
+    read_last_read(board.table(), 0);
     MessageBaseFiles files;
-    ASSERT_TRUE(open_for_reading(1, &files));
+    ASSERT_TRUE(open_for_reading(board.table(), 1, &files));
     find_first_after(files.idx, static_cast<int32_t>(seed));
     files.ptr.seek(0);
     MessageHeaderRecord h;
@@ -62,7 +61,7 @@ TEST(DamagedBase, ReadingRandomBytesNeverReachesOutsideAndWritesNothing) {
     m.reference = static_cast<int32_t>(seed % 50);
     const std::string body = noise(seed, 300);
     m.text = body;
-    const AppendOutcome out = append_message(1, m);
+    const AppendOutcome out = append_message(board.table(), 1, m);
     if (out.result == AppendResult::kPosted) {
       const size_t whole_headers = ptr.size() / 256;
       const size_t complete = std::min(idx.size() / 16, whole_headers);

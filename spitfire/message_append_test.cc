@@ -9,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "doorio/doorio.h"
 #include "host/fs.h"
 #include "host/write_fault.h"
 #include "session/session_state.h"
@@ -31,7 +30,7 @@ using testing::PtrSpec;
 
 NewMessage message(std::string_view text, int32_t reference = 0) {
   NewMessage m;
-  set_post_date_time(&m.header, "03-04-27", "12:34");
+  set_post_date_time(&m.header, "03-04-27", "12:34", "05/06/27", "07:08:09");
   m.header.from.set("Joe Caller");
   m.header.to.set("Sysop");
   m.header.to_copy.set("Sysop");
@@ -65,13 +64,13 @@ class AppendTest : public ::testing::Test {
 
 TEST_F(AppendTest, FirstMessageOfAnEmptyBaseIsNumberOne) {
   board.write_base(1, "", "", "", "");
-  const AppendOutcome out = append_message(1, message("Hello\x01 World"));
+  const AppendOutcome out = append_message(board.table(), 1, message("Hello\x01 World"));
   ASSERT_EQ(out.result, AppendResult::kPosted);
   EXPECT_EQ(out.number, 1);
   EXPECT_EQ(board.read("SFMSG01.IDX"), idx_bytes(1, 1, 0x11111111, 0x22222222));
   EXPECT_EQ(board.read("SFMSG01.DAT"), block("Hello\x01 World"));
   EXPECT_EQ(board.read("SFMSG01.PTR"), ptr_bytes(posted_spec(1, 1, 0, 1)));
-  EXPECT_EQ(conferences().entries[0].high_number, 1);
+  EXPECT_EQ(board.table().entries[0].high_number, 1);
 }
 
 TEST_F(AppendTest, NumberFollowsTheLastIndexRecordAndTextGoesAtTheEnd) {
@@ -81,7 +80,7 @@ TEST_F(AppendTest, NumberFollowsTheLastIndexRecordAndTextGoesAtTheEnd) {
   old.blocks = 2;
   const std::string dat = block("x") + block("y");
   board.write_base(7, dat, ptr_bytes(old), idx_bytes(41, 41), "");
-  const AppendOutcome out = append_message(7, message("abc   "));  // trailing blanks are cut
+  const AppendOutcome out = append_message(board.table(), 7, message("abc   "));  // trailing blanks are cut
   ASSERT_EQ(out.result, AppendResult::kPosted);
   EXPECT_EQ(out.number, 42);
   EXPECT_EQ(board.read("SFMSG07.DAT"), dat + block("abc"));
@@ -90,7 +89,7 @@ TEST_F(AppendTest, NumberFollowsTheLastIndexRecordAndTextGoesAtTheEnd) {
 
 TEST_F(AppendTest, PartialBlockAtTheDatEndIsPaddedToABlock) {
   board.write_base(1, block("x") + "tail", "", "", "");
-  ASSERT_EQ(append_message(1, message("abc")).result, AppendResult::kPosted);
+  ASSERT_EQ(append_message(board.table(), 1, message("abc")).result, AppendResult::kPosted);
   EXPECT_EQ(board.read("SFMSG01.DAT"), block("x") + "tail" + std::string(124, '\0') + block("abc"));
   EXPECT_EQ(board.read("SFMSG01.PTR").substr(160, 4), le16(2) + le16(1));
 }
@@ -113,7 +112,7 @@ TEST_F(AppendTest, TextIsSplitIntoBlocksOf127) {
   for (const auto& c : cases) {
     board.write_base(1, "", "", "", "");
     std::string text(c.length, 'm');
-    ASSERT_EQ(append_message(1, message(text)).result, AppendResult::kPosted);
+    ASSERT_EQ(append_message(board.table(), 1, message(text)).result, AppendResult::kPosted);
     const std::string dat = board.read("SFMSG01.DAT");
     ASSERT_EQ(dat.size(), static_cast<size_t>(c.blocks) * 128) << c.length;
     EXPECT_EQ(board.read("SFMSG01.PTR").substr(162, 2), le16(c.blocks));
@@ -134,7 +133,7 @@ TEST_F(AppendTest, EveryWrittenFieldIsSetWhateverTheCallerLeftInIt) {
   m.header.private_flag = 1;
   m.header.echo_flag = 1;
   m.header.poster_mark.set("JOE CALL");
-  ASSERT_EQ(append_message(1, m).result, AppendResult::kPosted);
+  ASSERT_EQ(append_message(board.table(), 1, m).result, AppendResult::kPosted);
   PtrSpec p = posted_spec(1, 1, 0, 1);
   p.priv = 1;
   p.echo = 1;
@@ -163,7 +162,7 @@ class ReplyLinkTest : public AppendTest {
 };
 
 TEST_F(ReplyLinkTest, FirstReplyMakesTheAnsweredMessageAThreadStart) {
-  const AppendOutcome out = append_message(1, message("r", 3));
+  const AppendOutcome out = append_message(board.table(), 1, message("r", 3));
   ASSERT_EQ(out.result, AppendResult::kPosted);
   EXPECT_TRUE(out.linked);
   EXPECT_EQ(out.thread_number, 3);
@@ -177,7 +176,7 @@ TEST_F(ReplyLinkTest, FirstReplyMakesTheAnsweredMessageAThreadStart) {
 }
 
 TEST_F(ReplyLinkTest, ReplyToAReplyJoinsTheThreadAndChangesNoFlag) {
-  const AppendOutcome out = append_message(1, message("r", 2));
+  const AppendOutcome out = append_message(board.table(), 1, message("r", 2));
   ASSERT_EQ(out.result, AppendResult::kPosted);
   EXPECT_EQ(out.thread_number, 1);
   PtrSpec p = posted_spec(4, 1, 0, 1);
@@ -188,7 +187,7 @@ TEST_F(ReplyLinkTest, ReplyToAReplyJoinsTheThreadAndChangesNoFlag) {
 TEST_F(ReplyLinkTest, ReferenceNotInTheBaseStartsANewThread) {
   for (int32_t r : {99, 0, -4}) {
     SetUp();
-    const AppendOutcome out = append_message(1, message("r", r));
+    const AppendOutcome out = append_message(board.table(), 1, message("r", r));
     ASSERT_EQ(out.result, AppendResult::kPosted);
     EXPECT_FALSE(out.linked);
     EXPECT_EQ(board.read("SFMSG01.PTR"), before_ + ptr_bytes(posted_spec(4, 4, 0, 1))) << r;
@@ -225,7 +224,7 @@ TEST_F(AppendTest, ReplyLinkFindsWhatALinearReadFinds) {
     }
     board.write_base(1, "", std::string(300 * 256, '\0'), idx, "");
     MessageBaseFiles kept;
-    ASSERT_TRUE(open_for_writing(1, &kept));
+    ASSERT_TRUE(open_for_writing(board.table(), 1, &kept));
     // References across the whole base and beyond it, some present and some
     // not, and the messages posted by this run among them.
     uint32_t seed = 12345;
@@ -239,7 +238,8 @@ TEST_F(AppendTest, ReplyLinkFindsWhatALinearReadFinds) {
           break;
         }
       }
-      const AppendOutcome out = c.kept ? append_message(1, kept, message("t", r)) : append_message(1, message("t", r));
+      const AppendOutcome out = c.kept ? append_message(board.table(), 1, kept, message("t", r))
+                                       : append_message(board.table(), 1, message("t", r));
       ASSERT_EQ(out.result, AppendResult::kPosted) << c.what;
       EXPECT_EQ(out.thread_number, expected_thread) << c.what << ", reference " << r;
       records.push_back({out.number, out.thread_number});
@@ -287,11 +287,11 @@ TEST_F(AppendTest, AppenderKeptOpenSeesWhatHappenedBetweenItsAppends) {
   } cases[] = {
       {"nothing", [](BoardDir&) {}, 3},
       {"another node appended",
-       [](BoardDir&) { ASSERT_EQ(append_message(1, message("m3")).result, AppendResult::kPosted); }, 4},
+       [](BoardDir& b) { ASSERT_EQ(append_message(b.table(), 1, message("m3")).result, AppendResult::kPosted); }, 4},
       {"another node appended twice",
-       [](BoardDir&) {
-         ASSERT_EQ(append_message(1, message("m3")).result, AppendResult::kPosted);
-         ASSERT_EQ(append_message(1, message("m4")).result, AppendResult::kPosted);
+       [](BoardDir& b) {
+         ASSERT_EQ(append_message(b.table(), 1, message("m3")).result, AppendResult::kPosted);
+         ASSERT_EQ(append_message(b.table(), 1, message("m4")).result, AppendResult::kPosted);
        },
        5},
       {"a writer died after its .IDX write",
@@ -304,18 +304,18 @@ TEST_F(AppendTest, AppenderKeptOpenSeesWhatHappenedBetweenItsAppends) {
        3},
       {"a writer died inside its .IDX write",
        [&](BoardDir& b) { b.write("SFMSG01.IDX", b.read("SFMSG01.IDX") + orphan.substr(0, 7)); }, 3},
-      {"the .IDX lost its last record", [](BoardDir& b) { b.write("SFMSG01.IDX", b.read("SFMSG01.IDX").substr(0, 16)); },
-       2},
+      {"the .IDX lost its last record",
+       [](BoardDir& b) { b.write("SFMSG01.IDX", b.read("SFMSG01.IDX").substr(0, 16)); }, 2},
   };
   for (const auto& c : cases) {
     board.write_base(1, "", "", "", "");
     MessageBaseFiles kept;
-    ASSERT_TRUE(open_for_writing(1, &kept));
-    ASSERT_EQ(append_message(1, kept, message("m1")).number, 1) << c.what;
-    ASSERT_EQ(append_message(1, kept, message("m2", 1)).number, 2) << c.what;
+    ASSERT_TRUE(open_for_writing(board.table(), 1, &kept));
+    ASSERT_EQ(append_message(board.table(), 1, kept, message("m1")).number, 1) << c.what;
+    ASSERT_EQ(append_message(board.table(), 1, kept, message("m2", 1)).number, 2) << c.what;
     c.between(board);
     const std::string text = "m" + std::to_string(c.next_number);
-    const AppendOutcome out = append_message(1, kept, message(text, 1));
+    const AppendOutcome out = append_message(board.table(), 1, kept, message(text, 1));
     ASSERT_EQ(out.result, AppendResult::kPosted) << c.what;
     EXPECT_EQ(out.number, c.next_number) << c.what;
     EXPECT_EQ(out.thread_number, 1) << c.what;
@@ -349,7 +349,7 @@ TEST_F(AppendTest, OrphanLeftByADeadWriterIsReplacedInPlace) {
   };
   for (const auto& c : cases) {
     board.write_base(1, c.dat, c.ptr, c.idx, "");
-    const AppendOutcome out = append_message(1, message("new", 2));
+    const AppendOutcome out = append_message(board.table(), 1, message("new", 2));
     ASSERT_EQ(out.result, AppendResult::kPosted) << c.what;
     EXPECT_EQ(out.number, c.number) << c.what;
     EXPECT_FALSE(out.linked) << c.what << ": the orphan is no message to answer";
@@ -378,7 +378,7 @@ TEST_F(AppendTest, DiskFullPartWayLeavesABaseTheNextAppendAligns) {
       {".DAT", 1}, {".DAT", 200}, {".DAT", 383},  // the text takes three blocks
       {".PTR", 0}, {".PTR", 100}, {".PTR", 255},
   };
-  doorio::session().record_number = 1;
+  board.table().caller_record = 1;
   PtrSpec one;
   one.blocks = 1;
   const std::string text(300, 'f');
@@ -387,18 +387,19 @@ TEST_F(AppendTest, DiskFullPartWayLeavesABaseTheNextAppendAligns) {
     board.write_base(1, block("a"), ptr_bytes(one), idx_bytes(1, 1), le32(0) + le32(0));
     const std::string log_before = board.log();
     host::set_write_fault({board.base(1) + c.ext, c.budget, host::WriteFault::Action::kNoSpace});
-    const AppendOutcome failed = append_message(1, message(text));
+    const AppendOutcome failed = append_message(board.table(), 1, message(text));
     host::clear_write_fault();
     EXPECT_EQ(failed.result, AppendResult::kWriteFailed) << what;
-    EXPECT_EQ(failed.failure, "* Error writing " + base_file(1, c.ext) + ": " + host::error_text(ENOSPC)) << what;
+    EXPECT_EQ(failed.failure, "* Error writing " + base_file(board.table(), 1, c.ext) + ": " + host::error_text(ENOSPC))
+        << what;
     EXPECT_EQ(board.log(), log_before) << "the poster reports it";
 
-    ConferenceEntry& e = conferences().entries[0];
+    ConferenceEntry& e = board.table().entries[0];
     e.high_number = 0;
-    read_last_read(0);
+    read_last_read(board.table(), 0);
     EXPECT_EQ(e.high_number, 1) << what << ": a reader saw the message that failed";
 
-    const AppendOutcome next = append_message(1, message("after"));
+    const AppendOutcome next = append_message(board.table(), 1, message("after"));
     ASSERT_EQ(next.result, AppendResult::kPosted) << what;
     EXPECT_EQ(next.number, 2) << what;
     EXPECT_EQ(board.read("SFMSG01.IDX"), idx_bytes(1, 1) + idx_bytes(2, 2, 0x11111111, 0x22222222)) << what;
@@ -433,14 +434,14 @@ TEST_F(AppendTest, IdxShorterThanPtrIsRepairedByTheNextPosts) {
   for (const auto& c : cases) {
     board.write_base(1, "", "", "", "");
     for (int m = 1; m <= 3; ++m) {
-      ASSERT_EQ(append_message(1, message("m" + std::to_string(m))).number, m) << c.what;
+      ASSERT_EQ(append_message(board.table(), 1, message("m" + std::to_string(m))).number, m) << c.what;
     }
     board.write("SFMSG01.IDX", board.read("SFMSG01.IDX").substr(0, c.idx_kept));
-    MessageAppender appender;
+    MessageAppender appender(board.table());
     for (int32_t m = c.next; m <= c.next + 1; ++m) {
       const std::string text = "m" + std::to_string(m);
       const NewMessage msg = message(text, m == c.next + 1 ? c.next : 0);
-      const AppendOutcome out = c.kept_open ? appender.append(1, msg) : append_message(1, msg);
+      const AppendOutcome out = c.kept_open ? appender.append(1, msg) : append_message(board.table(), 1, msg);
       ASSERT_EQ(out.result, AppendResult::kPosted) << c.what;
       EXPECT_EQ(out.number, m) << c.what;
     }
@@ -467,7 +468,7 @@ TEST_F(AppendTest, FullBaseIsRefusedUntouched) {
   for (const auto& c : cases) {
     const std::string dat(c.dat_blocks * 128, '\x01');
     board.write_base(1, dat, headers(1), idx_bytes(c.last, c.last), "");
-    EXPECT_EQ(append_message(1, message("x")).result, c.result) << c.dat_blocks;
+    EXPECT_EQ(append_message(board.table(), 1, message("x")).result, c.result) << c.dat_blocks;
     if (c.result == AppendResult::kBaseFull) {
       EXPECT_EQ(board.read("SFMSG01.DAT").size(), dat.size());
       EXPECT_EQ(board.read("SFMSG01.PTR"), headers(1));
@@ -482,7 +483,7 @@ TEST_F(AppendTest, MissingFileMeansNothingIsWrittenOrCreated) {
   for (const char* ext : {".DAT", ".IDX", ".PTR"}) {
     board.write_base(2, "", "", idx_bytes(1, 1), "");
     std::filesystem::remove(board.file(std::string("SFMSG02") + ext));
-    EXPECT_EQ(append_message(2, message("x")).result, AppendResult::kOpenFailed) << ext;
+    EXPECT_EQ(append_message(board.table(), 2, message("x")).result, AppendResult::kOpenFailed) << ext;
     EXPECT_FALSE(std::filesystem::exists(board.file(std::string("SFMSG02") + ext)));
     for (const char* other : {".DAT", ".PTR"}) {
       if (std::string(other) != ext) {
@@ -492,16 +493,14 @@ TEST_F(AppendTest, MissingFileMeansNothingIsWrittenOrCreated) {
   }
 }
 
-TEST_F(AppendTest, DateFromTheSessionWhenTheReplyDateIsUnusable) {
-  std::strcpy(doorio::session().today, "05/06/27");
-  std::strcpy(doorio::session().now_time, "07:08:09");
+TEST_F(AppendTest, DateOfPostingWhenTheReplyDateIsUnusable) {
   for (const char* date : {"\xB0"
                            "1-01-27",
                            "/1-01-27",
                            "\x80"
                            "1-01-27"}) {
     MessageHeaderRecord h;
-    set_post_date_time(&h, date, "11:11");
+    set_post_date_time(&h, date, "11:11", "05/06/27", "07:08:09");
     EXPECT_EQ(std::string(h.date, 8), "05/06/27");
     EXPECT_EQ(std::string(h.time, 8), "07:08:09");
   }
@@ -509,7 +508,7 @@ TEST_F(AppendTest, DateFromTheSessionWhenTheReplyDateIsUnusable) {
   set_post_date_time(&h,
                      "\x7F"
                      "1-01-27",
-                     "11:11");
+                     "11:11", "05/06/27", "07:08:09");
   EXPECT_EQ(std::string(h.date, 8),
             "\x7F"
             "1-01-27");
@@ -519,14 +518,13 @@ TEST_F(AppendTest, DateFromTheSessionWhenTheReplyDateIsUnusable) {
 }
 
 TEST_F(AppendTest, MultiNodeLockHeldElsewhereStopsPostingCleanly) {
-  session::run_state().multi_node = true;
   set_lock_wait_ms(50);
   board.write_base(1, block("a"), ptr_bytes(PtrSpec{}), idx_bytes(1, 1), "");
   for (const char* ext : {".IDX", ".DAT", ".PTR"}) {
     host::File other;
     ASSERT_TRUE(other.open(board.file(std::string("SFMSG01") + ext), host::OpenMode::kReadWrite));
     ASSERT_TRUE(other.lock_region(other.size(), 1));
-    const AppendOutcome refused = append_message(1, message("x"));
+    const AppendOutcome refused = append_message(board.table(), 1, message("x"));
     EXPECT_EQ(refused.result, AppendResult::kLockFailed) << ext;
     EXPECT_EQ(refused.failure, "* Error during record-locking mechanism") << ext;
     EXPECT_EQ(board.read("SFMSG01.IDX"), idx_bytes(1, 1));
@@ -551,15 +549,15 @@ TEST_F(AppendTest, EveryRunTakesTheLocksWhetherOrNotItNamedAConfiguration) {
     host::File other;
     ASSERT_TRUE(other.open(board.file("SFMSG01.IDX"), host::OpenMode::kReadWrite));
     ASSERT_TRUE(other.lock_region(other.size(), 16));
-    EXPECT_EQ(append_message(1, message("x")).result, AppendResult::kLockFailed) << multi_node;
+    EXPECT_EQ(append_message(board.table(), 1, message("x")).result, AppendResult::kLockFailed) << multi_node;
     EXPECT_EQ(board.read("SFMSG01.IDX"), idx_bytes(1, 1)) << multi_node;
     // A caller that owns the base alone may go without.
-    EXPECT_EQ(append_message(1, message("x"), Locking::kNone).result, AppendResult::kPosted) << multi_node;
+    EXPECT_EQ(append_message(board.table(), 1, message("x"), Locking::kNone).result, AppendResult::kPosted)
+        << multi_node;
   }
 }
 
 TEST_F(AppendTest, MultiNodeWaitsForALockAnotherNodeReleases) {
-  session::run_state().multi_node = true;
   board.write_base(1, "", "", "", "");
   host::File other;
   ASSERT_TRUE(other.open(board.file("SFMSG01.IDX"), host::OpenMode::kReadWrite));
@@ -568,14 +566,13 @@ TEST_F(AppendTest, MultiNodeWaitsForALockAnotherNodeReleases) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     other.unlock_region(0, 16);
   });
-  const AppendOutcome out = append_message(1, message("x"));
+  const AppendOutcome out = append_message(board.table(), 1, message("x"));
   release.join();
   EXPECT_EQ(out.result, AppendResult::kPosted);
   EXPECT_EQ(out.number, 1);
 }
 
 TEST_F(AppendTest, MultiNodeAppendsFromManyNodesGetDistinctNumbers) {
-  session::run_state().multi_node = true;
   board.write_base(1, "", "", "", "");
   constexpr int kNodes = 4, kEach = 25;
   std::vector<std::thread> nodes;
@@ -588,13 +585,13 @@ TEST_F(AppendTest, MultiNodeAppendsFromManyNodesGetDistinctNumbers) {
       // their appends, as a posting run does, so the ends they last wrote
       // are stale whenever another node appended in between.
       MessageBaseFiles kept;
-      if (node % 2 == 1 && !open_for_writing(1, &kept)) return;
+      if (node % 2 == 1 && !open_for_writing(board.table(), 1, &kept)) return;
       for (int i = 0; i < kEach; ++i) {
         MessageBaseFiles fresh;
-        if (node % 2 == 0 && !open_for_writing(1, &fresh)) return;
+        if (node % 2 == 0 && !open_for_writing(board.table(), 1, &fresh)) return;
         // The conference number only labels the record here: the table
         // entries the nodes update stay apart.
-        const AppendOutcome out = append_message(node + 1, node % 2 == 1 ? kept : fresh, message(text));
+        const AppendOutcome out = append_message(board.table(), node + 1, node % 2 == 1 ? kept : fresh, message(text));
         if (out.result == AppendResult::kPosted) numbers[node].push_back(out.number);
       }
     });

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string_view>
 
-#include "doorio/doorio.h"
 #include "spitfire/bytes.h"
 #include "spitfire/spitfire_files.h"
 
@@ -52,7 +51,7 @@ bool caller_name_matches(const std::string& drop_name, const std::string& sfuser
   return !drop_name.empty() && drop_name == stored;
 }
 
-std::string gen_file(const char* name) { return std::string(doorio::session().gen_dir) + name; }
-std::string main_file(const char* name) { return std::string(doorio::session().main_dir) + name; }
+std::string gen_file(const BoardDirs& dirs, const char* name) { return dirs.gen_dir + name; }
+std::string main_file(const BoardDirs& dirs, const char* name) { return dirs.main_dir + name; }
 
 }  // namespace spitfire
