@@ -8,10 +8,9 @@
 #include <string>
 
 #include "dialogs/pointer_file.h"
-#include "doorio/doorio.h"
 #include "host/testing/le_bytes.h"
-#include "host/write_fault.h"
 #include "host/testing/temp_dir.h"
+#include "host/write_fault.h"
 #include "session/config.h"
 #include "session/session_state.h"
 #include "session/text_table_test_fixture.h"
@@ -45,9 +44,7 @@ class Pointers : public ::testing::Test {
     std::snprintf(session::config().setting[session::kLog], session::kSettingSize, "%s", dir.file("LOG").c_str());
     run.home_dir = dir.path();
     run.work_dir = dir.file("work/");
-    doorio::session() = doorio::DoorSession{};
-    doorio::session().record_number = kRecord;
-    spitfire::ConferenceTable& t = spitfire::conferences();
+    spitfire::ConferenceTable& t = table;
     t = spitfire::ConferenceTable{};
     t.message_base_prefix = dir.file("SFMSG");
     t.caller_record = kRecord;
@@ -62,10 +59,11 @@ class Pointers : public ::testing::Test {
   host::testing::TempDir dir;
   session::RunState run;
   session::UserSettings settings;
+  spitfire::ConferenceTable table;
 };
 
 TEST_F(Pointers, SaveSelectedOnly) {
-  spitfire::ConferenceTable& t = spitfire::conferences();
+  spitfire::ConferenceTable& t = table;
   session::set_scan_mode(settings, 1, 1);
   session::set_scan_mode(settings, 3, 0);  // deselected
   t.entries[0].new_pointer = 40;
@@ -83,7 +81,7 @@ TEST_F(Pointers, SaveSelectedOnly) {
 }
 
 TEST_F(Pointers, SaveAllButNeverZero) {
-  spitfire::ConferenceTable& t = spitfire::conferences();
+  spitfire::ConferenceTable& t = table;
   t.entries[0].new_pointer = 0;
   t.entries[2].new_pointer = 7;
   t.entries[3].new_pointer = 9;  // .LMR missing: reported, table unchanged
@@ -97,7 +95,7 @@ TEST_F(Pointers, SaveAllButNeverZero) {
 }
 
 TEST_F(Pointers, PointerFileHoldsEveryConference) {
-  spitfire::ConferenceTable& t = spitfire::conferences();
+  spitfire::ConferenceTable& t = table;
   t.entries[0].last_read = 258;
   t.entries[1].last_read = 99;  // not readable: written as 0
   t.entries[2].last_read = -1;
@@ -111,14 +109,14 @@ TEST_F(Pointers, PointerFileHoldsEveryConference) {
 
 TEST_F(Pointers, PointerFileThatCannotBeCreated) {
   run.work_dir = dir.file("no/such/dir/");
-  EXPECT_FALSE(write_pointer_file(spitfire::conferences(), session::config(), run));
+  EXPECT_FALSE(write_pointer_file(table, session::config(), run));
   EXPECT_NE(read_all(dir.file("LOG")).find("TEXT6"), std::string::npos);
 }
 
 // A full disk part-way: no cut pointer file is left to go into a packet.
 TEST_F(Pointers, PointerFileCutByAFullDiskIsRemoved) {
   host::set_write_fault({"MYBBS.PNT", 6, host::WriteFault::Action::kNoSpace});
-  const bool written = write_pointer_file(spitfire::conferences(), session::config(), run);
+  const bool written = write_pointer_file(table, session::config(), run);
   host::clear_write_fault();
   EXPECT_FALSE(written);
   EXPECT_FALSE(std::filesystem::exists(dir.file("work/MYBBS.PNT")));
