@@ -83,7 +83,7 @@ void run_command(const Call& call, char command) {
       upload_reply_packet();
       break;
     case 'P':
-      receive_pointer_file();
+      receive_pointer_file(call);
       break;
     case 'G':
       if (goodbye_disabled()) {

@@ -30,7 +30,7 @@ bool goodbye_disabled();
 // The three commands that move packets; each is a whole command of the loop.
 void download_packet();
 void upload_reply_packet();
-void receive_pointer_file();
+void receive_pointer_file(const Call& call);
 // The parts of the call that reply packets are taken in and posted with,
 // told to the caller through view.
 reply::ReplyCall reply_call(reply::PostingView& view);
