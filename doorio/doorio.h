@@ -11,10 +11,6 @@
 
 #include "host/utf8_line.h"
 
-namespace host {
-class Line;
-}
-
 namespace doorio {
 
 // A session flag that the line service thread may change at any moment
@@ -211,9 +207,6 @@ bool door_caller_utf8();
 void door_wait_terminal_type(int ms);
 
 // --- Testing -------------------------------------------------------------------
-// Every later door_open uses this line (not owned) instead of opening COMn;
-// nullptr goes back to opening the configured line.
-void door_use_line_for_testing(host::Line* line);
 // Off: no service thread; the line and the timer are served only from the
 // door's own polls and waits, so a test can drive a FakeLine and a FakeClock.
 void door_set_service_thread(bool on);
