@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "doorio/doorio.h"
+#include "doorio/testing.h"
 #include "host/clock.h"
 #include "host/line.h"
 #include "host/testing/fake_env.h"

@@ -206,17 +206,4 @@ bool door_caller_utf8();
 // line asked for it.
 void door_wait_terminal_type(int ms);
 
-// --- Testing -------------------------------------------------------------------
-// Off: no service thread; the line and the timer are served only from the
-// door's own polls and waits, so a test can drive a FakeLine and a FakeClock.
-void door_set_service_thread(bool on);
-// A key word that the next local key polls take before the sysop terminal.
-void door_push_local_key_for_testing(int key_word);
-// One pass of the line service: moves bytes between the line and the
-// queues and runs the timer ticks that are due.
-void door_service();
-// Back to the state of a fresh program: session, timer counters, queues,
-// normal exit message (the layer must be closed).
-void door_reset_for_testing();
-
 }  // namespace doorio

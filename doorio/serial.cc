@@ -545,6 +545,7 @@ std::mutex& layer_mutex() {
   return m;
 }
 
+// The tests' handles (doorio/testing.h).
 void door_set_service_thread(bool on) { g_use_thread = on; }
 void door_service() { serial_service(); }
 
@@ -788,6 +789,7 @@ void serial_send_bell_locked() {
 
 bool serial_tx_busy_locked() { return drv().tx_busy; }
 
+// For tests (doorio/testing.h).
 void serial_receive_for_testing(uint8_t byte) {
   std::lock_guard<std::mutex> g(layer_mutex());
   receive_locked(byte);
@@ -798,9 +800,9 @@ int serial_rx_count() {
   return drv().rx_count;
 }
 
-void serial_reset_for_testing() {
+void serial_reset() {
   stop_service();
-  host::clear_stop_signal_for_testing();
+  host::clear_stop_signal();
   std::lock_guard<std::mutex> g(layer_mutex());
   Driver& d = drv();
   d.owned.reset();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "doorio/doorio.h"
+#include "doorio/testing.h"
 #include "host/clock.h"
 #include "host/line.h"
 #include "host/screen.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "doorio/doorio.h"
+#include "doorio/testing.h"
 #include "host/line.h"
 #include "host/testing/fake_env.h"
 #include "host/testing/temp_dir.h"
