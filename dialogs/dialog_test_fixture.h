@@ -18,6 +18,7 @@
 #include "host/clock.h"
 #include "host/line.h"
 #include "host/testing/fake_env.h"
+#include "host/testing/fake_line.h"
 #include "host/testing/le_bytes.h"
 #include "host/testing/temp_dir.h"
 #include "session/config.h"

@@ -14,6 +14,7 @@
 #include "host/line.h"
 #include "host/screen.h"
 #include "host/testing/fake_env.h"
+#include "host/testing/fake_line.h"
 #include "host/testing/temp_dir.h"
 
 namespace doorio::testing {

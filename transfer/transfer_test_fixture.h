@@ -13,6 +13,7 @@
 #include "doorio/testing.h"
 #include "host/line.h"
 #include "host/testing/fake_env.h"
+#include "host/testing/fake_line.h"
 #include "host/testing/temp_dir.h"
 #include "session/config.h"
 #include "session/report.h"
