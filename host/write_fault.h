@@ -5,7 +5,7 @@
 // child programs do not. WriteFaults below is the fault-injecting writer
 // behind the real Env and the test ones.
 //
-// One fault is armed at a time. It covers the files whose path (as opened,
+// A WriteFaults arms one fault at a time. It covers the files whose path (as opened,
 // after the case-blind lookup) ends with `path_suffix`, ignoring case, or
 // every file when the suffix is empty. Those files share one budget of bytes,
 // as files on one disk share its free space; every byte written counts, in
