@@ -15,8 +15,11 @@
 #include <vector>
 
 #include "doorio/doorio.h"
+#include "doorio/testing.h"
 #include "host/clock.h"
 #include "host/line.h"
+#include "host/testing/fake_env.h"
+#include "host/testing/fake_line.h"
 #include "host/testing/le_bytes.h"
 #include "host/testing/temp_dir.h"
 #include "session/config.h"
@@ -40,10 +43,10 @@ class DialogTest : public ::testing::Test {
     ::setenv("PELORIN_CONSOLE", "none", 1);
     ::setenv("TZ", "UTC", 1);
     tzset();
-    host::set_clock(&clock_);
+    env_.set_clock(&clock_);
     doorio::door_reset_for_testing();
     doorio::door_set_service_thread(false);
-    doorio::door_use_line_for_testing(&line_);
+    env_.set_line(&line_);
 
     std::filesystem::create_directories(home_.file("work"));
     std::filesystem::create_directories(home_.file("main"));
@@ -64,9 +67,7 @@ class DialogTest : public ::testing::Test {
   void TearDown() override {
     if (doorio::door_is_open()) doorio::door_close();
     doorio::door_reset_for_testing();
-    doorio::door_use_line_for_testing(nullptr);
     doorio::door_set_service_thread(true);
-    host::set_clock(nullptr);
     session::config_defaults(session::config());
   }
 
@@ -122,6 +123,9 @@ class DialogTest : public ::testing::Test {
   host::FakeClock clock_{1'798'761'600};
   host::FakeLine line_;
   host::testing::TempDir home_;
+  // The clock and the line above while the test runs.
+  host::testing::FakeEnv env_;
+  host::ScopedEnv env_installed_{&env_};
 };
 
 }  // namespace dialogs::testing

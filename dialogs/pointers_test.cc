@@ -8,6 +8,8 @@
 #include <string>
 
 #include "dialogs/pointer_file.h"
+#include "host/env.h"
+#include "host/testing/fake_env.h"
 #include "host/testing/le_bytes.h"
 #include "host/testing/temp_dir.h"
 #include "host/write_fault.h"
@@ -115,9 +117,11 @@ TEST_F(Pointers, PointerFileThatCannotBeCreated) {
 
 // A full disk part-way: no cut pointer file is left to go into a packet.
 TEST_F(Pointers, PointerFileCutByAFullDiskIsRemoved) {
-  host::set_write_fault({"MYBBS.PNT", 6, host::WriteFault::Action::kNoSpace});
+  host::testing::FakeEnv env;
+  host::ScopedEnv installed(&env);
+  env.write_faults().arm({"MYBBS.PNT", 6, host::WriteFault::Action::kNoSpace});
   const bool written = write_pointer_file(table, session::config(), run);
-  host::clear_write_fault();
+  env.write_faults().clear();
   EXPECT_FALSE(written);
   EXPECT_FALSE(std::filesystem::exists(dir.file("work/MYBBS.PNT")));
   EXPECT_NE(read_all(dir.file("LOG")).find("TEXT6"), std::string::npos);

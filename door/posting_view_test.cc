@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/screen.h"
+#include "host/testing/fake_env.h"
 #include "reply/post_replies.h"
 #include "reply/rep_intake.h"
 #include "reply/reply_test_board.h"
@@ -146,7 +147,9 @@ TEST(ScreenPostingView, CallerWindowComesBackWholeAfterUnpackingAndAfter) {
   clear_screen();
   std::snprintf(session::config().packer[2], session::kPackerSize, "%s", "true -O");
   ReplyBoard::set(session::kAfter, "true CHECKREP");
-  session::set_spawn_function(screen_writing_spawn);
+  host::testing::FakeEnv env;
+  env.set_spawn(screen_writing_spawn);
+  host::ScopedEnv installed(&env);
   g_runs = 0;
   g_window_at_start.clear();
   host::Screen& screen = host::screen();
@@ -156,7 +159,6 @@ TEST(ScreenPostingView, CallerWindowComesBackWholeAfterUnpackingAndAfter) {
   board.dir().write("work/MYBBS.REP", std::string("PK\x03\x04", 4) + std::string(200, 'z'));
   ScreenPostingView view;
   const bool accepted = reply::unpack_rep(reply::testing::reply_call(view)).accepted;
-  session::set_spawn_function(nullptr);
   ASSERT_TRUE(accepted);
   ASSERT_EQ(g_runs, 2);
   ASSERT_EQ(g_window_at_start.size(), 23u);

@@ -19,6 +19,7 @@
 #include "doorio/timer_hook.h"
 #include "host/break_signal.h"
 #include "host/clock.h"
+#include "host/env.h"
 #include "host/fd_line.h"
 #include "host/line.h"
 #include "host/utf8_line.h"
@@ -70,7 +71,6 @@ Driver& drv() {
   return d;
 }
 
-host::Line* g_test_line = nullptr;
 bool g_use_thread = true;
 
 // Copies of what every key poll asks, written under the layer lock, so a
@@ -545,7 +545,7 @@ std::mutex& layer_mutex() {
   return m;
 }
 
-void door_use_line_for_testing(host::Line* line) { g_test_line = line; }
+// The tests' handles (doorio/testing.h).
 void door_set_service_thread(bool on) { g_use_thread = on; }
 void door_service() { serial_service(); }
 
@@ -557,17 +557,14 @@ bool serial_open(int port, bool local_mode, std::string* error) {
     d.local_mode = local_mode;
     d.line_name.clear();
     if (!local_mode && port >= 1 && port <= 4) {
-      if (g_test_line) {
-        d.line = g_test_line;
-      } else {
-        d.line_name = host::com_line_setting(port);
-        std::string why;
-        d.owned = host::open_com_line(port, &why);
-        d.line = d.owned.get();
-        if (!d.line) {
-          opened = false;
-          if (error != nullptr) *error = why;
-        }
+      host::Env& env = host::env();
+      d.line_name = env.com_line_setting(port);
+      std::string why;
+      d.owned = env.open_com_line(port, &why);
+      d.line = d.owned.get();
+      if (!d.line) {
+        opened = false;
+        if (error != nullptr) *error = why;
       }
       if (d.line) {
         d.charset = std::make_unique<host::CharsetLine>(d.line);
@@ -792,6 +789,7 @@ void serial_send_bell_locked() {
 
 bool serial_tx_busy_locked() { return drv().tx_busy; }
 
+// For tests (doorio/testing.h).
 void serial_receive_for_testing(uint8_t byte) {
   std::lock_guard<std::mutex> g(layer_mutex());
   receive_locked(byte);
@@ -802,9 +800,9 @@ int serial_rx_count() {
   return drv().rx_count;
 }
 
-void serial_reset_for_testing() {
+void serial_reset() {
   stop_service();
-  host::clear_stop_signal_for_testing();
+  host::clear_stop_signal();
   std::lock_guard<std::mutex> g(layer_mutex());
   Driver& d = drv();
   d.owned.reset();

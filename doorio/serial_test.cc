@@ -220,7 +220,7 @@ class ModemTest : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
-    door_use_line_for_testing(&modem_);
+    env_.set_line(&modem_);
     ASSERT_EQ(open_remote(), OpenResult::kOpened);
     door_service();
     modem_.events.clear();

@@ -10,6 +10,7 @@
 #include "host/file.h"
 #include "host/process.h"
 #include "host/screen.h"
+#include "host/testing/fake_env.h"
 #include "host/testing/file_time.h"
 #include "qwk/packet.h"
 #include "qwk/packet_files.h"
@@ -188,11 +189,17 @@ int scribbling_packer(const std::vector<std::string>& argv, const host::ChildStr
   return 0;
 }
 
+// assemble_packet with packer run in place of every program.
+bool assemble_with(const host::testing::FakeEnv::Spawn& packer) {
+  host::testing::FakeEnv env;
+  env.set_spawn(packer);
+  host::ScopedEnv installed(&env);
+  return assemble_packet();
+}
+
 TEST_F(Assemble, ArchiverRunKeepsTheCallerWindow) {
-  session::set_spawn_function(scribbling_packer);
   host::screen().dirty = false;
-  const bool built = assemble_packet();
-  session::set_spawn_function(nullptr);
+  const bool built = assemble_with(scribbling_packer);
   ASSERT_TRUE(built);
   for (int row = 0; row < 23; ++row)
     for (int col = 0; col < host::kScreenCols; ++col)
@@ -227,10 +234,8 @@ TEST_F(Assemble, NoPacketFromAFailedPackerOrWithoutItsFiles) {
     Assemble::SetUp();
     if (c.missing) fs::remove(b.work(c.missing));
     partial_packer_runs = 0;
-    session::set_spawn_function(partial_packer);
     const size_t seen = b.log().size();
-    const bool built = assemble_packet();
-    session::set_spawn_function(nullptr);
+    const bool built = assemble_with(partial_packer);
     EXPECT_FALSE(built);
     EXPECT_EQ(partial_packer_runs, c.packer_runs ? 1 : 0);
     EXPECT_NE(b.log().find("TEXT36", seen), std::string::npos);

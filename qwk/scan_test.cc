@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "doorio/testing.h"
 #include "host/screen.h"
 #include "qwk/qwk_header.h"
 #include "qwk/test_board.h"

@@ -11,6 +11,7 @@
 #include "doorio/local_screen.h"
 #include "host/clock.h"
 #include "host/console.h"
+#include "host/env.h"
 #include "host/file.h"
 #include "host/fs.h"
 #include "host/line.h"
@@ -22,8 +23,6 @@
 
 namespace session {
 namespace {
-
-SpawnFunction g_spawn = nullptr;
 
 int spawn(const std::vector<std::string>& argv, ProgramKind kind, int* err) {
   *err = 0;
@@ -45,7 +44,7 @@ int spawn(const std::vector<std::string>& argv, ProgramKind kind, int* err) {
     int port = doorio::session().port;
     if (port > 0) {
       std::string error;
-      line = host::open_com_line(port, &error);
+      line = host::env().open_com_line(port, &error);
       if (line) {
         streams.input_fd = line->input_fd();
         streams.output_fd = line->output_fd();
@@ -57,7 +56,7 @@ int spawn(const std::vector<std::string>& argv, ProgramKind kind, int* err) {
   std::vector<std::string> child;
   child.push_back(program);
   for (std::string& a : host::expand_wildcards(args, streams.working_dir)) child.push_back(std::move(a));
-  int result = g_spawn != nullptr ? g_spawn(child, streams, err) : host::run_child(child, streams, err);
+  int result = host::env().run_child(child, streams, err);
   if (line) line->restore();
   return result;
 }
@@ -80,8 +79,6 @@ std::vector<std::string> split_command(const std::string& command_line, size_t m
 }
 
 int charged_minutes(long elapsed_seconds) { return -static_cast<int>(elapsed_seconds / 60); }
-
-void set_spawn_function(SpawnFunction f) { g_spawn = f; }
 
 int run_program(const std::vector<std::string>& argv, ProgramKind kind) {
   const bool swap = setting(kSwap)[0] != '\0';

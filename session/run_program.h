@@ -67,8 +67,4 @@ class KeptCallerWindow {
 // Local console only, colour 7: "\xfe Shell: " + command + "\r\n".
 void show_shell_banner(const std::string& command);
 
-// Tests replace the child-program runner (host::run_child by default).
-using SpawnFunction = int (*)(const std::vector<std::string>& argv, const host::ChildStreams& streams, int* err);
-void set_spawn_function(SpawnFunction f);  // nullptr restores host::run_child
-
 }  // namespace session
