@@ -20,6 +20,10 @@ namespace transfer {
 namespace {
 
 constexpr int kSavedRows = 23;  // the caller window above the status lines
+// After a protocol run: the line counts as done after this much silence,
+// and the wait ends after the limit even if the caller's side keeps talking.
+constexpr int kSettleQuietMs = 200;
+constexpr int kSettleLimitMs = 1000;
 
 // The time estimate before a send. False when the caller has too little
 // time left.
@@ -71,10 +75,10 @@ TransferResult run_protocol(Direction direction, const std::string& packet, cons
   } else {
     code = session::run_program(argv, session::ProgramKind::kProtocol);
     // The caller's program may still be finishing its end of the protocol:
-    // give it a moment before the door speaks again, and drop what it sent
-    // last, so protocol bytes are not taken for keys at the next prompt.
-    doorio::door_sleep(1);
-    doorio::door_purge_input();
+    // wait until the line goes quiet before the door speaks again, and drop
+    // what it sent last, so protocol bytes are not taken for keys at the
+    // next prompt.
+    doorio::door_settle_input(kSettleQuietMs, kSettleLimitMs);
   }
 
   std::memcpy(&screen.cells[0][0], saved.data(), saved.size() * sizeof(host::Cell));
