@@ -51,7 +51,7 @@ class TelnetLine : public Line, public ChildRelay {
   void restore() override;
   ChildRelay* child_relay() override { return this; }
 
-  bool pump(int program_fd, int timeout_ms) override;
+  Pumped pump(int program_fd, int exit_fd, int timeout_ms) override;
   void finish(int program_fd, const std::string& unread) override;
 
   const telnet::Codec& codec() const { return conn_->codec; }
