@@ -115,9 +115,12 @@ TransferResult transfer_packet(Direction direction, const char* extension) {
     // A copy stays in HomeDir after the call; whether it could be made
     // does not matter to the transfer, but the sysop hears of a failure. It
     // holds the caller's private mail: for the door's user alone.
+    // The work packet is restricted first: it holds the same mail, and the
+    // HomeDir copy can then be a link of it (a link shares its mode).
     const std::string home_copy = session::home_file(bbsid + ext);
+    host::restrict_to_owner(packet);
     session::CopyResult r =
-        session::copy_file_checked(packet, home_copy, true, session::run_state().multi_node, host::Access::kOwnerOnly);
+        session::store_file_checked(packet, home_copy, true, session::run_state().multi_node, host::Access::kOwnerOnly);
     // A missing packet is the transfer's own failure to tell.
     if (r.code != 0 && !(r.source_failed && r.error == ENOENT)) report_copy_failure(8, r, packet, home_copy);
     if (!s.local_mode && !estimate_fits(size)) return TransferResult::kNotEnoughTime;
