@@ -25,6 +25,21 @@ bool has_line(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
+// Why a test cannot mount a tmpfs of its own in a mount namespace made by
+// unshare; empty when it can.
+std::string no_tmpfs_mount(const std::string& unshare) {
+  if (!file_exists(unshare)) return "no " + unshare;
+  auto probe = run_program_capture({unshare, "-rm", "sh", "-c", "mount -t tmpfs -o size=64k tmpfs /mnt"});
+  return probe.exit_code == 0 ? "" : "no mount namespace here: " + probe.err;
+}
+
+// The board's Auto-Pilot run as a shell command line.
+std::string event_command_line(const SampleBoard& board) {
+  std::string door;
+  for (const std::string& a : board.door_options({board.local_door_sys(), "EVENT"}).argv) door += "'" + a + "' ";
+  return door;
+}
+
 TEST(AutoPilot, PostsTheWaitingReplyOnceAndLeavesAPacket) {
   SampleBoard board;
   ASSERT_TRUE(board.ok());
@@ -289,15 +304,12 @@ TEST(AutoPilot, PacketCopiesAreLinksWhereTheModesAgree) {
 // though the modes would allow a link.
 TEST(AutoPilot, PacketIsCopiedToLocalDirOnAnotherFileSystem) {
   const std::string unshare = "/usr/bin/unshare";
-  if (!file_exists(unshare)) GTEST_SKIP() << "no " << unshare;
-  auto probe = run_program_capture({unshare, "-rm", "sh", "-c", "mount -t tmpfs -o size=64k tmpfs /mnt"});
-  if (probe.exit_code != 0) GTEST_SKIP() << "no mount namespace here: " << probe.err;
+  if (const std::string why = no_tmpfs_mount(unshare); !why.empty()) GTEST_SKIP() << why;
   SampleBoard board;
   ASSERT_TRUE(board.ok());
   const std::string out = board.scratch() + "seen/";
   std::filesystem::create_directories(out);
-  std::string door;
-  for (const std::string& a : board.door_options({board.local_door_sys(), "EVENT"}).argv) door += "'" + a + "' ";
+  const std::string door = event_command_line(board);
   const std::string local = board.local_dir();
   const std::string script = "set -e; umask 077; mount -t tmpfs -o size=4m tmpfs '" + local + "'; cd '" + board.home() +
                              "'; " + door + "; stat -c '%h %a' '" + local + "SAMPLE.QWK' > '" + out + "stat'; cp '" +
@@ -314,15 +326,12 @@ TEST(AutoPilot, PacketIsCopiedToLocalDirOnAnotherFileSystem) {
 
 TEST(AutoPilot, FullLocalDirOnARealFileSystem) {
   const std::string unshare = "/usr/bin/unshare";
-  if (!file_exists(unshare)) GTEST_SKIP() << "no " << unshare;
-  auto probe = run_program_capture({unshare, "-rm", "sh", "-c", "mount -t tmpfs -o size=64k tmpfs /mnt"});
-  if (probe.exit_code != 0) GTEST_SKIP() << "no mount namespace here: " << probe.err;
+  if (const std::string why = no_tmpfs_mount(unshare); !why.empty()) GTEST_SKIP() << why;
   SampleBoard board;
   ASSERT_TRUE(board.ok());
   const std::string out = board.scratch() + "seen/";
   std::filesystem::create_directories(out);
-  std::string door;
-  for (const std::string& a : board.door_options({board.local_door_sys(), "EVENT"}).argv) door += "'" + a + "' ";
+  const std::string door = event_command_line(board);
   const std::string local = board.local_dir();
   // The first event meets a full disk; the second runs once room is back.
   const std::string script =
