@@ -327,6 +327,16 @@ struct Child {
   int out = -1;  // our end of its stdout, when piped
 };
 
+// In a forked child: becomes argv (127 when it cannot).
+[[noreturn]] void exec_child(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  for (const std::string& s : argv) args.push_back(const_cast<char*>(s.c_str()));
+  args.push_back(nullptr);
+  execvp(args[0], args.data());
+  _exit(127);
+}
+
 // Starts argv; stdout goes to out_path (or /dev/null), or both stdin and
 // stdout are pipes when piped.
 Child start(const std::vector<std::string>& argv, const std::string& out_path, bool piped, bool socket = false) {
@@ -358,12 +368,7 @@ Child start(const std::vector<std::string>& argv, const std::string& out_path, b
       dup2(in, 0);
       dup2(out, 1);
     }
-    std::vector<char*> args;
-    args.reserve(argv.size() + 1);
-    for (const std::string& s : argv) args.push_back(const_cast<char*>(s.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
+    exec_child(argv);
   }
   if (piped) {
     close(to_child[0]);
@@ -382,11 +387,7 @@ int run_on(const std::vector<std::string>& argv, const std::string& dir, int fd)
     dup2(fd, 0);
     dup2(fd, 1);
     if (chdir(dir.c_str()) != 0) _exit(126);
-    std::vector<char*> args;
-    for (const std::string& s : argv) args.push_back(const_cast<char*>(s.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
+    exec_child(argv);
   }
   int status = 0;
   waitpid(pid, &status, 0);

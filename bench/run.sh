@@ -138,14 +138,21 @@ scan_size() {
   for i in $(seq "$runs"); do
     flags=$("$tool" reset "$b/board/msgs" 1)
     local d c o
+    # The older build goes first in every other pair.
+    if [ -n "$old_pelorin" ] && [ $((i % 2)) = 0 ]; then
+      o=$(door_event "$b" "$old_pelorin"); ok "$o" "scan $1 (before)"
+      "$tool" reset "$b/board/msgs" 1 >/dev/null
+    fi
     d=$(door_event "$b"); ok "$d" "scan $1"
     c=$("$tool" run -- sh -c "$cat_cmd"); ok "$c" cat
     rm -f "$b/cat.out"
     doors+="$(secs "$d") " cats+="$(secs "$c") " peaks+="$(peak "$d") "
     ratios+="$(div "$(secs "$d")" "$(secs "$c")") "
-    if [ -n "$old_pelorin" ]; then
+    if [ -n "$old_pelorin" ] && [ $((i % 2)) = 1 ]; then
       "$tool" reset "$b/board/msgs" 1 >/dev/null
       o=$(door_event "$b" "$old_pelorin"); ok "$o" "scan $1 (before)"
+    fi
+    if [ -n "$old_pelorin" ]; then
       olds+="$(secs "$o") " old_ratios+="$(div "$(secs "$o")" "$(secs "$c")") "
     fi
   done
@@ -261,8 +268,11 @@ remote_download() {
 }
 download() {
   local n b dls scans zips szs ratios full_ratios olds old_ratios
-  for n in $(printf '%s\n' 10000 "$largest" | sort -nu); do
+  for n in $(printf '%s\n' 10000 $sizes | sort -nu); do
     b=$(scan_board "$n" words)
+    # The caller's time must cover the estimate at the fastest rate the
+    # drop file can state, or a big packet is refused.
+    sed -i -e '2s/.*/99999\r/' -e '18s/.*/599940\r/' -e '19s/.*/9999\r/' "$b/board/com1/DOOR.SYS"
     packet_files "$b"
     rm -f "$b/alone.zip"
     (cd "$b/files" && zip -q -0 -j "$b/alone.zip" ./*)
