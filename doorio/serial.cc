@@ -507,7 +507,15 @@ bool wait_for_transmitter() {
     d.overflow_count = 0;
     d.tx_stalled = false;
   }
-  serial_idle(kServiceIntervalMs);
+  // A pass sends what the line takes now; only a line that took nothing is
+  // waited on. (A fast line would otherwise wait a whole interval for every
+  // queue-full of a long display, such as the scan's markers.)
+  serial_service();
+  {
+    std::lock_guard<std::mutex> g(layer_mutex());
+    if (drv().tx_count < kTxQueueMax) return true;
+  }
+  host::sleep_ms(kServiceIntervalMs);
   return true;
 }
 

@@ -204,6 +204,22 @@ TEST_F(SerialTest, StringThatFillsTheQueueExactlyDoesNotWait) {
   EXPECT_EQ(session().ending, 1);  // the keyboard limit ended the wait
 }
 
+// A line that takes what it is sent empties a full queue at once: a long
+// display waits for no timer, and only a line that takes nothing is waited on.
+TEST_F(SerialTest, FullQueueWaitsOnlyForALineThatTakesNothing) {
+  const std::string text(3 * kTxQueueMax + 100, 'x');
+  const int64_t before = clock_.monotonic_ms();
+  door_print(text.c_str());
+  EXPECT_EQ(sent(), text);
+  EXPECT_EQ(clock_.monotonic_ms(), before);
+  line_.set_write_limit(100);  // a slow line still drains a little each pass
+  door_print(text.c_str());
+  std::string got = sent();
+  for (int pass = 0; pass < 100 && door_output_pending() > 0; ++pass) got += sent();
+  EXPECT_EQ(got + sent(), text);
+  EXPECT_EQ(clock_.monotonic_ms(), before);
+}
+
 TEST_F(SerialTest, CtrlKWhileWaitingForRoomDropsTheRestOfTheString) {
   line_.set_write_limit(0);
   serial_set_ctrl_k_check(true);
