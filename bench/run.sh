@@ -214,7 +214,7 @@ stored_event() {
   set_packer "$b/home" true
 }
 autopilot() {
-  local corpus b wholes scans zips ratios olds old_ratios peaks
+  local corpus b wholes scans zips ratios olds old_ratios peaks copies
   for corpus in $corpora; do
     b=$(scan_board "$largest" "$corpus")
     packet_files "$b"
@@ -223,6 +223,10 @@ autopilot() {
       local w s z o
       w=$(stored_event "$b" "$pelorin"); ok "$w" "Auto-Pilot with zip -0"
       [ -f "$b/home/local/SAMPLE.QWK" ] || { echo "no packet in LOCALDIR" >&2; exit 1; }
+      copies=$(printf 'HomeDir copy %s, LOCALDIR copy %s (links %s, %s; %s)' "$(stat -c %a "$b/home/SAMPLE.QWK")" \
+        "$(stat -c %a "$b/home/local/SAMPLE.QWK")" "$(stat -c %h "$b/home/SAMPLE.QWK")" \
+        "$(stat -c %h "$b/home/local/SAMPLE.QWK")" \
+        "$([ "$b/home/SAMPLE.QWK" -ef "$b/home/local/SAMPLE.QWK" ] && echo one file || echo two files)")
       "$tool" reset "$b/board/msgs" 1 >/dev/null
       s=$(door_event "$b"); ok "$s" "scan alone"
       rm -f "$b/alone.zip"
@@ -239,9 +243,7 @@ autopilot() {
       "$largest" "$corpus" "$(st "$wholes" %.3f)" "$(st "$scans" %.3f)" "$(st "$zips" %.3f)"
     printf ' ratio to scan + zip %s; packet %d bytes; peak %s KiB\n' "$(st "$ratios" %.2f)" \
       "$(stat -c %s "$b/alone.zip")" "$(tr ' ' '\n' <<<"$peaks" | grep . | sort -n | tail -1)"
-    printf '  HomeDir copy %s, LOCALDIR copy %s (links %s, %s)\n' "$(stat -c %a "$b/home/SAMPLE.QWK")" \
-      "$(stat -c %a "$b/home/local/SAMPLE.QWK")" "$(stat -c %h "$b/home/SAMPLE.QWK")" \
-      "$(stat -c %h "$b/home/local/SAMPLE.QWK")"
+    printf '  %s, after a run of this build\n' "$copies"
     if [ -n "$old_pelorin" ]; then
       printf '  before: %s s, ratio to scan + zip %s\n' "$(st "$olds" %.3f)" "$(st "$old_ratios" %.2f)"
     fi
