@@ -37,6 +37,7 @@ inline spitfire::ConferenceTable& set_conferences(const std::string& home, int c
   spitfire::ConferenceTable& t = spitfire::conferences();
   t = spitfire::ConferenceTable{};
   t.message_base_prefix = home + "msgs/SFMSG";
+  t.caller_record = doorio::session().record_number;
   t.conference_count = static_cast<uint8_t>(count);
   t.accessible_count = static_cast<uint8_t>(count);
   t.loaded = true;

@@ -22,6 +22,7 @@
 
 #include "bench/bench_door.h"
 #include "bench/record_bytes.h"
+#include "door/posting_view.h"
 #include "doorio/doorio.h"
 #include "host/process.h"
 #include "reply/post_replies.h"
@@ -135,7 +136,15 @@ int run(const std::string& home, bool multi_node) {
   std::snprintf(t.entries[0].name, sizeof t.entries[0].name, "General");
 
   auto t0 = Clock::now();
-  const uint16_t posted = reply::post_replies().count;
+  door::ScreenPostingView view;
+  const reply::ReplyCall call{session::config(),       session::user_settings(),      doorio::session().user_name,
+                              spitfire::conferences(), session::run_state().work_dir, view,
+                              doorio::session().today, doorio::session().now_time};
+  reply::RepIntake packet;
+  packet.accepted = true;
+  packet.message_path = session::work_file(std::string(session::setting(session::kBbsId)) + ".MSG");
+  reply::StopPoint stop;
+  const uint16_t posted = reply::post_replies(call, packet, stop).count;
   const double secs = std::chrono::duration<double>(Clock::now() - t0).count();
   struct rusage ru = {};
   getrusage(RUSAGE_SELF, &ru);

@@ -1,7 +1,8 @@
 // A door opened on a FakeLine (remote caller on COM1, no colour) for the
 // dialog tests: FakeClock, numbered text table, configuration, HomeDir and
-// WorkDir, and a message-base folder. Keys are typed ahead with type(); an
-// input that runs dry ends the session through the keyboard time-out.
+// WorkDir (run_), a message-base folder and its conference table (table_),
+// and the caller's settings (settings_) to hand the dialogs. Keys are typed ahead with type(); an input that runs dry
+// ends the session through the keyboard time-out.
 #pragma once
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -49,14 +50,14 @@ class DialogTest : public ::testing::Test {
     std::filesystem::create_directories(home_.file("msgs"));
     ASSERT_TRUE(session::testing::load_numbered_text_table(home_.path()));
     configure("");
-    session::run_state() = session::RunState{};
-    session::run_state().home_dir = home_.path();
-    session::run_state().work_dir = home_.file("work/");
-    session::user_settings() = session::UserSettings{};
+    run_ = session::RunState{};
+    run_.home_dir = home_.path();
+    run_.work_dir = home_.file("work/");
     transfer::protocol() = transfer::ProtocolState{};
-    spitfire::ConferenceTable& t = spitfire::conferences();
+    spitfire::ConferenceTable& t = table_;
     t = spitfire::ConferenceTable{};
     t.message_base_prefix = home_.file("msgs/SFMSG");
+    t.caller_record = kCallerRecord;
     t.loaded = true;
   }
 
@@ -95,8 +96,8 @@ class DialogTest : public ::testing::Test {
     std::string text;
     for (const std::string& l : lines) text += l + "\r\n";
     home_.write("DOOR.SYS", text);
-    session::run_state().drop_path = home_.file("DOOR.SYS");
-    ASSERT_EQ(doorio::door_open(session::run_state().drop_path.c_str()), doorio::OpenResult::kOpened);
+    run_.drop_path = home_.file("DOOR.SYS");
+    ASSERT_EQ(doorio::door_open(run_.drop_path.c_str()), doorio::OpenResult::kOpened);
     seen();
   }
 
@@ -115,6 +116,9 @@ class DialogTest : public ::testing::Test {
     return n;
   }
 
+  session::RunState run_;
+  spitfire::ConferenceTable table_;
+  session::UserSettings settings_;
   host::FakeClock clock_{1'798'761'600};
   host::FakeLine line_;
   host::testing::TempDir home_;

@@ -4,6 +4,7 @@
 
 #include "dialogs/pointer_file.h"
 #include "door/command_loop.h"
+#include "door/posting_view.h"
 #include "doorio/doorio.h"
 #include "host/fs.h"
 #include "qwk/packet.h"
@@ -13,6 +14,7 @@
 #include "session/report.h"
 #include "session/session_state.h"
 #include "session/text_table.h"
+#include "spitfire/conference_table.h"
 #include "transfer/transfer.h"
 
 namespace door {
@@ -26,8 +28,10 @@ void auto_pilot() {
   bool received =
       transfer::transfer_packet(transfer::Direction::kReceive, ".REP") == transfer::TransferResult::kTransferred;
   if (session::file_exists(session::work_file(bbsid + ".REP"))) {
-    bool accepted = reply::unpack_rep();
-    if (received && accepted && !post_replies_or_end()) session::report_text(40);
+    ScreenPostingView view;
+    const reply::ReplyCall call = reply_call(view);
+    const reply::RepIntake packet = reply::unpack_rep(call);
+    if (received && packet.accepted && !post_replies_or_end(call, packet)) session::report_text(40);
   }
   if (received) session::clear_work_dir();
 
@@ -38,7 +42,8 @@ void auto_pilot() {
   write_control_file(n);
   session::write_log(("Found " + std::to_string(n) + " messages.").c_str());
   if (scan.yours == 0) host::remove_file(session::work_file("PERSONAL.NDX"));
-  dialogs::write_pointer_file();
+  // When not written, no packet is made.
+  (void)dialogs::write_pointer_file(spitfire::conferences(), session::config(), session::run_state());
   // No packet made, or not copied: nothing is recorded, the pointers stay.
   if (!qwk::assemble_packet()) return;
   if (transfer::transfer_packet(transfer::Direction::kSend, ".QWK") != transfer::TransferResult::kTransferred) return;

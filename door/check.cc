@@ -12,7 +12,9 @@
 #include "doorio/drop_file.h"
 #include "host/file.h"
 #include "host/fs.h"
+#include "host/line.h"
 #include "host/path.h"
+#include "host/probe.h"
 #include "host/process.h"
 #include "session/config.h"
 #include "session/report.h"
@@ -93,12 +95,29 @@ Finding readable_file(const std::string& subject, const std::string& door_path, 
   return f;
 }
 
+// Lines of a known keyword that the door would not take whole.
+void check_config_values(const std::string& path, Findings* out) {
+  std::string data;
+  if (!host::read_file(on_disk(path), &data)) return;
+  for (const session::CutSetting& c : session::cut_settings(data)) {
+    const std::string where = "PELORIN.CNF line " + std::to_string(c.line) + " (" + c.keyword + ")";
+    out->push_back(make(Verdict::kProblem, where, path,
+                        c.long_line
+                            ? std::to_string(c.line_length) +
+                                  " characters: the door reads 79 at a time and takes the rest as a line "
+                                  "of its own"
+                            : "the value has " + std::to_string(c.value_length) + " characters, the door keeps " +
+                                  std::to_string(c.room) + ": \"" + c.kept + "\""));
+  }
+}
+
 void check_config(const CheckRequest& request, Findings* out) {
   Finding f = readable_file("configuration", request.config_path, "the door stops at start (entry 28)");
   out->push_back(f);
   if (f.verdict == Verdict::kOk) {
     // Readable a moment ago: a file gone since ends the check as it would the run.
     if (!session::read_config(request.config_path)) fatal_error(0);
+    check_config_values(request.config_path, out);
   } else {
     session::config_defaults(session::config());
     session::config().loaded = true;
@@ -160,6 +179,27 @@ void check_text_table(Findings* out) {
   }
 }
 
+constexpr int kDoorSysLines = 52;
+constexpr int kShortDoorSysLines = 31;
+
+// What makes a DOOR.SYS unusable: what the door itself refuses (no caller,
+// a field its text does not fit), then lines missing that the door needs.
+// Empty when none.
+std::string door_sys_problem(const doorio::DropLines& lines) {
+  if (const std::string why = doorio::door_sys_refusal(lines); !why.empty()) {
+    return why + ": the door refuses it (code 2)";
+  }
+  const int last = lines.line_ends == kShortDoorSysLines ? kShortDoorSysLines : kDoorSysLines;
+  const int have = static_cast<int>(lines.lines.size());
+  if (have < kShortDoorSysLines || (have < 34 && last == kDoorSysLines)) {
+    return "ends after line " + std::to_string(have) + " of " + std::to_string(kDoorSysLines) + " (" +
+           std::to_string(kShortDoorSysLines) + " in the short form): " +
+           (have < 26 ? "the user record number (line 26) and the BBS's directories are missing"
+                      : "the BBS's directories (lines 33 and 34) are missing");
+  }
+  return "";
+}
+
 // Fills the session from the drop file as door_open would, without
 // opening the line. False when there is no usable DOOR.SYS.
 bool check_drop_file(const CheckRequest& request, Findings* out) {
@@ -188,6 +228,13 @@ bool check_drop_file(const CheckRequest& request, Findings* out) {
     out->push_back(f);
     return false;
   }
+  const std::string refusal = door_sys_problem(lines);
+  if (!refusal.empty()) {
+    f.verdict = Verdict::kProblem;
+    f.detail = refusal;
+    out->push_back(f);
+    return false;
+  }
   doorio::DoorSession& s = doorio::session();
   doorio::read_door_sys(lines, s);
   f.detail = std::string("readable, caller ") + s.user_name + ", " +
@@ -203,13 +250,15 @@ bool check_drop_file(const CheckRequest& request, Findings* out) {
 
 // Each drive letter the configuration and the drop file use, and whether
 // it is mapped.
-void check_drives(bool have_drop, Findings* out) {
+void check_drives(bool have_drop, bool local_drop, Findings* out) {
   std::map<char, std::string> users;  // drive -> what uses it
+  std::map<char, bool> needed;        // drive -> a user the run needs
   auto note = [&](const std::string& who, const std::string& value) {
     const char d = dos_drive(value);
     if (d == 0) return;
     std::string& list = users[d];
     list += (list.empty() ? "" : ", ") + who;
+    needed[d] = needed[d] || who != "LOCALDIR" || local_drop;
   };
   for (auto [s, name] : {std::pair{session::kWorkDir, "WORKDIR"},
                          {session::kLocalDir, "LOCALDIR"},
@@ -231,10 +280,10 @@ void check_drives(bool have_drop, Findings* out) {
     f.door_path = std::string(1, drive) + ":";
     f.disk_path = root;
     if (root.empty()) {
-      f.verdict = Verdict::kProblem;
+      f.verdict = needed[drive] ? Verdict::kProblem : Verdict::kNote;
       f.detail = "not set; drive " + f.door_path + " is used by " + who;
     } else if (!host::is_directory(root)) {
-      f.verdict = Verdict::kProblem;
+      f.verdict = needed[drive] ? Verdict::kProblem : Verdict::kNote;
       f.detail = "names no directory; drive " + f.door_path + " is used by " + who;
     } else {
       f.detail = "drive " + f.door_path + " is used by " + who;
@@ -243,6 +292,9 @@ void check_drives(bool have_drop, Findings* out) {
   }
 }
 
+Finding writable_file(const std::string& subject, const std::string& door_path, bool may_create,
+                      const std::string& consequence);
+
 struct BoardFacts {
   int conference_records = -1;  // -1: SFMCONF.DAT not read
 };
@@ -250,8 +302,9 @@ struct BoardFacts {
 void check_board(BoardFacts* facts, Findings* out) {
   spitfire::ConferenceTable& t = spitfire::conferences();
   const doorio::DoorSession& s = doorio::session();
+  const spitfire::BoardDirs dirs{s.gen_dir, s.main_dir};
 
-  const std::string node_name = spitfire::gen_file("SFNODE.DAT");
+  const std::string node_name = spitfire::gen_file(dirs, "SFNODE.DAT");
   Finding node = readable_file("SFNODE.DAT", node_name, "the door cannot load the board (entry 39)");
   bool have_node = false;
   if (node.verdict == Verdict::kOk) {
@@ -270,7 +323,7 @@ void check_board(BoardFacts* facts, Findings* out) {
   }
   out->push_back(node);
 
-  Finding system = readable_file("SFSYSTEM.DAT", spitfire::main_file("SFSYSTEM.DAT"), "the door stops (entry 0)");
+  Finding system = readable_file("SFSYSTEM.DAT", spitfire::main_file(dirs, "SFSYSTEM.DAT"), "the door stops (entry 0)");
   if (system.verdict == Verdict::kOk) {
     std::string data;
     host::read_file(system.disk_path, &data);
@@ -281,7 +334,7 @@ void check_board(BoardFacts* facts, Findings* out) {
   }
   out->push_back(system);
 
-  const std::string conf_name = spitfire::gen_file("SFMCONF.DAT");
+  const std::string conf_name = spitfire::gen_file(dirs, "SFMCONF.DAT");
   Finding conf = readable_file("SFMCONF.DAT", conf_name, "the door cannot load the board (entry 39)");
   std::vector<spitfire::ConferenceRecord> records;
   if (conf.verdict == Verdict::kOk) {
@@ -297,7 +350,7 @@ void check_board(BoardFacts* facts, Findings* out) {
   }
   out->push_back(conf);
 
-  Finding users = readable_file("SFUSERS.DAT", spitfire::main_file("SFUSERS.DAT"), "the door stops (entry 3)");
+  Finding users = readable_file("SFUSERS.DAT", spitfire::main_file(dirs, "SFUSERS.DAT"), "the door stops (entry 3)");
   if (users.verdict == Verdict::kOk && s.record_number != 0xFFFF) {
     std::string data;
     host::read_file(users.disk_path, &data);
@@ -320,16 +373,28 @@ void check_board(BoardFacts* facts, Findings* out) {
   for (size_t k = 0; k < records.size(); ++k) {
     if (records[k].name.empty()) continue;
     const int n = static_cast<int>(k) + 1;
-    const std::string base = spitfire::base_name(n);
+    const std::string base = spitfire::base_name(t, n);
     std::string missing;
-    for (const char* ext : {".DAT", ".PTR", ".IDX"}) {
+    for (const char* ext : {".DAT", ".PTR", ".IDX", ".LMR"}) {
       if (!host::file_exists(base + ext)) missing += (missing.empty() ? "" : " ") + std::string(ext);
     }
-    Finding f = make(Verdict::kOk, "conference " + std::to_string(n) + " (" + records[k].name + ")", base + ".PTR",
-                     "message base found");
+    const std::string subject = "conference " + std::to_string(n) + " (" + records[k].name + ")";
+    Finding f = make(Verdict::kOk, subject, base + ".PTR", "message base found, writable");
     if (!missing.empty()) {
       f.verdict = Verdict::kProblem;
-      f.detail = "message base incomplete, missing " + missing;
+      f.detail = "message base incomplete, missing " + missing +
+                 (missing == ".LMR" ? ": the callers' last-read pointers are not read or kept (entries 12, 14)" : "");
+      out->push_back(f);
+      continue;
+    }
+    // Posting appends to the first three; saving pointers writes the .LMR.
+    for (const char* ext : {".DAT", ".PTR", ".IDX", ".LMR"}) {
+      Finding w = writable_file(subject, base + ext, false,
+                                std::string(ext) == ".LMR" ? "the callers' last-read pointers are not kept (entry 14)"
+                                                           : "replies to it are not posted (entry 26)");
+      if (w.verdict == Verdict::kOk) continue;
+      f = w;
+      break;
     }
     out->push_back(f);
   }
@@ -346,6 +411,11 @@ Finding writable_dir(const std::string& subject, const std::string& value, bool 
       f.verdict = Verdict::kProblem;
       f.detail = "present but not writable";
     }
+  } else if (host::file_exists(f.disk_path)) {
+    f.verdict = Verdict::kProblem;
+    f.detail = door_makes_it ? "a file, not a directory: the door cannot make its work directory there "
+                               "(entry 37, fatal error 17)"
+                             : "a file, not a directory";
   } else if (door_makes_it) {
     std::string parent = f.disk_path;
     while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
@@ -363,7 +433,7 @@ Finding writable_dir(const std::string& subject, const std::string& value, bool 
   return f;
 }
 
-void check_directories(Findings* out) {
+void check_directories(bool local_drop, Findings* out) {
   if (session::setting(session::kWorkDir)[0]) {
     out->push_back(writable_dir("WORKDIR", session::setting(session::kWorkDir), true));
   } else {
@@ -372,8 +442,103 @@ void check_directories(Findings* out) {
     out->push_back(f);
   }
   Finding local = writable_dir("LOCALDIR", session::setting(session::kLocalDir), false);
-  if (local.verdict == Verdict::kProblem) local.detail += "; local and Auto-Pilot transfers fail";
+  if (local.verdict == Verdict::kProblem) {
+    local.detail += "; local and Auto-Pilot transfers fail";
+    // Only a local session or an Auto-Pilot run uses it.
+    if (!local_drop) local.verdict = Verdict::kNote;
+  }
   out->push_back(local);
+}
+
+// A file the door writes in place (appends, record updates): kOk when it
+// opens for writing, or when it is missing and may_create and its
+// directory takes new files.
+Finding writable_file(const std::string& subject, const std::string& door_path, bool may_create,
+                      const std::string& consequence) {
+  Finding f = make(Verdict::kOk, subject, door_path, "writable");
+  if (f.disk_path.empty()) {
+    f.verdict = Verdict::kProblem;
+    f.detail = unresolved_reason(door_path) + "; " + consequence;
+    return f;
+  }
+  if (host::is_directory(f.disk_path)) {
+    f.verdict = Verdict::kProblem;
+    f.detail = "a directory, not a file; " + consequence;
+    return f;
+  }
+  if (!host::file_exists(f.disk_path)) {
+    if (!may_create) {
+      f.verdict = Verdict::kProblem;
+      f.detail = "missing; " + consequence;
+      return f;
+    }
+    std::string parent = f.disk_path.substr(0, f.disk_path.rfind('/') + 1);
+    if (host::is_writable_directory(parent.empty() ? "." : parent)) {
+      f.detail = "not there yet; the door makes it";
+    } else {
+      f.verdict = Verdict::kProblem;
+      f.detail = "missing, and its directory takes no new file; " + consequence;
+    }
+    return f;
+  }
+  host::File file;
+  if (!file.open(f.disk_path, host::OpenMode::kReadWrite)) {
+    f.verdict = Verdict::kProblem;
+    f.detail = "cannot be written (" + host::error_text(file.error()) + "); " + consequence;
+  }
+  return f;
+}
+
+void check_log(bool have_drop, Findings* out) {
+  const std::string log = session::setting(session::kLog);
+  if (!log.empty()) {
+    out->push_back(writable_file("LOG", log, true, "every log line is lost"));
+  } else if (have_drop) {
+    out->push_back(writable_file("log (LOG unset: the BBS's CALLERS.TMP)",
+                                 std::string(doorio::session().gen_dir) + "CALLERS.TMP", true,
+                                 "every log line is lost"));
+  }
+  out->push_back(
+      writable_file("USERS.PEL", session::home_file("USERS.PEL"), true, "the door stops at start (entry 29 or 30)"));
+}
+
+// The caller's lines the environment names, and the drop file's own.
+void check_lines(bool have_drop, Findings* out) {
+  std::map<int, bool> ports;  // n -> the drop file uses it
+  for (int n = 1; n <= 9; ++n) {
+    const std::string var = "PELORIN_COM" + std::to_string(n);
+    if (!host::env(var.c_str()).empty()) ports[n] = false;
+  }
+  if (have_drop && doorio::session().port >= 1) ports[doorio::session().port] = true;
+  for (const auto& [n, used] : ports) {
+    const std::string var = "PELORIN_COM" + std::to_string(n);
+    const std::string setting = host::com_line_setting(n);
+    Finding f;
+    f.subject = var + (host::env(var.c_str()).empty() ? " (unset: the default device)" : "");
+    f.door_path = setting;
+    f.disk_path = setting;
+    f.detail = "the caller's line for COM" + std::to_string(n) + ":";
+    const std::string why = host::line_setting_problem(setting);
+    if (!why.empty()) {
+      f.verdict = used ? Verdict::kProblem : Verdict::kNote;
+      f.detail = why + (used ? "; the door cannot open the caller's line (code 9)" : "");
+    }
+    out->push_back(f);
+  }
+  const std::string console = host::env("PELORIN_CONSOLE");
+  if (!console.empty()) {
+    Finding f;
+    f.subject = "PELORIN_CONSOLE";
+    f.door_path = console;
+    f.disk_path = console;
+    f.detail = console == "none" ? "no sysop terminal" : "the sysop's terminal";
+    const std::string why = host::console_setting_problem(console);
+    if (!why.empty()) {
+      f.verdict = Verdict::kProblem;
+      f.detail = why + "; the sysop sees nothing of the call and has no keys";
+    }
+    out->push_back(f);
+  }
 }
 
 // The program of a command line, found as the door will look for it.
@@ -411,6 +576,10 @@ void check_programs(Findings* out) {
   std::vector<transfer::ProtocolGroup> groups;
   if (f.verdict == Verdict::kOk) transfer::read_protocol_groups(list, &groups);
   if (f.verdict == Verdict::kOk) f.detail = "readable, " + std::to_string(groups.size()) + " protocols";
+  if (f.verdict == Verdict::kOk && groups.empty()) {
+    f.verdict = Verdict::kProblem;
+    f.detail = "holds no protocol: callers can neither download nor upload";
+  }
   out->push_back(f);
   for (const transfer::ProtocolGroup& g : groups) {
     const std::string name = "protocol \"" + g.menu + "\"";
@@ -426,6 +595,129 @@ void check_programs(Findings* out) {
   }
 }
 
+constexpr int kTrialSeconds = 20;
+constexpr char kTrialFolder[] = "PELCHECK";
+constexpr struct {
+  const char* name;
+  const char* text;
+} kTrialFiles[] = {{"CHECK1.TXT", "The first of two files packed by pelorin --check.\r\n"},
+                   {"CHECK2.TXT", "The second of two files packed by pelorin --check.\r\n"}};
+
+// Runs a configured command with the door's arguments after it, as the
+// door runs archivers (no input), within a time bound. "" when it ended
+// with exit code 0, else what went wrong.
+std::string trial_run(const std::string& command, const std::vector<std::string>& extra, const std::string& cwd) {
+  std::vector<std::string> words = session::split_command(command);
+  words.insert(words.end(), extra.begin(), extra.end());
+  std::vector<std::string> argv = {words[0]};
+  const std::vector<std::string> args(words.begin() + 1, words.end());
+  for (std::string& a : host::expand_wildcards(args, cwd)) argv.push_back(std::move(a));
+  host::ChildStreams streams;
+  streams.working_dir = cwd;
+  streams.time_limit_ms = kTrialSeconds * 1000;
+  bool timed_out = false;
+  streams.timed_out = &timed_out;
+  int err = 0;
+  const int code = host::run_child(argv, streams, &err);
+  if (timed_out) {
+    return "did not end within " + std::to_string(kTrialSeconds) +
+           " seconds with no input: it waits for an answer (the door gives it none)";
+  }
+  if (code < 0) return "could not be run (" + host::error_text(err) + ")";
+  if (code != 0) return "failed (exit code " + std::to_string(code) + ")";
+  return "";
+}
+
+// Where below dir a file of the trial landed ("" when nowhere).
+std::string found_below(const std::string& dir, const std::string& name) {
+  for (const host::DirEntry& e : host::list_directory(dir)) {
+    if (e.regular && e.name == name) return dir + e.name;
+    if (!e.directory) continue;
+    std::string deeper = found_below(dir + e.name + "/", name);
+    if (!deeper.empty()) return deeper;
+  }
+  return "";
+}
+
+// Each format's commands tried for real in a scratch directory: two small
+// files packed with PACKnQWK, the archive unpacked with PACKnREP.
+void try_format(int n, const std::string& scratch, Findings* out) {
+  const std::string key = "PACK" + std::to_string(n);
+  const std::string pack = session::packer_pack_command(n);
+  const std::string unpack = session::packer_unpack_command(n);
+  auto finding = [&](Verdict v, const std::string& which, const std::string& command, const std::string& detail) {
+    out->push_back(make(v, key + which + " tried (\"" + command + "\")", "", detail));
+  };
+  const std::string pack_dir = scratch + "/" + kTrialFolder + "/";
+  const std::string unpack_dir = scratch + "/unpack/";
+  const std::string cwd = scratch + "/cwd/";
+  for (const std::string& d : {pack_dir, unpack_dir, cwd}) host::make_directory(d);
+  for (const auto& t : kTrialFiles) host::write_file(pack_dir + t.name, t.text);
+
+  const std::string packet = pack_dir + "CHECK.QWK";
+  std::string why = trial_run(pack, {packet, pack_dir + "*.*"}, cwd);
+  if (why.empty() && !host::file_exists(packet)) why = "made no archive (entry 36)";
+  if (!why.empty()) {
+    finding(Verdict::kProblem, "QWK", pack, why + ": no packet can be made");
+    return;
+  }
+  // Archives keep member names as written: the folder's name beside a
+  // file's means the packer stored where the file was.
+  std::string bytes;
+  host::read_file(packet, &bytes);
+  for (const char* sep : {"/", "\\"}) {
+    const std::string stored = std::string(kTrialFolder) + sep + kTrialFiles[0].name;
+    if (bytes.find(stored) == std::string::npos) continue;
+    finding(
+        Verdict::kProblem, "QWK", pack,
+        "stores folder names in the archive (..." + stored + "): readers find no packet files (Info-ZIP zip needs -j)");
+    return;
+  }
+  const std::string reply = scratch + "/CHECK.REP";
+  host::rename_file(packet, reply);
+  why = trial_run(unpack, {reply, unpack_dir}, cwd);
+  if (!why.empty()) {
+    finding(Verdict::kOk, "QWK", pack, "packed two files");
+    finding(Verdict::kProblem, "REP", unpack, why + ": no reply packet can be taken");
+    return;
+  }
+  for (const auto& t : kTrialFiles) {
+    std::string got;
+    if (host::read_file(unpack_dir + t.name, &got) && got == t.text) continue;
+    const std::string deeper = found_below(unpack_dir, t.name);
+    if (!deeper.empty()) {
+      finding(Verdict::kProblem, "QWK", pack,
+              "stores folder names in the archive (" + deeper.substr(unpack_dir.size()) +
+                  "): readers find no packet files");
+    } else {
+      finding(Verdict::kOk, "QWK", pack, "packed two files");
+      finding(Verdict::kProblem, "REP", unpack,
+              std::string("left no ") + t.name + " in the directory given as its last word");
+    }
+    return;
+  }
+  finding(Verdict::kOk, "QWK", pack, "packed two files");
+  finding(Verdict::kOk, "REP", unpack, "unpacked them");
+}
+
+void check_packers(Findings* out) {
+  for (int n = 1; n <= 3; ++n) {
+    if (session::packer_name(n)[0] == '\0') continue;
+    const std::vector<std::string> pack = session::split_command(session::packer_pack_command(n));
+    const std::vector<std::string> unpack = session::split_command(session::packer_unpack_command(n));
+    // A program not found is reported already.
+    if (pack.empty() || unpack.empty() || host::find_program(pack[0]).empty() || host::find_program(unpack[0]).empty())
+      continue;
+    const std::string scratch = host::make_temp_directory("pelorin-check");
+    if (scratch.empty()) {
+      out->push_back(make(Verdict::kNote, "archivers", "", "no scratch directory could be made: not tried"));
+      return;
+    }
+    try_format(n, scratch, out);
+    host::remove_tree(scratch);
+  }
+}
+
 void check_screens(Findings* out) {
   for (auto [s, name] :
        {std::pair{session::kWelcome, "WELCOME"}, {session::kNews, "NEWS"}, {session::kGoodbye, "GOODBYE"}}) {
@@ -436,8 +728,10 @@ void check_screens(Findings* out) {
       f.verdict = Verdict::kProblem;
       f.detail = unresolved_reason(value);
     } else if (!host::file_exists(f.disk_path)) {
-      // Left at its default, the setting names no screen the sysop chose.
-      f.verdict = value == name ? Verdict::kNote : Verdict::kProblem;
+      // Left at its default, the setting names no screen the sysop chose;
+      // the news is the door's own news file until the sysop writes one.
+      const bool default_name = value == name || (s == session::kNews && upper(value) == "PELNEWS");
+      f.verdict = default_name ? Verdict::kNote : Verdict::kProblem;
       f.detail = "missing: packets go without it";
     }
     out->push_back(f);
@@ -494,14 +788,22 @@ std::vector<Finding> check_setup(const CheckRequest& request) {
   session::set_home_dir();
 
   Findings out;
+  if (host::running_as_root()) {
+    out.push_back(make(Verdict::kNote, "user", "",
+                       "the check runs as root, which may write where the BBS's user cannot: run it as that user"));
+  }
   check_config(request, &out);
   check_text_table(&out);
   const bool have_drop = check_drop_file(request, &out);
-  check_drives(have_drop, &out);
+  const bool local_drop = have_drop && doorio::session().port == 0;
+  check_drives(have_drop, local_drop, &out);
+  check_lines(have_drop, &out);
   BoardFacts facts;
   if (have_drop) check_board(&facts, &out);
-  check_directories(&out);
+  check_directories(local_drop, &out);
+  check_log(have_drop, &out);
   check_programs(&out);
+  check_packers(&out);
   check_screens(&out);
   check_short_names(facts, &out);
   return out;

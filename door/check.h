@@ -1,6 +1,7 @@
-// pelorin --check: everything start-up reads, looked at without running
-// anything or talking to a caller. The findings are values; printing them
-// is apart (format_finding).
+// pelorin --check: everything start-up reads and the run writes, looked at
+// without talking to a caller; the configured archivers are tried for real
+// on two small files in a scratch directory, removed afterwards. The
+// findings are values; printing them is apart (format_finding).
 #pragma once
 #include <string>
 #include <vector>

@@ -2,19 +2,22 @@
 #pragma once
 #include <functional>
 
+#include "door/call.h"
 #include "qwk/scan.h"
+#include "reply/post_replies.h"
 
 namespace door {
 
 struct LoopState {
   char last_command = 0;     // first character of the last command word; 0 after an empty answer
   int last_scan_count = -1;  // messages found by the last scan of this run; -1 before it
+  reply::StopPoint stopped_posting;  // where posting of a packet stopped part-way in this run
 };
 
 LoopState& loop_state();
 
-// Runs until quit_requested or ending is set (possibly zero passes).
-void command_loop();
+// Runs until call's quit_requested or ending is set (possibly zero passes).
+void command_loop(const Call& call);
 
 // The next answer of the caller, upper-cased: the first character of a word
 // typed ahead at an earlier prompt, or, when none is left, show_question is
@@ -27,10 +30,13 @@ bool goodbye_disabled();
 // The three commands that move packets; each is a whole command of the loop.
 void download_packet();
 void upload_reply_packet();
-void receive_pointer_file();
+void receive_pointer_file(const Call& call);
+// The parts of the call that reply packets are taken in and posted with,
+// told to the caller through view.
+reply::ReplyCall reply_call(reply::PostingView& view);
 // Posts the replies of the unpacked reply packet; the number posted and
 // handled. Without memory for a reply's text the run ends (exit code 1).
-uint16_t post_replies_or_end();
+uint16_t post_replies_or_end(const reply::ReplyCall& call, const reply::RepIntake& packet);
 
 // The message scan of a packet for this caller. A failure that leaves no
 // packet to build ends the run (it does not return).

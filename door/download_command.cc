@@ -5,6 +5,7 @@
 #include "dialogs/pointers.h"
 #include "door/command_loop.h"
 #include "door/fatal_exit.h"
+#include "door/posting_view.h"
 #include "door/startup.h"
 #include "doorio/doorio.h"
 #include "host/fs.h"
@@ -116,7 +117,7 @@ void record_download() {
   doorio::door_update_clock();
   session::stamp_last_packet(u, s.today, s.now_time);
   ++u.qwk_count;
-  dialogs::save_pointers(false);
+  dialogs::save_pointers(spitfire::conferences(), u);
 }
 
 bool scan_found_mail(int n) {
@@ -134,8 +135,11 @@ bool scan_found_mail(int n) {
 
 void take_returned_reply() {
   if (!session::file_exists(packet_file(".REP"))) return;
-  if (reply::unpack_rep()) {
-    if (post_replies_or_end()) {
+  ScreenPostingView view;
+  const reply::ReplyCall call = reply_call(view);
+  const reply::RepIntake packet = reply::unpack_rep(call);
+  if (packet.accepted) {
+    if (post_replies_or_end(call, packet)) {
       ++session::user_settings().rep_count;
     } else {
       session::report_text(40);
@@ -168,7 +172,8 @@ void download_packet() {
   session::write_log(("Found " + std::to_string(n) + " messages.").c_str());
   if (yours == 0) host::remove_file(session::work_file("PERSONAL.NDX"));
 
-  dialogs::write_pointer_file();
+  // Not written: reported, and the packet is not made without it.
+  (void)dialogs::write_pointer_file(spitfire::conferences(), session::config(), session::run_state());
 
   const bool nobye = goodbye_disabled();
   char answer = 0;

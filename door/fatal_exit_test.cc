@@ -121,5 +121,19 @@ TEST_F(FatalExitOpenDoorTest, TellsTheCallerAndClosesTheDoor) {
   EXPECT_NE(line_.output().find("Fatal Error [2] - Pelorin Shut Down...\r\n"), std::string::npos) << line_.output();
 }
 
+// The sysop's screen takes a line end as DOS wrote one to the console: each
+// text of the fatal exit starts at the left edge of its own row.
+TEST_F(FatalExitOpenDoorTest, TheDelayNoticeStartsItsOwnRow) {
+  session::set_last_error(2);
+  run_fatal(0);
+  int found = -1;
+  for (int r = 0; r < 25; ++r) {
+    if (row(r).find("(3 seconds delay)...") != std::string::npos) found = r;
+  }
+  ASSERT_GE(found, 0);
+  EXPECT_EQ(row(found).rfind("(3 seconds delay)...", 0), 0u) << row(found);
+  EXPECT_EQ(row(found - 2).rfind("No such file or directory", 0), 0u) << row(found - 2);
+}
+
 }  // namespace
 }  // namespace door

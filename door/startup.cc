@@ -8,6 +8,7 @@
 #include "door/command_line.h"
 #include "door/command_loop.h"
 #include "door/fatal_exit.h"
+#include "door/node_lock.h"
 #include "door/user_file.h"
 #include "door/work_dir.h"
 #include "doorio/doorio.h"
@@ -34,6 +35,12 @@ using doorio::session;
 constexpr char kDescription[] = ".QWK-Compatible Mail Door for SPITFIRE 3.x\n";
 constexpr char kInitializing[] = "Initializing, Please Wait...";
 constexpr char kNewsPrompt[] = "  Press any key to display News";
+constexpr char kNodeBusy[] = "This node is busy with another call. Please call again later.\r\n";
+// The exit code of a run refused because its node is busy.
+constexpr int kNodeBusyExit = 1;
+// A client that speaks telnet answers at once; one that never answers
+// costs no more than this.
+constexpr int kTerminalTypeWaitMs = 1000;
 
 int text_length(const char* s) { return static_cast<int>(std::strlen(s)); }
 
@@ -134,6 +141,22 @@ int load_failure_text(spitfire::LoadFailure failure) {
 
 // What loading the BBS's files tells the caller and the log before the run
 // goes on, is refused or ends.
+// What loading the BBS's files takes from the drop file and the run.
+spitfire::LoadInput load_input() {
+  const doorio::DoorSession& s = session();
+  const session::RunState& run = session::run_state();
+  spitfire::LoadInput in;
+  in.dirs = {s.gen_dir, s.main_dir};
+  in.home_dir = run.home_dir;
+  if (run.multi_node) in.shared_copy_dir = run.work_dir;
+  const char* priority = session::setting(session::kPriority);
+  in.priority = priority[0] == 'Y' || priority[0] == 'y';
+  in.record_number = s.record_number;
+  in.user_name.assign(s.user_name, strnlen(s.user_name, sizeof s.user_name));
+  in.security_text = s.security_text;
+  return in;
+}
+
 void report_load(const spitfire::LoadOutcome& o) {
   if (o.short_names_unreadable) session::report_text(1);
   const int failure = load_failure_text(o.failure);
@@ -147,7 +170,23 @@ void log_exit_reason() {
   session::write_log(session::text(kReasonText[reason]));
 }
 
-int shut_down() {
+// A second door on a node's drop file would share the live run's work
+// directory and caller record: its caller is told, one line is logged (the
+// live run's log has no second frame in it) and nothing else is touched.
+void refuse_busy_node(const CommandLine& command_line) {
+  auto& s = session();
+  // The configuration names the log; a missing one is reported as ever.
+  (void)session::read_config(command_line.config_path);
+  door_set_color(12);
+  door_print(kNodeBusy);
+  session::write_log((std::string("Node busy: ") + s.user_name + " refused, " + command_line.drop_path +
+                      " is in use by another run")
+                         .c_str());
+}
+
+// framed: the closing log lines of a run (those of a refused busy node
+// would stand inside the live run's).
+int shut_down(bool framed = true) {
   auto& run = session::run_state();
   door_set_color(11);
   door_newline();
@@ -156,6 +195,7 @@ int shut_down() {
   door_print("\r\n");
   doorio::door_close();
   run.door_closed = true;
+  if (!framed) return 0;
   if (session().ending && !run.farewell_shown) log_exit_reason();
   session::write_closed_line();
   return 0;
@@ -175,7 +215,7 @@ void run_session(const CommandLine& command_line) {
     fatal_error(0);
   }
 
-  const spitfire::LoadOutcome loaded = spitfire::load_spitfire_files();
+  const spitfire::LoadOutcome loaded = spitfire::load_spitfire_files(spitfire::conferences(), load_input());
   report_load(loaded);
   if (loaded.result == spitfire::LoadResult::kFailed) fatal_error(0);
   if (loaded.result == spitfire::LoadResult::kRefused) {
@@ -185,7 +225,10 @@ void run_session(const CommandLine& command_line) {
   }
   door_backspace(text_length(kInitializing));
 
+  // A new caller's screen may already need the terminal's character set.
+  doorio::door_wait_terminal_type(kTerminalTypeWaitMs);
   load_user();
+  session::apply_caller_charset(session::user_settings());
   transfer::load_protocol_name();
   transfer::load_protocol_commands();
   run.expert_mode = (session::user_settings().option_d & 2) != 0;
@@ -200,7 +243,8 @@ void run_session(const CommandLine& command_line) {
   show_news();
   load_network_access();
 
-  if (!run.quit_requested && !s.ending) command_loop();
+  const Call call{s, session::config(), run, session::user_settings(), spitfire::conferences(), transfer::protocol()};
+  if (!run.quit_requested && !s.ending) command_loop(call);
 
   auto& u = session::user_settings();
   if (run.expert_mode) {
@@ -237,12 +281,15 @@ int run_door(int count, const char* const* args) {
   const doorio::OpenResult code = doorio::door_open(run.drop_path.c_str());
   if (code != doorio::OpenResult::kOpened) {
     host::console_print("* Error opening Pelorin DOOR [Code " + std::to_string(static_cast<int>(code)) + "]");
-    const std::string& why = doorio::door_line_error();
+    const std::string& why = doorio::door_open_error();
     if (!why.empty()) host::console_print("\n" + why + "\n");
     return 1;
   }
   run.door_opened = true;
   std::atexit(close_door_at_exit);
+  // Before anything of the node's is looked at: of two doors started at
+  // once, one runs.
+  const bool node_free = take_node_lock(run.drop_path, session().drop_kind);
 
   auto& s = session();
   doorio::door_set_key_timeout(1, 5);
@@ -253,6 +300,12 @@ int run_door(int count, const char* const* args) {
   show_banner();
   session::set_caller_log_path(std::string(s.gen_dir) + "CALLERS.TMP");
   if (!session::load_text_table()) fatal_error(0);
+
+  if (!node_free) {
+    refuse_busy_node(command_line);
+    shut_down(false);
+    return kNodeBusyExit;
+  }
 
   door_set_color(9);
   door_print(kInitializing);

@@ -4,6 +4,7 @@
 #include "dialogs/pointer_file.h"
 #include "door/command_loop.h"
 #include "door/fatal_exit.h"
+#include "door/posting_view.h"
 #include "doorio/doorio.h"
 #include "reply/post_replies.h"
 #include "reply/rep_intake.h"
@@ -12,6 +13,7 @@
 #include "session/session_state.h"
 #include "session/text_table.h"
 #include "session/user_settings.h"
+#include "spitfire/conference_table.h"
 #include "transfer/transfer.h"
 
 namespace door {
@@ -28,8 +30,14 @@ bool protocol_available() {
 
 }  // namespace
 
-uint16_t post_replies_or_end() {
-  const reply::PostResult r = reply::post_replies();
+reply::ReplyCall reply_call(reply::PostingView& view) {
+  return reply::ReplyCall{session::config(),       session::user_settings(),      doorio::session().user_name,
+                          spitfire::conferences(), session::run_state().work_dir, view,
+                          doorio::session().today, doorio::session().now_time};
+}
+
+uint16_t post_replies_or_end(const reply::ReplyCall& call, const reply::RepIntake& packet) {
+  const reply::PostResult r = reply::post_replies(call, packet, loop_state().stopped_posting);
   if (r.out_of_memory) fatal_error(1);
   return r.count;
 }
@@ -38,8 +46,11 @@ void upload_reply_packet() {
   if (!protocol_available()) return;
   const bool received =
       transfer::transfer_packet(transfer::Direction::kReceive, ".REP") == transfer::TransferResult::kTransferred;
-  if (received && reply::unpack_rep() && !post_replies_or_end()) session::report_text(40);
   if (received) {
+    ScreenPostingView view;
+    const reply::ReplyCall call = reply_call(view);
+    const reply::RepIntake packet = reply::unpack_rep(call);
+    if (packet.accepted && !post_replies_or_end(call, packet)) session::report_text(40);
     session::clear_work_dir();
     // Counted even when the duplicate check refused the packet: the caller did send one.
     ++session::user_settings().rep_count;
@@ -47,13 +58,13 @@ void upload_reply_packet() {
   }
 }
 
-void receive_pointer_file() {
+void receive_pointer_file(const Call& call) {
   if (!protocol_available()) return;
   // The file in WorkDir decides, whatever the transfer said.
   (void)transfer::transfer_packet(transfer::Direction::kReceive, ".PNT");
   if (session::file_exists(session::work_file(std::string(session::setting(session::kBbsId)) + ".PNT"))) {
     doorio::door_print("Resetting pointers...\r\n");
-    dialogs::read_pointer_file();
+    dialogs::read_pointer_file(call.conferences, call.config, call.run);
     session::clear_work_dir();
   }
 }

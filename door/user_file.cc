@@ -1,5 +1,6 @@
 #include "door/user_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -121,14 +122,16 @@ void select_default_conference(UserSettings& u, int n) {
   if (n < 1 || n > 255) return;
   int byte = (n - 1) / 4;
   u.scan_mode[byte] = static_cast<uint8_t>(u.scan_mode[byte] | (1 << (2 * ((n - 1) % 4))));
-  spitfire::ConferenceEntry* e = spitfire::conference(n);
+  spitfire::ConferenceEntry* e = spitfire::conference(spitfire::conferences(), n);
   if (e == nullptr) return;
   const spitfire::ConferenceTable& t = spitfire::conferences();
   // The message range is read from the base when nothing touched it yet.
   if (t.loaded && n <= t.conference_count && e->low_number == 0 && e->high_number == 0)
-    session::report_lines(spitfire::slot_failure_lines(spitfire::read_last_read(n - 1)));
-  int32_t start = e->high_number - 10;
-  e->last_read = start < e->low_number ? e->low_number : start;
+    session::report_lines(spitfire::slot_failure_lines(spitfire::read_last_read(spitfire::conferences(), n - 1)));
+  // At most the ten newest; in a smaller base all of them, the first one
+  // included (a pointer marks its message as read). An empty base stays at 0.
+  const int32_t start = std::max(e->high_number - 10, e->low_number - 1);
+  e->last_read = std::max(start, int32_t{0});
 }
 
 // The defaults of a caller new to the door, without the NEWUSER screen.

@@ -104,21 +104,23 @@ TEST_F(UserFileTest, PartialRecordIsOverwrittenByANewCaller) {
 }
 
 TEST_F(UserFileTest, DefaultConferencesStartTenBeforeTheNewest) {
-  parse_config_text(config(), "FORCED=1\nDEFAULT=2,3,300\n");
+  parse_config_text(config(), "FORCED=1\nDEFAULT=2,3,4,5,300\n");
+  // Conference (from 1), its lowest and highest message, the pointer a new
+  // caller gets: the ten newest, or the whole of a smaller base.
+  const struct {
+    int conference;
+    int32_t low, high, pointer;
+  } cases[] = {{1, 1, 100, 90}, {2, 5, 12, 4}, {3, 0, 0, 0}, {4, 1, 10, 0}, {5, 3, 13, 3}};
   auto& t = spitfire::conferences();
-  t.entries[0].low_number = 1;
-  t.entries[0].high_number = 100;
-  t.entries[1].low_number = 5;
-  t.entries[1].high_number = 12;
+  for (const auto& c : cases) {
+    t.entries[c.conference - 1].low_number = c.low;
+    t.entries[c.conference - 1].high_number = c.high;
+  }
   load_user();
   const UserSettings& u = user_settings();
-  EXPECT_EQ(get_scan_mode(u, 1), 1);
-  EXPECT_EQ(get_scan_mode(u, 2), 1);
-  EXPECT_EQ(get_scan_mode(u, 3), 1);
-  for (int n = 4; n <= 256; ++n) ASSERT_EQ(get_scan_mode(u, n), 0) << n;
-  EXPECT_EQ(t.entries[0].last_read, 90);
-  EXPECT_EQ(t.entries[1].last_read, 5);  // fewer than ten messages: the first one
-  EXPECT_EQ(t.entries[2].last_read, 0);
+  for (int n = 1; n <= 5; ++n) EXPECT_EQ(get_scan_mode(u, n), 1) << n;
+  for (int n = 6; n <= 256; ++n) ASSERT_EQ(get_scan_mode(u, n), 0) << n;
+  for (const auto& c : cases) EXPECT_EQ(t.entries[c.conference - 1].last_read, c.pointer) << c.conference;
 }
 
 TEST_F(UserFileTest, SaveWritesTheRecordInPlace) {

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cerrno>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "doorio/doorio.h"
 #include "host/dir_lock.h"
@@ -26,14 +28,19 @@ host::DirLock& work_dir_lock() {
   return lock;
 }
 
-// Deletes what a dead run left in a configured WORKDIR: the work files
-// (as clear_work_dir takes them) and the temporaries of unfinished copies.
-// Directories and hidden files of the sysop's stay.
+// Deletes what a dead run left in a configured WORKDIR: the work files and
+// the temporaries of unfinished copies. Directories and hidden files of the
+// sysop's stay, and are kept from clear_work_dir for the run.
 void empty_configured_dir(const std::string& dir) {
+  std::vector<std::string>& kept = session::run_state().work_dir_kept;
+  kept.clear();
   for (const host::DirEntry& e : host::list_directory(dir)) {
-    if (!e.regular || e.name.empty()) continue;
-    if (e.name[0] == '.' && !host::is_temporary_name(e.name)) continue;
-    host::remove_file(host::join_path(dir, e.name));
+    if (e.name.empty() || e.name == host::kDirLockName) continue;
+    if (e.regular && (e.name[0] != '.' || host::is_temporary_name(e.name))) {
+      host::remove_file(host::join_path(dir, e.name));
+    } else {
+      kept.push_back(e.name);
+    }
   }
 }
 
@@ -114,7 +121,13 @@ std::string temp_dir_name(int n) { return "TMP" + std::to_string(n) + ".$$$"; }
 
 bool set_up_work_dir() {
   // Also when WORKDIR is set now: the folders may be from runs before it was.
-  remove_abandoned_temp_dirs(session::run_state().home_dir);
+  const std::string& home = session::run_state().home_dir;
+  remove_abandoned_temp_dirs(home);
+  // The hidden temporaries of copies killed before their rename, where the
+  // door copies packets to: a whole packet of disk each.
+  host::remove_dead_temporaries(home);
+  const char* local = session::setting(session::kLocalDir);
+  if (local[0]) host::remove_dead_temporaries(local);
   const char* configured = session::setting(session::kWorkDir);
   if (configured[0]) return set_up_configured_dir(configured);
   return set_up_temp_dir();

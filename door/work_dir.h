@@ -5,7 +5,8 @@
 
 namespace door {
 
-// Removes the TMPn.$$$ folders of dead runs from HomeDir, then sets WorkDir
+// Removes the TMPn.$$$ folders of dead runs from HomeDir, and the
+// temporaries of dead runs' copies from HomeDir and LOCALDIR, then sets WorkDir
 // (ending in "/") and locks it for the run. WORKDIR set: that directory,
 // created when missing, emptied of a dead run's files and kept afterwards;
 // false when a live run holds it. Unset: a new TMPn.$$$ below HomeDir,

@@ -8,6 +8,8 @@ namespace doorio {
 namespace {
 
 constexpr uint16_t kEsc = 0x1B;
+constexpr uint16_t kBackspace = 0x08;
+constexpr uint16_t kDel = 0x7F;  // Backspace of Linux telnet and ssh clients
 
 void echo(uint16_t key) {
   door_putc(static_cast<char>(key));
@@ -24,7 +26,7 @@ void sysop_chat() {
   for (;;) {
     bool busy = false;
     if (uint16_t b = door_remote_key()) {
-      echo(b);
+      echo(b == kDel ? kBackspace : b);
       busy = true;
     }
     // Extended keys are dropped here; sysop keys are dispatched by the poll.

@@ -1,6 +1,7 @@
 // DOOR.SYS: 52 lines, or 31 in the short variant.
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "doorio/drop_file.h"
 
@@ -19,10 +20,42 @@ void read_port_line(const std::string& line, DoorSession& s) {
   s.port_text[1] = 0;
 }
 
+// The line's text as a field takes it: up to its first NUL.
+std::string_view field_text(const std::string& line) { return std::string_view(line).substr(0, line.find('\0')); }
+
+// The lines whose text a cut would turn into another caller's name or
+// another directory: longer ones are refused, not cut.
+struct WholeField {
+  int line;
+  const char* what;
+  size_t width;
+};
+constexpr WholeField kWholeFields[] = {
+    {10, "caller name", 25},
+    {33, "main directory", 81},
+    {34, "GEN directory", 81},
+};
+
+int last_line(const DropLines& lines) { return lines.line_ends == 31 ? 31 : 52; }
+
 }  // namespace
 
+std::string door_sys_refusal(const DropLines& lines) {
+  if (lines.lines.empty()) return "DOOR.SYS is empty";
+  // An empty name would pass for any caller's.
+  if (field_text(lines.line(10)).empty()) return "DOOR.SYS line 10 holds no caller name";
+  for (const WholeField& f : kWholeFields) {
+    if (f.line > last_line(lines)) continue;
+    const std::string_view text = field_text(lines.line(f.line));
+    if (text.size() <= f.width) continue;
+    return "DOOR.SYS line " + std::to_string(f.line) + " (" + f.what + ") is longer than " + std::to_string(f.width) +
+           " characters: " + std::string(text);
+  }
+  return "";
+}
+
 void read_door_sys(const DropLines& lines, DoorSession& s) {
-  const int last = lines.line_ends == 31 ? 31 : 52;
+  const int last = last_line(lines);
   auto line = [&](int n) -> const std::string& {
     static const std::string kEmpty;
     return n <= last ? lines.line(n) : kEmpty;

@@ -180,14 +180,60 @@ TEST_F(DoorSysTest, GraphicsCodes) {
 
 TEST_F(DoorSysTest, LongFieldsAreCut) {
   auto lines = door_sys_lines();
-  lines[9] = "BARTHOLOMEWFITZGERALDSON THE THIRD OF SPRINGFIELD";
+  lines[9] = "BARTHOLOMEWFITZGERALD SON";
   lines[10] = std::string(300, 'C');
-  lines[32] = std::string(3000, 'D');
+  lines[32] = std::string(81, 'D');
   ASSERT_EQ(open_with(lines), OpenResult::kOpened);
-  EXPECT_STREQ(session().user_name, "BARTHOLOMEWFITZGERALDSON ");
+  EXPECT_STREQ(session().user_name, "BARTHOLOMEWFITZGERALD SON");
   EXPECT_STREQ(session().first_name, "BARTHOLOMEWFIT");
   EXPECT_EQ(std::string(session().city), std::string(24, 'C'));
   EXPECT_EQ(std::string(session().main_dir), std::string(81, 'D'));
+}
+
+// A file without a caller, and a name or directory that its field would
+// cut into another caller's name or another directory, are refused with
+// the reason; the session's caller stays unset.
+TEST_F(DoorSysTest, FileThatWouldNameNobodyOrTheWrongOneIsRefused) {
+  const std::string name29 = "BARTHOLOMEWFITZGERALDSONS ZED";
+  const std::string dir82 = "C:\\" + std::string(79, 'D');
+  const struct {
+    const char* what;
+    std::string content;  // empty: the lines below, line n replaced
+    int line;
+    std::string value;
+    std::string why;
+  } cases[] = {
+      {"no bytes", "", 0, "", "DOOR.SYS is empty"},
+      {"only end-of-file marks", "\x1A\x1A", 0, "", "DOOR.SYS is empty"},
+      {"empty name", "", 10, "", "DOOR.SYS line 10 holds no caller name"},
+      {"name of 26", "", 10, name29.substr(0, 26),
+       "DOOR.SYS line 10 (caller name) is longer than 25 characters: " + name29.substr(0, 26)},
+      {"name of 30", "", 10, name29 + "X",
+       "DOOR.SYS line 10 (caller name) is longer than 25 characters: " + name29 + "X"},
+      {"main directory of 82", "", 33, dir82,
+       "DOOR.SYS line 33 (main directory) is longer than 81 characters: " + dir82},
+      {"GEN directory of 82", "", 34, dir82,
+       "DOOR.SYS line 34 (GEN directory) is longer than 81 characters: " + dir82},
+  };
+  for (const auto& c : cases) {
+    door_reset_for_testing();
+    door_set_service_thread(false);
+    auto lines = door_sys_lines();
+    if (c.line > 0) lines[static_cast<size_t>(c.line - 1)] = c.value;
+    dir_.write("DOOR.SYS", c.line > 0 ? testing::join_lines(lines) : c.content);
+    EXPECT_EQ(door_open(dir_.file("DOOR.SYS").c_str()), OpenResult::kUnusable) << c.what;
+    EXPECT_EQ(door_open_error(), c.why) << c.what;
+    EXPECT_FALSE(door_is_open()) << c.what;
+    EXPECT_STREQ(session().user_name, "") << c.what;
+  }
+  // Fields at their limits are whole.
+  auto lines = door_sys_lines();
+  lines[9] = name29.substr(0, 25);
+  lines[32] = dir82.substr(0, 81);
+  ASSERT_EQ(open_with(lines), OpenResult::kOpened);
+  EXPECT_EQ(door_open_error(), "");
+  EXPECT_EQ(std::string(session().user_name), name29.substr(0, 25));
+  door_close();
 }
 
 TEST_F(DoorSysTest, Errors) {
@@ -237,14 +283,6 @@ TEST_F(DoorSysTest, BadContentIsReadSafely) {
     EXPECT_LE(std::strlen(s.node), 2u);
     door_close();
   }
-}
-
-TEST_F(DoorSysTest, EmptyFileGivesNoUsableLine) {
-  dir_.write("DOOR.SYS", "");
-  ASSERT_EQ(door_open(dir_.file("DOOR.SYS").c_str()), OpenResult::kOpened);
-  EXPECT_STREQ(session().user_name, "");
-  EXPECT_EQ(session().local_mode, 0);
-  EXPECT_FALSE(session().port >= 1 && session().port <= 4);
 }
 
 TEST_F(DoorSysTest, ReopenReadsTheFileAgain) {

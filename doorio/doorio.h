@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/utf8_line.h"
+
 namespace host {
 class Line;
 }
@@ -155,11 +157,12 @@ bool door_unhandled_ext_key();
 enum class OpenResult {
   kOpened = 0,
   kCannotOpen = 1,   // the drop file cannot be opened
-  kUnusable = 2,     // the drop file holds nothing usable
+  kUnusable = 2,     // the drop file holds nothing usable (door_open_error
+                     // says why where more than the code can tell)
   kUnknownKind = 3,  // no drop file kind by that name
   kBadPortSpec = 7,  // a malformed PORT:base:irq
   kNoFossil = 8,     // PORT:F:n asks for a FOSSIL driver
-  kNoLine = 9,       // the caller's line cannot be opened, door_line_error says
+  kNoLine = 9,       // the caller's line cannot be opened, door_open_error says
                      // why; only the first open of a run fails so, a later one
                      // finds the carrier lost
 };
@@ -169,7 +172,9 @@ bool door_is_open();
 // The device or descriptor the caller's line was opened on ("stdio",
 // "fd:5", "/dev/ttyS0"); empty in local mode.
 std::string door_line_name();
-const std::string& door_line_error();
+// Why the last door_open failed, where the code alone does not tell; empty
+// otherwise.
+const std::string& door_open_error();
 // The door's standard error was the caller's line at the last door_open
 // (a front end that gave the caller all three standard descriptors).
 bool door_stderr_on_line();
@@ -200,6 +205,14 @@ void door_purge_output();
 int door_output_pending();
 void door_send_modem(const char* text);
 void door_hangup();
+// The caller's terminal shows the door's characters from 80h up in code
+// page 437 or in UTF-8, or as its telnet terminal type says.
+void door_set_caller_charset(host::Charset c);
+// Whether text goes to the caller as UTF-8 now.
+bool door_caller_utf8();
+// Gives the caller's client up to ms to report its terminal type, when the
+// line asked for it.
+void door_wait_terminal_type(int ms);
 
 // --- Testing -------------------------------------------------------------------
 // Every later door_open uses this line (not owned) instead of opening COMn;

@@ -33,6 +33,11 @@ DropLines split_drop_text(std::string_view data);
 // one byte).
 OpenResult read_drop_text(const std::string& path, DropLines* out);
 
+// Why a DOOR.SYS cannot be used, empty when it can: no lines at all, no
+// caller name, or a name or directory longer than its field (a cut one
+// would name another caller or another directory).
+std::string door_sys_refusal(const DropLines& lines);
+
 // Fill the session from the lines of each text kind. node_digit is the
 // character after "DORINFO" in the path (0 when none).
 void read_door_sys(const DropLines& lines, DoorSession& s);

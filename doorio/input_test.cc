@@ -71,12 +71,16 @@ TEST_F(InputTest, RemoteNulPrefixEndsTheLineWithAnExtendedKey) {
 }
 
 TEST_F(InputTest, BackspaceEditing) {
-  type("\b");
-  type("ab\bc\r");
-  door_get_line();
-  EXPECT_STREQ(input_line(), "AC");
-  // Nothing for the backspace on the empty line, one erase for the other.
-  EXPECT_EQ(sent(), "ab\b \bc");
+  // BS from DOS terminals, DEL from Linux telnet and ssh clients.
+  for (const char* bs : {"\b", "\x7F"}) {
+    SCOPED_TRACE(bs[0] == '\b' ? "BS" : "DEL");
+    type(bs);
+    type(std::string("ab") + bs + "c\r");
+    door_get_line();
+    EXPECT_STREQ(input_line(), "AC");
+    // Nothing for the backspace on the empty line, one erase for the other.
+    EXPECT_EQ(sent(), "ab\b \bc");
+  }
 }
 
 TEST_F(InputTest, ControlBytesAreIgnored) {

@@ -2,6 +2,7 @@
 // the hooks, the local screen; and the way out with the exit message.
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "doorio/doorio.h"
 #include "doorio/drop_file.h"
@@ -29,7 +30,7 @@ constexpr const char* kExitMessages[] = {
 
 bool g_open = false;
 bool g_opened_once = false;  // a door_open of this run succeeded
-std::string g_line_error;
+std::string g_open_error;
 bool g_stderr_on_line = false;  // at the last door_open
 
 bool is_pcboard(DropKind k) { return k == DropKind::kPcboardNew || k == DropKind::kPcboardOld; }
@@ -55,6 +56,13 @@ OpenResult read_drop_file(const char* path, DoorSession& s) {
   DropLines lines;
   const OpenResult code = read_drop_text(path, &lines);
   if (code != OpenResult::kOpened) return code;
+  if (kind == DropKind::kDoorSys) {
+    std::string why = door_sys_refusal(lines);
+    if (!why.empty()) {
+      g_open_error = std::move(why);
+      return OpenResult::kUnusable;
+    }
+  }
   s.local_display = 1;
   s.drop_kind = kind;
   switch (kind) {
@@ -96,7 +104,7 @@ const char* door_exit_message(int exit_reason) {
 bool door_is_open() { return g_open; }
 
 std::string door_line_name() { return serial_line_name(); }
-const std::string& door_line_error() { return g_line_error; }
+const std::string& door_open_error() { return g_open_error; }
 bool door_stderr_on_line() { return g_stderr_on_line; }
 
 OpenResult door_open(const char* drop_path, const char* port_spec1, const char* port_spec2) {
@@ -106,6 +114,7 @@ OpenResult door_open(const char* drop_path, const char* port_spec1, const char* 
   host::catch_stop_signals();
   DoorSession& s = session();
   set_local_attr(7);
+  g_open_error.clear();
   if (!drop_path) return OpenResult::kCannotOpen;
   OpenResult code = read_drop_file(drop_path, s);
   if (code != OpenResult::kOpened) return code;
@@ -129,7 +138,7 @@ OpenResult door_open(const char* drop_path, const char* port_spec1, const char* 
     // line that goes away while a program runs is a lost carrier instead.)
     serial_close();
     pcboard_release();
-    g_line_error = line_error;
+    g_open_error = line_error;
     return OpenResult::kNoLine;
   }
   g_opened_once = true;

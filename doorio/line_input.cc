@@ -29,7 +29,8 @@ void door_input(char* buffer, int max_length) {
       continue;
     }
     auto c = static_cast<uint8_t>(key & 0xFF);
-    if (c == 0x08) {
+    // Linux telnet and ssh clients send DEL for the Backspace key.
+    if (c == 0x08 || c == 0x7F) {
       if (length > 0) {
         door_backspace(1);
         buffer[--length] = 0;

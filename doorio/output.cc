@@ -98,7 +98,9 @@ void door_clear_screen() {
   DoorSession& s = session();
   if (s.ending) return;
   if (s.ansi) {
-    door_print_ansi("\033[2J");
+    // ESC[2J alone leaves the cursor where it was on today's terminals; DOS
+    // terminals home it anyway.
+    door_print_ansi("\033[2J\033[H");
     return;
   }
   send_remote("\f");

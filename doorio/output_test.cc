@@ -80,7 +80,7 @@ TEST_F(OutputTest, ClearScreen) {
   EXPECT_EQ(sent(), "\f");
   session().ansi = 1;
   door_clear_screen();
-  EXPECT_EQ(sent(), "\033[2J");
+  EXPECT_EQ(sent(), "\033[2J\033[H");
   door_print_local("KEEP");
   session().ending = 1;
   door_clear_screen();

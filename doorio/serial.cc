@@ -21,6 +21,7 @@
 #include "host/clock.h"
 #include "host/fd_line.h"
 #include "host/line.h"
+#include "host/utf8_line.h"
 
 namespace doorio {
 namespace {
@@ -37,8 +38,11 @@ constexpr int kLineWaitMs = 9 * kTickMs;
 constexpr int kSettleSliceMs = 10;
 
 struct Driver {
-  host::Line* line = nullptr;         // the open line (port open)
+  host::Line* line = nullptr;         // the open line (port open): charset over the line opened
   std::unique_ptr<host::Line> owned;  // the line when the layer opened it
+  std::unique_ptr<host::CharsetLine> charset;
+  // The caller's character set; kept across the openings around programs.
+  host::Charset charset_choice = host::Charset::kByTerminalType;
   bool port_open = false;
   bool hooks_installed = false;
   bool local_mode = false;
@@ -538,6 +542,8 @@ void end_send_string(bool queued_any) {
 
 void release_line_locked() {
   Driver& d = drv();
+  if (d.charset) d.charset->restore();
+  d.charset.reset();
   if (d.owned) d.owned->restore();
   d.owned.reset();
   d.line = nullptr;
@@ -576,6 +582,9 @@ bool serial_open(int port, bool local_mode, std::string* error) {
         }
       }
       if (d.line) {
+        d.charset = std::make_unique<host::CharsetLine>(d.line);
+        d.charset->set_charset(d.charset_choice);
+        d.line = d.charset.get();
         d.line->set_dtr(true);
         d.dtr = true;
         set_rts_locked(true);
@@ -816,6 +825,35 @@ void serial_reset_for_testing() {
   set_hooks_locked(false);
 }
 
+void serial_set_charset(host::Charset c) {
+  std::lock_guard<std::mutex> g(layer_mutex());
+  Driver& d = drv();
+  d.charset_choice = c;
+  if (d.charset) d.charset->set_charset(c);
+}
+
+bool serial_utf8() {
+  std::lock_guard<std::mutex> g(layer_mutex());
+  const Driver& d = drv();
+  return d.charset && d.port_open && d.charset->utf8();
+}
+
+void serial_wait_terminal_type(int ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> g(layer_mutex());
+      const Driver& d = drv();
+      if (session().ending || !d.port_open || !d.line || !d.line->terminal_type_pending()) return;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;
+    // The caller's answer comes on the line's own time, not the door's clock.
+    serial_service();
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int64_t>(left.count(), 10)));
+  }
+}
+
 // --- Line control ---------------------------------------------------------------
 
 void door_purge_input() {
@@ -888,6 +926,10 @@ void door_send_modem(const char* text) {
     serial_service();
   }
 }
+
+void door_set_caller_charset(host::Charset c) { serial_set_charset(c); }
+bool door_caller_utf8() { return serial_utf8(); }
+void door_wait_terminal_type(int ms) { serial_wait_terminal_type(ms); }
 
 void door_hangup() {
   {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "host/utf8_line.h"
+
 namespace doorio {
 
 constexpr int kRxQueueSize = 128;
@@ -29,6 +31,15 @@ void serial_line_fds(int* in, int* out);
 // What the line of the last port open was opened on (the device, "stdio",
 // "fd:N"); empty in local mode or for a port without a line.
 std::string serial_line_name();
+
+// The caller's character set: code page 437, UTF-8, or by the terminal
+// type the line reports. Holds until changed, across port openings.
+void serial_set_charset(host::Charset c);
+// Whether the door's text goes out as UTF-8 now (false without a line).
+bool serial_utf8();
+// Waits up to ms while the line has asked for the terminal type and has no
+// answer yet (the service keeps reading meanwhile).
+void serial_wait_terminal_type(int ms);
 
 void serial_send_char(uint8_t c);
 // serial_send_char of each of the n bytes at p, queued under one lock with

@@ -141,7 +141,7 @@ TEST_F(SysopKeyTest, ChatEchoesBothSidesUntilEsc) {
   // chat (and with the door ending the last screen clear does nothing).
   for (int key : {kF10, int{'o'}, int{'k'}, 0x3B00, kF8, 0x1B}) door_push_local_key_for_testing(key);
   EXPECT_EQ(door_inkey(), 0);
-  EXPECT_EQ(sent(), std::string("\033[2J") + "Press (ESC) to end chat mode. Sysop chat active. \r\n" + "hoik\r\n" +
+  EXPECT_EQ(sent(), std::string("\033[2J\033[H") + "Press (ESC) to end chat mode. Sysop chat active. \r\n" + "hoik\r\n" +
                         "\r\nSysop chat ended. ");
   EXPECT_EQ(row(0).substr(0, 49), "Press (ESC) to end chat mode. Sysop chat active. ");
   EXPECT_EQ(row(1).substr(0, 5), "hoik ");
@@ -152,10 +152,20 @@ TEST_F(SysopKeyTest, ChatEchoesBothSidesUntilEsc) {
 TEST_F(SysopKeyTest, ChatEndsWithClearedScreens) {
   for (int key : {kF10, int{'x'}, 0x1B}) door_push_local_key_for_testing(key);
   door_inkey();
-  EXPECT_EQ(sent(), std::string("\033[2J") + "Press (ESC) to end chat mode. Sysop chat active. \r\n" + "x" + "\033[2J" +
+  EXPECT_EQ(sent(), std::string("\033[2J\033[H") + "Press (ESC) to end chat mode. Sysop chat active. \r\n" + "x" +
+                        "\033[2J\033[H" +
                         "\r\nSysop chat ended. ");
   EXPECT_EQ(row(0).substr(0, 1), " ");
   EXPECT_EQ(row(1).substr(0, 18), "Sysop chat ended. ");
+}
+
+TEST_F(SysopKeyTest, ChatTakesTheCallersDelAsBackspace) {
+  line_.feed("ab\x7F");
+  door_service();
+  for (int key : {kF10, 0, 0, 0, 0x1B}) door_push_local_key_for_testing(key);
+  door_inkey();
+  EXPECT_NE(sent().find("ab\b"), std::string::npos) << sent();
+  EXPECT_EQ(sent().find('\x7F'), std::string::npos) << sent();
 }
 
 class SysopShellTest : public SysopKeyTest {

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +32,8 @@ struct Console {
   bool colors = false;
   bool suspended = false;
   bool have_last = false;
-  Cell last[kScreenRows][kScreenCols];
+  int view_top = 0;                     // first caller row shown on a short terminal
+  Cell last[kScreenRows][kScreenCols];  // by terminal row
 };
 
 Console& con() {
@@ -135,9 +137,6 @@ bool start(Console& c, FILE* out, FILE* in, bool own) {
   return true;
 }
 
-// The terminal's size, as the terminal library knows it.
-bool terminal_too_small() { return LINES < kScreenRows || COLS < kScreenCols; }
-
 // Shown in the terminal's last row, in place of the status row it cannot
 // show, with every full redraw (so once per size) while it is too small.
 void draw_size_notice() {
@@ -151,8 +150,45 @@ void draw_size_notice() {
 }  // namespace
 
 std::string console_size_notice(int cols, int rows) {
-  return "Terminal " + std::to_string(cols) + "x" + std::to_string(rows) +
-         " is smaller than 80x25: the status lines are cut";
+  const std::string size = std::to_string(cols) + "x" + std::to_string(rows);
+  const std::string forms[] = {"Terminal " + size + " is smaller than 80x25: part of the screen is hidden",
+                               "Terminal " + size + " is smaller than 80x25", size + " < 80x25"};
+  for (const std::string& notice : forms) {
+    if (notice.size() <= static_cast<size_t>(std::max(cols, 0))) return notice;
+  }
+  return forms[2].substr(0, static_cast<size_t>(std::max(cols, 0)));
+}
+
+ConsoleView console_view(int cols, int rows, int cursor_row, int top) {
+  ConsoleView v;
+  for (int& r : v.screen_row) r = -1;
+  v.notice = cols < kScreenCols || rows < kScreenRows;
+  // Every row, the notice (for missing columns) below them when there is room.
+  if (rows > kScreenRows || !v.notice) {
+    for (int t = 0; t < kScreenRows; ++t) v.screen_row[t] = t;
+    v.cursor_row = std::clamp(cursor_row, 0, kScreenRows - 1);
+    return v;
+  }
+  // The notice takes the last row. Above it the first status row, and above
+  // that as many caller rows as fit, moved only as far as the cursor needs.
+  constexpr int kCallerRows = kScreenRows - 2;
+  const int space = std::max(rows - 1, 0);
+  const bool status = space >= 2;
+  const int shown = std::min(space - (status ? 1 : 0), kCallerRows);
+  if (shown > 0) {
+    const int cursor = std::clamp(cursor_row, 0, kCallerRows - 1);
+    top = std::clamp(top, 0, kCallerRows - shown);
+    if (cursor < top) top = cursor;
+    if (cursor >= top + shown) top = cursor - shown + 1;
+    for (int t = 0; t < shown; ++t) v.screen_row[t] = top + t;
+  }
+  v.top = top;
+  if (status) v.screen_row[shown] = kCallerRows;
+  v.cursor_row = 0;
+  for (int t = 0; t < kScreenRows; ++t) {
+    if (v.screen_row[t] >= 0 && v.screen_row[t] <= cursor_row) v.cursor_row = t;
+  }
+  return v;
 }
 
 bool console_open(int line_in, int line_out) {
@@ -195,21 +231,22 @@ int console_input_fd() {
 void console_refresh(const Screen& s) {
   Console& c = con();
   if (c.term == nullptr || c.suspended) return;
-  const bool small = terminal_too_small();
-  const int rows = small ? LINES - 1 : kScreenRows;
-  if (small && !c.have_last) draw_size_notice();
-  for (int r = 0; r < kScreenRows && r < rows; ++r) {
+  const ConsoleView view = console_view(COLS, LINES, s.row, c.view_top);
+  c.view_top = view.top;
+  if (view.notice && !c.have_last) draw_size_notice();
+  for (int t = 0; t < kScreenRows; ++t) {
+    const int r = view.screen_row[t];
+    if (r < 0) continue;
     for (int col = 0; col < kScreenCols && col < COLS; ++col) {
       const Cell& cell = s.cells[r][col];
-      Cell& was = c.last[r][col];
+      Cell& was = c.last[t][col];
       if (c.have_last && was.ch == cell.ch && was.attr == cell.attr) continue;
-      draw_cell(c, r, col, cell);
+      draw_cell(c, t, col, cell);
       was = cell;
     }
   }
   c.have_last = true;
-  const int last_row = rows > 0 ? rows - 1 : 0;
-  move(s.row <= last_row ? s.row : last_row, s.col < COLS ? s.col : COLS - 1);
+  move(view.cursor_row, s.col < COLS ? s.col : COLS - 1);
   refresh();
 }
 

@@ -37,8 +37,20 @@ int console_output_fd();
 int console_input_fd();
 
 // What the sysop sees in the terminal's last row while the terminal is
-// smaller than the door's 80x25 screen.
+// smaller than the door's 80x25 screen; never wider than cols.
 std::string console_size_notice(int cols, int rows);
+
+// Where the screen's rows go on a sysop terminal of cols x rows.
+struct ConsoleView {
+  int screen_row[kScreenRows];  // by terminal row: the screen row drawn there, -1 none
+  int cursor_row = 0;           // terminal row of the cursor
+  int top = 0;                  // first caller row shown
+  bool notice = false;          // console_size_notice in the terminal's last row
+};
+// A terminal of 25 rows or more shows every row. A shorter one shows the
+// notice in its last row, the first status row above it and above that the
+// caller rows from top, moved just enough to hold cursor_row.
+ConsoleView console_view(int cols, int rows, int cursor_row, int top);
 
 // Code page 437 byte to Unicode code point, as the PC screen shows it (the
 // control codes as their glyphs, 00h as a blank).

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "host/fs.h"
 #include "host/path.h"
 #include "host/write_fault.h"
 
@@ -97,6 +99,49 @@ bool is_temporary_name(std::string_view name) {
   constexpr std::string_view kSuffix = kTemporarySuffix;
   return name.size() > kSuffix.size() + 1 && name[0] == '.' &&
          name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0;
+}
+
+namespace {
+
+// The number after the last dot of text, with the text before that dot;
+// false when there is no dot or no digits after it.
+bool split_number(std::string_view text, std::string_view* before, long* number) {
+  const size_t dot = text.rfind('.');
+  if (dot == std::string_view::npos || dot + 1 == text.size() || text.size() - dot > 10) return false;
+  long n = 0;
+  for (size_t i = dot + 1; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    n = n * 10 + (text[i] - '0');
+  }
+  *before = text.substr(0, dot);
+  *number = n;
+  return true;
+}
+
+// A process that exists, whether or not the door may signal it.
+bool process_alive(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
+
+}  // namespace
+
+long temporary_owner(std::string_view name) {
+  if (!is_temporary_name(name)) return 0;
+  std::string_view rest = name.substr(0, name.size() - std::string_view(kTemporarySuffix).size());
+  long counter = 0, pid = 0;
+  if (!split_number(rest, &rest, &counter) || !split_number(rest, &rest, &pid)) return 0;
+  // What is left is the dot and the target's name.
+  return rest.size() > 1 && pid > 0 ? pid : 0;
+}
+
+int remove_dead_temporaries(std::string_view dir) {
+  const std::string resolved = resolve_or_missing(dir);
+  if (resolved.empty()) return 0;
+  int removed = 0;
+  for (const DirEntry& e : list_directory(resolved)) {
+    const long pid = temporary_owner(e.name);
+    if (!e.regular || pid == 0 || process_alive(pid)) continue;
+    if (remove_file(join_path(resolved, e.name))) ++removed;
+  }
+  return removed;
 }
 
 int copy_contents(File& from, File& to, bool* write_failed) {

@@ -25,6 +25,15 @@ int create_beside(std::string_view target, Access access, File* file, std::strin
 // process was killed while writing it).
 bool is_temporary_name(std::string_view name);
 
+// The process id in a name that create_beside makes
+// (".<name>.<pid>.<n>.part"); 0 for any other name.
+long temporary_owner(std::string_view name);
+
+// Removes from dir the temporaries whose process is gone: a copy killed
+// before its rename leaves one behind for good. Those of live processes
+// stay. The number removed.
+int remove_dead_temporaries(std::string_view dir);
+
 // Copies from, from its position to its end, onto to at its position: in the
 // kernel (copy_file_range) where the two files allow it, else through a
 // buffer. 0, or the system error number of the read or write that failed;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -154,6 +155,49 @@ TEST(CreateBeside, HiddenNameInTheTargetsDirectory) {
   EXPECT_EQ(create_beside(d.file("MISSING/PACKET.QWK"), Access::kDefault, &f, &temp), ENOENT);
   EXPECT_FALSE(is_temporary_name("PACKET.QWK"));
   EXPECT_FALSE(is_temporary_name(".PELORIN.LCK"));
+}
+
+// A process id that was in use and is no more: a child that has exited
+// and been reaped.
+pid_t dead_pid() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return pid;
+}
+
+// What a killed copy left goes; the temporary of a live process, and every
+// name that is not a temporary's, stays.
+TEST(RemoveDeadTemporaries, OnlyThoseOfProcessesThatAreGone) {
+  testing::TempDir d;
+  const std::string dead = std::to_string(dead_pid());
+  const std::string self = std::to_string(::getpid());
+  const struct {
+    std::string name;
+    long owner;  // -1: the dead child
+    bool removed;
+  } cases[] = {
+      {".SAMPLE.QWK." + dead + ".0.part", -1, true},
+      {".SAMPLE.QWK.REP." + dead + ".17.part", -1, true},  // dots in the target's name
+      {".SAMPLE.QWK." + self + ".0.part", ::getpid(), false},
+      {".SAMPLE.QWK.1.0.part", 1, false},  // init is always alive
+      {".SAMPLE.QWK." + dead + ".part", 0, false},
+      {"." + dead + ".0.part", 0, false},  // no target name
+      {".SAMPLE.QWK.x" + dead + ".0.part", 0, false},
+      {"SAMPLE.QWK." + dead + ".0.part", 0, false},
+      {".SAMPLE.QWK." + dead + ".0.prt", 0, false},
+      {".PELORIN.LCK", 0, false},
+  };
+  for (const auto& c : cases) {
+    d.write(c.name, "part of a packet");
+    EXPECT_EQ(temporary_owner(c.name), c.owner < 0 ? std::stol(dead) : c.owner) << c.name;
+  }
+  ASSERT_EQ(::mkdir(d.file("." + std::string("DIR.") + dead + ".0.part").c_str(), 0777), 0);
+  EXPECT_EQ(remove_dead_temporaries(d.path()), 2);
+  for (const auto& c : cases) EXPECT_NE(std::filesystem::exists(d.file(c.name)), c.removed) << c.name;
+  EXPECT_TRUE(std::filesystem::is_directory(d.file(".DIR." + dead + ".0.part"))) << "only files go";
+  EXPECT_EQ(remove_dead_temporaries(d.file("MISSING")), 0);
 }
 
 }  // namespace

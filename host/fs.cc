@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "host/path.h"
 
@@ -40,6 +42,12 @@ bool make_directory(std::string_view path) { return ::mkdir(resolve_or_missing(p
 bool remove_directory(std::string_view path) { return ::rmdir(resolve_or_missing(path).c_str()) == 0; }
 
 bool remove_file(std::string_view path) { return ::unlink(resolve_or_missing(path).c_str()) == 0; }
+
+bool remove_tree(std::string_view path) {
+  std::error_code ec;
+  std::filesystem::remove_all(resolve_or_missing(path), ec);
+  return !ec;
+}
 
 bool rename_file(std::string_view from, std::string_view to) {
   std::string a = resolve_or_missing(from);

@@ -25,6 +25,9 @@ bool is_writable_directory(std::string_view path);
 bool make_directory(std::string_view path);
 bool remove_directory(std::string_view path);
 bool remove_file(std::string_view path);
+// Removes a file, or a directory with everything in it; symbolic links are
+// removed, never followed. False when anything stayed.
+bool remove_tree(std::string_view path);
 bool rename_file(std::string_view from, std::string_view to);
 std::optional<int64_t> file_size(std::string_view path);
 std::optional<time_t> file_mtime(std::string_view path);

@@ -45,6 +45,11 @@ class Line {
   // True while bytes the line took are still on their way out (a telnet
   // line's encoded output); the next read or write sends more of them.
   virtual bool output_buffered() const { return false; }
+  // The terminal type the caller's program reported (telnet TERMINAL-TYPE),
+  // empty when the line has none to report.
+  virtual std::string terminal_type() const { return {}; }
+  // True while the line has asked for the terminal type and no answer came.
+  virtual bool terminal_type_pending() const { return false; }
 };
 
 // Opens the line of COMn (n >= 1) as PELORIN_COMn says: a device path
@@ -74,6 +79,7 @@ class FakeLine : public Line {
   int input_fd() const override { return -1; }
   int output_fd() const override { return -1; }
   void restore() override {}
+  std::string terminal_type() const override { return terminal_type_; }
 
   void feed(const std::string& bytes) { input_ += bytes; }
   std::string& output() { return output_; }
@@ -83,10 +89,12 @@ class FakeLine : public Line {
   bool rts() const { return rts_; }
   // Bytes accepted per write call; lets tests fill the transmit queue.
   void set_write_limit(int n) { write_limit_ = n; }
+  void set_terminal_type(const std::string& type) { terminal_type_ = type; }
 
  private:
   std::string input_;
   std::string output_;
+  std::string terminal_type_;
   bool carrier_ = true;
   bool cts_ = true;
   bool dtr_ = true;

@@ -8,8 +8,10 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "host/ascii_case.h"
@@ -165,6 +167,37 @@ bool wait_child(pid_t pid, bool ends_with_call, int* status) {
   return true;
 }
 
+// wait_child with a bound: kills the program (SIGKILL) when it has not
+// ended within limit_ms.
+bool wait_child_bounded(pid_t pid, int limit_ms, int* status, bool* timed_out) {
+  const UniqueFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  struct timespec start {};
+  ::clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    pid_t r = ::waitpid(pid, status, WNOHANG);
+    if (r == pid) return true;
+    if (r < 0 && errno != EINTR) return false;
+    struct timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long spent = (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
+    if (spent >= limit_ms) {
+      ::kill(pid, SIGKILL);
+      if (timed_out != nullptr) *timed_out = true;
+      while (::waitpid(pid, status, 0) < 0) {
+        if (errno != EINTR) return false;
+      }
+      return true;
+    }
+    const int wait_ms = static_cast<int>(std::min<long long>(limit_ms - spent, 100));
+    if (pidfd) {
+      struct pollfd p = {pidfd.get(), POLLIN, 0};
+      ::poll(&p, 1, wait_ms);
+    } else {
+      ::usleep(static_cast<useconds_t>(std::min(wait_ms, 20)) * 1000);
+    }
+  }
+}
+
 // A pipe's two ends (read, write); false with errno set.
 bool open_pipe(UniqueFd ends[2]) {
   int fds[2];
@@ -312,6 +345,14 @@ int run_child(const std::vector<std::string>& argv, const ChildStreams& streams,
     }
     pair[0].reset();
     pair[1].reset();
+  }
+  if (streams.timed_out != nullptr) *streams.timed_out = false;
+  if (!waited && streams.time_limit_ms > 0) {
+    if (!wait_child_bounded(pid, streams.time_limit_ms, &status, streams.timed_out)) {
+      *err = errno;
+      return -1;
+    }
+    waited = true;
   }
   if (!waited && !wait_child(pid, streams.ends_with_call, &status)) {
     *err = errno;

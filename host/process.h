@@ -35,6 +35,10 @@ struct ChildStreams {
   // signal ends the call while it runs, it is asked to stop (SIGTERM).
   bool ends_with_call = false;
   ChildRelay* relay = nullptr;  // set: a socket pair in place of input_fd/output_fd
+  // Above 0 (and without a relay): a program still running after this many
+  // milliseconds of real time is killed, and *timed_out set when given.
+  int time_limit_ms = 0;
+  bool* timed_out = nullptr;
 };
 // The child's standard error is always the sysop terminal, else the door's
 // standard error (never the caller's line, where it would corrupt a

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -118,6 +119,20 @@ TEST(RunChild, FailuresReportTheError) {
   err = 0;
   EXPECT_EQ(run_child({"/bin/true"}, s, &err), -1);
   EXPECT_EQ(err, ENOENT);
+}
+
+// A program waiting for input that never comes is ended at its bound; one
+// that ends in time is not touched.
+TEST(RunChild, ABoundEndsAProgramThatWaits) {
+  int err = 0;
+  bool timed_out = false;
+  ChildStreams s;
+  s.time_limit_ms = 100;
+  s.timed_out = &timed_out;
+  EXPECT_EQ(run_child({"/bin/sh", "-c", "exit 7"}, s, &err), 7);
+  EXPECT_FALSE(timed_out);
+  EXPECT_EQ(run_child({"/bin/sleep", "600"}, s, &err), 128 + SIGKILL);
+  EXPECT_TRUE(timed_out);
 }
 
 }  // namespace

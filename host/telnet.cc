@@ -8,7 +8,7 @@ constexpr uint8_t kLf = 0x0A;
 
 // What the door agrees to on its own side and from the caller.
 bool we_will(uint8_t opt) { return opt == kOptEcho || opt == kOptSga || opt == kOptBinary; }
-bool we_accept(uint8_t opt) { return opt == kOptSga || opt == kOptBinary; }
+bool we_accept(uint8_t opt) { return opt == kOptSga || opt == kOptBinary || opt == kOptTtype; }
 
 void put(std::string* out, uint8_t command, uint8_t opt) {
   out->push_back(static_cast<char>(kIac));
@@ -30,13 +30,42 @@ std::string Codec::open() {
   put(&out, kWill, kOptBinary);
   theirs_[kOptBinary] = OptionState::kWantYes;
   put(&out, kDo, kOptBinary);
+  theirs_[kOptTtype] = OptionState::kWantYes;
+  put(&out, kDo, kOptTtype);
   return out;
+}
+
+bool Codec::terminal_type_pending() const {
+  const OptionState st = theirs_[kOptTtype];
+  return st == OptionState::kWantYes || (st == OptionState::kYes && !ttype_known_);
+}
+
+void Codec::subnegotiation_end() {
+  // IS from a caller who agreed to send it; anything else is dropped.
+  if (sb_.size() < 2 || static_cast<uint8_t>(sb_[0]) != kOptTtype || static_cast<uint8_t>(sb_[1]) != kTtypeIs) return;
+  if (theirs_[kOptTtype] != OptionState::kYes) return;
+  terminal_type_ = sb_.substr(2);
+  ttype_known_ = true;
 }
 
 // RFC 1143 without the queue: the door only ever asks to enable, so the
 // WantNo states are reached by no request of its own and are left as the
 // RFC says (the answer to a request it never made).
 void Codec::option(uint8_t command, uint8_t opt, std::string* reply) {
+  handle_option(command, opt, reply);
+  // The type is asked for once per connection, when the caller first agrees.
+  if (opt == kOptTtype && theirs_[kOptTtype] == OptionState::kYes && !ttype_asked_) {
+    ttype_asked_ = true;
+    reply->push_back(static_cast<char>(kIac));
+    reply->push_back(static_cast<char>(kSb));
+    reply->push_back(static_cast<char>(kOptTtype));
+    reply->push_back(static_cast<char>(kTtypeSend));
+    reply->push_back(static_cast<char>(kIac));
+    reply->push_back(static_cast<char>(kSe));
+  }
+}
+
+void Codec::handle_option(uint8_t command, uint8_t opt, std::string* reply) {
   const bool his_side = command == kWill || command == kWont;
   OptionState& st = his_side ? theirs_[opt] : ours_[opt];
   const bool enable = command == kWill || command == kDo;
@@ -89,6 +118,7 @@ bool Codec::command_byte(uint8_t b) {
     state_ = State::kOption;
   } else if (b == kSb) {
     state_ = State::kSb;
+    sb_.clear();
   } else {
     state_ = State::kData;  // NOP, GA, AYT, a stray SE...: taken out
   }
@@ -123,13 +153,19 @@ void Codec::decode(const uint8_t* in, size_t n, CrRule rule, std::string* data, 
         state_ = State::kData;
         break;
       case State::kSb:
-        if (b == kIac) state_ = State::kSbIac;
+        if (b == kIac) {
+          state_ = State::kSbIac;
+        } else if (sb_.size() < kTtypeMax + 2) {
+          sb_.push_back(static_cast<char>(b));  // a longer body is cut, not kept whole
+        }
         break;
       case State::kSbIac:
         if (b == kSe) {
           state_ = State::kData;
+          subnegotiation_end();
         } else if (b == kIac) {
           state_ = State::kSb;  // an FFh inside the subnegotiation
+          if (sb_.size() < kTtypeMax + 2) sb_.push_back(static_cast<char>(kIac));
         } else {
           // Any other command ends a subnegotiation whose SE was lost, and
           // is taken as that command (b is not IAC here, so no data).

@@ -2,8 +2,10 @@
 // caller becomes data bytes and answers to send back, output becomes what
 // goes on the connection. Options follow RFC 1143, so negotiation cannot
 // loop: the door agrees to what it offers itself (ECHO and SUPPRESS-GO-AHEAD
-// on its side, SUPPRESS-GO-AHEAD from the caller, BINARY both ways) and
-// refuses everything else; a refusal is never answered.
+// on its side, SUPPRESS-GO-AHEAD and TERMINAL-TYPE from the caller, BINARY
+// both ways) and refuses everything else; a refusal is never answered. The
+// caller's terminal type (RFC 1091) is asked for once, as soon as the
+// caller agrees to send it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +24,11 @@ constexpr uint8_t kSe = 240;
 constexpr uint8_t kOptBinary = 0;
 constexpr uint8_t kOptEcho = 1;
 constexpr uint8_t kOptSga = 3;
+constexpr uint8_t kOptTtype = 24;
+constexpr uint8_t kTtypeIs = 0;
+constexpr uint8_t kTtypeSend = 1;
+// RFC 1091 keeps a terminal type to 40 characters.
+constexpr size_t kTtypeMax = 40;
 
 // RFC 1143 option state of one side (no queue: the door never changes its
 // mind once it has offered).
@@ -35,7 +42,7 @@ enum class CrRule { kAlways, kUnlessBinary };
 class Codec {
  public:
   // The offer made when the connection opens: WILL ECHO, WILL SGA, DO SGA,
-  // WILL BINARY, DO BINARY. The answers are not waited for.
+  // WILL BINARY, DO BINARY, DO TERMINAL-TYPE. The answers are not waited for.
   std::string open();
 
   // Takes one chunk of the caller's bytes (any split is fine: state carries
@@ -64,15 +71,29 @@ class Codec {
   bool receives_binary() const { return theirs_[kOptBinary] == OptionState::kYes; }
   // In the middle of a command or subnegotiation.
   bool in_command() const { return state_ != State::kData; }
+  // The terminal type the caller reported, as sent (RFC 1091 names are
+  // case-insensitive); empty when none came.
+  const std::string& terminal_type() const { return terminal_type_; }
+  // The door asked for the terminal type and neither a refusal nor the
+  // type has come yet.
+  bool terminal_type_pending() const;
 
  private:
   enum class State : uint8_t { kData, kIac, kOption, kSb, kSbIac };
   void option(uint8_t command, uint8_t opt, std::string* reply);
+  void handle_option(uint8_t command, uint8_t opt, std::string* reply);
   bool command_byte(uint8_t b);
+  void subnegotiation_end();
 
   State state_ = State::kData;
   uint8_t command_ = 0;
   bool after_cr_ = false;
+  // The body of the subnegotiation being read (the part the door reads:
+  // the option, the verb and a terminal type's characters).
+  std::string sb_;
+  bool ttype_asked_ = false;  // SEND went out
+  bool ttype_known_ = false;  // IS came back
+  std::string terminal_type_;
   OptionState ours_[256] = {};
   OptionState theirs_[256] = {};
 };

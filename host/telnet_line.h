@@ -50,6 +50,8 @@ class TelnetLine : public Line, public ChildRelay {
   // the descriptors back as they were found.
   void restore() override;
   ChildRelay* child_relay() override { return this; }
+  std::string terminal_type() const override { return conn_->codec.terminal_type(); }
+  bool terminal_type_pending() const override { return conn_->codec.terminal_type_pending(); }
 
   Pumped pump(int program_fd, int exit_fd, int timeout_ms) override;
   void finish(int program_fd, const std::string& unread) override;

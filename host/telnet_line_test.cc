@@ -23,7 +23,7 @@ using telnet::kWont;
 std::string cmd(uint8_t command, uint8_t opt) {
   return {static_cast<char>(kIac), static_cast<char>(command), static_cast<char>(opt)};
 }
-const std::string kOffer = cmd(kWill, 1) + cmd(kWill, 3) + cmd(kDo, 3) + cmd(kWill, 0) + cmd(kDo, 0);
+const std::string kOffer = cmd(kWill, 1) + cmd(kWill, 3) + cmd(kDo, 3) + cmd(kWill, 0) + cmd(kDo, 0) + cmd(kDo, 24);
 
 // A connected pair: the door's end and the caller's.
 class TelnetLineTest : public ::testing::Test {

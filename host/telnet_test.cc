@@ -89,7 +89,7 @@ TEST(TelnetCodec, Decode) {
        "Q",
        cmd(kWont, kTtype)},
       {"unknown DO refused", "", {cmd(kDo, kTtype)}, CrRule::kAlways, "", cmd(kWont, kTtype)},
-      {"unknown WILL refused", "", {cmd(kWill, kTtype)}, CrRule::kAlways, "", cmd(kDont, kTtype)},
+      {"unknown WILL refused", "", {cmd(kWill, 31)}, CrRule::kAlways, "", cmd(kDont, 31)},
       {"a refusal is never answered", "", {cmd(kDont, kTtype) + cmd(kWont, kTtype)}, CrRule::kAlways, "", ""},
       {"answers to the offer are not answered", kAgreed, {}, CrRule::kAlways, "", ""},
       {"refusals of the offer are not answered",
@@ -131,10 +131,10 @@ TEST(TelnetCodec, Decode) {
   }
 }
 
-TEST(TelnetCodec, OfferIsTheFiveOptions) {
+TEST(TelnetCodec, OfferIsTheSixOptions) {
   Codec codec;
   EXPECT_EQ(codec.open(), cmd(kWill, kOptEcho) + cmd(kWill, kOptSga) + cmd(kDo, kOptSga) + cmd(kWill, kOptBinary) +
-                              cmd(kDo, kOptBinary));
+                              cmd(kDo, kOptBinary) + cmd(kDo, kTtype));
   EXPECT_EQ(codec.ours(kOptEcho), OptionState::kWantYes);
   EXPECT_FALSE(codec.sends_binary());
   std::string data, reply;
@@ -144,6 +144,52 @@ TEST(TelnetCodec, OfferIsTheFiveOptions) {
   EXPECT_EQ(codec.ours(kOptEcho), OptionState::kYes);
   EXPECT_EQ(codec.theirs(kOptSga), OptionState::kYes);
   EXPECT_EQ(codec.theirs(kOptEcho), OptionState::kNo);
+}
+
+// The terminal type: asked for once the caller agrees, taken from IS only,
+// however the answer is cut into reads.
+TEST(TelnetCodec, TerminalType) {
+  const std::string kSend = SB + std::string("\x18\x01") + SE;
+  const std::string kWillTtype = cmd(kWill, kTtype);
+  const auto is = [&](const std::string& name) { return SB + std::string("\x18\x00", 2) + name + SE; };
+  struct Case {
+    const char* name;
+    std::vector<std::string> chunks;
+    std::string reply;
+    std::string type;
+    bool pending;
+  };
+  const std::vector<Case> cases = {
+      {"no answer yet", {}, "", "", true},
+      {"agreed: SEND goes out once", {kWillTtype, kWillTtype}, kSend, "", true},
+      {"the type reported", {kWillTtype + is("XTERM")}, kSend, "XTERM", false},
+      {"split in every place",
+       {kWillTtype, SB, "\x18", std::string(1, '\0'), "AN", "SI", IAC, "\xf0"},
+       kSend,
+       "ANSI",
+       false},
+      {"IAC IAC inside",
+       {kWillTtype + is("A" + IAC + IAC + "B")},
+       kSend,
+       "A\xff"
+       "B",
+       false},
+      {"refused", {cmd(kWont, kTtype)}, "", "", false},
+      {"IS without agreeing is ignored", {is("XTERM")}, "", "", true},
+      {"a long name is cut", {kWillTtype + is(std::string(300, 'X'))}, kSend, std::string(kTtypeMax, 'X'), false},
+      {"other subnegotiations pass by", {kWillTtype + SB + std::string("\x1f\x00\x50", 3) + SE}, kSend, "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Codec codec;
+    codec.open();
+    std::string data, reply;
+    for (const std::string& chunk : c.chunks) codec.decode(chunk, CrRule::kAlways, &data, &reply);
+    EXPECT_EQ(data, "");
+    EXPECT_EQ(reply, c.reply);
+    EXPECT_EQ(codec.terminal_type(), c.type);
+    EXPECT_EQ(codec.terminal_type_pending(), c.pending);
+  }
 }
 
 struct EncodeCase {

@@ -3,7 +3,9 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/console.h"
@@ -32,9 +34,28 @@ std::string cp437_to_utf8(std::string_view bytes) {
   return out;
 }
 
+namespace {
+
+// The character set the locale's name asks for, as the C library would
+// read it: the first of LC_ALL, LC_CTYPE and LANG that is set.
+bool locale_name_says_utf8() {
+  for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(var);
+    if (value == nullptr || *value == '\0') continue;
+    std::string name(value);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name.find("utf-8") != std::string::npos || name.find("utf8") != std::string::npos;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool is_utf8_terminal(int fd) {
   if (!::isatty(fd)) return false;
-  if (std::setlocale(LC_CTYPE, "") == nullptr) return false;
+  // A locale the machine does not have (a name a remote login brought
+  // along) still tells what the terminal shows.
+  if (std::setlocale(LC_CTYPE, "") == nullptr) return locale_name_says_utf8();
   return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 

@@ -1,4 +1,3 @@
-#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -8,7 +7,6 @@
 #include "host/clock.h"
 #include "host/file.h"
 #include "host/fs.h"
-#include "host/screen.h"
 #include "qwk/packet.h"
 #include "qwk/packet_files.h"
 #include "session/config.h"
@@ -92,6 +90,15 @@ std::vector<std::string> pack_arguments(const std::string& pack_command, const s
 
 bool assemble_packet() {
   const session::UserSettings& user = session::user_settings();
+  const std::string bbs_id = session::setting(session::kBbsId);
+  // A packet without its messages, its control file or the caller's
+  // pointers (not written: a full disk) would be taken for a whole one.
+  for (const std::string& name : {std::string("MESSAGES.DAT"), std::string("CONTROL.DAT"), bbs_id + ".PNT"}) {
+    if (!host::file_exists(session::work_file(name))) {
+      session::report_text(36);
+      return false;
+    }
+  }
   const bool shared = session::run_state().multi_node;
   session::copy_file(session::home_file("PELORIN.ID"), session::work_file("DOOR.ID"), true, shared);
 
@@ -120,7 +127,6 @@ bool assemble_packet() {
   }
 
   const int format = pack_format();
-  const std::string bbs_id = session::setting(session::kBbsId);
   const std::string packet = session::work_file(bbs_id + ".QWK");
   const std::string files = session::work_file("*.*");
   const std::string pack_command = session::packer_pack_command(format);
@@ -131,15 +137,14 @@ bool assemble_packet() {
   doorio::door_newline();
   session::show_shell_banner(pack_command + " " + packet + " " + files);
 
-  host::Screen& screen = host::screen();
-  constexpr int kSavedRows = 23;
-  host::Cell saved[kSavedRows][host::kScreenCols];
-  std::memcpy(saved, screen.cells, sizeof saved);
-  session::run_program(pack_arguments(pack_command, packet, files));
-  std::memcpy(screen.cells, saved, sizeof saved);
-  screen.dirty = true;
+  const session::KeptCallerWindow window;
+  const int code = session::run_program(pack_arguments(pack_command, packet, files));
+  window.restore();
 
-  if (host::file_exists(packet)) return true;
+  // A packer that failed (a full disk) may leave a partial archive behind;
+  // sent, it would pass for the caller's mail and the pointers would move.
+  if (code == 0 && host::file_exists(packet)) return true;
+  host::remove_file(packet);
   session::report_text(36);
   return false;
 }

@@ -90,6 +90,7 @@ class Assemble : public ::testing::Test {
   void SetUp() override {
     write_all(b.work("MESSAGES.DAT"), std::string(256, 'm'));
     write_all(b.work("CONTROL.DAT"), "c\r\n");
+    write_all(b.work("MYBBS.PNT"), std::string(4, '\0'));
     write_all(b.home.file("PELORIN.ID"), "DOOR = Pelorin\r\n");
     Board::set(session::kWelcome, b.home.file("WELCOME.BBS"));
     Board::set(session::kGoodbye, b.home.file("BYE.BBS"));
@@ -117,7 +118,7 @@ TEST_F(Assemble, ZipPacketWithScreensAndDoorId) {
   EXPECT_EQ(read_all(b.work("GOODBYE")), "bye");
   EXPECT_FALSE(fs::exists(b.work("NEWS")));  // older than the last packet
   EXPECT_FALSE(fs::exists(b.work("NETFLAGS.DAT")));
-  std::vector<std::string> expected = {"CONTROL.DAT", "DOOR.ID", "GOODBYE", "MESSAGES.DAT", "WELCOME"};
+  std::vector<std::string> expected = {"CONTROL.DAT", "DOOR.ID", "GOODBYE", "MESSAGES.DAT", "MYBBS.PNT", "WELCOME"};
   EXPECT_EQ(zip_names(b.work("MYBBS.QWK"), b.home.file("list.txt")), expected);
 }
 
@@ -132,7 +133,8 @@ TEST_F(Assemble, ColourWelcomeNewsAlwaysAndNetFlags) {
   EXPECT_FALSE(fs::exists(b.work("GOODBYE")));
   EXPECT_EQ(read_all(b.work("NEWS")), "news");
   EXPECT_EQ(read_all(b.work("NETFLAGS.DAT")).size(), 256u);
-  std::vector<std::string> expected = {"CONTROL.DAT", "DOOR.ID", "MESSAGES.DAT", "NETFLAGS.DAT", "NEWS", "WELCOME"};
+  std::vector<std::string> expected = {"CONTROL.DAT",  "DOOR.ID", "MESSAGES.DAT", "MYBBS.PNT",
+                                       "NETFLAGS.DAT", "NEWS",    "WELCOME"};
   EXPECT_EQ(zip_names(b.work("MYBBS.QWK"), b.home.file("list.txt")), expected);
 }
 
@@ -152,14 +154,14 @@ TEST_F(Assemble, ToReaderExtOnlyInExtendedPackets) {
   ASSERT_TRUE(assemble_packet());
   EXPECT_EQ(read_all(b.work("TOREADER.EXT")), "AREA 1 aFLX\r\nAREA 2 pEO\r\n");
   EXPECT_EQ(zip_names(b.work("MYBBS.QWK"), b.home.file("list.txt")),
-            (std::vector<std::string>{"CONTROL.DAT", "DOOR.ID", "MESSAGES.DAT", "TOREADER.EXT"}));
+            (std::vector<std::string>{"CONTROL.DAT", "DOOR.ID", "MESSAGES.DAT", "MYBBS.PNT", "TOREADER.EXT"}));
 
   session::user_settings().option_d = 0;
   fs::remove(b.work("MYBBS.QWK"));
   ASSERT_TRUE(assemble_packet());
   EXPECT_FALSE(fs::exists(b.work("TOREADER.EXT")));
   EXPECT_EQ(zip_names(b.work("MYBBS.QWK"), b.home.file("list.txt")),
-            (std::vector<std::string>{"CONTROL.DAT", "DOOR.ID", "MESSAGES.DAT"}));
+            (std::vector<std::string>{"CONTROL.DAT", "DOOR.ID", "MESSAGES.DAT", "MYBBS.PNT"}));
 }
 
 TEST_F(Assemble, PelzipWhenBuilt) {
@@ -173,7 +175,7 @@ TEST_F(Assemble, PelzipWhenBuilt) {
   Board::set(session::kAddNews, "NEW");
   ASSERT_TRUE(assemble_packet());
   EXPECT_EQ(zip_names(b.work("MYBBS.QWK"), b.home.file("list.txt")),
-            (std::vector<std::string>{"CONTROL.DAT", "DOOR.ID", "MESSAGES.DAT"}));
+            (std::vector<std::string>{"CONTROL.DAT", "DOOR.ID", "MESSAGES.DAT", "MYBBS.PNT"}));
 }
 
 // The archiver may draw on the sysop's screen: the caller window (rows
@@ -196,6 +198,44 @@ TEST_F(Assemble, ArchiverRunKeepsTheCallerWindow) {
     for (int col = 0; col < host::kScreenCols; ++col)
       ASSERT_NE(host::screen().cells[row][col].ch, 0xB1) << row << "," << col;
   EXPECT_TRUE(host::screen().dirty);
+}
+
+// A packer that dies on a full disk leaves part of an archive and a nonzero
+// code; a file the packet must hold may not have been written. Either way
+// there is no packet: text 36, and no archive that could be sent.
+int partial_packer_runs = 0;
+int partial_packer(const std::vector<std::string>& argv, const host::ChildStreams&, int*) {
+  ++partial_packer_runs;
+  for (const std::string& a : argv)
+    if (a.size() > 4 && a.compare(a.size() - 4, 4, ".QWK") == 0) write_all(a, "PK\x03\x04 cut short");
+  return 12;
+}
+
+TEST_F(Assemble, NoPacketFromAFailedPackerOrWithoutItsFiles) {
+  const struct {
+    const char* what;
+    const char* missing;  // the work file not written, or nullptr
+    bool packer_runs;
+  } cases[] = {
+      {"packer exits 12 after a partial archive", nullptr, true},
+      {"no pointer file", "MYBBS.PNT", false},
+      {"no MESSAGES.DAT", "MESSAGES.DAT", false},
+      {"no CONTROL.DAT", "CONTROL.DAT", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Assemble::SetUp();
+    if (c.missing) fs::remove(b.work(c.missing));
+    partial_packer_runs = 0;
+    session::set_spawn_function(partial_packer);
+    const size_t seen = b.log().size();
+    const bool built = assemble_packet();
+    session::set_spawn_function(nullptr);
+    EXPECT_FALSE(built);
+    EXPECT_EQ(partial_packer_runs, c.packer_runs ? 1 : 0);
+    EXPECT_NE(b.log().find("TEXT36", seen), std::string::npos);
+    EXPECT_FALSE(fs::exists(b.work("MYBBS.QWK")));
+  }
 }
 
 TEST_F(Assemble, MissingArchiveIsReported) {

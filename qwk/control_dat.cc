@@ -42,7 +42,7 @@ void user_info_block(std::string& out) {
   long daily_bytes = 0;
   std::string download_k = ses.download_k, upload_k = ses.upload_k;
   spitfire::SfDoorsValues sf;
-  if (spitfire::read_sfdoors(&sf)) {
+  if (spitfire::read_sfdoors({ses.gen_dir, ses.main_dir}, &sf)) {
     long c = std::atol(sf.conference.c_str());
     // A conference number the table does not hold falls back to the first.
     if (c > 0 && c <= table.conference_count) conference_index = static_cast<int>(c - 1);
@@ -100,7 +100,7 @@ std::string control_text(int message_count) {
     const spitfire::ConferenceEntry& e = table.entries[k];
     if (e.name[0] == '\0') continue;
     // An extended packet names the conference in full.
-    std::string shown = session::qwke(session::user_settings()) ? e.name : spitfire::display_name(e);
+    std::string shown = session::qwke(session::user_settings()) ? e.name : spitfire::display_name(table, e);
     line(out, std::to_string(k + 1));
     line(out, e.public_flag ? upper(shown) : shown);
   }

@@ -19,8 +19,10 @@ struct ControlResult {
 ControlResult write_control(int message_count);
 
 // Adds DOOR.ID, NETFLAGS.DAT and the screens, runs the caller's packing
-// command, and reports whether WorkDir BBSID.QWK exists afterwards (text
-// 36 is reported when it does not).
+// command, and reports whether it made WorkDir BBSID.QWK. False, with text
+// 36 reported and no archive left, when MESSAGES.DAT, CONTROL.DAT or the
+// pointer file BBSID.PNT is missing (nothing is run then), or when the
+// packer did not run, ended with a nonzero code or made no archive.
 bool assemble_packet();
 
 }  // namespace qwk

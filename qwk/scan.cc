@@ -410,7 +410,7 @@ int scan_conference(ScanState& s, spitfire::ConferenceTable& table, int k, spitf
                     bool base_open) {
   ConferenceScan c(s, table, k, base);
   if (!base_open) {
-    std::string line = "* Error opening message base: " + spitfire::base_name(c.n);
+    std::string line = "* Error opening message base: " + spitfire::base_name(table, c.n);
     session::write_log(line.c_str());
     remove_unused_index(s, c);
     return 0;
@@ -492,7 +492,8 @@ void show_row_start(spitfire::ConferenceTable& table, int k, int mode, spitfire:
   doorio::door_printf(" %-12.12s   ", shown);
   std::string flags = flags_text(table.net_flags[n] != 0, mode, e);
   if (e.last_read == 0) {
-    const spitfire::SlotReport r = base != nullptr ? spitfire::read_last_read(k, *base) : spitfire::read_last_read(k);
+    const spitfire::SlotReport r =
+        base != nullptr ? spitfire::read_last_read(table, k, *base) : spitfire::read_last_read(table, k);
     session::report_lines(spitfire::slot_failure_lines(r));
   }
   doorio::door_printf("%-9s %5ld    ", flags.c_str(), static_cast<long>(e.last_read));
@@ -512,7 +513,7 @@ int scan_conferences(ScanState& s, spitfire::ConferenceTable& table) {
     if (table.entries[k].name[0] == '\0' || mode == 0) continue;
     // The base is opened once for the row's last-read value and the scan.
     spitfire::MessageBaseFiles base;
-    const bool base_open = spitfire::open_for_reading(k + 1, &base);
+    const bool base_open = spitfire::open_for_reading(table, k + 1, &base);
     show_row_start(table, k, mode, base_open ? &base : nullptr);
     count += scan_conference(s, table, k, base, base_open);
     if (s.failure != ScanFailure::kNone) break;

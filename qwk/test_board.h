@@ -145,6 +145,7 @@ class Board {
     spitfire::ConferenceTable& t = spitfire::conferences();
     t = spitfire::ConferenceTable{};
     t.message_base_prefix = base_dir() + "SFMSG";
+    t.caller_record = kCallerRecord;
     t.sysop_level = 100;
     t.caller_level = 10;
     t.loaded = true;

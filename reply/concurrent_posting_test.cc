@@ -58,7 +58,9 @@ TEST(ConcurrentPosting, DISABLED_Poster) {
     replies.push_back(r);
   }
   host::write_file(session::run_state().work_dir + "MYBBS.MSG", testing::message_file(replies));
-  EXPECT_EQ(post_replies().count, kRepliesEach);
+  testing::RecordingView view;
+  StopPoint stop;
+  EXPECT_EQ(post_replies(testing::reply_call(view), testing::unchecked_packet(), stop).count, kRepliesEach);
 }
 
 TEST(ConcurrentPosting, EveryReplyLandsOnceWithItsOwnNumber) {

@@ -1,164 +1,125 @@
 #include "reply/control_messages.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
-#include "doorio/doorio.h"
 #include "qwk/qwk_header.h"
 #include "reply/post_replies.h"
 #include "reply/reply_message.h"
 #include "session/config.h"
-#include "session/report.h"
 #include "session/user_settings.h"
-#include "spitfire/conference_table.h"
 #include "spitfire/message_base.h"
 
 namespace reply {
 namespace {
-
-constexpr const char kIndent[] = "    -   ";
 
 bool starts_with(const uint8_t* field, const char* prefix) {
   return std::memcmp(field, prefix, std::strlen(prefix)) == 0;
 }
 
 // A conference of the table that the caller may read.
-bool readable(int n) {
-  if (n < 1 || n > spitfire::conferences().conference_count) return false;
-  return spitfire::conference(n)->name[0] != '\0';
+bool readable(const ReplyCall& call, int n) {
+  if (n < 1 || n > call.table.conference_count) return false;
+  return call.table.entries[n - 1].name[0] != '\0';
 }
 
 // A conference's message range is loaded only once something has looked at
 // it; a reply packet may come before any scan, so load it before moving the
 // pointer within it.
-spitfire::ConferenceEntry* load_range(int n) {
-  session::report_lines(spitfire::slot_failure_lines(spitfire::read_last_read(n - 1)));
-  return spitfire::conference(n);
+void report_lines(const ReplyCall& call, const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) call.view.report(line);
 }
 
-void show_pointer(int n, int32_t value) {
-  show_conference_result(4, n);
-  doorio::door_printf("%ld\r\n", static_cast<long>(value));
+spitfire::ConferenceEntry* load_range(const ReplyCall& call, int n) {
+  report_lines(call, spitfire::slot_failure_lines(spitfire::read_last_read(call.table, n - 1)));
+  return &call.table.entries[n - 1];
 }
 
-void add_conference(int n) {
-  session::UserSettings& u = session::user_settings();
-  session::set_scan_mode(u, n, session::get_scan_mode(u, n) | 1);
+void add_conference(const ReplyCall& call, int n) {
+  session::set_scan_mode(call.user, n, session::get_scan_mode(call.user, n) | 1);
 }
 
-void drop_conference(int n) { session::set_scan_mode(session::user_settings(), n, 0); }
+void drop_conference(const ReplyCall& call, int n) { session::set_scan_mode(call.user, n, 0); }
 
 }  // namespace
 
-void show_conference_result(int kind, int conference) {
-  doorio::door_printf("%s", kIndent);
-  switch (kind) {
-    case -1:
-      doorio::door_printf("Invalid Conference # %d\r\n", conference);
-      break;
-    case 0:
-      doorio::door_printf("Dropped Conference # %d\r\n", conference);
-      break;
-    case 1:
-      doorio::door_printf("Denied attempt to drop FORCED Conference # %d\r\n", conference);
-      break;
-    case 2:
-      doorio::door_printf("Added Conference # %d\r\n", conference);
-      break;
-    case 3:
-      doorio::door_printf("Denied attempt to add Conference #%d\r\n", conference);
-      break;
-    case 4:
-      doorio::door_printf("Conference #%d Pointer set to ", conference);
-      break;
-    default:
-      doorio::door_printf("\r\n");
-      break;
-  }
-}
-
-void run_config_line(std::string_view line) {
+void run_config_line(const ReplyCall& call, std::string_view line) {
   const ConfigCommand cmd = parse_config_line(line);
-  const int count = spitfire::conferences().conference_count;
+  const int count = call.table.conference_count;
   const int n = cmd.number;
   const bool in_table = n >= 1 && n <= count;
-  session::UserSettings& u = session::user_settings();
+  session::UserSettings& u = call.user;
   switch (cmd.verb) {
     case ConfigVerb::kNone:
       break;
     case ConfigVerb::kDrop:
       if (!in_table) {
-        show_conference_result(-1, n);
+        call.view.conference_answer(ConferenceAnswer::kInvalid, n);
       } else if (session::forced_conference(n)) {
-        show_conference_result(1, n);
+        call.view.conference_answer(ConferenceAnswer::kForced, n);
       } else {
-        drop_conference(n);
-        show_conference_result(0, n);
+        drop_conference(call, n);
+        call.view.conference_answer(ConferenceAnswer::kDropped, n);
       }
       break;
     case ConfigVerb::kAdd:
       if (!in_table) {
-        show_conference_result(-1, n);
-      } else if (!readable(n)) {
-        show_conference_result(3, n);
+        call.view.conference_answer(ConferenceAnswer::kInvalid, n);
+      } else if (!readable(call, n)) {
+        call.view.conference_answer(ConferenceAnswer::kDeniedAdd, n);
       } else {
-        add_conference(n);
-        show_conference_result(2, n);
+        add_conference(call, n);
+        call.view.conference_answer(ConferenceAnswer::kAdded, n);
       }
       break;
     case ConfigVerb::kReset: {
-      if (!readable(n) || !cmd.has_value) break;
-      spitfire::ConferenceEntry* e = load_range(n);
+      if (!readable(call, n) || !cmd.has_value) break;
+      spitfire::ConferenceEntry* e = load_range(call, n);
       int64_t v = cmd.value;
       if (v <= 0) v += e->high_number;
       if (v < e->low_number || v > e->high_number) break;
       e->last_read = static_cast<int32_t>(v);
-      session::report_lines(spitfire::slot_failure_lines(spitfire::write_last_read(n, e->last_read)));
-      show_pointer(n, e->last_read);
+      report_lines(call, spitfire::slot_failure_lines(spitfire::write_last_read(call.table, n, e->last_read)));
+      call.view.pointer_set(n, e->last_read);
       break;
     }
     case ConfigVerb::kMaxNumber:
       if (n < 0) break;
       u.max_per_packet = static_cast<uint16_t>(n);
-      doorio::door_printf("%sMaximum Number of Msgs set to ", kIndent);
-      if (n == 0) {
-        doorio::door_printf("Unlimited\r\n");
-      } else {
-        doorio::door_printf("%d\r\n", n);
-      }
+      call.view.max_number_set(n);
       break;
     case ConfigVerb::kFiles:
       // ON means file area 1 only.
       if (cmd.toggle >= 0) u.files_scan = static_cast<uint8_t>(cmd.toggle);
-      doorio::door_printf("%sNew Files scan set to ", kIndent);
-      doorio::door_printf("%s\r\n", u.files_scan ? "ON" : "OFF");
+      call.view.files_scan_set(u.files_scan != 0);
       break;
     case ConfigVerb::kBlts:
       if (cmd.toggle >= 0) u.bulletin_scan = static_cast<uint8_t>(cmd.toggle);
-      doorio::door_printf("%sNew Bulletin scan set to ", kIndent);
-      doorio::door_printf("%s\r\n", u.bulletin_scan ? "ON" : "OFF");
+      call.view.bulletin_scan_set(u.bulletin_scan != 0);
       break;
   }
 }
 
-void request_add(int c, int scan_mode) {
-  if (!readable(c)) return;
-  session::UserSettings& u = session::user_settings();
+void request_add(const ReplyCall& call, int c, int scan_mode) {
+  if (!readable(call, c)) return;
+  session::UserSettings& u = call.user;
   session::set_scan_mode(u, c, scan_mode != 0 ? scan_mode : session::get_scan_mode(u, c) | 1);
-  show_conference_result(2, c);
+  call.view.conference_answer(ConferenceAnswer::kAdded, c);
 }
 
-void request_drop(int c) {
+void request_drop(const ReplyCall& call, int c) {
   if (session::forced_conference(c)) {
-    show_conference_result(1, c);
+    call.view.conference_answer(ConferenceAnswer::kForced, c);
   } else if (c >= 1) {
-    drop_conference(c);
-    show_conference_result(0, c);
+    drop_conference(call, c);
+    call.view.conference_answer(ConferenceAnswer::kDropped, c);
   }
 }
 
-void request_reset(int c, std::optional<int32_t> back) {
-  if (!readable(c)) return;
-  spitfire::ConferenceEntry* e = load_range(c);
+void request_reset(const ReplyCall& call, int c, std::optional<int32_t> back) {
+  if (!readable(call, c)) return;
+  spitfire::ConferenceEntry* e = load_range(call, c);
   int64_t v = e->low_number;
   if (back) {
     v = static_cast<int64_t>(e->high_number) - *back;
@@ -166,21 +127,21 @@ void request_reset(int c, std::optional<int32_t> back) {
     if (*back > 0 && v < e->low_number) v = e->low_number;
   }
   e->last_read = static_cast<int32_t>(v);
-  session::report_lines(spitfire::slot_failure_lines(spitfire::write_last_read(c, e->last_read)));
-  show_pointer(c, e->last_read);
+  report_lines(call, spitfire::slot_failure_lines(spitfire::write_last_read(call.table, c, e->last_read)));
+  call.view.pointer_set(c, e->last_read);
 }
 
-void run_control_subject(const uint8_t* subject, int c) {
+void run_control_subject(const ReplyCall& call, const uint8_t* subject, int c) {
   if (starts_with(subject, "ADD")) {
-    request_add(c, 0);
+    request_add(call, c, 0);
   } else if (starts_with(subject, "DROP")) {
-    request_drop(c);
+    request_drop(call, c);
   } else if (starts_with(subject, "RESET")) {
-    request_reset(c, 0);
+    request_reset(call, c, 0);
   }
 }
 
-void run_config_text(uint8_t* text, int length) {
+void run_config_text(const ReplyCall& call, uint8_t* text, int length) {
   length = trim_trailing_blanks(text, length);
   for (int i = 0; i < length; ++i)
     if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<uint8_t>(text[i] - 'a' + 'A');
@@ -188,7 +149,7 @@ void run_config_text(uint8_t* text, int length) {
   while (start < length) {
     int end = start;
     while (end < length && text[end] != kReplyLineEnd) ++end;
-    run_config_line(std::string_view(reinterpret_cast<const char*>(text + start), end - start));
+    run_config_line(call, std::string_view(reinterpret_cast<const char*>(text + start), end - start));
     start = end + 1;
   }
 }

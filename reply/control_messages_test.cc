@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "host/screen.h"
 #include "reply/post_replies.h"
 #include "reply/reply_test_board.h"
 #include "session/config.h"
@@ -13,13 +12,11 @@
 namespace reply {
 namespace {
 
-using testing::clear_screen;
 using testing::idx_numbers;
 using testing::le32;
 using testing::message_file;
 using testing::Reply;
 using testing::ReplyBoard;
-using testing::screen_text;
 
 Reply config_message(const std::string& text, const char* to = "PELORIN") {
   Reply r;
@@ -41,7 +38,6 @@ Reply subject_message(const char* subject, int conference) {
 class ControlMessagesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::clear_screen();
     for (int n = 1; n <= 12; ++n) session::set_scan_mode(session::user_settings(), n, 3);
     board.write_base(5, "", std::string(4 * 256, '\0'), idx_numbers({10, 20, 30, 40}));
     board.write_base(12, "", std::string(2 * 256, '\0'), idx_numbers({7, 9}));
@@ -49,7 +45,7 @@ class ControlMessagesTest : public ::testing::Test {
   int mode(int n) { return session::get_scan_mode(session::user_settings(), n); }
   uint16_t post(const std::vector<Reply>& replies) {
     board.write_msg(message_file(replies));
-    return post_replies().count;
+    return board.post().count;
   }
   ReplyBoard board{12};
 };
@@ -63,11 +59,14 @@ TEST_F(ControlMessagesTest, ConfigLinesInAnyCase) {
   EXPECT_EQ(mode(6), 3);
   EXPECT_EQ(mode(7), 0);
   EXPECT_EQ(session::user_settings().max_per_packet, 0);
-  std::string shown = screen_text();
-  EXPECT_NE(shown.find("    -   Added Conference # 5\n"), std::string::npos);
-  EXPECT_NE(shown.find("    -   Dropped Conference # 7\n"), std::string::npos);
-  EXPECT_NE(shown.find("    -   Maximum Number of Msgs set to Unlimited\n"), std::string::npos);
-  EXPECT_NE(shown.find("        0 Replies Posted."), std::string::npos);  // counted in the result only
+  EXPECT_EQ(board.shown.text(),
+            "posting\n"
+            "listing\n"
+            "added 5\n"
+            "added 6\n"
+            "dropped 7\n"
+            "max 0\n"
+            "count 0\n");  // counted in the result only
 }
 
 TEST_F(ControlMessagesTest, ConfigAnswers) {
@@ -76,30 +75,21 @@ TEST_F(ControlMessagesTest, ConfigAnswers) {
     std::string shown;
   };
   const Case cases[] = {
-      {"DROP 3", "    -   Denied attempt to drop FORCED Conference # 3"},
-      {"ADD 0", "    -   Invalid Conference # 0"},
-      {"DROP 0", "    -   Invalid Conference # 0"},
-      {"ADD 300", "    -   Invalid Conference # 300"},
-      {"ADD 4", "    -   Denied attempt to add Conference #4"},
-      {"ADD 5X", "    -   Added Conference # 5"},
-      {"MAXNUMBER 25", "    -   Maximum Number of Msgs set to 25"},
-      {"FILES ON", "    -   New Files scan set to ON"},
-      {"FILES MAYBE", "    -   New Files scan set to OFF"},
-      {"BLTS ON", "    -   New Bulletin scan set to ON"},
-      {"RESET 5 -20", "    -   Conference #5 Pointer set to 20"},
-      {"RESET 5 0", "    -   Conference #5 Pointer set to 40"},
-      {"RESET 5 30", "    -   Conference #5 Pointer set to 30"},
+      {"DROP 3", "forced 3"},         {"ADD 0", "invalid 0"},          {"DROP 0", "invalid 0"},
+      {"ADD 300", "invalid 300"},     {"ADD 4", "denied add 4"},       {"ADD 5X", "added 5"},
+      {"MAXNUMBER 25", "max 25"},     {"FILES ON", "files ON"},        {"FILES MAYBE", "files OFF"},
+      {"BLTS ON", "blts ON"},         {"RESET 5 -20", "pointer 5 20"}, {"RESET 5 0", "pointer 5 40"},
+      {"RESET 5 30", "pointer 5 30"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     ReplyBoard b(12);
     b.write_base(5, "", std::string(4 * 256, '\0'), idx_numbers({10, 20, 30, 40}));
-    testing::clear_screen();
     ReplyBoard::set(session::kForced, "1, 3,5");
-    spitfire::conference(4)->name[0] = '\0';
+    spitfire::conference(spitfire::conferences(), 4)->name[0] = '\0';
     b.write_msg(message_file({config_message(c.line)}));
-    EXPECT_EQ(post_replies().count, 1);
-    EXPECT_NE(screen_text().find(c.shown + "\n"), std::string::npos) << screen_text();
+    EXPECT_EQ(b.post().count, 1);
+    EXPECT_NE(b.shown.text().find("listing\n" + c.shown + "\ncount 0\n"), std::string::npos) << b.shown.text();
   }
 }
 
@@ -112,14 +102,14 @@ TEST_F(ControlMessagesTest, ConfigSettingsAndPointers) {
   EXPECT_EQ(session::user_settings().bulletin_scan, 1);
   EXPECT_EQ(session::user_settings().max_per_packet, 0);
   // The range was not loaded by any scan before: it is read first.
-  EXPECT_EQ(spitfire::conference(5)->last_read, 20);
+  EXPECT_EQ(spitfire::conference(spitfire::conferences(), 5)->last_read, 20);
   EXPECT_EQ(board.last_read_slot(5), 20);
 
   post({config_message("files off\nblts off\nreset 5\nreset 5 -35\nreset 5 41\nnonsense 5")});
   EXPECT_EQ(session::user_settings().files_scan, 0);
   EXPECT_EQ(session::user_settings().bulletin_scan, 0);
   EXPECT_EQ(board.last_read_slot(5), 20);  // none of the resets was valid
-  EXPECT_EQ(screen_text().find("Pointer set to"), screen_text().rfind("Pointer set to"));
+  EXPECT_EQ(board.shown.text().find("pointer "), board.shown.text().rfind("pointer "));
 }
 
 TEST_F(ControlMessagesTest, SubjectsApplyToTheConferenceWrittenIn) {
@@ -129,22 +119,25 @@ TEST_F(ControlMessagesTest, SubjectsApplyToTheConferenceWrittenIn) {
   EXPECT_EQ(post({subject_message("DROP", 12), subject_message("RESET", 12), subject_message("whatever", 12), after}),
             4);
   EXPECT_EQ(mode(12), 0);
-  EXPECT_EQ(spitfire::conference(12)->last_read, 9);  // highest, though no scan loaded it
+  EXPECT_EQ(spitfire::conference(spitfire::conferences(), 12)->last_read, 9);  // highest, though no scan loaded it
   EXPECT_EQ(board.last_read_slot(12), 9);
   ASSERT_EQ(board.count(1), 1);  // the text blocks of the control messages were read past
   EXPECT_EQ(testing::ltext_at(board.ptr(1, 0), 111), "Ordinary");
-  std::string shown = screen_text();
-  EXPECT_NE(shown.find("    -   Dropped Conference # 12\n"), std::string::npos);
-  EXPECT_NE(shown.find("    -   Conference #12 Pointer set to 9\n"), std::string::npos);
-  EXPECT_NE(shown.find("        1 Replies Posted."), std::string::npos);
+  EXPECT_EQ(board.shown.text(),
+            "posting\n"
+            "listing\n"
+            "dropped 12\n"
+            "pointer 12 9\n"
+            "posted 1 All|Ordinary\n"
+            "count 1\n");
 
   post({subject_message("ADD", 12)});
   EXPECT_EQ(mode(12), 1);
   ReplyBoard::set(session::kForced, "12");
   post({subject_message("DROP", 12)});
   EXPECT_EQ(mode(12), 1);
-  EXPECT_NE(screen_text().find("Denied attempt to drop FORCED Conference # 12"), std::string::npos);
-  spitfire::conference(11)->name[0] = '\0';
+  EXPECT_NE(board.shown.text().find("forced 12\n"), std::string::npos);
+  spitfire::conference(spitfire::conferences(), 11)->name[0] = '\0';
   session::set_scan_mode(session::user_settings(), 11, 0);
   post({subject_message("ADD", 11)});
   EXPECT_EQ(mode(11), 0);
@@ -163,7 +156,7 @@ TEST_F(ControlMessagesTest, DoorNamesNeedCapitalsAndTwoBlanks) {
     SCOPED_TRACE(c.to);
     ReplyBoard b(3);
     b.write_msg(message_file({config_message("ADD 2", c.to.c_str())}));
-    EXPECT_EQ(post_replies().count, 1);
+    EXPECT_EQ(b.post().count, 1);
     EXPECT_EQ(b.count(1), c.control ? 0 : 1);
   }
 }

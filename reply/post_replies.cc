@@ -4,9 +4,7 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <utility>
 
-#include "doorio/doorio.h"
 #include "host/file.h"
 #include "host/fs.h"
 #include "reply/control_messages.h"
@@ -19,11 +17,8 @@
 #include "reply/todoor_run.h"
 #include "session/config.h"
 #include "session/report.h"
-#include "session/session_state.h"
-#include "session/text_format.h"
 #include "session/text_table.h"
 #include "session/user_settings.h"
-#include "spitfire/conference_table.h"
 #include "spitfire/message_base.h"
 
 namespace reply {
@@ -64,13 +59,13 @@ class TrackedBlocks : public BlockSource {
 // (duplicate check off) nothing is tracked.
 class PacketProgress {
  public:
-  explicit PacketProgress(session::UserSettings& user) : user_(user) {}
+  PacketProgress(session::UserSettings& user, PostingView& view) : user_(user), view_(view) {}
   // Marks the packet as in progress with replies_in of its replies in,
   // before any more is posted. False (reported) when the record cannot be
   // written: then nothing may be posted.
   bool start(uint32_t crc, uint32_t replies_in) {
     if (!writer_.open()) {
-      session::report_text(30);
+      view_.report(session::text(30));
       return false;
     }
     active_ = true;
@@ -102,11 +97,12 @@ class PacketProgress {
     if (writer_.store(user_)) return true;
     const std::string line =
         "* Unable to write USERS.PEL (" + host::error_text(writer_.error()) + "): posting stopped.";
-    session::report_error(line.c_str());
+    view_.report(line);
     return false;
   }
 
   session::UserSettings& user_;
+  PostingView& view_;
   bool active_ = false;
   session::UserRecordWriter writer_;
 };
@@ -124,68 +120,38 @@ bool skip_replies(TrackedBlocks& src, uint32_t count) {
   return true;
 }
 
-void print_listing_head() {
-  doorio::door_set_color(11);
-  doorio::door_newline();
-  doorio::door_printf(" Conf   Message To                    Subject\r\n");
-  for (int i = 0; i < 63; ++i) doorio::door_print_ansi("\xC4");
-  doorio::door_newline();
-}
-
-void print_listing_line(const PreparedReply& p) {
-  doorio::door_set_color(7);
-  doorio::door_printf(" %4d ", p.conference);
-  doorio::door_print(p.is_private ? "P/" : "  ");
-  std::string_view to = p.message.header.to.text();
-  doorio::door_put_bytes(to);
-  constexpr std::string_view kToColumn = "                              ";  // the subject starts 30 columns on
-  if (to.size() < kToColumn.size()) doorio::door_put_bytes(kToColumn.substr(to.size()));
-  doorio::door_put_bytes(p.message.header.subject.text());
-  doorio::door_newline();
-}
-
-// What one posting run takes from the door's state, read once at its start.
+// What one posting run takes from the call, read once at its start.
 struct PostingInput {
+  const ReplyCall& call;
   std::string bbsid;
-  std::string message_path;  // WorkDir + BBSID + ".MSG"
-  bool dont_post = false;    // DONTPOST begins with "Y"
-  const char* user_name;     // the caller's, NUL-terminated
-  const spitfire::ConferenceTable& table;
+  bool dont_post = false;  // DONTPOST begins with "Y"
+  const char* user_name;   // the caller's, NUL-terminated
+  const char* today;       // the day and time of posting, for replies without a usable date
+  const char* now_time;
+  spitfire::ConferenceTable& table;  // posting raises the high numbers
   session::UserSettings& user;
 };
 
-PostingInput posting_input() {
-  std::string bbsid = session::setting(session::kBbsId);
-  std::string path = session::work_file(bbsid + ".MSG");
-  return PostingInput{std::move(bbsid),
-                      std::move(path),
-                      session::setting(session::kDontPost)[0] == 'Y',
-                      doorio::session().user_name,
-                      spitfire::conferences(),
-                      session::user_settings()};
-}
-
-// The packet unpack_rep checked, if any: its progress is recorded.
-struct CheckedPacket {
-  bool pending = false;
-  uint32_t crc = 0;
-};
-
-CheckedPacket take_checked_packet(RepIntakeState& st) {
-  const CheckedPacket packet{st.pending, st.pending_crc};
-  st.pending = false;
-  return packet;
+PostingInput posting_input(const ReplyCall& call) {
+  return PostingInput{call,
+                      call.setting(session::kBbsId),
+                      call.setting(session::kDontPost)[0] == 'Y',
+                      call.user_name,
+                      call.today,
+                      call.now_time,
+                      call.table,
+                      call.user};
 }
 
 // One run over the message file, past block 0.
 struct PostingRun {
   PostingRun(const PostingInput& input, host::File& f, uint8_t* buffer)
-      : in(input), src(f), body(buffer), progress(input.user) {}
+      : in(input), src(f), body(buffer), progress(input.user, input.call.view) {}
   const PostingInput& in;
   TrackedBlocks src;
   uint8_t* body;  // kBodyBufferSize bytes, the text of one reply
   PacketProgress progress;
-  spitfire::MessageAppender appender;  // the base posted into, kept open between replies
+  spitfire::MessageAppender appender{in.table};  // the base posted into, kept open between replies
   uint32_t dealt = 0;                  // replies of the packet dealt with, those of runs before included
   uint16_t posted = 0;
   uint16_t handled = 0;
@@ -199,17 +165,17 @@ struct PostingRun {
 // Without a message file there is nothing to post. A reader that only
 // changes conferences may send TODOOR.EXT alone: its requests are carried
 // out and the packet counts as taken. Otherwise the packet is reported.
-uint16_t without_message_file(const PostingInput& in, const CheckedPacket& packet) {
-  if (!session::file_exists(session::work_file(kToDoorFile))) {
-    session::report_text(22);
+uint16_t without_message_file(const PostingInput& in, const RepIntake& packet) {
+  if (!session::file_exists(in.call.work_file(kToDoorFile))) {
+    in.call.view.report(session::text(22));
     return 0;
   }
-  if (packet.pending) {
+  if (packet.checked) {
     in.user.last_rep_crc = packet.crc;
     in.user.rep_in_progress = false;
     in.user.rep_replies_in = 0;
   }
-  return static_cast<uint16_t>(run_todoor_file());
+  return static_cast<uint16_t>(run_todoor_file(in.call));
 }
 
 // Block 0 names the board the packet was written for: another board's
@@ -219,19 +185,17 @@ bool packet_is_for_this_board(const PostingInput& in, host::File& file) {
   uint8_t block0[qwk::kBlockSize] = {};
   const int got = head.read_block(block0);
   if (got >= static_cast<int>(in.bbsid.size()) && identifier_matches(block0, in.bbsid)) return true;
-  doorio::door_set_color(7);
-  doorio::door_printf("This BBS ID= %s%sReceived ID= %s\r\n", in.bbsid.c_str(), "\r\n",
-                      received_identifier(block0).text);
-  session::report_text(23);
+  in.call.view.wrong_board(in.bbsid, received_identifier(block0).text);
+  in.call.view.report(session::text(23));
   return false;
 }
 
 // nullptr, reported, when there is no memory for it.
-std::unique_ptr<uint8_t[]> allocate_body() {
+std::unique_ptr<uint8_t[]> allocate_body(PostingView& view) {
   std::unique_ptr<uint8_t[]> body(new (std::nothrow) uint8_t[kBodyBufferSize]);
   if (!body) {
-    session::report_text(5);
-    session::print_with_numbers(session::text(34), 65536L, 0L);
+    view.report(session::text(5));
+    view.no_memory(65536L);
   }
   return body;
 }
@@ -240,19 +204,15 @@ RecordedProgress recorded_progress(const session::UserSettings& u) {
   return RecordedProgress{u.rep_in_progress, u.last_rep_crc, u.rep_replies_in};
 }
 
-StopPoint stop_point(const RepIntakeState& st) {
-  return StopPoint{st.partial, st.partial_crc, st.partial_done, st.partial_prefix_size, st.partial_prefix_crc};
-}
-
 // Passes over the replies that the caller's record shows in for this
 // packet; the count passed over. When the file's start is not the one this
 // run stopped on, the file is read again from its first reply and 0 comes
 // back.
-uint32_t skip_replies_in(PostingRun& run, const RepIntakeState& st, uint32_t crc) {
+uint32_t skip_replies_in(PostingRun& run, const StopPoint& stop, uint32_t crc) {
   const uint32_t in = replies_to_skip(recorded_progress(run.in.user), crc);
   if (in == 0) return 0;
   const bool left = skip_replies(run.src, in);
-  if (!skipped_part_matches(stop_point(st), crc, in, run.src.offset(), run.src.crc())) {
+  if (!skipped_part_matches(stop, crc, in, run.src.offset(), run.src.crc())) {
     run.src.restart();
     return 0;
   }
@@ -262,9 +222,9 @@ uint32_t skip_replies_in(PostingRun& run, const RepIntakeState& st, uint32_t crc
 
 // Where the run starts, marked in the caller's record before anything is
 // posted. False when the record cannot be written.
-bool start_run(PostingRun& run, const RepIntakeState& st, const CheckedPacket& packet) {
-  if (packet.pending) {
-    run.dealt = skip_replies_in(run, st, packet.crc);
+bool start_run(PostingRun& run, const StopPoint& stop, const RepIntake& packet) {
+  if (packet.checked) {
+    run.dealt = skip_replies_in(run, stop, packet.crc);
     if (!run.progress.start(packet.crc, run.dealt)) return false;
   }
   if (run.dealt > 0)
@@ -278,7 +238,7 @@ bool start_run(PostingRun& run, const RepIntakeState& st, const CheckedPacket& p
 // through, at its end and where no more replies can be found.
 bool read_next_reply(PostingRun& run, ReplyHeader* h) {
   if (run.dealt == session::kMaxRepRepliesIn) {
-    session::report_error("* Reply packet holds more replies than can be counted: rest of packet skipped.");
+    run.in.call.view.report("* Reply packet holds more replies than can be counted: rest of packet skipped.");
     run.complete = true;
     return false;
   }
@@ -291,7 +251,7 @@ bool read_next_reply(PostingRun& run, ReplyHeader* h) {
   if (!h->count_valid) {
     // Without a block count the next header cannot be found: what follows
     // would be read as headers made of text.
-    session::report_error("* Reply header without a valid block count: rest of packet skipped.");
+    run.in.call.view.report("* Reply header without a valid block count: rest of packet skipped.");
     run.complete = true;
     return false;
   }
@@ -302,16 +262,16 @@ bool read_next_reply(PostingRun& run, ReplyHeader* h) {
 int gather_reply_text(PostingRun& run, const ReplyHeader& h) {
   bool short_read = false;
   const int length = gather_text(run.src, h.block_count - 1, run.body, &short_read);
-  if (short_read) session::report_text(27);
+  if (short_read) run.in.call.view.report(session::text(27));
   return length;
 }
 
 void run_control_message(PostingRun& run, const ReplyHeader& h, const ReplyRoute& route) {
   ++run.handled;
   if (route.route == Route::kConfigMessage) {
-    run_config_text(run.body, gather_reply_text(run, h));
+    run_config_text(run.in.call, run.body, gather_reply_text(run, h));
   } else {
-    run_control_subject(h.raw + qwk::kSubjectOffset, route.conference);
+    run_control_subject(run.in.call, h.raw + qwk::kSubjectOffset, route.conference);
     skip_text(run.src, h.block_count - 1);
   }
 }
@@ -319,15 +279,16 @@ void run_control_message(PostingRun& run, const ReplyHeader& h, const ReplyRoute
 // A refused reply is neither logged nor counted.
 void refuse_reply(PostingRun& run, const ReplyHeader& h, int c) {
   skip_text(run.src, h.block_count - 1);
-  doorio::door_printf("    -   Denied attempt to post message in conference %d\r\n", c);
+  run.in.call.view.reply_refused(c);
 }
 
-void report_append_failure(const spitfire::AppendOutcome& out, int c) {
+void report_append_failure(PostingView& view, const spitfire::ConferenceTable& table,
+                           const spitfire::AppendOutcome& out, int c) {
   if (!out.failure.empty()) {
-    session::report_error(out.failure.c_str());
+    view.report(out.failure);
   } else if (out.result == spitfire::AppendResult::kOpenFailed) {
-    const std::string line = std::string(session::text(26)) + " " + spitfire::base_name(c);
-    session::report_error(line.c_str());
+    const std::string line = std::string(session::text(26)) + " " + spitfire::base_name(table, c);
+    view.report(line);
   }
 }
 
@@ -338,15 +299,17 @@ bool post_reply(PostingRun& run, const ReplyHeader& h, const ReplyRoute& route) 
   const int length = trim_trailing_blanks(run.body, gather_reply_text(run, h));
   const std::string_view text(reinterpret_cast<const char*>(run.body), length);
   const ReplyKludges kludges = parse_reply_kludges(text);
-  PreparedReply p = prepare_reply(h, c, run.in.table.entries[c - 1], route.network, run.in.user_name, kludges);
+  PreparedReply p = prepare_reply(h, c, run.in.table.entries[c - 1], route.network, run.in.user_name, run.in.today,
+                                  run.in.now_time, kludges);
   p.message.text = text.substr(kludges.text_start);
   const spitfire::AppendOutcome out = run.appender.append(c, p.message);
   if (out.result != spitfire::AppendResult::kPosted) {
-    report_append_failure(out, c);
+    report_append_failure(run.in.call.view, run.in.table, out, c);
     return false;
   }
   session::write_log(posted_log_line(h.is_private, c).text);
-  print_listing_line(p);
+  run.in.call.view.reply_posted(
+      ListedReply{p.conference, p.is_private, p.message.header.to.text(), p.message.header.subject.text()});
   ++run.posted;
   return true;
 }
@@ -363,11 +326,11 @@ bool record_dealt_with(PostingRun& run) {
 // One reply by its route. False when the run stops.
 bool deal_with(PostingRun& run, const ReplyHeader& h) {
   const ReplyRoute route = route_reply(h, run.in.table, run.in.dont_post);
-  if (route.no_table) session::report_text(24);
+  if (route.no_table) run.in.call.view.report(session::text(24));
   if (route.control()) {
     run_control_message(run, h, route);
   } else {
-    if (route.above_table) session::report_text(25);
+    if (route.above_table) run.in.call.view.report(session::text(25));
     if (route.refused()) {
       refuse_reply(run, h, route.conference);
     } else if (!post_reply(run, h, route)) {
@@ -379,9 +342,9 @@ bool deal_with(PostingRun& run, const ReplyHeader& h) {
 }
 
 void post_all(PostingRun& run) {
-  doorio::door_set_color(7);
+  run.in.call.view.replies_start();
   ReplyHeader h;
-  while (!run.complete && !doorio::session().ending) {
+  while (!run.complete && !run.in.call.view.stopping()) {
     if (!read_next_reply(run, &h) || !deal_with(run, h)) break;
   }
 }
@@ -390,54 +353,42 @@ void post_all(PostingRun& run) {
 // it was gone through. A run that stopped part-way leaves it in progress in
 // the caller's record, and remembers how far it got, so the same packet
 // sent again posts only the rest.
-void end_packet(PostingRun& run, RepIntakeState& st, const CheckedPacket& packet) {
-  if (!packet.pending) return;
+void end_packet(PostingRun& run, StopPoint& stop, const RepIntake& packet) {
+  if (!packet.checked) return;
   if (run.complete) {
     run.progress.finish();
-    st.partial = false;
+    stop.known = false;
     return;
   }
-  st.partial = true;
-  st.partial_crc = packet.crc;
-  st.partial_done = run.dealt;
-  st.partial_prefix_size = run.stop_offset;
-  st.partial_prefix_crc = run.stop_crc;
-}
-
-void show_posted_count(uint16_t posted) {
-  doorio::door_set_color(15);
-  doorio::door_newline();
-  doorio::door_printf("        %d Replies Posted.\r\n", posted);
+  stop = StopPoint{true, packet.crc, run.dealt, run.stop_offset, run.stop_crc};
 }
 
 }  // namespace
 
-PostResult post_replies() {
-  RepIntakeState& st = rep_intake();
-  const CheckedPacket packet = take_checked_packet(st);
-  const PostingInput in = posting_input();
+PostResult post_replies(const ReplyCall& call, const RepIntake& packet, StopPoint& stop) {
+  const PostingInput in = posting_input(call);
 
-  doorio::door_set_color(14);
-  doorio::door_printf("Processing message replies...\r\n");
+  call.view.posting_started();
   host::File file;
-  if (!file.open(in.message_path, host::OpenMode::kRead)) return PostResult{without_message_file(in, packet), false};
+  if (!file.open(packet.message_path, host::OpenMode::kRead))
+    return PostResult{without_message_file(in, packet), false};
   if (!packet_is_for_this_board(in, file)) return {};
-  print_listing_head();
-  const std::unique_ptr<uint8_t[]> body = allocate_body();
+  call.view.listing_head();
+  const std::unique_ptr<uint8_t[]> body = allocate_body(call.view);
   if (!body) return PostResult{0, true};
 
   PostingRun run(in, file, body.get());
   const session::LogKeptOpen log_open;  // one line a reply
-  if (!start_run(run, st, packet)) return {};
+  if (!start_run(run, stop, packet)) return {};
   post_all(run);
   run.appender.close();
   file.close();
   // The reader's conference changes, once every reply is in.
-  if (run.complete && !run.failed) run.handled = static_cast<uint16_t>(run.handled + run_todoor_file());
-  end_packet(run, st, packet);
+  if (run.complete && !run.failed) run.handled = static_cast<uint16_t>(run.handled + run_todoor_file(call));
+  end_packet(run, stop, packet);
   run.progress.close();
   if (run.failed) return {};
-  show_posted_count(run.posted);
+  call.view.posted_count(run.posted);
   return PostResult{static_cast<uint16_t>(run.posted + run.handled), false};
 }
 

@@ -3,6 +3,10 @@
 #pragma once
 #include <cstdint>
 
+#include "reply/posting_rules.h"
+#include "reply/rep_intake.h"
+#include "reply/reply_call.h"
+
 namespace reply {
 
 // The byte that ends a line in a gathered reply text (followed by a blank),
@@ -20,6 +24,11 @@ struct PostResult {
 
 // Posts every allowed reply and carries out the control messages.
 //
+// packet: what unpack_rep gave for it (a packet taken without the duplicate
+// check may be passed with only message_path set); stop: where posting
+// stopped part-way earlier in this run, kept by the caller from one posting
+// to the next and set here.
+//
 // For a packet checked by unpack_rep (rep_intake.h), the caller's record in
 // USERS.PEL is written before the first reply and after every reply: it
 // shows the packet (its checksum as last_rep_crc) in progress with the
@@ -28,7 +37,7 @@ struct PostResult {
 // taken, and later copies are refused as duplicates. A run that stops on
 // an error leaves the packet in progress. Nothing is posted when the record
 // cannot be written.
-[[nodiscard]] PostResult post_replies();
+[[nodiscard]] PostResult post_replies(const ReplyCall& call, const RepIntake& packet, StopPoint& stop);
 
 // Length of a blank-padded field without its trailing blanks (0 to width).
 // With proper_case on, also lowers the letters of the first three words

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "host/screen.h"
 #include "reply/crc32.h"
 #include "reply/reply_test_board.h"
 #include "session/config.h"
@@ -13,7 +12,6 @@
 namespace reply {
 namespace {
 
-using testing::clear_screen;
 using testing::get16;
 using testing::get32;
 using testing::le32;
@@ -21,7 +19,6 @@ using testing::ltext_at;
 using testing::message_file;
 using testing::Reply;
 using testing::ReplyBoard;
-using testing::screen_text;
 
 uint32_t crc_of(const std::string& s) { return crc32_block(s.data(), static_cast<uint16_t>(s.size())); }
 
@@ -49,7 +46,6 @@ std::string old_idx(int32_t number, int32_t thread) { return le32(0) + le32(0) +
 
 class PostRepliesTest : public ::testing::Test {
  protected:
-  void SetUp() override { clear_screen(); }
   ReplyBoard board{5};
 };
 
@@ -71,7 +67,7 @@ TEST_F(PostRepliesTest, StoresEachReplyRecordByRecord) {
   b.text = "x";
   board.write_msg(message_file({a, b}));
 
-  EXPECT_EQ(post_replies().count, 2);
+  EXPECT_EQ(board.post().count, 2);
 
   ASSERT_EQ(board.count(1), 1);
   std::string p = board.ptr(1, 0);
@@ -105,15 +101,16 @@ TEST_F(PostRepliesTest, StoresEachReplyRecordByRecord) {
   EXPECT_EQ(get16(q, 160), 1);  // after the base's one block
   EXPECT_EQ(get32(q, 166), 8);
   EXPECT_EQ(get32(board.idx(2, 1), 8), 8);
-  EXPECT_EQ(spitfire::conference(2)->high_number, 8);
+  EXPECT_EQ(spitfire::conference(spitfire::conferences(), 2)->high_number, 8);
 
   EXPECT_NE(board.log().find("Public Message entered in Conference 1"), std::string::npos);
   EXPECT_NE(board.log().find("Private Message entered in Conference 2"), std::string::npos);
-  std::string shown = screen_text();
-  EXPECT_NE(shown.find(" Conf   Message To                    Subject"), std::string::npos);
-  EXPECT_NE(shown.find("    1   Sysop                         Test of posting"), std::string::npos);
-  EXPECT_NE(shown.find("    2 P/Mary Ann De WITT              Private"), std::string::npos);
-  EXPECT_NE(shown.find("        2 Replies Posted."), std::string::npos);
+  EXPECT_EQ(board.shown.text(),
+            "posting\n"
+            "listing\n"
+            "posted 1 Sysop|Test of posting\n"
+            "posted 2 P/Mary Ann De WITT|Private\n"
+            "count 2\n");
 }
 
 TEST_F(PostRepliesTest, ReplyJoinsTheThreadOfTheMessageItAnswers) {
@@ -124,7 +121,7 @@ TEST_F(PostRepliesTest, ReplyJoinsTheThreadOfTheMessageItAnswers) {
   to_six.reference = "6";
   to_missing.reference = "4";
   board.write_msg(message_file({to_five, to_six, to_missing}));
-  ASSERT_EQ(post_replies().count, 3);
+  ASSERT_EQ(board.post().count, 3);
 
   EXPECT_EQ(get32(board.ptr(1, 3), 170), 3);  // thread of 5 starts at 3
   EXPECT_EQ(board.ptr(1, 3)[155], 1);
@@ -138,7 +135,7 @@ TEST_F(PostRepliesTest, ReplyJoinsTheThreadOfTheMessageItAnswers) {
 
 TEST_F(PostRepliesTest, NetworkConferenceKeepsSenderAndMarksPoster) {
   spitfire::conferences().net_flags[3] = 1;
-  spitfire::conference(3)->echo_flag = 1;
+  spitfire::conference(spitfire::conferences(), 3)->echo_flag = 1;
   Reply r;
   r.conference = 3;
   r.from = "JOE  BLOW";
@@ -146,7 +143,7 @@ TEST_F(PostRepliesTest, NetworkConferenceKeepsSenderAndMarksPoster) {
   Reply ne = r;
   ne.subject = "NE:Test";
   board.write_msg(message_file({r, ne}));
-  ASSERT_EQ(post_replies().count, 2);
+  ASSERT_EQ(board.post().count, 2);
   std::string p = board.ptr(3, 0);
   EXPECT_EQ(ltext_at(p, 18), "Joe  blow");
   EXPECT_EQ(static_cast<uint32_t>(get32(board.idx(3, 0), 0)), crc_of("Joe  blow"));
@@ -163,7 +160,7 @@ TEST_F(PostRepliesTest, NetworkConferenceKeepsSenderAndMarksPoster) {
   blank.from = "";
   odd.from = std::string("\0\xFF\xDF", 3);
   board.write_msg(message_file({blank, odd}));
-  ASSERT_EQ(post_replies().count, 2);
+  ASSERT_EQ(board.post().count, 2);
   EXPECT_EQ(ltext_at(board.ptr(3, 2), 18), "");
   EXPECT_EQ(static_cast<uint32_t>(get32(board.idx(3, 2), 0)), 0xFFFFFFFFu);
   EXPECT_EQ(ltext_at(board.ptr(3, 3), 18), std::string("\0\xFF\xFF", 3));
@@ -199,20 +196,19 @@ TEST_F(PostRepliesTest, ConferenceRules) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ReplyBoard b(5);
-    clear_screen();
-    spitfire::conference(5)->name[0] = '\0';
-    spitfire::conference(2)->public_flag = 1;
+    spitfire::conference(spitfire::conferences(), 5)->name[0] = '\0';
+    spitfire::conference(spitfire::conferences(), 2)->public_flag = 1;
     ReplyBoard::set(session::kDontPost, c.dontpost);
     Reply r;
     r.conference = c.byte123;
     r.number = c.number;
     r.status = c.status;
     b.write_msg(message_file({r}));
-    EXPECT_EQ(post_replies().count, c.lands_in ? 1 : 0);
+    EXPECT_EQ(b.post().count, c.lands_in ? 1 : 0);
     for (int n = 1; n <= 5; ++n) EXPECT_EQ(b.count(n), n == c.lands_in ? 1 : 0) << n;
     EXPECT_EQ(b.log().find("TEXT25") != std::string::npos, c.above_table);
     if (!c.lands_in) {
-      EXPECT_NE(screen_text().find("    -   Denied attempt to post message in conference"), std::string::npos);
+      EXPECT_NE(b.shown.text().find("refused "), std::string::npos) << b.shown.text();
       EXPECT_EQ(b.log().find("Message entered"), std::string::npos);
     }
   }
@@ -223,30 +219,29 @@ TEST_F(PostRepliesTest, TwoHundredIsAConferenceLikeAnyOther) {
   Reply r;
   r.conference = 200;
   b.write_msg(message_file({r}));
-  EXPECT_EQ(post_replies().count, 1);
+  EXPECT_EQ(b.post().count, 1);
   EXPECT_EQ(b.count(200), 1);
 }
 
 TEST_F(PostRepliesTest, PacketForAnotherBoardIsRefusedWhole) {
   board.write_msg(message_file({Reply()}, "mybbs"));
-  EXPECT_EQ(post_replies().count, 0);
+  EXPECT_EQ(board.post().count, 0);
   EXPECT_EQ(board.count(1), 0);
-  EXPECT_NE(screen_text().find("This BBS ID= MYBBS"), std::string::npos);
-  EXPECT_NE(screen_text().find("Received ID= mybbs"), std::string::npos);
+  EXPECT_NE(board.shown.text().find("wrong board MYBBS mybbs\nreport TEXT23\n"), std::string::npos);
   EXPECT_NE(board.log().find("TEXT23"), std::string::npos);
 
   // A longer identifier in block 0 still matches on the board's length.
   ReplyBoard::set(session::kBbsId, "MYBB");
   board.dir().write("work/MYBB.MSG", message_file({Reply()}, "MYBBS"));
-  EXPECT_EQ(post_replies().count, 1);
+  EXPECT_EQ(board.post().count, 1);
 }
 
 TEST_F(PostRepliesTest, MissingMessageFileAndEmptyPacket) {
-  EXPECT_EQ(post_replies().count, 0);
+  EXPECT_EQ(board.post().count, 0);
   EXPECT_NE(board.log().find("TEXT22"), std::string::npos);
   board.write_msg(message_file({}));
-  EXPECT_EQ(post_replies().count, 0);
-  EXPECT_NE(screen_text().find("        0 Replies Posted."), std::string::npos);
+  EXPECT_EQ(board.post().count, 0);
+  EXPECT_NE(board.shown.text().find("count 0\n"), std::string::npos);
 }
 
 TEST_F(PostRepliesTest, MissingBaseFileStopsButKeepsEarlierReplies) {
@@ -255,7 +250,7 @@ TEST_F(PostRepliesTest, MissingBaseFileStopsButKeepsEarlierReplies) {
   three.conference = 3;
   four.conference = 4;
   board.write_msg(message_file({one, three, four}));
-  EXPECT_EQ(post_replies().count, 0);
+  EXPECT_EQ(board.post().count, 0);
   EXPECT_EQ(board.count(1), 1);
   EXPECT_EQ(board.count(4), 0);
   EXPECT_NE(board.log().find("TEXT26 " + board.dir().path() + "SFMSG03"), std::string::npos);
@@ -300,9 +295,8 @@ TEST_F(PostRepliesTest, HostileInput) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ReplyBoard b(5);
-    clear_screen();
     b.write_msg(testing::field("MYBBS", 128) + testing::reply_bytes(c.reply) + c.tail);
-    EXPECT_EQ(post_replies().count, c.result);
+    EXPECT_EQ(b.post().count, c.result);
     if (c.stored_blocks < 0) {
       EXPECT_EQ(b.count(1), 0);
     } else {
@@ -326,7 +320,7 @@ TEST_F(PostRepliesTest, HostileInput) {
   Reply r;
   r.raw_to = std::string("A\0\xDF", 3) + std::string(22, ' ');
   b.write_msg(message_file({r}));
-  ASSERT_EQ(post_replies().count, 1);
+  ASSERT_EQ(b.post().count, 1);
   EXPECT_EQ(ltext_at(b.ptr(1, 0), 49), std::string("A \xFF", 3));
 }
 

@@ -4,47 +4,47 @@
 #include <string>
 #include <vector>
 
-#include "doorio/doorio.h"
 #include "host/file.h"
-#include "host/screen.h"
 #include "reply/crc32.h"
 #include "session/config.h"
-#include "session/report.h"
 #include "session/run_program.h"
-#include "session/session_state.h"
+#include "session/text_table.h"
 #include "session/user_settings.h"
 
 namespace reply {
 namespace {
 
-int caller_format() {
-  char f = session::user_settings().pack_format;
+int caller_format(const session::UserSettings& user) {
+  char f = user.pack_format;
   return (f >= '1' && f <= '3') ? f - '0' : 1;
+}
+
+// Name at 3(n-1), unpacking command at 3(n-1)+2.
+const char* packer_name(const ReplyCall& call, int format) { return call.config.packer[3 * (format - 1)]; }
+const char* packer_unpack_command(const ReplyCall& call, int format) {
+  return call.config.packer[3 * (format - 1) + 2];
 }
 
 // Runs a configured command line with extra arguments kept whole (a path
 // holding a blank stays one argument). A program that did not run or ended
-// with a nonzero code is shown and logged under what: the archiver may have
-// refused the packet (unsafe member names, links, oversized members), and
-// the caller should know why nothing or not everything gets posted. Its own
-// words go to the sysop's screen.
+// with a nonzero code is shown and logged under what, followed by outcome:
+// the archiver may have refused the packet (unsafe member names, links,
+// oversized members) or met a full disk, and the caller should know why
+// nothing gets posted. Its own words go to the sysop's screen.
 // Returns that line, empty when all went well.
-std::string run_configured(const std::string& command, const std::vector<std::string>& extra, const std::string& what) {
+std::string run_configured(const std::string& command, const std::vector<std::string>& extra, const std::string& what,
+                           const char* outcome) {
   std::vector<std::string> argv = session::split_command(command);
   if (argv.empty()) return "";
   argv.insert(argv.end(), extra.begin(), extra.end());
   int code = session::run_program(argv);
   if (code == 0) return "";
   return "* " + what + ": " + argv[0] +
-         (code < 0 ? std::string(" could not be run") : " failed or refused it (code " + std::to_string(code) + ")");
+         (code < 0 ? std::string(" could not be run") : " failed or refused it (code " + std::to_string(code) + ")") +
+         outcome;
 }
 
 }  // namespace
-
-RepIntakeState& rep_intake() {
-  static RepIntakeState state;
-  return state;
-}
 
 bool rep_packet_crc(const char* path, uint32_t* crc) {
   host::File f;
@@ -60,57 +60,48 @@ bool rep_packet_crc(const char* path, uint32_t* crc) {
   return true;
 }
 
-bool unpack_rep() {
-  RepIntakeState& st = rep_intake();
-  const std::string bbsid = session::setting(session::kBbsId);
-  const std::string packet = session::work_file(bbsid + ".REP");
-  st.pending = false;
+RepIntake unpack_rep(const ReplyCall& call) {
+  RepIntake out;
+  const std::string bbsid = call.setting(session::kBbsId);
+  const std::string packet = call.work_file(bbsid + ".REP");
+  out.message_path = call.work_file(bbsid + ".MSG");
+  const auto refuse = [&out, &call](const std::string& line) {
+    call.view.report(line);
+    out.checked = false;
+    out.failure = line;
+    return out;
+  };
 
-  if (session::setting(session::kDupCheck)[0] != 'N') {
+  if (call.setting(session::kDupCheck)[0] != 'N') {
     uint32_t c = 0;
-    if (!rep_packet_crc(packet.c_str(), &c)) {
-      session::report_text(9);
-      return false;
-    }
+    if (!rep_packet_crc(packet.c_str(), &c)) return refuse(session::text(9));
     // The packet whose posting stopped part-way may come again: its
     // remaining replies are posted, the ones already in are skipped.
-    const session::UserSettings& u = session::user_settings();
-    if (c == u.last_rep_crc && !u.rep_in_progress) {
-      session::report_error("* Rejecting Duplicate REP packet.");
-      return false;
-    }
-    st.pending = true;
-    st.pending_crc = c;
+    if (c == call.user.last_rep_crc && !call.user.rep_in_progress) return refuse("* Rejecting Duplicate REP packet.");
+    out.checked = true;
+    out.crc = c;
   }
 
-  std::string command = session::packer_unpack_command(caller_format());
-  std::string shown = command + " " + packet + " " + session::run_state().work_dir;
-  doorio::door_newline();
-  doorio::door_set_color(14);
-  doorio::door_print_list("un", session::packer_name(caller_format()), "'ing ", bbsid.c_str(), ".REP\r\n", nullptr);
-  doorio::door_set_color(7);
-  session::show_shell_banner(shown);
-  doorio::door_set_color(11);
+  const int format = caller_format(call.user);
+  std::string command = packer_unpack_command(call, format);
+  std::string shown = command + " " + packet + " " + call.work_dir;
+  call.view.unpacking(packer_name(call, format), bbsid, shown);
 
-  // The archiver writes to the sysop's terminal: keep the caller window's
-  // rows to put them back afterwards.
-  host::Screen& screen = host::screen();
-  std::vector<host::Cell> saved(static_cast<size_t>(23) * host::kScreenCols);
-  for (int r = 1; r <= 23; ++r)
-    std::memcpy(&saved[(r - 1) * host::kScreenCols], screen.cells[r], sizeof screen.cells[r]);
-
+  // An unpacker that failed may have left a message file cut anywhere (a
+  // full disk): posting from it would lose the rest for good, since the
+  // packet would count as taken. Nothing is posted and it can come again.
   std::string unpack_error =
-      run_configured(command, {packet, session::run_state().work_dir}, "Unpacking " + bbsid + ".REP");
-  const char* after = session::setting(session::kAfter);
-  std::string after_error = after[0] ? run_configured(after, {}, "After unpacking " + bbsid + ".REP") : "";
+      run_configured(command, {packet, call.work_dir}, "Unpacking " + bbsid + ".REP", ", nothing posted");
+  const char* after = call.setting(session::kAfter);
+  std::string after_error =
+      after[0] && unpack_error.empty() ? run_configured(after, {}, "After unpacking " + bbsid + ".REP", "") : "";
 
-  for (int r = 1; r <= 23; ++r)
-    std::memcpy(screen.cells[r], &saved[(r - 1) * host::kScreenCols], sizeof screen.cells[r]);
-  screen.dirty = true;
+  call.view.unpacked();
   // Reported once the screen is back, so the sysop sees it too.
-  if (!unpack_error.empty()) session::report_error(unpack_error.c_str());
-  if (!after_error.empty()) session::report_error(after_error.c_str());
-  return true;
+  if (!unpack_error.empty()) return refuse(unpack_error);
+  if (!after_error.empty()) call.view.report(after_error);
+  out.accepted = true;
+  return out;
 }
 
 }  // namespace reply

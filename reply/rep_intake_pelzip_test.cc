@@ -47,26 +47,31 @@ class PelzipIntakeTest : public ::testing::Test {
   }
   std::string pelzip = "pelzip";  // found on PATH, as a sysop names it
   ReplyBoard board{3};
+  testing::RecordingView view;
 };
 
 TEST_F(PelzipIntakeTest, UnpacksAndPosts) {
   Reply r;
   r.subject = "Through pelzip";
   board.dir().write("work/MYBBS.REP", zip_of({{"MYBBS.MSG", message_file({r})}}));
-  ASSERT_TRUE(unpack_rep());
-  EXPECT_EQ(post_replies().count, 1);
+  const RepIntake packet = unpack_rep(testing::reply_call(view));
+  ASSERT_TRUE(packet.accepted);
+  StopPoint stop;
+  EXPECT_EQ(post_replies(testing::reply_call(view), packet, stop).count, 1);
   EXPECT_EQ(testing::ltext_at(board.ptr(1, 0), 111), "Through pelzip");
 }
 
 // A hostile packet: the unsafe members are refused (and the caller is told),
-// nothing lands outside the work directory, the rest is posted.
+// nothing lands outside the work directory, and since the unpacker failed
+// nothing is posted.
 TEST_F(PelzipIntakeTest, RefusedMembersAreReportedAndNotWritten) {
   board.dir().write("work/MYBBS.REP",
                     zip_of({{"../EVIL.TXT", "x"}, {"/tmp/ABSOLUTE.TXT", "x"}, {"MYBBS.MSG", message_file({Reply()})}}));
-  ASSERT_TRUE(unpack_rep());
+  ASSERT_FALSE(unpack_rep(testing::reply_call(view)).accepted);
   EXPECT_FALSE(std::filesystem::exists(board.dir().path() + "EVIL.TXT"));
-  EXPECT_NE(board.log().find("* Unpacking MYBBS.REP: " + pelzip + " failed or refused it (code 1)"), std::string::npos);
-  EXPECT_EQ(post_replies().count, 1);
+  EXPECT_NE(board.log().find("* Unpacking MYBBS.REP: " + pelzip + " failed or refused it (code 1), nothing posted"),
+            std::string::npos);
+  EXPECT_EQ(board.count(1), 0);
 }
 
 // A damaged archive: pelzip's refusal is shown and logged, nothing is
@@ -78,11 +83,9 @@ TEST_F(PelzipIntakeTest, DamagedPacketIsRefusedAndStaysAcceptable) {
     board.dir().write("work/MYBBS.REP", damaged);
     std::filesystem::remove(board.dir().path() + "work/MYBBS.MSG");
     const size_t seen = board.log().size();
-    ASSERT_TRUE(unpack_rep());
+    ASSERT_FALSE(unpack_rep(testing::reply_call(view)).accepted);
     EXPECT_NE(board.log().find("* Unpacking MYBBS.REP: " + pelzip + " failed or refused it (code ", seen),
               std::string::npos);
-    EXPECT_EQ(post_replies().count, 0);
-    EXPECT_NE(board.log().find("TEXT22", seen), std::string::npos);
     EXPECT_EQ(board.count(1), 0);
     EXPECT_EQ(session::user_settings().last_rep_crc, 0u);
   }

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "host/screen.h"
 #include "reply/crc32.h"
 #include "reply/post_replies.h"
 #include "reply/reply_test_board.h"
@@ -17,12 +16,10 @@
 namespace reply {
 namespace {
 
-using testing::clear_screen;
 using testing::get32;
 using testing::message_file;
 using testing::Reply;
 using testing::ReplyBoard;
-using testing::screen_text;
 
 // The archiver stand-in: records its command and "unpacks" by writing the
 // prepared message file into the directory it was given.
@@ -44,7 +41,6 @@ int fake_spawn(const std::vector<std::string>& argv, const host::ChildStreams&, 
 class RepIntakeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::clear_screen();
     g_fake = &fake;
     session::set_spawn_function(fake_spawn);
     std::snprintf(session::config().packer[2], session::kPackerSize, "%s", "true -O");
@@ -56,22 +52,28 @@ class RepIntakeTest : public ::testing::Test {
   }
   void send(const std::string& bytes) { board.dir().write("work/MYBBS.REP", bytes); }
   // What the command loop does with a received packet.
-  int upload() { return unpack_rep() ? post_replies().count : -1; }
+  int upload() {
+    const RepIntake packet = unpack_rep(testing::reply_call(view));
+    return packet.accepted ? post_replies(testing::reply_call(view), packet, stop).count : -1;
+  }
+  bool unpacks() { return unpack_rep(testing::reply_call(view)).accepted; }
 
   ReplyBoard board{5};
   FakeArchiver fake;
   std::string packet;
+  StopPoint stop;  // kept from one posting to the next, as the door does
+  testing::RecordingView view;
 };
 
 TEST_F(RepIntakeTest, RunsTheUnpackCommandThenAfter) {
   ReplyBoard::set(session::kAfter, "true  CHECKREP");
   send(packet);
-  ASSERT_TRUE(unpack_rep());
+  ASSERT_TRUE(unpacks());
   ASSERT_EQ(fake.runs.size(), 2u);
   const std::string work = board.dir().path() + "work/";
   EXPECT_EQ(fake.runs[0], (std::vector<std::string>{host::find_program("true"), "-O", work + "MYBBS.REP", work}));
   EXPECT_EQ(fake.runs[1], (std::vector<std::string>{host::find_program("true"), "CHECKREP"}));
-  EXPECT_NE(screen_text().find("unZIP'ing MYBBS.REP\n"), std::string::npos);
+  EXPECT_EQ(view.text(), "unpacking ZIP MYBBS: true -O " + work + "MYBBS.REP " + work + "\nunpacked\n");
 }
 
 TEST_F(RepIntakeTest, SamePacketTwiceIsRefused) {
@@ -178,7 +180,7 @@ TEST_F(RepIntakeTest, StoppedPacketResumesInALaterRunFromTheCallersRecord) {
   EXPECT_EQ(record.substr(125), std::string("\x02\x00\x80", 3));
 
   // The next run knows only the stored record.
-  rep_intake() = RepIntakeState();
+  stop = StopPoint();
   session::user_settings() = session::UserSettings();
   session::decode_user(reinterpret_cast<const uint8_t*>(record.data()), &session::user_settings());
   board.write_base(3);
@@ -207,13 +209,13 @@ TEST_F(RepIntakeTest, NothingPostedWhenTheCallersRecordCannotBeWritten) {
 }
 
 TEST_F(RepIntakeTest, MissingPacketAndDupcheckOff) {
-  EXPECT_FALSE(unpack_rep());
+  EXPECT_FALSE(unpacks());
   EXPECT_NE(board.log().find("TEXT9"), std::string::npos);
   EXPECT_TRUE(fake.runs.empty());
 
   ReplyBoard::set(session::kDupCheck, "NO");
   session::user_settings().last_rep_crc = 1234;
-  EXPECT_TRUE(unpack_rep());
+  EXPECT_TRUE(unpacks());
   EXPECT_EQ(fake.runs.size(), 1u);
   fake.unpacked = message_file({Reply()});
   send(packet);
@@ -222,13 +224,39 @@ TEST_F(RepIntakeTest, MissingPacketAndDupcheckOff) {
   EXPECT_EQ(session::user_settings().last_rep_crc, 1234u);
 }
 
-TEST_F(RepIntakeTest, ArchiverRefusalIsShownAndLogged) {
-  fake.exit_code = 3;
+// An unpacker that fails (a full disk: Info-ZIP's code 50) may leave a
+// message file cut anywhere. Nothing of it is posted, AFTER does not run,
+// the caller's record is not touched, and the packet sent again is posted
+// whole.
+TEST_F(RepIntakeTest, FailedUnpackerPostsNothingAndThePacketComesAgain) {
+  ReplyBoard::set(session::kAfter, "true CHECKREP");
+  Reply one, two;
+  one.subject = "one";
+  two.subject = "two";
+  two.text = std::string(300, 'x');
+  const std::string whole = message_file({one, two});
+  fake.unpacked = whole.substr(0, whole.size() - 200);  // ends inside the second reply
+  fake.exit_code = 50;
   send(packet);
-  EXPECT_TRUE(unpack_rep());
-  const std::string line = "* Unpacking MYBBS.REP: true failed or refused it (code 3)";
+  const std::string record = board.dir().read("USERS.PEL");
+  const RepIntake failed = unpack_rep(testing::reply_call(view));
+  EXPECT_FALSE(failed.accepted);
+  EXPECT_EQ(fake.runs.size(), 1u) << "AFTER runs only over a whole unpacking";
+  const std::string line = "* Unpacking MYBBS.REP: true failed or refused it (code 50), nothing posted";
   EXPECT_NE(board.log().find(line), std::string::npos);
-  EXPECT_NE(screen_text().find(line), std::string::npos);  // after the screen was put back
+  EXPECT_NE(view.text().find("unpacked\nreport " + line + "\n"), std::string::npos);  // after the screen was put back
+  EXPECT_EQ(board.count(1), 0);
+  EXPECT_EQ(session::user_settings().last_rep_crc, 0u);
+  EXPECT_FALSE(session::user_settings().rep_in_progress);
+  EXPECT_FALSE(failed.checked) << "no checksum handed on for posting";
+  EXPECT_EQ(failed.failure, line);
+  EXPECT_EQ(board.dir().read("USERS.PEL"), record) << "no progress recorded";
+
+  fake.unpacked = whole;
+  fake.exit_code = 0;
+  EXPECT_EQ(upload(), 2);
+  EXPECT_EQ(board.count(1), 2);
+  EXPECT_EQ(upload(), -1) << "now taken";
 }
 
 }  // namespace

@@ -30,7 +30,8 @@ int sent_field(const ReplyHeader& h, size_t offset, size_t size, const std::opti
 }  // namespace
 
 PreparedReply prepare_reply(const ReplyHeader& h, int c, const spitfire::ConferenceEntry& entry, bool network,
-                            const char* user_name, const ReplyKludges& kludges) {
+                            const char* user_name, const char* today8, const char* now_time8,
+                            const ReplyKludges& kludges) {
   PreparedReply p;
   p.conference = c;
   p.is_private = h.is_private;
@@ -39,7 +40,7 @@ PreparedReply prepare_reply(const ReplyHeader& h, int c, const spitfire::Confere
   char time[qwk::kTimeSize];
   std::memcpy(date, h.raw + qwk::kDateOffset, sizeof date);
   std::memcpy(time, h.raw + qwk::kTimeOffset, sizeof time);
-  spitfire::set_post_date_time(&r, date, time);
+  spitfire::set_post_date_time(&r, date, time, today8, now_time8);
 
   char to[kNameWidth];
   int to_len = trim_name_field(to, sent_field(h, qwk::kToOffset, qwk::kToSize, kludges.to, kNameWidth, to), true);

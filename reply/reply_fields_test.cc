@@ -10,6 +10,10 @@
 namespace reply {
 namespace {
 
+// The day and time of posting, for replies without a usable date.
+constexpr char kToday[] = "12/20/26";
+constexpr char kNow[] = "02:30:45";
+
 uint32_t crc_of(std::string_view s) { return crc32_block(s.data(), static_cast<uint16_t>(s.size())); }
 
 // What the stored form takes from a reply header: the names and subject cut
@@ -60,7 +64,7 @@ TEST(PrepareReply, FieldsAsStored) {
     r.subject = c.subject;
     const std::string bytes = testing::reply_bytes(r);
     const ReplyHeader h = decode_reply_header(reinterpret_cast<const uint8_t*>(bytes.data()));
-    const PreparedReply p = prepare_reply(h, 3, entry, c.network, c.user_name);
+    const PreparedReply p = prepare_reply(h, 3, entry, c.network, c.user_name, kToday, kNow);
     const spitfire::MessageHeaderRecord& m = p.message.header;
     EXPECT_EQ(m.to.text(), c.stored_to);
     EXPECT_EQ(m.to_copy.text(), c.stored_to);
@@ -83,7 +87,7 @@ TEST(PrepareReply, PrivateFlagDateAndReference) {
   r.reference = "4711";
   const std::string bytes = testing::reply_bytes(r);
   const ReplyHeader h = decode_reply_header(reinterpret_cast<const uint8_t*>(bytes.data()));
-  const PreparedReply p = prepare_reply(h, 1, spitfire::ConferenceEntry(), false, "John Smith");
+  const PreparedReply p = prepare_reply(h, 1, spitfire::ConferenceEntry(), false, "John Smith", kToday, kNow);
   EXPECT_TRUE(p.is_private);
   EXPECT_EQ(p.message.header.private_flag, 1);
   EXPECT_EQ(p.message.header.date_time_length, 17);
@@ -109,7 +113,7 @@ spitfire::MessageHeaderRecord prepared(const Sent& s, std::string* text = nullpt
   if (text) *text = s.kludges.substr(k.text_start);
   spitfire::ConferenceEntry entry;
   entry.echo_flag = 1;
-  return prepare_reply(h, 1, entry, s.network, "John Smith", k).message.header;
+  return prepare_reply(h, 1, entry, s.network, "John Smith", kToday, kNow, k).message.header;
 }
 
 TEST(PrepareReply, LongFieldKludges) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "doorio/doorio.h"
@@ -17,7 +18,10 @@
 #include "host/screen.h"
 #include "host/testing/le_bytes.h"
 #include "host/testing/temp_dir.h"
+#include "reply/post_replies.h"
+#include "reply/posting_view.h"
 #include "reply/rep_intake.h"
+#include "reply/reply_call.h"
 #include "session/config.h"
 #include "session/report.h"
 #include "session/session_state.h"
@@ -57,6 +61,65 @@ inline std::string screen_text() {
     out += row + "\n";
   }
   return out;
+}
+
+// What intake and posting told the caller, one line an event. Reports are
+// also shown and logged as the door does.
+class RecordingView : public PostingView {
+ public:
+  std::string text() const { return text_; }
+  bool stop = false;  // stopping() answers this
+
+  void unpacking(std::string_view packer_name, std::string_view bbsid, const std::string& command) override {
+    line("unpacking " + std::string(packer_name) + " " + std::string(bbsid) + ": " + command);
+  }
+  void unpacked() override { line("unpacked"); }
+  void report(const std::string& text) override {
+    line("report " + text);
+    session::report_error(text.c_str());
+  }
+  void posting_started() override { line("posting"); }
+  void wrong_board(std::string_view ours, std::string_view received) override {
+    line("wrong board " + std::string(ours) + " " + std::string(received));
+  }
+  void listing_head() override { line("listing"); }
+  void no_memory(long bytes) override { line("no memory " + std::to_string(bytes)); }
+  void replies_start() override {}
+  void reply_posted(const ListedReply& r) override {
+    line("posted " + std::to_string(r.conference) + (r.is_private ? " P/" : " ") + std::string(r.to) + "|" +
+         std::string(r.subject));
+  }
+  void reply_refused(int conference) override { line("refused " + std::to_string(conference)); }
+  void posted_count(int posted) override { line("count " + std::to_string(posted)); }
+  bool stopping() override { return stop; }
+  void conference_answer(ConferenceAnswer answer, int conference) override {
+    static constexpr const char* kNames[] = {"invalid", "dropped", "forced", "added", "denied add"};
+    line(std::string(kNames[static_cast<int>(answer)]) + " " + std::to_string(conference));
+  }
+  void pointer_set(int conference, int32_t value) override {
+    line("pointer " + std::to_string(conference) + " " + std::to_string(value));
+  }
+  void max_number_set(int number) override { line("max " + std::to_string(number)); }
+  void files_scan_set(bool on) override { line(on ? "files ON" : "files OFF"); }
+  void bulletin_scan_set(bool on) override { line(on ? "blts ON" : "blts OFF"); }
+
+ private:
+  void line(const std::string& s) { text_ += s + "\n"; }
+  std::string text_;
+};
+
+// The call as the door hands it down, over the state ReplyBoard::attach set.
+inline ReplyCall reply_call(PostingView& view) {
+  return ReplyCall{session::config(),       session::user_settings(),      doorio::session().user_name,
+                   spitfire::conferences(), session::run_state().work_dir, view,
+                   doorio::session().today, doorio::session().now_time};
+}
+// The message file in WorkDir, taken without the duplicate check.
+inline RepIntake unchecked_packet() {
+  RepIntake packet;
+  packet.accepted = true;
+  packet.message_path = session::work_file(std::string(session::setting(session::kBbsId)) + ".MSG");
+  return packet;
 }
 
 // One reply header as the caller's reader writes it.
@@ -149,12 +212,12 @@ class ReplyBoard {
     host::write_file(dir + "USERS.PEL", record);
     session::user_state() = session::UserState();
     session::user_state().user_record = 1;
-    reply::rep_intake() = reply::RepIntakeState();
 
     spitfire::ConferenceTable& t = spitfire::conferences();
     t = spitfire::ConferenceTable();
     t.conference_count = static_cast<uint8_t>(count);
     t.message_base_prefix = dir + "SFMSG";
+    t.caller_record = 2;
     t.loaded = true;
     for (int n = 1; n <= count; ++n)
       std::snprintf(t.entries[n - 1].name, sizeof t.entries[n - 1].name, "Conference %d", n);
@@ -195,6 +258,14 @@ class ReplyBoard {
   void write_msg(const std::string& bytes) const { dir_.write("work/MYBBS.MSG", bytes); }
   std::string log() const { return std::filesystem::exists(dir_.file("CALLERS.TMP")) ? dir_.read("CALLERS.TMP") : ""; }
   const host::testing::TempDir& dir() const { return dir_; }
+
+  // Posts the message file in WorkDir as a packet taken without the
+  // duplicate check; what the caller was told goes to shown.
+  PostResult post() {
+    StopPoint stop;
+    return post_replies(reply_call(shown), unchecked_packet(), stop);
+  }
+  RecordingView shown;
 
  private:
   host::testing::TempDir dir_;

@@ -8,8 +8,6 @@
 #include "reply/control_messages.h"
 #include "reply/todoor_ext.h"
 #include "session/report.h"
-#include "session/session_state.h"
-#include "session/user_settings.h"
 
 namespace reply {
 namespace {
@@ -17,6 +15,10 @@ namespace {
 // Far more than a reader writes for 255 conferences; what lies beyond is
 // not read.
 constexpr int64_t kMaxToDoorBytes = 1 << 20;
+
+// Lines that cannot be read are logged one by one up to this many, the
+// rest as one count: a packet of bad lines must not fill the log.
+constexpr int kLoggedBadLines = 5;
 
 bool read_todoor_bytes(const std::string& path, std::string* bytes) {
   host::File f;
@@ -31,34 +33,38 @@ bool read_todoor_bytes(const std::string& path, std::string* bytes) {
 
 }  // namespace
 
-int run_todoor_file() {
-  const std::string path = session::work_file(kToDoorFile);
+int run_todoor_file(const ReplyCall& call) {
+  const std::string path = call.work_file(kToDoorFile);
   if (!session::file_exists(path)) return 0;
   // Only a reader that speaks the extended format sends the file.
-  session::user_settings().option_d |= 4;
+  call.user.option_d |= 4;
   std::string bytes;
   if (!read_todoor_bytes(path, &bytes)) {
     session::write_log("* TODOOR.EXT could not be read");
     return 0;
   }
   int done = 0;
+  int bad = 0;
   for (const ToDoorRequest& r : read_todoor(bytes)) {
     switch (r.kind) {
       case ToDoorKind::kDrop:
-        request_drop(r.conference);
+        request_drop(call, r.conference);
         break;
       case ToDoorKind::kAdd:
-        request_add(r.conference, r.scan_mode);
+        request_add(call, r.conference, r.scan_mode);
         break;
       case ToDoorKind::kReset:
-        request_reset(r.conference, r.has_count ? std::optional<int32_t>(r.count) : std::nullopt);
+        request_reset(call, r.conference, r.has_count ? std::optional<int32_t>(r.count) : std::nullopt);
         break;
       case ToDoorKind::kMalformed:
-        session::write_log(("* TODOOR.EXT line " + std::to_string(r.line) + " ignored").c_str());
+        if (++bad <= kLoggedBadLines)
+          session::write_log(("* TODOOR.EXT line " + std::to_string(r.line) + " ignored").c_str());
         continue;
     }
     ++done;
   }
+  if (bad > kLoggedBadLines)
+    session::write_log(("* TODOOR.EXT: " + std::to_string(bad - kLoggedBadLines) + " more lines ignored").c_str());
   return done;
 }
 

@@ -2,6 +2,8 @@
 // caller made in an extended (QWKE) reader.
 #pragma once
 
+#include "reply/reply_call.h"
+
 namespace reply {
 
 // The file's name in WorkDir, beside the message file.
@@ -10,7 +12,8 @@ inline constexpr char kToDoorFile[] = "TODOOR.EXT";
 // When WorkDir holds TODOOR.EXT: switches the caller's extended packets on,
 // carries out each request of the file in order by the rules of the ADD,
 // DROP and RESET control messages (answers included), and logs one line
-// for each line that cannot be read. Returns the requests carried out.
-int run_todoor_file();
+// for each of the first five lines that cannot be read and one with the
+// count of the others. Returns the requests carried out.
+int run_todoor_file(const ReplyCall& call);
 
 }  // namespace reply

@@ -17,18 +17,16 @@ using testing::le32;
 using testing::message_file;
 using testing::Reply;
 using testing::ReplyBoard;
-using testing::screen_text;
 
 // Twelve conferences, all selected to the caller and All, conference 4 not
 // readable, 3 forced, messages 10-40 in conference 5.
 struct Board {
   Board() {
-    testing::clear_screen();
     for (int n = 1; n <= 12; ++n) session::set_scan_mode(session::user_settings(), n, 3);
     session::set_scan_mode(session::user_settings(), 7, 0);
     b.write_base(5, "", std::string(4 * 256, '\0'), idx_numbers({10, 20, 30, 40}));
     ReplyBoard::set(session::kForced, "3");
-    spitfire::conference(4)->name[0] = '\0';
+    spitfire::conference(spitfire::conferences(), 4)->name[0] = '\0';
   }
   void todoor(const std::string& text) const { b.dir().write("work/TODOOR.EXT", text); }
   int mode(int n) const { return session::get_scan_mode(session::user_settings(), n); }
@@ -58,8 +56,8 @@ TEST(ToDoorRun, SameAsControlMessages) {
     SCOPED_TRACE(c.line);
     Board as_message;
     as_message.b.write_msg(message_file({subject_message(c.subject, c.conference)}));
-    EXPECT_EQ(post_replies().count, 1);
-    const std::string message_screen = screen_text();
+    EXPECT_EQ(as_message.b.post().count, 1);
+    const std::string message_screen = as_message.b.shown.text();
     const std::string message_log = as_message.b.log();
     const session::UserSettings message_settings = session::user_settings();
     const int32_t message_pointer = as_message.b.last_read_slot(5);
@@ -67,8 +65,8 @@ TEST(ToDoorRun, SameAsControlMessages) {
     Board as_todoor;
     as_todoor.b.write_msg(message_file({}));
     as_todoor.todoor(std::string(c.line) + "\r\n");
-    EXPECT_EQ(post_replies().count, 1);
-    EXPECT_EQ(screen_text(), message_screen);
+    EXPECT_EQ(as_todoor.b.post().count, 1);
+    EXPECT_EQ(as_todoor.b.shown.text(), message_screen);
     EXPECT_EQ(as_todoor.b.log(), message_log);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(session::user_settings().scan_mode), 64),
               std::string(reinterpret_cast<const char*>(message_settings.scan_mode), 64));
@@ -85,13 +83,10 @@ TEST(ToDoorRun, ModesAndPointers) {
     int32_t pointer;  // conference 5's stored pointer, -1 untouched
     const char* shown;
   } cases[] = {
-      {"AREA 7 p\r\n", 7, 2, -1, "    -   Added Conference # 7\n"},
-      {"AREA 6 g\r\n", 6, 3, -1, "    -   Added Conference # 6\n"},
-      {"AREA 6 a\r\n", 6, 1, -1, "    -   Added Conference # 6\n"},  // not the lower bit only
-      {"RESET 5\r\n", 5, 3, 10, "    -   Conference #5 Pointer set to 10\n"},
-      {"RESET 5 15\r\n", 5, 3, 25, "    -   Conference #5 Pointer set to 25\n"},
-      {"RESET 5 100\r\n", 5, 3, 10, "    -   Conference #5 Pointer set to 10\n"},
-      {"AREA 5 a\r\nAREA 5 D\r\n", 5, 0, -1, "    -   Dropped Conference # 5\n"},
+      {"AREA 7 p\r\n", 7, 2, -1, "added 7\n"},         {"AREA 6 g\r\n", 6, 3, -1, "added 6\n"},
+      {"AREA 6 a\r\n", 6, 1, -1, "added 6\n"},  // not the lower bit only
+      {"RESET 5\r\n", 5, 3, 10, "pointer 5 10\n"},     {"RESET 5 15\r\n", 5, 3, 25, "pointer 5 25\n"},
+      {"RESET 5 100\r\n", 5, 3, 10, "pointer 5 10\n"}, {"AREA 5 a\r\nAREA 5 D\r\n", 5, 0, -1, "added 5\ndropped 5\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -99,10 +94,10 @@ TEST(ToDoorRun, ModesAndPointers) {
     board.b.set_last_read_slot(5, -1);
     board.b.write_msg(message_file({}));
     board.todoor(c.text);
-    (void)post_replies();
+    (void)board.b.post();
     EXPECT_EQ(board.mode(c.conference), c.mode);
     EXPECT_EQ(board.b.last_read_slot(5), c.pointer);
-    EXPECT_NE(screen_text().find(c.shown), std::string::npos) << screen_text();
+    EXPECT_NE(board.b.shown.text().find(c.shown), std::string::npos) << board.b.shown.text();
   }
 }
 
@@ -117,7 +112,7 @@ TEST(ToDoorRun, HostileFileUnderPosting) {
   const std::string nul_line("AREA 8\0 D\r\n", 11);
   board.todoor(std::string(65536, 'x') + "\r\nAREA 300 D\r\nAREA 0 a\r\n" + nul_line + "AREA 6 D\r\nAREA 6 D\r\n" +
                "ATTACH file.zip\r\nAREA 9 Q\r\nRESET\r\nAREA 8 D\r\n");
-  EXPECT_EQ(post_replies().count, 1 + 3);
+  EXPECT_EQ(board.b.post().count, 1 + 3);
   EXPECT_EQ(board.b.count(2), 1);
   EXPECT_EQ(board.mode(6), 0);
   EXPECT_EQ(board.mode(8), 0);
@@ -128,10 +123,10 @@ TEST(ToDoorRun, HostileFileUnderPosting) {
   for (int line : {5, 6, 7, 8, 10})
     EXPECT_EQ(log.find("* TODOOR.EXT line " + std::to_string(line) + " ignored"), std::string::npos) << line;
   // The conference listed twice is answered twice, after the posted reply.
-  const std::string shown = screen_text();
-  const size_t first = shown.find("Dropped Conference # 6");
+  const std::string shown = board.b.shown.text();
+  const size_t first = shown.find("dropped 6\n");
   ASSERT_NE(first, std::string::npos);
-  EXPECT_NE(shown.find("Dropped Conference # 6", first + 1), std::string::npos);
+  EXPECT_NE(shown.find("dropped 6\n", first + 1), std::string::npos);
   EXPECT_LT(shown.find("Hello"), first);
 }
 
@@ -140,7 +135,7 @@ TEST(ToDoorRun, PacketsWithoutReplies) {
     SCOPED_TRACE("no message file at all");
     Board board;
     board.todoor("AREA 6 D\r\n");
-    EXPECT_EQ(post_replies().count, 1);
+    EXPECT_EQ(board.b.post().count, 1);
     EXPECT_EQ(board.mode(6), 0);
     EXPECT_TRUE(session::qwke(session::user_settings()));
     EXPECT_EQ(board.b.log().find("TEXT22"), std::string::npos);
@@ -150,7 +145,7 @@ TEST(ToDoorRun, PacketsWithoutReplies) {
     Board board;
     board.b.write_msg(message_file({}));
     board.todoor("");
-    EXPECT_EQ(post_replies().count, 0);
+    EXPECT_EQ(board.b.post().count, 0);
     EXPECT_TRUE(session::qwke(session::user_settings()));
   }
   {
@@ -158,7 +153,7 @@ TEST(ToDoorRun, PacketsWithoutReplies) {
     Board board;
     board.b.write_msg(message_file({}, "OTHER"));
     board.todoor("AREA 6 D\r\n");
-    EXPECT_EQ(post_replies().count, 0);
+    EXPECT_EQ(board.b.post().count, 0);
     EXPECT_EQ(board.mode(6), 3);
     EXPECT_FALSE(session::qwke(session::user_settings()));
   }
@@ -166,7 +161,7 @@ TEST(ToDoorRun, PacketsWithoutReplies) {
     SCOPED_TRACE("without TODOOR.EXT the setting stays");
     Board board;
     board.b.write_msg(message_file({}));
-    (void)post_replies();
+    (void)board.b.post();
     EXPECT_FALSE(session::qwke(session::user_settings()));
   }
 }

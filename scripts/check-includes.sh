@@ -1,5 +1,6 @@
 #!/bin/bash
-# Fails on any #include that points up or sideways in the layer order below.
+# Fails on any #include that points up or sideways in the layer order below,
+# and on any include of doorio/ from the folders listed in no_doorio.
 # A folder may include its own files and those of every layer listed before
 # its own; folders on one line are peers and may not include each other.
 # tests/, bench/ and tools/ sit on top and may include any layer. The CMake
@@ -17,7 +18,7 @@ layers=(
   "transfer"
   "dialogs"
   "door"
-  "areatag"
+  "areatag bridge"
   "tools tests bench"
 )
 
@@ -40,4 +41,17 @@ while IFS= read -r file; do
     fi
   done < <(grep -n -o -E '^#include "[^"]+"' "$file" | sed -E 's/:#include "(.*)"/:\1/')
 done < <(git ls-files '*.h' '*.cc')
+
+# Folders whose code tells the caller what happens through interfaces of
+# its own, implemented in door/: they include nothing of doorio/ (their
+# tests neither, but for the screen fixtures they share).
+no_doorio=(spitfire reply)
+for folder in "${no_doorio[@]}"; do
+  while IFS= read -r file; do
+    while IFS=: read -r line target; do
+      echo "$file:$line: includes $target, but $folder/ may not include doorio/"
+      bad=1
+    done < <(grep -n -o -E '^#include "doorio/[^"]+"' "$file" | sed -E 's/:#include "(.*)"/:\1/')
+  done < <(git ls-files "$folder/*.h" "$folder/*.cc" | grep -v -E '_test\.(h|cc)$|_test_[a-z_]+\.h$|_fuzz\.cc$')
+done
 exit $bad

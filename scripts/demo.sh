@@ -2,7 +2,15 @@
 # The door's main job on the bundled sample board: builds everything, makes
 # the board with a reply packet waiting in LOCALDIR, runs Auto-Pilot on it,
 # and shows what happened: the replies posted and the packet made.
+# With --board it stops once the board is made, its caller's mail unread,
+# for a session of your own (README: a local session, callers over telnet).
 set -euo pipefail
+board_only=0
+case ${1:-} in
+  --board) board_only=1 ;;
+  "") ;;
+  *) echo "usage: $0 [--board]" >&2; exit 2 ;;
+esac
 cd "$(dirname "$0")/.."
 src=$PWD
 ./scripts/install-deps.sh
@@ -19,6 +27,12 @@ echo "== Making the sample board in demo/"
 "$bin/tools/sampleboard/sampleboard" "$demo" --door-home "$demo/home" \
   --pelzip "$bin/tools/pelzip/pelzip" --conflist
 home=$demo/home
+if [ $board_only = 1 ]; then
+  echo
+  echo "== The board is ready; its caller's mail is unread. The archiver PELORIN.CNF names:"
+  echo "export PATH=$bin/tools/pelzip:\$PATH"
+  exit 0
+fi
 bbsid=$(sed -n 's/^BBSID=//p' "$home/PELORIN.CNF" | tr -d '\r')
 localdir=$(sed -n 's/^LOCALDIR=//p' "$home/PELORIN.CNF" | tr -d '\r')
 case $localdir in /*) ;; *) localdir=$home/$localdir ;; esac

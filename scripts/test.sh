@@ -5,7 +5,8 @@
 # builds it with ThreadSanitizer and runs the tests where threads meet: the
 # line driver's (its service thread) and the end-to-end ones (the door as a
 # caller meets it); last, clang-tidy over the sources (scripts/tidy.sh,
-# output in build-ci-release/tidy.log). The progress of the build and of the
+# output in build-ci-release/tidy.log), and the Debian package installed,
+# checked and removed (scripts/package-test.sh). The progress of the build and of the
 # tests goes to build-ci-<variant>/test.log; what it did comes last, per
 # build, and the very last line is the total "N passed, N failed" (findings
 # of clang-tidy count as one failure).
@@ -123,6 +124,23 @@ if JOBS=$jobs ./scripts/tidy.sh build-ci-release >"$tidy_log" 2>&1; then
 else
   tail -n 60 "$tidy_log"
   summary+=("tidy: $(tail -n 1 "$tidy_log" | sed 's/^tidy: //'), see $tidy_log")
+  total_failed=$((total_failed + 1))
+  status=1
+fi
+# The Debian package installed as a sysop would, checked and removed again
+# (it skips, with the reason, where it cannot install: not root, no dpkg).
+package_log=build-ci-release/package.log
+echo "== package: install the .deb, check the installed door, remove it (output in $package_log)"
+if ./scripts/package-test.sh build-ci-release >"$package_log" 2>&1; then
+  if grep -q '^package-test: skipped' "$package_log"; then
+    summary+=("package: $(grep '^package-test: skipped' "$package_log" | head -n 1 | sed 's/^package-test: //')")
+  else
+    summary+=("package: installed, checked and removed")
+    total_passed=$((total_passed + 1))
+  fi
+else
+  tail -n 40 "$package_log"
+  summary+=("package: failed, see $package_log")
   total_failed=$((total_failed + 1))
   status=1
 fi

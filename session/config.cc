@@ -76,9 +76,9 @@ void finish(DoorConfig& c) {
   c.loaded = true;
 }
 
-const char* packer_field(int format, int offset) {
+const char* packer_field(const DoorConfig& c, int format, int offset) {
   if (format < 1 || format > 3) return "";
-  return config().packer[3 * (format - 1) + offset];
+  return c.packer[3 * (format - 1) + offset];
 }
 
 }  // namespace
@@ -88,9 +88,11 @@ DoorConfig& config() {
   return c;
 }
 
-const char* setting(Setting s) {
+const char* setting(Setting s) { return setting(config(), s); }
+
+const char* setting(const DoorConfig& c, Setting s) {
   if (s < 0 || s >= kSettingCount) return "";
-  return config().setting[s];
+  return c.setting[s];
 }
 
 bool forced_conference(int n) {
@@ -112,9 +114,10 @@ bool forced_conference(int n) {
   }
 }
 
-const char* packer_name(int format) { return packer_field(format, 0); }
-const char* packer_pack_command(int format) { return packer_field(format, 1); }
-const char* packer_unpack_command(int format) { return packer_field(format, 2); }
+const char* packer_name(int format) { return packer_name(config(), format); }
+const char* packer_name(const DoorConfig& c, int format) { return packer_field(c, format, 0); }
+const char* packer_pack_command(int format) { return packer_field(config(), format, 1); }
+const char* packer_unpack_command(int format) { return packer_field(config(), format, 2); }
 
 void config_defaults(DoorConfig& c) {
   c = DoorConfig{};
@@ -126,6 +129,42 @@ void config_defaults(DoorConfig& c) {
   store(c.setting[kPriority], kSettingSize, "NO");
   store(c.setting[kDupCheck], kSettingSize, "YES");
   store(c.setting[kLocalDir], kSettingSize, "C:\\");
+}
+
+std::vector<CutSetting> cut_settings(const std::string& text) {
+  std::vector<CutSetting> out;
+  size_t pos = 0;
+  std::string line;
+  int number = 0;
+  // Whole physical lines, to see what the door's line buffer would split.
+  while (next_text_line(text, &pos, text.size() + 1, &line)) {
+    ++number;
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string keyword = line.substr(0, eq);
+    for (char& ch : keyword) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    std::string value = line.substr(eq + 1);
+    size_t room = kSettingSize - 1;
+    bool one_word = false;
+    if (int k = find_keyword(kFirstList, kFirstCount, keyword); k >= 0) {
+      one_word = k >= kBbsId;  // BBSID, WELCOME, NEWS, GOODBYE
+    } else if (k = find_keyword(kSecondList, kSecondCount, keyword); k >= 0) {
+      one_word = kSecondBase + k == kWorkDir || kSecondBase + k == kLocalDir;
+    } else if (find_keyword(kPackerList, kPackerCount, keyword) >= 0) {
+      room = kPackerSize - 1;
+    } else {
+      continue;
+    }
+    if (one_word) {
+      const size_t word = value.find_first_not_of(' ');
+      const size_t blank = word == std::string::npos ? std::string::npos : value.find(' ', word);
+      if (blank != std::string::npos) value.resize(blank);
+    }
+    const bool long_line = line.size() > kLineChars;
+    if (!long_line && value.size() <= room) continue;
+    out.push_back(CutSetting{number, keyword, line.size(), value.size(), room, long_line, value.substr(0, room)});
+  }
+  return out;
 }
 
 void parse_config_text(DoorConfig& c, const std::string& text) {

@@ -2,6 +2,7 @@
 // read once at start-up and read-only afterwards.
 #pragma once
 #include <string>
+#include <vector>
 
 namespace session {
 
@@ -46,7 +47,9 @@ struct DoorConfig {
 DoorConfig& config();
 // The value of a setting as a NUL-terminated text; "" when unset.
 const char* setting(Setting s);
+const char* setting(const DoorConfig& c, Setting s);
 const char* packer_name(int format);
+const char* packer_name(const DoorConfig& c, int format);
 const char* packer_pack_command(int format);
 const char* packer_unpack_command(int format);
 // Whether FORCED lists conference n: comma-separated decimal numbers, blanks
@@ -58,6 +61,20 @@ bool forced_conference(int n);
 [[nodiscard]] bool read_config(const std::string& path);
 // Fills the defaults only (tests, and read_config's first step).
 void config_defaults(DoorConfig& c);
+// A line of a configuration file that the door would not take whole: longer
+// than its 79-character line buffer (the rest is read as a line of its
+// own), or a value (one-word settings after their cut) longer than its
+// field's room.
+struct CutSetting {
+  int line = 0;  // 1-based
+  std::string keyword;
+  size_t line_length = 0;
+  size_t value_length = 0;
+  size_t room = 0;
+  bool long_line = false;
+  std::string kept;  // what the field keeps of a value too long for it
+};
+std::vector<CutSetting> cut_settings(const std::string& text);
 // Parses the text of a configuration file into c, over the defaults.
 void parse_config_text(DoorConfig& c, const std::string& text);
 

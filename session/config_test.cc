@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "host/testing/temp_dir.h"
 
@@ -104,6 +105,31 @@ TEST(ConfigTest, LongLineIsReadAsSeveralLines) {
   DoorConfig c = parsed(exact);
   EXPECT_EQ(std::string(c.setting[kBbsName]), std::string(59, 'n'));
   EXPECT_STREQ(c.setting[kBbsId], "NEXT");
+}
+
+// What the door would not take whole, line by line: values past their
+// field (one-word settings after their cut) and lines past the line buffer
+// of a known keyword; comments, unknown keywords and values that fit pass.
+TEST(ConfigTest, CutSettingsNameEachLineTheDoorCuts) {
+  const std::string text = "; " + std::string(90, '-') + "\r\n" +                   // 1 a long comment
+                           "BBSNAME=" + std::string(59, 'n') + "\r\n" +             // 2 fits
+                           "bbscity=" + std::string(60, 'c') + "\r\n" +             // 3 cut
+                           "LOCALDIR=/srv/qwk/ " + std::string(55, 'x') + "\r\n" +  // 4 one word: fits
+                           "PACK2QWK=" + std::string(50, 'z') + "\r\n" +            // 5 cut at 49
+                           "AFTER=" + std::string(74, 'a') + "\r\n" +               // 6 80 characters
+                           "NOSUCH=" + std::string(90, 'q') + "\r\n";               // 7 unknown
+  const std::vector<CutSetting> cuts = cut_settings(text);
+  ASSERT_EQ(cuts.size(), 3u);
+  EXPECT_EQ(cuts[0].line, 3);
+  EXPECT_EQ(cuts[0].keyword, "BBSCITY");
+  EXPECT_EQ(cuts[0].value_length, 60u);
+  EXPECT_EQ(cuts[0].kept, std::string(59, 'c'));
+  EXPECT_FALSE(cuts[0].long_line);
+  EXPECT_EQ(cuts[1].line, 5);
+  EXPECT_EQ(cuts[1].room, 49u);
+  EXPECT_EQ(cuts[2].line, 6);
+  EXPECT_TRUE(cuts[2].long_line);
+  EXPECT_EQ(cuts[2].line_length, 80u);
 }
 
 TEST(ConfigTest, ReadConfigFromFile) {

@@ -90,6 +90,35 @@ TEST_F(OpenDoorTest, ProtocolRunsInWorkDir) {
   EXPECT_EQ(g_seen.streams.working_dir, dir_.path());
 }
 
+int quick_spawn(const std::vector<std::string>&, const host::ChildStreams&, int*) { return 0; }
+
+// Around a child program the door closes and reopens the session and names
+// the program on the local screen; the caller window comes back as it was,
+// wherever the cursor stood, and the status rows are the reopened session's.
+TEST_F(OpenDoorTest, KeptCallerWindowComesBackWholeWithCurrentStatusRows) {
+  set_spawn_function(quick_spawn);
+  for (int cursor_row : {22, 5}) {
+    SCOPED_TRACE(cursor_row);
+    host::Screen& screen = host::screen();
+    for (int r = 0; r <= 22; ++r) host::screen_write_at(screen, r, 0, "caller row " + std::to_string(r), 7);
+    host::screen_write_at(screen, 23, 0, std::string(80, '~'), 0x70);  // a status drawn long ago
+    host::screen_write_at(screen, 24, 0, std::string(79, '~'), 0x70);
+    host::screen_set_cursor(screen, cursor_row, 14);
+    std::vector<std::string> before;
+    for (int r = 0; r <= 22; ++r) before.push_back(row(r));
+
+    const KeptCallerWindow window;
+    EXPECT_EQ(run_command("sh -c true"), 0);
+    EXPECT_NE(screen_text().find("- Shelling in..."), std::string::npos) << "the run wrote on the window";
+    window.restore();
+
+    for (int r = 0; r <= 22; ++r) EXPECT_EQ(row(r), before[r]) << "row " << r;
+    EXPECT_EQ(row(23).substr(0, 18), "1 (38400E) JOHN DO");
+    EXPECT_EQ(row(24).find('~'), std::string::npos) << row(24);
+    EXPECT_TRUE(screen.dirty);
+  }
+}
+
 TEST_F(OpenDoorTest, ShellBannerOnTheLocalScreenOnly) {
   show_shell_banner("pelzip -a /w/NIGHTOWL.QWK /w/*.*");
   std::string out = sent();

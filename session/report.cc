@@ -65,7 +65,14 @@ bool append_line(const std::string& path, const std::string& line) {
 
 void local_console(const std::string& text) {
   if (doorio::door_is_open()) {
-    doorio::door_print_local(text.c_str());
+    // DOS wrote console text in text mode: a line end is CR LF, so every
+    // line starts at the left edge of the sysop's screen.
+    std::string shown;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) shown += '\r';
+      shown += text[i];
+    }
+    doorio::door_print_local(shown.c_str());
   } else {
     host::console_print(text);
   }

@@ -1,5 +1,6 @@
 #include "session/run_program.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -7,12 +8,14 @@
 #include <string>
 
 #include "doorio/doorio.h"
+#include "doorio/local_screen.h"
 #include "host/clock.h"
 #include "host/console.h"
 #include "host/file.h"
 #include "host/fs.h"
 #include "host/line.h"
 #include "host/path.h"
+#include "host/screen.h"
 #include "host/write_fault.h"
 #include "session/config.h"
 #include "session/report.h"
@@ -164,6 +167,18 @@ CopyResult store_file_checked(const std::string& source, const std::string& targ
 
 int copy_file(const std::string& source, const std::string& target, bool overwrite, bool shared) {
   return copy_file_checked(source, target, overwrite, shared).code;
+}
+
+KeptCallerWindow::KeptCallerWindow() {
+  const host::Screen& screen = host::screen();
+  constexpr int kCallerRows = doorio::kCallerWindowBottom + 1;
+  cells_.assign(&screen.cells[0][0], &screen.cells[0][0] + kCallerRows * host::kScreenCols);
+}
+
+void KeptCallerWindow::restore() const {
+  host::Screen& screen = host::screen();
+  std::copy(cells_.begin(), cells_.end(), &screen.cells[0][0]);
+  screen.dirty = true;
 }
 
 void show_shell_banner(const std::string& command) {

@@ -6,6 +6,7 @@
 
 #include "host/file_copy.h"
 #include "host/process.h"
+#include "host/screen.h"
 
 namespace session {
 
@@ -55,6 +56,20 @@ CopyResult copy_file_checked(const std::string& source, const std::string& targe
 // the source's); a copy otherwise. The target is whole or absent either way.
 CopyResult store_file_checked(const std::string& source, const std::string& target, bool overwrite, bool shared,
                               host::Access access = host::Access::kDefault);
+
+// The caller window of the local screen, kept from construction while
+// child programs run: restore() takes back what the door wrote there
+// meanwhile (its shell lines, the line ends of closing and reopening the
+// session), so the sysop sees the caller's screen again. The status rows
+// are left as the reopened session drew them.
+class KeptCallerWindow {
+ public:
+  KeptCallerWindow();
+  void restore() const;
+
+ private:
+  std::vector<host::Cell> cells_;
+};
 
 // Local console only, colour 7: "\xfe Shell: " + command + "\r\n".
 void show_shell_banner(const std::string& command);

@@ -1,5 +1,8 @@
 #include "session/session_state.h"
 
+#include <algorithm>
+
+#include "host/dir_lock.h"
 #include "host/fs.h"
 #include "host/path.h"
 
@@ -30,11 +33,13 @@ std::string home_file(const std::string& name) { return run_state().home_dir + n
 std::string work_file(const std::string& name) { return run_state().work_dir + name; }
 
 void clear_work_dir() {
-  const std::string& dir = run_state().work_dir;
+  const RunState& run = run_state();
+  const std::string& dir = run.work_dir;
   if (dir.empty()) return;
   for (const host::DirEntry& e : host::list_directory(dir)) {
-    if (!e.regular || e.name.empty() || e.name[0] == '.') continue;
-    host::remove_file(host::join_path(dir, e.name));
+    if (e.name.empty() || e.name == host::kDirLockName) continue;
+    if (std::find(run.work_dir_kept.begin(), run.work_dir_kept.end(), e.name) != run.work_dir_kept.end()) continue;
+    host::remove_tree(host::join_path(dir, e.name));
   }
 }
 

@@ -2,12 +2,16 @@
 // product tag and the run's flags.
 #pragma once
 #include <string>
+#include <vector>
 
 namespace session {
 
 struct RunState {
   std::string home_dir;   // current directory at start, ending in "/"
   std::string work_dir;   // the per-call packet directory, ending in "/"
+  // Entries of a configured WORKDIR that were there before the run (the
+  // sysop's folders and hidden files); clear_work_dir leaves them.
+  std::vector<std::string> work_dir_kept;
   std::string drop_path;  // kept for re-opening the door after a child program
   bool multi_node = false;
   bool event_mode = false;
@@ -34,7 +38,9 @@ extern const char kProductTag[];
 std::string home_file(const std::string& name);
 std::string work_file(const std::string& name);
 
-// Deletes every regular file in WorkDir whose name does not start with a dot.
+// Empties WorkDir: every file, hidden or not, and every folder with all in
+// it (an unpacker writes what a packet holds, also hidden names and
+// folders), but for the run's lock file and the entries in work_dir_kept.
 void clear_work_dir();
 
 }  // namespace session

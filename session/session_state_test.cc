@@ -16,23 +16,26 @@ TEST(SessionStateTest, VersionTextAndProductTag) {
   EXPECT_EQ(std::string(kVersionText).substr(0, 8), kProductTag);
 }
 
-TEST(SessionStateTest, ClearWorkDirDeletesOnlyPlainFiles) {
+// Whatever an unpacker wrote goes, hidden names and folders too; the run's
+// lock and the sysop's entries found before the run stay.
+TEST(SessionStateTest, ClearWorkDirEmptiesAllButTheLockAndTheKeptEntries) {
+  const struct {
+    const char* path;
+    bool stays;
+  } entries[] = {
+      {"MYBBS.QWK", false},   {"noext", false},        {".hidden", false},     {"SUB/INNER.DAT", false},
+      {"SUB/.deep", false},   {".PELORIN.LCK", true},  {"SYSOP/NOTES", true},  {".profile", true},
+  };
   host::testing::TempDir dir;
-  dir.write("MYBBS.QWK", "q");
-  dir.write("MESSAGES.DAT", "m");
-  dir.write("noext", "n");
-  dir.write(".hidden", "h");
-  dir.write("SUB/INNER.DAT", "i");
+  for (const auto& e : entries) dir.write(e.path, "x");
   run_state().work_dir = dir.path();
+  run_state().work_dir_kept = {"SYSOP", ".profile"};
   EXPECT_EQ(work_file("X.DAT"), dir.path() + "X.DAT");
   clear_work_dir();
   run_state().work_dir.clear();
-  namespace fs = std::filesystem;
-  EXPECT_FALSE(fs::exists(dir.file("MYBBS.QWK")));
-  EXPECT_FALSE(fs::exists(dir.file("MESSAGES.DAT")));
-  EXPECT_FALSE(fs::exists(dir.file("noext")));
-  EXPECT_TRUE(fs::exists(dir.file(".hidden")));
-  EXPECT_TRUE(fs::exists(dir.file("SUB/INNER.DAT")));
+  run_state().work_dir_kept.clear();
+  for (const auto& e : entries) EXPECT_EQ(std::filesystem::exists(dir.file(e.path)), e.stays) << e.path;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("SUB")));
 }
 
 }  // namespace

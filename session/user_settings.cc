@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "doorio/doorio.h"
 #include "host/bytes.h"
 #include "host/file.h"
 #include "session/session_state.h"
@@ -14,6 +15,14 @@ std::string users_path() { return home_file("USERS.PEL"); }
 UserSettings& user_settings() {
   static UserSettings u;
   return u;
+}
+
+void apply_caller_charset(const UserSettings& u) {
+  if (!utf8_chosen(u)) {
+    doorio::door_set_caller_charset(host::Charset::kByTerminalType);
+  } else {
+    doorio::door_set_caller_charset(utf8_terminal(u) ? host::Charset::kUtf8 : host::Charset::kCp437);
+  }
 }
 
 UserState& user_state() {

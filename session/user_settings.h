@@ -29,7 +29,9 @@ struct UserSettings {
   uint8_t bulletin_x = 0;
   uint8_t files_scan = 0;
   uint16_t max_per_conference = 200;
-  uint8_t option_d = 0;  // bit 0 include_user_info; bit 1 expert; bit 2 qwke
+  // bit 0 include_user_info; bit 1 expert; bit 2 qwke; bit 3 utf8_terminal;
+  // bit 4 set once the caller chose bit 3 (until then the terminal's type decides)
+  uint8_t option_d = 0;
   uint32_t last_rep_crc = 0;
   // Set while the reply packet whose checksum is last_rep_crc is being
   // posted, or stopped part-way: rep_replies_in of its replies (in file
@@ -62,6 +64,12 @@ inline bool no_index(const UserSettings& u) { return u.option_c & 0x80; }
 inline bool include_user_info(const UserSettings& u) { return u.option_d & 1; }
 // Extended (QWKE) packets: long fields, full conference names, area changes.
 inline bool qwke(const UserSettings& u) { return u.option_d & 4; }
+// The caller's terminal shows UTF-8; it counts only once the caller chose it.
+inline bool utf8_terminal(const UserSettings& u) { return u.option_d & 8; }
+inline bool utf8_chosen(const UserSettings& u) { return u.option_d & 0x10; }
+// Tells the line the caller's choice: code page 437 or UTF-8 when chosen,
+// else whatever the terminal type reported says.
+void apply_caller_charset(const UserSettings& u);
 // Network n (1-20) membership bit in the option bytes.
 bool network_bit(const UserSettings& u, int network);
 void set_network_bit(UserSettings& u, int network, bool on);

@@ -2,14 +2,9 @@
 
 #include <string>
 
-#include "doorio/doorio.h"
 #include "host/fs.h"
 #include "host/path.h"
 #include "session/run_program.h"
-#include "session/session_state.h"
-#include "session/user_settings.h"
-#include "spitfire/conference_table.h"
-#include "spitfire/file_stamp.h"
 
 namespace spitfire {
 namespace {
@@ -26,15 +21,13 @@ BulletinRange bulletin_range(int bulletin_scan, int bulletin_x) {
   return r;
 }
 
-std::vector<StampFailure> copy_new_bulletins() {
+std::vector<StampFailure> copy_new_bulletins(const session::UserSettings& u, const ConferenceTable& t, bool color,
+                                             const FileScanDirs& dirs) {
   std::vector<StampFailure> failures;
-  const session::UserSettings& u = session::user_settings();
   if (u.bulletin_scan == 0) return failures;
   const BulletinRange range = bulletin_range(u.bulletin_scan, u.bulletin_x);
   const long since = last_packet_stamp(u);
-  const bool color = doorio::session().color != 0;
-  const bool shared = session::run_state().multi_node;
-  const std::string& dir = conferences().bulletin_dir;
+  const std::string& dir = t.bulletin_dir;
   for (int n = range.first; n <= range.last && n <= kLastBulletin; ++n) {
     const std::string base = dir + "BULLET" + std::to_string(n);
     std::string file = host::resolve_or_missing(base + ".BBS");
@@ -45,7 +38,8 @@ std::vector<StampFailure> copy_new_bulletins() {
     if (!host::file_exists(file)) break;
     const FileStamp stamp = file_stamp(file);
     if (stamp.failure != StampFailure::kNone) failures.push_back(stamp.failure);
-    if (stamp.value >= since) session::copy_file(file, session::work_file("BLT-1." + std::to_string(n)), true, shared);
+    if (stamp.value >= since)
+      session::copy_file(file, dirs.work_dir + "BLT-1." + std::to_string(n), true, dirs.multi_node);
   }
   return failures;
 }

@@ -4,6 +4,9 @@
 #pragma once
 #include <vector>
 
+#include "session/user_settings.h"
+#include "spitfire/conference_table.h"
+#include "spitfire/file_scan.h"
 #include "spitfire/file_stamp.h"
 
 namespace spitfire {
@@ -16,10 +19,12 @@ struct BulletinRange {
 };
 BulletinRange bulletin_range(int bulletin_scan, int bulletin_x);
 
-// Copies the caller's new bulletins into WorkDir (nothing when bulletin_scan
-// is 0). The scan ends at the first number that has no bulletin. Returns the
-// bulletins' dates that could not be had, in the order met (those count as
-// old), for the caller to show.
-std::vector<StampFailure> copy_new_bulletins();
+// Copies the caller's new bulletins from t's bulletin_dir into WorkDir
+// (nothing when u's bulletin_scan is 0); color: the caller's terminal shows
+// colour, so a .CLR variant is taken where there is one. The scan ends at the
+// first number that has no bulletin. Returns the bulletins' dates that could
+// not be had, in the order met (those count as old), for the caller to show.
+std::vector<StampFailure> copy_new_bulletins(const session::UserSettings& u, const ConferenceTable& t, bool color,
+                                             const FileScanDirs& dirs);
 
 }  // namespace spitfire

@@ -11,9 +11,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "doorio/doorio.h"
 #include "host/testing/file_time.h"
-#include "session/session_state.h"
 #include "session/user_settings.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/test_fixtures.h"
@@ -30,17 +28,11 @@ class BulletinTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directories(board.path() + "bull");
-    conferences().bulletin_dir = board.path() + "bull/";
-    session::UserSettings& u = session::user_settings();
-    u = session::UserSettings{};
-    std::memcpy(u.last_packet_date, "261220", 6);
-    std::memcpy(u.last_packet_time, "1030", 4);
+    board.table().bulletin_dir = board.path() + "bull/";
+    std::memcpy(user.last_packet_date, "261220", 6);
+    std::memcpy(user.last_packet_time, "1030", 4);
   }
-  void TearDown() override {
-    session::user_settings() = session::UserSettings{};
-    doorio::session() = doorio::DoorSession{};
-    unsetenv("PELORIN_DRIVE_Q");
-  }
+  void TearDown() override { unsetenv("PELORIN_DRIVE_Q"); }
 
   void bulletin(const std::string& name, const std::string& text, int day = 21, int hour = 12) {
     board.write("bull/" + name, text);
@@ -59,12 +51,14 @@ class BulletinTest : public ::testing::Test {
   void scan(int mode, int x) {
     fs::remove_all(board.path() + "work");
     fs::create_directories(board.path() + "work");
-    session::user_settings().bulletin_scan = static_cast<uint8_t>(mode);
-    session::user_settings().bulletin_x = static_cast<uint8_t>(x);
-    copy_new_bulletins();
+    user.bulletin_scan = static_cast<uint8_t>(mode);
+    user.bulletin_x = static_cast<uint8_t>(x);
+    copy_new_bulletins(user, board.table(), color, {board.path(), board.path() + "work/", false});
   }
 
   BoardDir board;
+  session::UserSettings user;
+  bool color = false;  // the caller's terminal shows colour
 };
 
 using Files = std::vector<std::pair<std::string, std::string>>;
@@ -114,7 +108,7 @@ TEST_F(BulletinTest, ColourCallersGetTheClrVariant) {
   bulletin("BULLET3.CLR", "colour only 3");
   scan(1, 0);
   EXPECT_EQ(copied(), (Files{{"BLT-1.1", "plain 1"}, {"BLT-1.2", "plain 2"}}));
-  doorio::session().color = 1;
+  color = true;
   scan(1, 0);
   EXPECT_EQ(copied(), (Files{{"BLT-1.1", "plain 1"}, {"BLT-1.2", "colour 2"}, {"BLT-1.3", "colour only 3"}}));
 }
@@ -122,10 +116,10 @@ TEST_F(BulletinTest, ColourCallersGetTheClrVariant) {
 TEST_F(BulletinTest, DosBulletinDirectory) {
   bulletin("BULLET1.BBS", "one");
   setenv("PELORIN_DRIVE_Q", board.path().c_str(), 1);
-  conferences().bulletin_dir = "Q:\\BULL\\";
+  board.table().bulletin_dir = "Q:\\BULL\\";
   scan(1, 0);
   EXPECT_EQ(copied(), (Files{{"BLT-1.1", "one"}}));
-  conferences().bulletin_dir = "R:\\BULL\\";  // no drive mapping: no bulletins
+  board.table().bulletin_dir = "R:\\BULL\\";  // no drive mapping: no bulletins
   scan(1, 0);
   EXPECT_EQ(copied(), Files{});
 }

@@ -8,11 +8,13 @@ ConferenceTable& conferences() {
   return table;
 }
 
-ConferenceEntry* conference(int n) {
+ConferenceEntry* conference(ConferenceTable& t, int n) {
   if (n < 1 || n > kMaxConferences) return nullptr;
-  return &conferences().entries[n - 1];
+  return &t.entries[n - 1];
 }
 
-const char* display_name(const ConferenceEntry& e) { return conferences().short_names_loaded ? e.short_name : e.name; }
+const char* display_name(const ConferenceTable& t, const ConferenceEntry& e) {
+  return t.short_names_loaded ? e.short_name : e.name;
+}
 
 }  // namespace spitfire

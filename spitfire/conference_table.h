@@ -33,15 +33,41 @@ struct ConferenceTable {
   std::string bulletin_dir;
   int16_t sysop_level = 0;
   int16_t caller_level = 0;
+  // The caller's SFUSERS.DAT record, whose slot of each .LMR holds the
+  // caller's last-read numbers.
+  uint16_t caller_record = 0;
   bool loaded = false;
 };
 
+// The run's table, which start-up fills and hands down; the functions of
+// this folder take the table they work on.
 ConferenceTable& conferences();
 
-// Conference n (1-255); nullptr when out of range.
-ConferenceEntry* conference(int n);
-// short_name when short names are loaded, else name.
-const char* display_name(const ConferenceEntry& e);
+// Conference n (1-255) of t; nullptr when out of range.
+ConferenceEntry* conference(ConferenceTable& t, int n);
+// short_name when t's short names are loaded, else name.
+const char* display_name(const ConferenceTable& t, const ConferenceEntry& e);
+
+// Where the BBS keeps its files, as the drop file names the two
+// directories: gen_dir holds SFMCONF.DAT, SFNODE.DAT, SFDOORS.DAT and
+// SFFAREA.DAT, main_dir SFSYSTEM.DAT and SFUSERS.DAT. Names are appended
+// as they are, so both are expected to end in a backslash.
+struct BoardDirs {
+  std::string gen_dir;
+  std::string main_dir;
+};
+
+// What loading the BBS's files is given: the drop file's directories and
+// caller, and what start-up knows of the door's own run.
+struct LoadInput {
+  BoardDirs dirs;
+  std::string home_dir;         // where CONFLIST.PEL lies, ending in a separator
+  std::string shared_copy_dir;  // multi-node: WorkDir, where shared lists are read from a copy; else ""
+  bool priority = false;        // PRIORITY begins with "Y": a sysop may read exact-level conferences
+  uint16_t record_number = 0;   // the caller's SFUSERS.DAT record; 0xFFFF: the drop file names none
+  std::string user_name;        // the caller as the drop file names him
+  std::string security_text;    // the caller's level, in decimal
+};
 
 // What loading the BBS's files came to.
 enum class LoadResult {
@@ -67,7 +93,7 @@ struct LoadOutcome {
   std::string drop_name;       // the two names that differ
   std::string sfusers_name;
 };
-// Fills the table from the BBS's files.
-[[nodiscard]] LoadOutcome load_spitfire_files();
+// Fills t from the BBS's files.
+[[nodiscard]] LoadOutcome load_spitfire_files(ConferenceTable& t, const LoadInput& in);
 
 }  // namespace spitfire

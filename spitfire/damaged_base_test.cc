@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "doorio/doorio.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/message_base.h"
 #include "spitfire/test_fixtures.h"
@@ -27,7 +26,7 @@ std::string noise(uint32_t& seed, size_t n) {
 
 TEST(DamagedBase, ReadingRandomBytesNeverReachesOutsideAndWritesNothing) {
   BoardDir board;
-  doorio::session().record_number = 3;
+  board.table().caller_record = 3;
   uint32_t seed = 7;
   for (int round = 0; round < 20; ++round) {
     // Sizes that are not multiples of the record sizes, some files tiny.
@@ -37,9 +36,9 @@ TEST(DamagedBase, ReadingRandomBytesNeverReachesOutsideAndWritesNothing) {
     const std::string lmr = noise(seed, round % 20);
     board.write_base(1, dat, ptr, idx, lmr);
 
-    read_last_read(0);
+    read_last_read(board.table(), 0);
     MessageBaseFiles files;
-    ASSERT_TRUE(open_for_reading(1, &files));
+    ASSERT_TRUE(open_for_reading(board.table(), 1, &files));
     find_first_after(files.idx, static_cast<int32_t>(seed));
     files.ptr.seek(0);
     MessageHeaderRecord h;
@@ -56,12 +55,13 @@ TEST(DamagedBase, ReadingRandomBytesNeverReachesOutsideAndWritesNothing) {
     EXPECT_EQ(board.read("SFMSG01.LMR"), lmr);
 
     // Appending keeps every byte of the complete messages and of the text;
-    // only orphan .IDX records and a partial record at an end are replaced.
+    // only the orphan records at the new message's position (an .IDX record
+    // or a header without its partner) and a partial record are replaced.
     NewMessage m;
     m.reference = static_cast<int32_t>(seed % 50);
     const std::string body = noise(seed, 300);
     m.text = body;
-    const AppendOutcome out = append_message(1, m);
+    const AppendOutcome out = append_message(board.table(), 1, m);
     if (out.result == AppendResult::kPosted) {
       const size_t whole_headers = ptr.size() / 256;
       const size_t complete = std::min(idx.size() / 16, whole_headers);
@@ -70,13 +70,18 @@ TEST(DamagedBase, ReadingRandomBytesNeverReachesOutsideAndWritesNothing) {
       EXPECT_EQ(idx_after.substr(0, complete * 16), idx.substr(0, complete * 16));
       EXPECT_EQ(idx_after.substr(complete * 16 + 8, 4), le32(out.number));
       const std::string after = board.read("SFMSG01.PTR");
-      ASSERT_GE(after.size(), (whole_headers + 1) * 256);
-      EXPECT_EQ(after.substr(whole_headers * 256 + 166, 4), le32(out.number));
-      for (size_t i = 0; i < whole_headers * 256; ++i) {
+      ASSERT_GE(after.size(), std::max(whole_headers, complete + 1) * 256);
+      EXPECT_EQ(after.substr(complete * 256 + 166, 4), le32(out.number));
+      for (size_t i = 0; i < complete * 256; ++i) {
         // Only the thread and thread-start flags of the answered message may change.
         if (after[i] != ptr[i]) {
           EXPECT_TRUE(i % 256 == 155 || i % 256 == 156) << i;
         }
+      }
+      const size_t kept_from = (complete + 1) * 256, kept_to = whole_headers * 256;
+      if (kept_to > kept_from) {
+        EXPECT_EQ(after.substr(kept_from, kept_to - kept_from), ptr.substr(kept_from, kept_to - kept_from))
+            << "headers past the new one stay";
       }
     }
   }

@@ -3,13 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "doorio/doorio.h"
 #include "host/file.h"
 #include "host/fs.h"
-#include "session/config.h"
 #include "session/report.h"
-#include "session/session_state.h"
-#include "session/text_table.h"
 #include "spitfire/bytes.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/spitfire_files.h"
@@ -38,30 +34,24 @@ void copy_text(char* dst, size_t width, std::string_view src) {
 
 int16_t decimal16(const char* text) { return static_cast<int16_t>(std::strtol(text, nullptr, 10)); }
 
-bool priority_on() {
-  const char* p = session::setting(session::kPriority);
-  return p[0] == 'Y' || p[0] == 'y';
-}
-
 // Steps 5-7: the conferences and their short names. False when CONFLIST.PEL
 // exists but cannot be opened.
-bool read_conferences(host::File& conf) {
-  ConferenceTable& t = conferences();
-  const std::string list = session::home_file("CONFLIST.PEL");
+bool read_conferences(ConferenceTable& t, const LoadInput& in, host::File& conf) {
+  const std::string list = in.home_dir + "CONFLIST.PEL";
   std::string list_used;
   host::File names;
   bool names_readable = true;
   t.short_names_loaded = false;
   if (host::file_exists(list)) {
     t.short_names_loaded = true;
-    list_used = shared_list_path(list);
+    list_used = shared_list_path(list, in.shared_copy_dir);
     if (!names.open(list_used, host::OpenMode::kRead)) {
       names_readable = false;
       t.short_names_loaded = false;
     }
   }
   bool list_ended = !t.short_names_loaded;
-  const bool priority = priority_on();
+  const bool priority = in.priority;
 
   uint8_t rec[kConferenceRecordSize];
   while (t.conference_count < kMaxConferences && conf.read(rec, sizeof rec) == sizeof rec) {
@@ -95,24 +85,23 @@ bool read_conferences(host::File& conf) {
 }
 
 // Step 8: the drop file's caller must be the SFUSERS.DAT user it names.
-LoadOutcome check_caller() {
-  const doorio::DoorSession& s = doorio::session();
-  if (s.record_number == 0xFFFF) {  // -1 in the drop file
+LoadOutcome check_caller(const LoadInput& in) {
+  if (in.record_number == 0xFFFF) {  // -1 in the drop file
     return failed(LoadFailure::kNoCallerRecord);
   }
   host::File users;
-  if (!users.open(main_file("SFUSERS.DAT"), host::OpenMode::kRead)) {
+  if (!users.open(main_file(in.dirs, "SFUSERS.DAT"), host::OpenMode::kRead)) {
     return failed(LoadFailure::kUsersUnreadable);
   }
   uint8_t rec[kUserRecordSize] = {};
   std::string sfusers_name;
   // A file without the caller's record holds no name that could match.
-  if (users.seek(static_cast<int64_t>(s.record_number) * kUserRecordSize) &&
+  if (users.seek(static_cast<int64_t>(in.record_number) * kUserRecordSize) &&
       users.read(rec, sizeof rec) == sizeof rec) {
     sfusers_name = decode_user_name(rec);
   }
   users.close();
-  const std::string drop_name(s.user_name, strnlen(s.user_name, sizeof s.user_name));
+  const std::string& drop_name = in.user_name;
   if (caller_name_matches(drop_name, sfusers_name)) return outcome(LoadResult::kLoaded);
   LoadOutcome refused = outcome(LoadResult::kRefused);
   refused.name_mismatch = true;
@@ -129,20 +118,19 @@ LoadOutcome missing(const std::string& name) {
 
 }  // namespace
 
-LoadOutcome load_spitfire_files() {
-  ConferenceTable& t = conferences();
+LoadOutcome load_spitfire_files(ConferenceTable& t, const LoadInput& in) {
   t.loaded = false;
   t.conference_count = 0;
   t.accessible_count = 0;
   t.short_names_loaded = false;
   for (ConferenceEntry& e : t.entries) e = ConferenceEntry{};
 
-  const std::string conf_name = gen_file("SFMCONF.DAT");
+  const std::string conf_name = gen_file(in.dirs, "SFMCONF.DAT");
   if (!host::file_exists(conf_name)) {
     return missing(conf_name);
   }
 
-  const std::string node_name = gen_file("SFNODE.DAT");
+  const std::string node_name = gen_file(in.dirs, "SFNODE.DAT");
   {
     host::File node;
     uint8_t rec[kNodeRecordRead];
@@ -160,7 +148,8 @@ LoadOutcome load_spitfire_files() {
     uint8_t rec[kSysopLevelOffset + 2];
     // A record too short to hold the level is as unusable as a missing one:
     // a level of 0 would give every caller sysop rights.
-    if (!system.open(main_file("SFSYSTEM.DAT"), host::OpenMode::kRead) || system.read(rec, sizeof rec) != sizeof rec) {
+    if (!system.open(main_file(in.dirs, "SFSYSTEM.DAT"), host::OpenMode::kRead) ||
+        system.read(rec, sizeof rec) != sizeof rec) {
       return failed(LoadFailure::kSystemRecord);
     }
     t.sysop_level = get_i16(rec + kSysopLevelOffset);
@@ -170,12 +159,13 @@ LoadOutcome load_spitfire_files() {
   if (!conf.open(conf_name, host::OpenMode::kRead)) {
     return missing(conf_name);
   }
-  t.caller_level = decimal16(doorio::session().security_text);
-  const bool names_readable = read_conferences(conf);
+  t.caller_level = decimal16(in.security_text.c_str());
+  t.caller_record = in.record_number;
+  const bool names_readable = read_conferences(t, in, conf);
   conf.close();
   t.loaded = true;
 
-  LoadOutcome checked = check_caller();
+  LoadOutcome checked = check_caller(in);
   checked.short_names_unreadable = !names_readable;
   return checked;
 }

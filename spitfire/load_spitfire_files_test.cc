@@ -9,10 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "doorio/doorio.h"
-#include "session/config.h"
 #include "session/report.h"
-#include "session/session_state.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/message_base.h"
 #include "spitfire/spitfire_files.h"
@@ -59,12 +56,12 @@ std::string user_record(const std::string& name, int length = -1) {
 class LoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    doorio::DoorSession& s = doorio::session();
-    std::strcpy(s.gen_dir, (board.path() + "gen/").c_str());
-    std::strcpy(s.main_dir, (board.path() + "main/").c_str());
-    std::strcpy(s.user_name, "Joe Caller");
-    std::strcpy(s.security_text, "50");
-    s.record_number = 1;
+    in = LoadInput{};
+    in.dirs = {board.path() + "gen/", board.path() + "main/"};
+    in.home_dir = board.path();
+    in.user_name = "Joe Caller";
+    in.security_text = "50";
+    in.record_number = 1;
     std::string node(130, '\0');
     put(node, 47, ltext("C:\\BULL\\"));
     put(node, 105, ltext(board.path().substr(0, 24)));
@@ -90,18 +87,21 @@ class LoadTest : public ::testing::Test {
   }
   std::string names() const {
     std::string out;
-    const ConferenceTable& t = conferences();
+    const ConferenceTable& t = board.table();
     for (int k = 0; k < t.conference_count; ++k) out += std::string(t.entries[k].name) + "|";
     return out;
   }
 
+  LoadOutcome load() { return load_spitfire_files(board.table(), in); }
+
   BoardDir board;
+  LoadInput in;
   std::vector<Conf> conferences_;
 };
 
 TEST_F(LoadTest, FillsTheTableWithWhatTheCallerMayRead) {
-  ASSERT_EQ(load_spitfire_files().result, LoadResult::kLoaded);
-  const ConferenceTable& t = conferences();
+  ASSERT_EQ(load().result, LoadResult::kLoaded);
+  const ConferenceTable& t = board.table();
   EXPECT_TRUE(t.loaded);
   EXPECT_EQ(t.conference_count, 6);
   EXPECT_EQ(t.accessible_count, 4);
@@ -143,11 +143,11 @@ TEST(AccessRule, ExactLevelAndSysopRights) {
 }
 
 TEST_F(LoadTest, PriorityLetsTheSysopIntoExactLevelConferences) {
-  std::strcpy(doorio::session().security_text, "100");
-  std::strcpy(session::config().setting[session::kPriority], "yes");
+  in.security_text = "100";
+  in.priority = true;
   board.write("main/SFUSERS.DAT", user_record("Sam Sysop") + user_record("Joe Caller"));
-  ASSERT_EQ(load_spitfire_files().result, LoadResult::kLoaded);
-  EXPECT_EQ(conferences().accessible_count, 6);
+  ASSERT_EQ(load().result, LoadResult::kLoaded);
+  EXPECT_EQ(board.table().accessible_count, 6);
 }
 
 TEST_F(LoadTest, ShortNamesFromConflistThenFromTheNames) {
@@ -155,22 +155,22 @@ TEST_F(LoadTest, ShortNamesFromConflistThenFromTheNames) {
   board.write("CONFLIST.PEL", "MAIN\r\nSYSOP\r\nFIDO_INTERNATIONAL\r\nFIFTY\r\n");
   conferences_.push_back({"A Very Long Conference Name"});
   write_conferences();
-  ASSERT_EQ(load_spitfire_files().result, LoadResult::kLoaded);
-  const ConferenceTable& t = conferences();
+  ASSERT_EQ(load().result, LoadResult::kLoaded);
+  const ConferenceTable& t = board.table();
   EXPECT_TRUE(t.short_names_loaded);
   EXPECT_STREQ(t.entries[0].short_name, "MAIN");
   EXPECT_STREQ(t.entries[2].short_name, "FIDO_INTERNA");  // cut to 12
   EXPECT_STREQ(t.entries[3].short_name, "FIFTY");
   EXPECT_STREQ(t.entries[5].short_name, "Low");
   EXPECT_STREQ(t.entries[6].short_name, "A Very Long ");
-  EXPECT_STREQ(display_name(t.entries[0]), "MAIN");
+  EXPECT_STREQ(display_name(t, t.entries[0]), "MAIN");
 }
 
 TEST_F(LoadTest, MultiNodeReadsConflistFromAWorkCopyAndRemovesIt) {
-  session::run_state().multi_node = true;
+  in.shared_copy_dir = board.path() + "work/";
   board.write("CONFLIST.PEL", "M1\r\n");
-  ASSERT_EQ(load_spitfire_files().result, LoadResult::kLoaded);
-  EXPECT_STREQ(conferences().entries[0].short_name, "M1");
+  ASSERT_EQ(load().result, LoadResult::kLoaded);
+  EXPECT_STREQ(board.table().entries[0].short_name, "M1");
   EXPECT_FALSE(std::filesystem::exists(board.file("work/CONFLIST.PEL")));
   EXPECT_TRUE(std::filesystem::exists(board.file("CONFLIST.PEL")));
 }
@@ -179,24 +179,24 @@ TEST_F(LoadTest, RecordLimitsAndDamagedRecords) {
   conferences_.clear();
   for (int i = 0; i < 300; ++i) conferences_.push_back({"C" + std::to_string(i + 1)});
   write_conferences("partial");
-  ASSERT_EQ(load_spitfire_files().result, LoadResult::kLoaded);
-  EXPECT_EQ(conferences().conference_count, 255);
-  EXPECT_EQ(conferences().accessible_count, 255);
-  EXPECT_STREQ(conferences().entries[254].name, "C255");
+  ASSERT_EQ(load().result, LoadResult::kLoaded);
+  EXPECT_EQ(board.table().conference_count, 255);
+  EXPECT_EQ(board.table().accessible_count, 255);
+  EXPECT_STREQ(board.table().entries[254].name, "C255");
 
   conferences_ = {{"One"}, {"Two"}};
   write_conferences(std::string(127, 'x'));  // a partial third record
-  ASSERT_EQ(load_spitfire_files().result, LoadResult::kLoaded);
-  EXPECT_EQ(conferences().conference_count, 2);
+  ASSERT_EQ(load().result, LoadResult::kLoaded);
+  EXPECT_EQ(board.table().conference_count, 2);
 }
 
 TEST_F(LoadTest, EmptyNameIsUnavailableAndNotCounted) {
   conferences_ = {{"One"}, {""}, {"Three"}};
   write_conferences();
-  ASSERT_EQ(load_spitfire_files().result, LoadResult::kLoaded);
-  EXPECT_EQ(conferences().conference_count, 3);
-  EXPECT_EQ(conferences().accessible_count, 2);
-  EXPECT_STREQ(conferences().entries[1].name, "");
+  ASSERT_EQ(load().result, LoadResult::kLoaded);
+  EXPECT_EQ(board.table().conference_count, 3);
+  EXPECT_EQ(board.table().accessible_count, 2);
+  EXPECT_STREQ(board.table().entries[1].name, "");
 }
 
 TEST_F(LoadTest, LengthBytesBeyondTheirFieldsAreCut) {
@@ -209,10 +209,10 @@ TEST_F(LoadTest, LengthBytesBeyondTheirFieldsAreCut) {
   put(node, 105, std::string(1, '\xFF') + std::string(24, 'M'));
   board.write("gen/SFNODE.DAT", node);
   board.write("main/SFUSERS.DAT", user_record("Sam Sysop") + user_record("Joe Caller", 255));
-  ASSERT_EQ(load_spitfire_files().result, LoadResult::kLoaded);
-  EXPECT_EQ(std::string(conferences().entries[0].name), std::string(40, 'N'));
-  EXPECT_EQ(conferences().bulletin_dir, std::string(28, 'B'));
-  EXPECT_EQ(conferences().message_base_prefix, std::string(24, 'M') + "SFMSG");
+  ASSERT_EQ(load().result, LoadResult::kLoaded);
+  EXPECT_EQ(std::string(board.table().entries[0].name), std::string(40, 'N'));
+  EXPECT_EQ(board.table().bulletin_dir, std::string(28, 'B'));
+  EXPECT_EQ(board.table().message_base_prefix, std::string(24, 'M') + "SFMSG");
 }
 
 TEST_F(LoadTest, CallerCheck) {
@@ -222,7 +222,10 @@ TEST_F(LoadTest, CallerCheck) {
     bool passes;
   } cases[] = {
       {"Joe Caller", user_record("Joe Caller"), true},
-      {"Joe", user_record("Joe Caller"), true},  // only the drop name's length counts
+      {"Joe", user_record("Joe Caller"), false},  // the whole name counts
+      // A drop file's name at its 25 characters is not the 29 of another.
+      {"Bartholomew Fitzgeraldson", user_record("Bartholomew Fitzgeraldson Zed"), false},
+      {"Bartholomew Fitzgeraldson", user_record("Bartholomew Fitzgeraldson"), true},
       {"JOE CALLER", user_record("Joe Caller"), false},
       {"Joe Caller Jr", user_record("Joe Caller"), false},
       {"", user_record("Joe Caller"), false},  // an empty name matches nobody
@@ -231,10 +234,10 @@ TEST_F(LoadTest, CallerCheck) {
       {"Joe Caller", user_record("Joe Caller").substr(0, 200), false},
   };
   for (const auto& c : cases) {
-    std::strcpy(doorio::session().user_name, c.drop);
+    in.user_name = c.drop;
     board.write("main/SFUSERS.DAT", user_record("Sam Sysop") + c.record);
     board.write("CALLERS.TMP", "");
-    const LoadOutcome o = load_spitfire_files();
+    const LoadOutcome o = load();
     EXPECT_EQ(o.result == LoadResult::kLoaded, c.passes) << "'" << c.drop << "'";
     // A refusal names both names for the caller to see; nothing is logged yet.
     EXPECT_EQ(o.name_mismatch, !c.passes) << "'" << c.drop << "'";
@@ -247,31 +250,30 @@ TEST_F(LoadTest, CallerCheck) {
 
 TEST_F(LoadTest, MissingConferenceOrNodeFileEndsTheLoad) {
   std::filesystem::remove(board.file("gen/SFMCONF.DAT"));
-  EXPECT_EQ(load_spitfire_files().missing_file, board.file("gen/SFMCONF.DAT"));
+  EXPECT_EQ(load().missing_file, board.file("gen/SFMCONF.DAT"));
   SetUp();
   board.write("gen/SFNODE.DAT", std::string(129, '\0'));
-  EXPECT_EQ(load_spitfire_files().missing_file, board.file("gen/SFNODE.DAT"));
+  EXPECT_EQ(load().missing_file, board.file("gen/SFNODE.DAT"));
   std::filesystem::remove(board.file("gen/SFNODE.DAT"));
-  EXPECT_EQ(load_spitfire_files().result, LoadResult::kRefused);
-  EXPECT_FALSE(conferences().loaded);
+  EXPECT_EQ(load().result, LoadResult::kRefused);
+  EXPECT_FALSE(board.table().loaded);
 }
 
 TEST_F(LoadTest, DosPathsResolveThroughTheDriveMapping) {
   ::setenv("PELORIN_DRIVE_C", board.path().c_str(), 1);
-  std::strcpy(doorio::session().gen_dir, "C:\\GEN\\");
-  std::strcpy(doorio::session().main_dir, "C:\\Main\\");
+  in.dirs = {"C:\\GEN\\", "C:\\Main\\"};
   std::string node(130, '\0');
   put(node, 105, ltext("C:\\MSGS\\"));
   board.write("gen/SFNODE.DAT", node);
   board.write("msgs/SFMSG01.IDX", idx_bytes(4, 4) + idx_bytes(9, 9));
   board.write("msgs/SFMSG01.PTR", headers(2));
   board.write("msgs/SFMSG01.LMR", le32(0) + le32(7));
-  const bool loaded = load_spitfire_files().result == LoadResult::kLoaded;
-  read_last_read(0);
+  const bool loaded = load().result == LoadResult::kLoaded;
+  read_last_read(board.table(), 0);
   ::unsetenv("PELORIN_DRIVE_C");
   ASSERT_TRUE(loaded);
-  EXPECT_EQ(conferences().entries[0].last_read, 7);
-  EXPECT_EQ(conferences().entries[0].high_number, 9);
+  EXPECT_EQ(board.table().entries[0].last_read, 7);
+  EXPECT_EQ(board.table().entries[0].high_number, 9);
 }
 
 // The run ends on these (door/ does, and reports them); the load says which
@@ -279,21 +281,21 @@ TEST_F(LoadTest, DosPathsResolveThroughTheDriveMapping) {
 TEST_F(LoadTest, UnreadableSystemOrUserFileFailsTheLoad) {
   const struct {
     const char* what;
-    void (*spoil)(BoardDir&);
+    void (*spoil)(BoardDir&, LoadInput&);
     LoadFailure failure;
   } cases[] = {
-      {"short SFSYSTEM.DAT", [](BoardDir& b) { b.write("main/SFSYSTEM.DAT", std::string(16, '\0')); },
+      {"short SFSYSTEM.DAT", [](BoardDir& b, LoadInput&) { b.write("main/SFSYSTEM.DAT", std::string(16, '\0')); },
        LoadFailure::kSystemRecord},
-      {"no SFUSERS.DAT", [](BoardDir& b) { std::filesystem::remove(b.file("main/SFUSERS.DAT")); },
+      {"no SFUSERS.DAT", [](BoardDir& b, LoadInput&) { std::filesystem::remove(b.file("main/SFUSERS.DAT")); },
        LoadFailure::kUsersUnreadable},
-      {"record past the user file", [](BoardDir&) { doorio::session().record_number = 0xFFFF; },
+      {"record past the user file", [](BoardDir&, LoadInput& in) { in.record_number = 0xFFFF; },
        LoadFailure::kNoCallerRecord},
   };
   for (const auto& c : cases) {
     SetUp();
     board.write("CALLERS.TMP", "");
-    c.spoil(board);
-    const LoadOutcome o = load_spitfire_files();
+    c.spoil(board, in);
+    const LoadOutcome o = load();
     EXPECT_EQ(o.result, LoadResult::kFailed) << c.what;
     EXPECT_EQ(o.failure, c.failure) << c.what;
     EXPECT_EQ(board.log(), "") << c.what;
@@ -311,12 +313,12 @@ TEST_F(LoadTest, UnopenableShortNameListIsReturnedAndTheLongNamesStand) {
   std::strcpy(addr.sun_path, path.c_str());
   ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
   board.write("CALLERS.TMP", "");
-  const LoadOutcome o = load_spitfire_files();
+  const LoadOutcome o = load();
   ::close(sock);
   EXPECT_EQ(o.result, LoadResult::kLoaded);
   EXPECT_TRUE(o.short_names_unreadable);
-  EXPECT_FALSE(conferences().short_names_loaded);
-  EXPECT_STREQ(conferences().entries[0].short_name, "");
+  EXPECT_FALSE(board.table().short_names_loaded);
+  EXPECT_STREQ(board.table().entries[0].short_name, "");
   EXPECT_EQ(board.log(), "");
 }
 
@@ -336,16 +338,16 @@ TEST_F(LoadTest, SfDoorsLines) {
   }
   board.write("gen/SFDOORS.DAT", text);
   SfDoorsValues v;
-  ASSERT_TRUE(read_sfdoors(&v));
+  ASSERT_TRUE(read_sfdoors(in.dirs, &v));
   EXPECT_EQ(v.conference, "3");
   EXPECT_EQ(v.daily_bytes, "1048576");
   EXPECT_EQ(v.download_k, "1234567890");
   EXPECT_EQ(v.upload_k, "77");
   board.write("gen/SFDOORS.DAT", "only\r\none\r\n");
-  ASSERT_TRUE(read_sfdoors(&v));
+  ASSERT_TRUE(read_sfdoors(in.dirs, &v));
   EXPECT_EQ(v.conference, "");
   std::filesystem::remove(board.file("gen/SFDOORS.DAT"));
-  EXPECT_FALSE(read_sfdoors(&v));
+  EXPECT_FALSE(read_sfdoors(in.dirs, &v));
 }
 
 }  // namespace

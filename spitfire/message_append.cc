@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "doorio/doorio.h"
 #include "host/clock.h"
 #include "host/fs.h"
 #include "spitfire/bytes.h"
@@ -145,8 +144,8 @@ AppendOutcome fail(AppendResult r, std::string message) {
 
 // A failed write names the file and the system's reason (a full disk, most
 // often), so the sysop can tell it from a damaged base.
-AppendOutcome write_failed(int n, const char* extension, const host::File& f) {
-  std::string line = "* Error writing " + base_file(n, extension);
+AppendOutcome write_failed(const ConferenceTable& t, int n, const char* extension, const host::File& f) {
+  std::string line = "* Error writing " + base_file(t, n, extension);
   if (f.error() != 0) line += ": " + host::error_text(f.error());
   return fail(AppendResult::kWriteFailed, line);
 }
@@ -178,12 +177,12 @@ std::string_view stored_text(std::string_view text) {
 void set_lock_wait_ms(int ms) { g_lock_wait_ms = ms < 0 ? 0 : ms; }
 int lock_wait_ms() { return g_lock_wait_ms; }
 
-void set_post_date_time(MessageHeaderRecord* h, const char* reply_date8, const char* reply_time5) {
+void set_post_date_time(MessageHeaderRecord* h, const char* reply_date8, const char* reply_time5, const char* today8,
+                        const char* now_time8) {
   const uint8_t first = static_cast<uint8_t>(reply_date8[0]);
   if (first < '0' || first >= 0x80) {
-    const doorio::DoorSession& s = doorio::session();
-    std::copy(s.today, s.today + 8, h->date);
-    std::copy(s.now_time, s.now_time + 8, h->time);
+    std::copy(today8, today8 + 8, h->date);
+    std::copy(now_time8, now_time8 + 8, h->time);
   } else {
     std::copy(reply_date8, reply_date8 + 8, h->date);
     std::copy(reply_time5, reply_time5 + 5, h->time);
@@ -195,10 +194,10 @@ void set_post_date_time(MessageHeaderRecord* h, const char* reply_date8, const c
   h->date_time_length = 17;
 }
 
-AppendOutcome append_message(int n, const NewMessage& msg, Locking locking) {
+AppendOutcome append_message(ConferenceTable& t, int n, const NewMessage& msg, Locking locking) {
   MessageBaseFiles files;
-  if (!open_for_writing(n, &files)) return fail(AppendResult::kOpenFailed, "");
-  return append_message(n, files, msg, locking);
+  if (!open_for_writing(t, n, &files)) return fail(AppendResult::kOpenFailed, "");
+  return append_message(t, n, files, msg, locking);
 }
 
 namespace {
@@ -314,7 +313,7 @@ void mark_thread_start(host::File& ptr, int64_t referenced, int64_t ptr_end) {
 
 }  // namespace
 
-AppendOutcome append_message(int n, MessageBaseFiles& f, const NewMessage& msg, Locking locking) {
+AppendOutcome append_message(ConferenceTable& t, int n, MessageBaseFiles& f, const NewMessage& msg, Locking locking) {
   if (!f.dat.is_open() || !f.idx.is_open() || !f.ptr.is_open()) {
     return fail(AppendResult::kOpenFailed, "");
   }
@@ -326,9 +325,11 @@ AppendOutcome append_message(int n, MessageBaseFiles& f, const NewMessage& msg, 
     return fail(AppendResult::kLockFailed, "* Error during record-locking mechanism");
   }
 
-  // The new message follows the last complete one: its .IDX record takes
-  // the place of an orphan left by a writer that died, so .IDX and .PTR
-  // records stay in step. Text blocks without a header stay where they are.
+  // The new message follows the last complete one: its .IDX record and its
+  // header take the places of orphans (a record of one file without its
+  // partner in the other, left by a writer that died or a file cut short),
+  // so .IDX and .PTR records stay in step. Text blocks without a header stay
+  // where they are.
   const BaseEnds ends = locking == Locking::kRegionLocks
                             ? base_ends(idx_lock.at(), dat_lock.at(), ptr_lock.at())
                             : base_ends(f.idx.end_offset(), f.dat.end_offset(), f.ptr.end_offset());
@@ -342,8 +343,8 @@ AppendOutcome append_message(int n, MessageBaseFiles& f, const NewMessage& msg, 
   // Whatever happens below, the next append looks at the ends again unless
   // this one completes.
   f.idx_end = f.dat_end = f.ptr_end = -1;
-  if (!num.ok) return fail(AppendResult::kWriteFailed, "* Error reading " + base_file(n, ".IDX"));
-  if (num.full) return fail(AppendResult::kBaseFull, "* Message base full: " + base_name(n));
+  if (!num.ok) return fail(AppendResult::kWriteFailed, "* Error reading " + base_file(t, n, ".IDX"));
+  if (num.full) return fail(AppendResult::kBaseFull, "* Message base full: " + base_name(t, n));
 
   // Text blocks, placed at the first whole block past the .DAT end.
   const int64_t dat_size = ends.dat_size;
@@ -351,7 +352,7 @@ AppendOutcome append_message(int n, MessageBaseFiles& f, const NewMessage& msg, 
   const std::string_view text = stored_text(msg.text);
   const int64_t blocks = (static_cast<int64_t>(text.size()) + kBlockTextSize - 1) / kBlockTextSize;
   if (blocks > 0 && first_block > kMaxFirstBlock) {
-    return fail(AppendResult::kBaseFull, "* Message base full: " + base_name(n));
+    return fail(AppendResult::kBaseFull, "* Message base full: " + base_name(t, n));
   }
   const std::vector<uint8_t> dat_bytes = text_blocks(text, dat_size, first_block, blocks);
 
@@ -366,34 +367,33 @@ AppendOutcome append_message(int n, MessageBaseFiles& f, const NewMessage& msg, 
   // A write that fails part-way leaves what a crash at that point would:
   // a partial record or an orphan, which the next writer replaces.
   if (!write_at(f.idx, idx_count * kIndexRecordSize, idx_bytes, sizeof idx_bytes)) {
-    return write_failed(n, ".IDX", f.idx);
+    return write_failed(t, n, ".IDX", f.idx);
   }
   idx_lock.release();
 
   if (!dat_bytes.empty() && !write_at(f.dat, dat_size, dat_bytes.data(), static_cast<int64_t>(dat_bytes.size()))) {
-    return write_failed(n, ".DAT", f.dat);
+    return write_failed(t, n, ".DAT", f.dat);
   }
   dat_lock.release();
 
-  // The header goes after the last whole .PTR record: a partial one is what
-  // a writer that died left, and the .IDX record just written counts on
-  // this header standing at its own position.
-  const int64_t ptr_at = ends.ptr_records * kHeaderRecordSize;
+  // The header stands at the position of the .IDX record just written:
+  // over a header without its .IDX record, or a partial one.
+  const int64_t ptr_at = idx_count * kHeaderRecordSize;
   uint8_t ptr_bytes[kHeaderRecordSize];
   encode_header(stored_header(msg.header, n, num, first_block, blocks), ptr_bytes);
-  if (!write_at(f.ptr, ptr_at, ptr_bytes, sizeof ptr_bytes)) return write_failed(n, ".PTR", f.ptr);
+  if (!write_at(f.ptr, ptr_at, ptr_bytes, sizeof ptr_bytes)) return write_failed(t, n, ".PTR", f.ptr);
   ptr_lock.release();
 
   if (num.referenced >= 0) mark_thread_start(f.ptr, num.referenced, ptr_at);
 
   f.idx_end = (idx_count + 1) * kIndexRecordSize;
   f.dat_end = dat_size + static_cast<int64_t>(dat_bytes.size());
-  f.ptr_end = ptr_at + kHeaderRecordSize;
+  // Headers of a cut .IDX past the new one stay where they are.
+  f.ptr_end = std::max(ptr_at + kHeaderRecordSize, ends.ptr_records * kHeaderRecordSize);
   f.last_number = num.number;
 
   if (n >= 1 && n <= kMaxConferences) {
-    ConferenceEntry& e = conferences().entries[n - 1];
-    e.high_number = num.number;
+    t.entries[n - 1].high_number = num.number;
   }
   AppendOutcome out;
   out.result = AppendResult::kPosted;
@@ -406,10 +406,10 @@ AppendOutcome append_message(int n, MessageBaseFiles& f, const NewMessage& msg, 
 AppendOutcome MessageAppender::append(int n, const NewMessage& msg, Locking locking) {
   if (n != conference_) {
     close();
-    if (!open_for_writing(n, &files_)) return fail(AppendResult::kOpenFailed, "");
+    if (!open_for_writing(*table_, n, &files_)) return fail(AppendResult::kOpenFailed, "");
     conference_ = n;
   }
-  AppendOutcome out = append_message(n, files_, msg, locking);
+  AppendOutcome out = append_message(*table_, n, files_, msg, locking);
   // After a failure the next append starts from a fresh open.
   if (out.result != AppendResult::kPosted) close();
   return out;

@@ -1,6 +1,7 @@
 // Appending messages: numbering, text blocks, reply links and region locks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -8,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "doorio/doorio.h"
 #include "host/fs.h"
 #include "host/write_fault.h"
 #include "session/session_state.h"
@@ -30,7 +30,7 @@ using testing::PtrSpec;
 
 NewMessage message(std::string_view text, int32_t reference = 0) {
   NewMessage m;
-  set_post_date_time(&m.header, "03-04-27", "12:34");
+  set_post_date_time(&m.header, "03-04-27", "12:34", "05/06/27", "07:08:09");
   m.header.from.set("Joe Caller");
   m.header.to.set("Sysop");
   m.header.to_copy.set("Sysop");
@@ -64,13 +64,13 @@ class AppendTest : public ::testing::Test {
 
 TEST_F(AppendTest, FirstMessageOfAnEmptyBaseIsNumberOne) {
   board.write_base(1, "", "", "", "");
-  const AppendOutcome out = append_message(1, message("Hello\x01 World"));
+  const AppendOutcome out = append_message(board.table(), 1, message("Hello\x01 World"));
   ASSERT_EQ(out.result, AppendResult::kPosted);
   EXPECT_EQ(out.number, 1);
   EXPECT_EQ(board.read("SFMSG01.IDX"), idx_bytes(1, 1, 0x11111111, 0x22222222));
   EXPECT_EQ(board.read("SFMSG01.DAT"), block("Hello\x01 World"));
   EXPECT_EQ(board.read("SFMSG01.PTR"), ptr_bytes(posted_spec(1, 1, 0, 1)));
-  EXPECT_EQ(conferences().entries[0].high_number, 1);
+  EXPECT_EQ(board.table().entries[0].high_number, 1);
 }
 
 TEST_F(AppendTest, NumberFollowsTheLastIndexRecordAndTextGoesAtTheEnd) {
@@ -80,7 +80,7 @@ TEST_F(AppendTest, NumberFollowsTheLastIndexRecordAndTextGoesAtTheEnd) {
   old.blocks = 2;
   const std::string dat = block("x") + block("y");
   board.write_base(7, dat, ptr_bytes(old), idx_bytes(41, 41), "");
-  const AppendOutcome out = append_message(7, message("abc   "));  // trailing blanks are cut
+  const AppendOutcome out = append_message(board.table(), 7, message("abc   "));  // trailing blanks are cut
   ASSERT_EQ(out.result, AppendResult::kPosted);
   EXPECT_EQ(out.number, 42);
   EXPECT_EQ(board.read("SFMSG07.DAT"), dat + block("abc"));
@@ -89,7 +89,7 @@ TEST_F(AppendTest, NumberFollowsTheLastIndexRecordAndTextGoesAtTheEnd) {
 
 TEST_F(AppendTest, PartialBlockAtTheDatEndIsPaddedToABlock) {
   board.write_base(1, block("x") + "tail", "", "", "");
-  ASSERT_EQ(append_message(1, message("abc")).result, AppendResult::kPosted);
+  ASSERT_EQ(append_message(board.table(), 1, message("abc")).result, AppendResult::kPosted);
   EXPECT_EQ(board.read("SFMSG01.DAT"), block("x") + "tail" + std::string(124, '\0') + block("abc"));
   EXPECT_EQ(board.read("SFMSG01.PTR").substr(160, 4), le16(2) + le16(1));
 }
@@ -112,7 +112,7 @@ TEST_F(AppendTest, TextIsSplitIntoBlocksOf127) {
   for (const auto& c : cases) {
     board.write_base(1, "", "", "", "");
     std::string text(c.length, 'm');
-    ASSERT_EQ(append_message(1, message(text)).result, AppendResult::kPosted);
+    ASSERT_EQ(append_message(board.table(), 1, message(text)).result, AppendResult::kPosted);
     const std::string dat = board.read("SFMSG01.DAT");
     ASSERT_EQ(dat.size(), static_cast<size_t>(c.blocks) * 128) << c.length;
     EXPECT_EQ(board.read("SFMSG01.PTR").substr(162, 2), le16(c.blocks));
@@ -133,7 +133,7 @@ TEST_F(AppendTest, EveryWrittenFieldIsSetWhateverTheCallerLeftInIt) {
   m.header.private_flag = 1;
   m.header.echo_flag = 1;
   m.header.poster_mark.set("JOE CALL");
-  ASSERT_EQ(append_message(1, m).result, AppendResult::kPosted);
+  ASSERT_EQ(append_message(board.table(), 1, m).result, AppendResult::kPosted);
   PtrSpec p = posted_spec(1, 1, 0, 1);
   p.priv = 1;
   p.echo = 1;
@@ -162,7 +162,7 @@ class ReplyLinkTest : public AppendTest {
 };
 
 TEST_F(ReplyLinkTest, FirstReplyMakesTheAnsweredMessageAThreadStart) {
-  const AppendOutcome out = append_message(1, message("r", 3));
+  const AppendOutcome out = append_message(board.table(), 1, message("r", 3));
   ASSERT_EQ(out.result, AppendResult::kPosted);
   EXPECT_TRUE(out.linked);
   EXPECT_EQ(out.thread_number, 3);
@@ -176,7 +176,7 @@ TEST_F(ReplyLinkTest, FirstReplyMakesTheAnsweredMessageAThreadStart) {
 }
 
 TEST_F(ReplyLinkTest, ReplyToAReplyJoinsTheThreadAndChangesNoFlag) {
-  const AppendOutcome out = append_message(1, message("r", 2));
+  const AppendOutcome out = append_message(board.table(), 1, message("r", 2));
   ASSERT_EQ(out.result, AppendResult::kPosted);
   EXPECT_EQ(out.thread_number, 1);
   PtrSpec p = posted_spec(4, 1, 0, 1);
@@ -187,7 +187,7 @@ TEST_F(ReplyLinkTest, ReplyToAReplyJoinsTheThreadAndChangesNoFlag) {
 TEST_F(ReplyLinkTest, ReferenceNotInTheBaseStartsANewThread) {
   for (int32_t r : {99, 0, -4}) {
     SetUp();
-    const AppendOutcome out = append_message(1, message("r", r));
+    const AppendOutcome out = append_message(board.table(), 1, message("r", r));
     ASSERT_EQ(out.result, AppendResult::kPosted);
     EXPECT_FALSE(out.linked);
     EXPECT_EQ(board.read("SFMSG01.PTR"), before_ + ptr_bytes(posted_spec(4, 4, 0, 1))) << r;
@@ -224,7 +224,7 @@ TEST_F(AppendTest, ReplyLinkFindsWhatALinearReadFinds) {
     }
     board.write_base(1, "", std::string(300 * 256, '\0'), idx, "");
     MessageBaseFiles kept;
-    ASSERT_TRUE(open_for_writing(1, &kept));
+    ASSERT_TRUE(open_for_writing(board.table(), 1, &kept));
     // References across the whole base and beyond it, some present and some
     // not, and the messages posted by this run among them.
     uint32_t seed = 12345;
@@ -238,7 +238,8 @@ TEST_F(AppendTest, ReplyLinkFindsWhatALinearReadFinds) {
           break;
         }
       }
-      const AppendOutcome out = c.kept ? append_message(1, kept, message("t", r)) : append_message(1, message("t", r));
+      const AppendOutcome out = c.kept ? append_message(board.table(), 1, kept, message("t", r))
+                                       : append_message(board.table(), 1, message("t", r));
       ASSERT_EQ(out.result, AppendResult::kPosted) << c.what;
       EXPECT_EQ(out.thread_number, expected_thread) << c.what << ", reference " << r;
       records.push_back({out.number, out.thread_number});
@@ -246,25 +247,31 @@ TEST_F(AppendTest, ReplyLinkFindsWhatALinearReadFinds) {
   }
 }
 
-// Checks that every .IDX record has its .PTR record with the same number,
-// numbers run 1, 2, ... and every header points at its own text ("m<N>").
-void expect_aligned(const BoardDir& board, int32_t messages, const std::string& what) {
+// Checks that the first messages' .IDX records have their .PTR records
+// with the same numbers and threads, numbers run 1, 2, ... and every header
+// points at its own text ("m<N>"); the .PTR holds ptr_records headers in
+// all (those of a cut .IDX may stand past the checked ones).
+void expect_aligned_prefix(const BoardDir& board, int32_t messages, int32_t ptr_records, const std::string& what) {
   host::File idx, ptr, dat;
   ASSERT_TRUE(idx.open(board.file("SFMSG01.IDX"), host::OpenMode::kRead));
   ASSERT_TRUE(ptr.open(board.file("SFMSG01.PTR"), host::OpenMode::kRead));
   ASSERT_TRUE(dat.open(board.file("SFMSG01.DAT"), host::OpenMode::kRead));
   EXPECT_EQ(idx.size(), messages * 16) << what;
-  EXPECT_EQ(ptr.size(), messages * 256) << what;
+  EXPECT_EQ(ptr.size(), ptr_records * 256) << what;
   MessageIndexRecord ir;
   MessageHeaderRecord h;
-  int32_t expect = 1;
-  while (read_index_record(idx, &ir) && read_header_record(ptr, &h)) {
+  for (int32_t expect = 1; expect <= messages; ++expect) {
+    ASSERT_TRUE(read_index_record(idx, &ir) && read_header_record(ptr, &h)) << what << ": message " << expect;
     EXPECT_EQ(ir.number, expect) << what;
     EXPECT_EQ(h.number, expect) << what;
+    EXPECT_EQ(ir.thread_number, h.thread_number) << what << ": message " << expect;
     EXPECT_EQ(read_message_text(dat, h), "m" + std::to_string(expect)) << what;
-    ++expect;
   }
-  EXPECT_EQ(expect, messages + 1) << what;
+}
+
+// The same for a whole base of that many messages.
+void expect_aligned(const BoardDir& board, int32_t messages, const std::string& what) {
+  expect_aligned_prefix(board, messages, messages, what);
 }
 
 // An appender that keeps the files open between appends (a reply packet)
@@ -280,11 +287,11 @@ TEST_F(AppendTest, AppenderKeptOpenSeesWhatHappenedBetweenItsAppends) {
   } cases[] = {
       {"nothing", [](BoardDir&) {}, 3},
       {"another node appended",
-       [](BoardDir&) { ASSERT_EQ(append_message(1, message("m3")).result, AppendResult::kPosted); }, 4},
+       [](BoardDir& b) { ASSERT_EQ(append_message(b.table(), 1, message("m3")).result, AppendResult::kPosted); }, 4},
       {"another node appended twice",
-       [](BoardDir&) {
-         ASSERT_EQ(append_message(1, message("m3")).result, AppendResult::kPosted);
-         ASSERT_EQ(append_message(1, message("m4")).result, AppendResult::kPosted);
+       [](BoardDir& b) {
+         ASSERT_EQ(append_message(b.table(), 1, message("m3")).result, AppendResult::kPosted);
+         ASSERT_EQ(append_message(b.table(), 1, message("m4")).result, AppendResult::kPosted);
        },
        5},
       {"a writer died after its .IDX write",
@@ -297,16 +304,18 @@ TEST_F(AppendTest, AppenderKeptOpenSeesWhatHappenedBetweenItsAppends) {
        3},
       {"a writer died inside its .IDX write",
        [&](BoardDir& b) { b.write("SFMSG01.IDX", b.read("SFMSG01.IDX") + orphan.substr(0, 7)); }, 3},
+      {"the .IDX lost its last record",
+       [](BoardDir& b) { b.write("SFMSG01.IDX", b.read("SFMSG01.IDX").substr(0, 16)); }, 2},
   };
   for (const auto& c : cases) {
     board.write_base(1, "", "", "", "");
     MessageBaseFiles kept;
-    ASSERT_TRUE(open_for_writing(1, &kept));
-    ASSERT_EQ(append_message(1, kept, message("m1")).number, 1) << c.what;
-    ASSERT_EQ(append_message(1, kept, message("m2", 1)).number, 2) << c.what;
+    ASSERT_TRUE(open_for_writing(board.table(), 1, &kept));
+    ASSERT_EQ(append_message(board.table(), 1, kept, message("m1")).number, 1) << c.what;
+    ASSERT_EQ(append_message(board.table(), 1, kept, message("m2", 1)).number, 2) << c.what;
     c.between(board);
     const std::string text = "m" + std::to_string(c.next_number);
-    const AppendOutcome out = append_message(1, kept, message(text, 1));
+    const AppendOutcome out = append_message(board.table(), 1, kept, message(text, 1));
     ASSERT_EQ(out.result, AppendResult::kPosted) << c.what;
     EXPECT_EQ(out.number, c.next_number) << c.what;
     EXPECT_EQ(out.thread_number, 1) << c.what;
@@ -316,8 +325,8 @@ TEST_F(AppendTest, AppenderKeptOpenSeesWhatHappenedBetweenItsAppends) {
 
 // What a writer that died (or ran out of disk) part-way leaves: an .IDX
 // record without its header, partial records, text without a header. The
-// next append numbers after the last complete message, puts its .IDX record
-// in the orphan's place and its header after the last whole .PTR record.
+// next append numbers after the last complete message and puts both its
+// records at that message's position, over the orphan and partial records.
 TEST_F(AppendTest, OrphanLeftByADeadWriterIsReplacedInPlace) {
   PtrSpec one;
   one.blocks = 1;
@@ -340,7 +349,7 @@ TEST_F(AppendTest, OrphanLeftByADeadWriterIsReplacedInPlace) {
   };
   for (const auto& c : cases) {
     board.write_base(1, c.dat, c.ptr, c.idx, "");
-    const AppendOutcome out = append_message(1, message("new", 2));
+    const AppendOutcome out = append_message(board.table(), 1, message("new", 2));
     ASSERT_EQ(out.result, AppendResult::kPosted) << c.what;
     EXPECT_EQ(out.number, c.number) << c.what;
     EXPECT_FALSE(out.linked) << c.what << ": the orphan is no message to answer";
@@ -369,7 +378,7 @@ TEST_F(AppendTest, DiskFullPartWayLeavesABaseTheNextAppendAligns) {
       {".DAT", 1}, {".DAT", 200}, {".DAT", 383},  // the text takes three blocks
       {".PTR", 0}, {".PTR", 100}, {".PTR", 255},
   };
-  doorio::session().record_number = 1;
+  board.table().caller_record = 1;
   PtrSpec one;
   one.blocks = 1;
   const std::string text(300, 'f');
@@ -378,18 +387,19 @@ TEST_F(AppendTest, DiskFullPartWayLeavesABaseTheNextAppendAligns) {
     board.write_base(1, block("a"), ptr_bytes(one), idx_bytes(1, 1), le32(0) + le32(0));
     const std::string log_before = board.log();
     host::set_write_fault({board.base(1) + c.ext, c.budget, host::WriteFault::Action::kNoSpace});
-    const AppendOutcome failed = append_message(1, message(text));
+    const AppendOutcome failed = append_message(board.table(), 1, message(text));
     host::clear_write_fault();
     EXPECT_EQ(failed.result, AppendResult::kWriteFailed) << what;
-    EXPECT_EQ(failed.failure, "* Error writing " + base_file(1, c.ext) + ": " + host::error_text(ENOSPC)) << what;
+    EXPECT_EQ(failed.failure, "* Error writing " + base_file(board.table(), 1, c.ext) + ": " + host::error_text(ENOSPC))
+        << what;
     EXPECT_EQ(board.log(), log_before) << "the poster reports it";
 
-    ConferenceEntry& e = conferences().entries[0];
+    ConferenceEntry& e = board.table().entries[0];
     e.high_number = 0;
-    read_last_read(0);
+    read_last_read(board.table(), 0);
     EXPECT_EQ(e.high_number, 1) << what << ": a reader saw the message that failed";
 
-    const AppendOutcome next = append_message(1, message("after"));
+    const AppendOutcome next = append_message(board.table(), 1, message("after"));
     ASSERT_EQ(next.result, AppendResult::kPosted) << what;
     EXPECT_EQ(next.number, 2) << what;
     EXPECT_EQ(board.read("SFMSG01.IDX"), idx_bytes(1, 1) + idx_bytes(2, 2, 0x11111111, 0x22222222)) << what;
@@ -404,20 +414,44 @@ TEST_F(AppendTest, DiskFullPartWayLeavesABaseTheNextAppendAligns) {
   }
 }
 
-TEST_F(AppendTest, IdxShorterThanPtrNumbersFromTheIndex) {
-  PtrSpec a, b;
-  b.number = 2;
-  b.thread_number = 2;
-  board.write_base(1, "", ptr_bytes(a) + ptr_bytes(b), idx_bytes(1, 1), "");
-  const AppendOutcome out = append_message(1, message("x", 1));
-  ASSERT_EQ(out.result, AppendResult::kPosted);
-  EXPECT_EQ(out.number, 2);
-  EXPECT_EQ(out.thread_number, 1);
-  const std::string ptr = board.read("SFMSG01.PTR");
-  ASSERT_EQ(ptr.size(), 3u * 256);  // appended at the .PTR end, nothing overwritten
-  EXPECT_EQ(ptr.substr(256, 256), ptr_bytes(b));
-  EXPECT_EQ(ptr[155], 1);  // the answered message, found through the index
-  EXPECT_EQ(board.read("SFMSG01.IDX"), idx_bytes(1, 1) + idx_bytes(2, 1, 0x11111111, 0x22222222));
+// A base whose .IDX lost records at its end (a file cut short, a writer
+// that died between its writes) has headers without index records. The
+// next posts put both records at one position, over those headers, and
+// the base stays in step for every post after.
+TEST_F(AppendTest, IdxShorterThanPtrIsRepairedByTheNextPosts) {
+  const struct {
+    const char* what;
+    size_t idx_kept;   // bytes of the three-message .IDX left
+    int32_t next;      // the first post's number
+    bool kept_open;    // both posts through one MessageAppender
+  } cases[] = {
+      {"one record cut", 32, 3, false},
+      {"one record cut, posts kept open", 32, 3, true},
+      {"one and a half records cut", 24, 2, false},
+      {"two records cut", 16, 2, true},
+      {"every record cut", 0, 1, false},
+  };
+  for (const auto& c : cases) {
+    board.write_base(1, "", "", "", "");
+    for (int m = 1; m <= 3; ++m) {
+      ASSERT_EQ(append_message(board.table(), 1, message("m" + std::to_string(m))).number, m) << c.what;
+    }
+    board.write("SFMSG01.IDX", board.read("SFMSG01.IDX").substr(0, c.idx_kept));
+    MessageAppender appender(board.table());
+    for (int32_t m = c.next; m <= c.next + 1; ++m) {
+      const std::string text = "m" + std::to_string(m);
+      const NewMessage msg = message(text, m == c.next + 1 ? c.next : 0);
+      const AppendOutcome out = c.kept_open ? appender.append(1, msg) : append_message(board.table(), 1, msg);
+      ASSERT_EQ(out.result, AppendResult::kPosted) << c.what;
+      EXPECT_EQ(out.number, m) << c.what;
+    }
+    appender.close();
+    // Headers of the cut messages past the two new ones stay.
+    const int32_t left = std::max(3, c.next + 1);
+    expect_aligned_prefix(board, c.next + 1, left, c.what);
+    const std::string ptr = board.read("SFMSG01.PTR");
+    EXPECT_EQ(ptr[static_cast<size_t>(c.next - 1) * 256 + 155], 1) << c.what << ": the answered post";
+  }
 }
 
 TEST_F(AppendTest, FullBaseIsRefusedUntouched) {
@@ -434,7 +468,7 @@ TEST_F(AppendTest, FullBaseIsRefusedUntouched) {
   for (const auto& c : cases) {
     const std::string dat(c.dat_blocks * 128, '\x01');
     board.write_base(1, dat, headers(1), idx_bytes(c.last, c.last), "");
-    EXPECT_EQ(append_message(1, message("x")).result, c.result) << c.dat_blocks;
+    EXPECT_EQ(append_message(board.table(), 1, message("x")).result, c.result) << c.dat_blocks;
     if (c.result == AppendResult::kBaseFull) {
       EXPECT_EQ(board.read("SFMSG01.DAT").size(), dat.size());
       EXPECT_EQ(board.read("SFMSG01.PTR"), headers(1));
@@ -449,7 +483,7 @@ TEST_F(AppendTest, MissingFileMeansNothingIsWrittenOrCreated) {
   for (const char* ext : {".DAT", ".IDX", ".PTR"}) {
     board.write_base(2, "", "", idx_bytes(1, 1), "");
     std::filesystem::remove(board.file(std::string("SFMSG02") + ext));
-    EXPECT_EQ(append_message(2, message("x")).result, AppendResult::kOpenFailed) << ext;
+    EXPECT_EQ(append_message(board.table(), 2, message("x")).result, AppendResult::kOpenFailed) << ext;
     EXPECT_FALSE(std::filesystem::exists(board.file(std::string("SFMSG02") + ext)));
     for (const char* other : {".DAT", ".PTR"}) {
       if (std::string(other) != ext) {
@@ -459,16 +493,14 @@ TEST_F(AppendTest, MissingFileMeansNothingIsWrittenOrCreated) {
   }
 }
 
-TEST_F(AppendTest, DateFromTheSessionWhenTheReplyDateIsUnusable) {
-  std::strcpy(doorio::session().today, "05/06/27");
-  std::strcpy(doorio::session().now_time, "07:08:09");
+TEST_F(AppendTest, DateOfPostingWhenTheReplyDateIsUnusable) {
   for (const char* date : {"\xB0"
                            "1-01-27",
                            "/1-01-27",
                            "\x80"
                            "1-01-27"}) {
     MessageHeaderRecord h;
-    set_post_date_time(&h, date, "11:11");
+    set_post_date_time(&h, date, "11:11", "05/06/27", "07:08:09");
     EXPECT_EQ(std::string(h.date, 8), "05/06/27");
     EXPECT_EQ(std::string(h.time, 8), "07:08:09");
   }
@@ -476,7 +508,7 @@ TEST_F(AppendTest, DateFromTheSessionWhenTheReplyDateIsUnusable) {
   set_post_date_time(&h,
                      "\x7F"
                      "1-01-27",
-                     "11:11");
+                     "11:11", "05/06/27", "07:08:09");
   EXPECT_EQ(std::string(h.date, 8),
             "\x7F"
             "1-01-27");
@@ -486,14 +518,13 @@ TEST_F(AppendTest, DateFromTheSessionWhenTheReplyDateIsUnusable) {
 }
 
 TEST_F(AppendTest, MultiNodeLockHeldElsewhereStopsPostingCleanly) {
-  session::run_state().multi_node = true;
   set_lock_wait_ms(50);
   board.write_base(1, block("a"), ptr_bytes(PtrSpec{}), idx_bytes(1, 1), "");
   for (const char* ext : {".IDX", ".DAT", ".PTR"}) {
     host::File other;
     ASSERT_TRUE(other.open(board.file(std::string("SFMSG01") + ext), host::OpenMode::kReadWrite));
     ASSERT_TRUE(other.lock_region(other.size(), 1));
-    const AppendOutcome refused = append_message(1, message("x"));
+    const AppendOutcome refused = append_message(board.table(), 1, message("x"));
     EXPECT_EQ(refused.result, AppendResult::kLockFailed) << ext;
     EXPECT_EQ(refused.failure, "* Error during record-locking mechanism") << ext;
     EXPECT_EQ(board.read("SFMSG01.IDX"), idx_bytes(1, 1));
@@ -518,15 +549,15 @@ TEST_F(AppendTest, EveryRunTakesTheLocksWhetherOrNotItNamedAConfiguration) {
     host::File other;
     ASSERT_TRUE(other.open(board.file("SFMSG01.IDX"), host::OpenMode::kReadWrite));
     ASSERT_TRUE(other.lock_region(other.size(), 16));
-    EXPECT_EQ(append_message(1, message("x")).result, AppendResult::kLockFailed) << multi_node;
+    EXPECT_EQ(append_message(board.table(), 1, message("x")).result, AppendResult::kLockFailed) << multi_node;
     EXPECT_EQ(board.read("SFMSG01.IDX"), idx_bytes(1, 1)) << multi_node;
     // A caller that owns the base alone may go without.
-    EXPECT_EQ(append_message(1, message("x"), Locking::kNone).result, AppendResult::kPosted) << multi_node;
+    EXPECT_EQ(append_message(board.table(), 1, message("x"), Locking::kNone).result, AppendResult::kPosted)
+        << multi_node;
   }
 }
 
 TEST_F(AppendTest, MultiNodeWaitsForALockAnotherNodeReleases) {
-  session::run_state().multi_node = true;
   board.write_base(1, "", "", "", "");
   host::File other;
   ASSERT_TRUE(other.open(board.file("SFMSG01.IDX"), host::OpenMode::kReadWrite));
@@ -535,14 +566,13 @@ TEST_F(AppendTest, MultiNodeWaitsForALockAnotherNodeReleases) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     other.unlock_region(0, 16);
   });
-  const AppendOutcome out = append_message(1, message("x"));
+  const AppendOutcome out = append_message(board.table(), 1, message("x"));
   release.join();
   EXPECT_EQ(out.result, AppendResult::kPosted);
   EXPECT_EQ(out.number, 1);
 }
 
 TEST_F(AppendTest, MultiNodeAppendsFromManyNodesGetDistinctNumbers) {
-  session::run_state().multi_node = true;
   board.write_base(1, "", "", "", "");
   constexpr int kNodes = 4, kEach = 25;
   std::vector<std::thread> nodes;
@@ -555,13 +585,13 @@ TEST_F(AppendTest, MultiNodeAppendsFromManyNodesGetDistinctNumbers) {
       // their appends, as a posting run does, so the ends they last wrote
       // are stale whenever another node appended in between.
       MessageBaseFiles kept;
-      if (node % 2 == 1 && !open_for_writing(1, &kept)) return;
+      if (node % 2 == 1 && !open_for_writing(board.table(), 1, &kept)) return;
       for (int i = 0; i < kEach; ++i) {
         MessageBaseFiles fresh;
-        if (node % 2 == 0 && !open_for_writing(1, &fresh)) return;
+        if (node % 2 == 0 && !open_for_writing(board.table(), 1, &fresh)) return;
         // The conference number only labels the record here: the table
         // entries the nodes update stay apart.
-        const AppendOutcome out = append_message(node + 1, node % 2 == 1 ? kept : fresh, message(text));
+        const AppendOutcome out = append_message(board.table(), node + 1, node % 2 == 1 ? kept : fresh, message(text));
         if (out.result == AppendResult::kPosted) numbers[node].push_back(out.number);
       }
     });

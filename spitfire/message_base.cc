@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "doorio/doorio.h"
 #include "host/fs.h"
 #include "session/text_table.h"
 #include "spitfire/bytes.h"
@@ -37,15 +36,16 @@ void add_line(std::vector<std::string>* lines, SlotFailure f, int n) {
   }
 }
 
-int64_t slot_offset() { return static_cast<int64_t>(doorio::session().record_number) * kLastReadSlotSize; }
+int64_t slot_offset(const ConferenceTable& t) { return static_cast<int64_t>(t.caller_record) * kLastReadSlotSize; }
 
-bool open_three(int n, MessageBaseFiles* files, host::OpenMode dat_mode, host::OpenMode idx_mode) {
+bool open_three(const ConferenceTable& t, int n, MessageBaseFiles* files, host::OpenMode dat_mode,
+                host::OpenMode idx_mode) {
   files->idx_end = files->dat_end = files->ptr_end = -1;
   files->dat.close();
   files->idx.close();
   files->ptr.close();
-  if (files->dat.open(base_file(n, ".DAT"), dat_mode) && files->idx.open(base_file(n, ".IDX"), idx_mode) &&
-      files->ptr.open(base_file(n, ".PTR"), host::OpenMode::kReadWrite)) {
+  if (files->dat.open(base_file(t, n, ".DAT"), dat_mode) && files->idx.open(base_file(t, n, ".IDX"), idx_mode) &&
+      files->ptr.open(base_file(t, n, ".PTR"), host::OpenMode::kReadWrite)) {
     return true;
   }
   files->dat.close();
@@ -56,21 +56,21 @@ bool open_three(int n, MessageBaseFiles* files, host::OpenMode dat_mode, host::O
 
 }  // namespace
 
-std::string base_name(int n) {
-  std::string name = conferences().message_base_prefix;
+std::string base_name(const ConferenceTable& t, int n) {
+  std::string name = t.message_base_prefix;
   if (n >= 0 && n < 10) name += '0';
   name += std::to_string(n);
   return name;
 }
 
-std::string base_file(int n, const char* extension) { return base_name(n) + extension; }
+std::string base_file(const ConferenceTable& t, int n, const char* extension) { return base_name(t, n) + extension; }
 
-bool open_for_reading(int n, MessageBaseFiles* files) {
-  return open_three(n, files, host::OpenMode::kRead, host::OpenMode::kRead);
+bool open_for_reading(const ConferenceTable& t, int n, MessageBaseFiles* files) {
+  return open_three(t, n, files, host::OpenMode::kRead, host::OpenMode::kRead);
 }
 
-bool open_for_writing(int n, MessageBaseFiles* files) {
-  return open_three(n, files, host::OpenMode::kReadWrite, host::OpenMode::kReadWrite);
+bool open_for_writing(const ConferenceTable& t, int n, MessageBaseFiles* files) {
+  return open_three(t, n, files, host::OpenMode::kReadWrite, host::OpenMode::kReadWrite);
 }
 
 std::vector<std::string> slot_failure_lines(const SlotReport& r) {
@@ -84,12 +84,12 @@ namespace {
 
 // The caller's slot of conference n's .LMR into e.last_read (0 when it
 // cannot be read).
-SlotFailure read_slot(int n, ConferenceEntry& e) {
+SlotFailure read_slot(const ConferenceTable& t, int n, ConferenceEntry& e) {
   e.last_read = 0;
   host::File lmr;
-  if (!lmr.open(base_file(n, ".LMR"), host::OpenMode::kRead)) return SlotFailure::kLastReadUnopened;
+  if (!lmr.open(base_file(t, n, ".LMR"), host::OpenMode::kRead)) return SlotFailure::kLastReadUnopened;
   uint8_t slot[kLastReadSlotSize];
-  if (lmr.read_at(slot_offset(), slot, sizeof slot) != sizeof slot) return SlotFailure::kSlotUnread;
+  if (lmr.read_at(slot_offset(t), slot, sizeof slot) != sizeof slot) return SlotFailure::kSlotUnread;
   e.last_read = get_i32(slot);
   return SlotFailure::kNone;
 }
@@ -117,52 +117,52 @@ SlotReport slot_report(int k) {
 
 }  // namespace
 
-SlotReport read_last_read(int k) {
+SlotReport read_last_read(ConferenceTable& t, int k) {
   SlotReport report = slot_report(k);
   if (k < 0 || k >= kMaxConferences) return report;
-  ConferenceEntry& e = conferences().entries[k];
+  ConferenceEntry& e = t.entries[k];
   const int n = k + 1;
-  report.last_read = read_slot(n, e);
+  report.last_read = read_slot(t, n, e);
   host::File idx;
-  if (!idx.open(base_file(n, ".IDX"), host::OpenMode::kRead)) {
+  if (!idx.open(base_file(t, n, ".IDX"), host::OpenMode::kRead)) {
     report.index = SlotFailure::kFileUnopened;
     return report;
   }
-  read_range(idx, host::file_size(base_file(n, ".PTR")).value_or(0), e);
+  read_range(idx, host::file_size(base_file(t, n, ".PTR")).value_or(0), e);
   return report;
 }
 
-SlotReport read_last_read(int k, MessageBaseFiles& base) {
+SlotReport read_last_read(ConferenceTable& t, int k, MessageBaseFiles& base) {
   SlotReport report = slot_report(k);
   if (k < 0 || k >= kMaxConferences) return report;
-  ConferenceEntry& e = conferences().entries[k];
-  report.last_read = read_slot(k + 1, e);
+  ConferenceEntry& e = t.entries[k];
+  report.last_read = read_slot(t, k + 1, e);
   read_range(base.idx, base.ptr.size(), e);
   return report;
 }
 
-std::vector<SlotReport> load_all_pointers() {
+std::vector<SlotReport> load_all_pointers(ConferenceTable& t) {
   std::vector<SlotReport> failures;
-  const int count = conferences().conference_count;
+  const int count = t.conference_count;
   for (int k = 0; k < count; ++k) {
-    const SlotReport r = read_last_read(k);
+    const SlotReport r = read_last_read(t, k);
     if (failed(r)) failures.push_back(r);
   }
   return failures;
 }
 
-SlotReport write_last_read(int n, int32_t value) {
+SlotReport write_last_read(const ConferenceTable& t, int n, int32_t value) {
   SlotReport report;
   report.conference = n;
   host::File lmr;
   // Read-write on an existing file: the slot is rewritten, the file never created.
-  if (!lmr.open(base_file(n, ".LMR"), host::OpenMode::kReadWrite)) {
+  if (!lmr.open(base_file(t, n, ".LMR"), host::OpenMode::kReadWrite)) {
     report.last_read = SlotFailure::kFileUnopened;
     return report;
   }
   uint8_t slot[kLastReadSlotSize];
   put_i32(slot, value);
-  if (!lmr.seek(slot_offset()) || lmr.write(slot, sizeof slot) != sizeof slot) {
+  if (!lmr.seek(slot_offset(t)) || lmr.write(slot, sizeof slot) != sizeof slot) {
     report.last_read = SlotFailure::kSlotUnwritten;
   }
   lmr.close();

@@ -18,6 +18,8 @@
 
 namespace spitfire {
 
+struct ConferenceTable;
+
 constexpr int kIndexRecordSize = 16;
 constexpr int kHeaderRecordSize = 256;
 constexpr int kTextBlockSize = 128;
@@ -108,10 +110,10 @@ struct TextBlock {
 
 // --- Names and pointers ------------------------------------------------------
 
-// message_base_prefix + n, one leading zero below 10: "...SFMSG07", "...SFMSG120".
-std::string base_name(int n);
-// base_name(n) + extension (".DAT", ".PTR", ".IDX", ".LMR").
-std::string base_file(int n, const char* extension);
+// t's message_base_prefix + n, one leading zero below 10: "...SFMSG07", "...SFMSG120".
+std::string base_name(const ConferenceTable& t, int n);
+// base_name(t, n) + extension (".DAT", ".PTR", ".IDX", ".LMR").
+std::string base_file(const ConferenceTable& t, int n, const char* extension);
 
 // What reading or writing the caller's last-read slot ran into; the callers
 // report it (slot_failure_lines) at the moment it happened.
@@ -139,22 +141,23 @@ inline int64_t complete_messages(int64_t idx_size, int64_t ptr_size) {
                   std::max<int64_t>(0, ptr_size) / kHeaderRecordSize);
 }
 
-// Entry k (conference k + 1): last_read from .LMR, low_number and high_number
+// Entry k (conference k + 1) of t: last_read from the caller's .LMR slot, low_number and high_number
 // from the first and last .IDX records of complete messages (those with their
 // .PTR record; a base without any leaves the range unchanged). Failures are
 // returned and leave last_read 0, the range unchanged.
-SlotReport read_last_read(int k);
+SlotReport read_last_read(ConferenceTable& t, int k);
 struct MessageBaseFiles;
 // The same with the conference's base already open (open_for_reading): the
 // range comes from its .IDX and .PTR, and only the .LMR is opened.
-SlotReport read_last_read(int k, MessageBaseFiles& base);
+SlotReport read_last_read(ConferenceTable& t, int k, MessageBaseFiles& base);
 // read_last_read for every entry below conference_count, readable or not;
 // the reports of those that failed, in conference order.
-[[nodiscard]] std::vector<SlotReport> load_all_pointers();
-// Stores value in conference n's .LMR slot (the file is never created).
+[[nodiscard]] std::vector<SlotReport> load_all_pointers(ConferenceTable& t);
+// Stores value in the caller's slot of conference n's .LMR (the file is
+// never created).
 // last_read is kFileUnopened when the file cannot be opened (nothing
 // written), kSlotUnwritten when the write fails.
-[[nodiscard]] SlotReport write_last_read(int n, int32_t value);
+[[nodiscard]] SlotReport write_last_read(const ConferenceTable& t, int n, int32_t value);
 
 // --- Reading -------------------------------------------------------------------
 
@@ -173,9 +176,9 @@ struct MessageBaseFiles {
 
 // Readers: .DAT and .IDX read-only, .PTR read-write (received flags).
 // False when any of them cannot be opened; what was opened is closed again.
-bool open_for_reading(int n, MessageBaseFiles* files);
+bool open_for_reading(const ConferenceTable& t, int n, MessageBaseFiles* files);
 // Writers: all three read-write, none created. False as above.
-bool open_for_writing(int n, MessageBaseFiles* files);
+bool open_for_writing(const ConferenceTable& t, int n, MessageBaseFiles* files);
 
 // Positions idx at the first record whose number is greater than value (the
 // end of the file when value is at or above the last number). The matching
@@ -238,9 +241,11 @@ struct AppendOutcome {
 };
 
 // Step 7 of posting: the reply's 8-character date and 5-character time (QWK
-// header offsets 8 and 16), or the session's today and now_time when the
-// date's first byte is below '0' or 80h or above. Sets date_time_length 17.
-void set_post_date_time(MessageHeaderRecord* h, const char* reply_date8, const char* reply_time5);
+// header offsets 8 and 16), or the day's date and time of the post (today
+// MM/DD/YY, now_time HH:MM:SS, 8 characters each) when the date's first
+// byte is below '0' or 80h or above. Sets date_time_length 17.
+void set_post_date_time(MessageHeaderRecord* h, const char* reply_date8, const char* reply_time5, const char* today8,
+                        const char* now_time8);
 
 // Whether an append takes the region locks. Every run of the door does: a
 // node started without its own configuration beside one started with it
@@ -264,11 +269,11 @@ enum class Locking { kRegionLocks, kNone };
 // record, so the two files stay in step; text blocks without a header stay
 // where they are. A write that fails is reported with the file and the
 // system's reason and leaves no more than a crash at that point would.
-// On success the conference's high_number in the ConferenceTable becomes
-// the new number (callers do not add to it).
-AppendOutcome append_message(int n, const NewMessage& msg, Locking locking = Locking::kRegionLocks);
+// On success the conference's high_number in t becomes the new number
+// (callers do not add to it).
+AppendOutcome append_message(ConferenceTable& t, int n, const NewMessage& msg, Locking locking = Locking::kRegionLocks);
 // The same with files opened by open_for_writing (left open for the caller).
-AppendOutcome append_message(int n, MessageBaseFiles& files, const NewMessage& msg,
+AppendOutcome append_message(ConferenceTable& t, int n, MessageBaseFiles& files, const NewMessage& msg,
                              Locking locking = Locking::kRegionLocks);
 
 // Appends a run of messages (a reply packet) with the three files of one
@@ -277,10 +282,13 @@ AppendOutcome append_message(int n, MessageBaseFiles& files, const NewMessage& m
 // the last number under them, so other nodes may append in between.
 class MessageAppender {
  public:
+  // Posts into the bases of t, whose high numbers it keeps up to date.
+  explicit MessageAppender(ConferenceTable& t) : table_(&t) {}
   AppendOutcome append(int n, const NewMessage& msg, Locking locking = Locking::kRegionLocks);
   void close();
 
  private:
+  ConferenceTable* table_;
   int conference_ = 0;  // whose files are open; 0: none
   MessageBaseFiles files_;
 };

@@ -160,9 +160,9 @@ TEST(OpenForReading, AMissingFileOpensNothing) {
   BoardDir board;
   board.write_base(2, "", "", "", "");
   MessageBaseFiles files;
-  EXPECT_TRUE(open_for_reading(2, &files));
+  EXPECT_TRUE(open_for_reading(board.table(), 2, &files));
   std::filesystem::remove(board.file("SFMSG02.PTR"));
-  EXPECT_FALSE(open_for_reading(2, &files));
+  EXPECT_FALSE(open_for_reading(board.table(), 2, &files));
   EXPECT_FALSE(files.dat.is_open());
   EXPECT_FALSE(files.idx.is_open());
 }

@@ -3,20 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "doorio/doorio.h"
 #include "host/file.h"
 #include "host/fs.h"
 #include "host/path.h"
 #include "session/dates.h"
 #include "session/report.h"
 #include "session/run_program.h"
-#include "session/session_state.h"
 #include "session/text_table.h"
-#include "session/user_settings.h"
 #include "spitfire/bytes.h"
-#include "spitfire/conference_table.h"
-#include "spitfire/file_stamp.h"
-#include "spitfire/spitfire_files.h"
 
 namespace spitfire {
 namespace {
@@ -74,13 +68,12 @@ std::string since_text(const session::UserSettings& u) {
   return std::string(text, sizeof text);
 }
 
-void write_new_files(host::File& areas, host::File& out, std::vector<StampFailure>* stamp_failures) {
-  const session::UserSettings& u = session::user_settings();
-  const session::RunState& run = session::run_state();
+void write_new_files(const session::UserSettings& u, int16_t caller_level, const FileScanDirs& dirs,
+                     const StopCheck& stopped, host::File& areas, host::File& out,
+                     std::vector<StampFailure>* stamp_failures) {
   const int files_scan = u.files_scan;
-  const int16_t caller_level = conferences().caller_level;
   const long since = last_packet_day(u);
-  const std::string copy = session::work_file(kListCopy);
+  const std::string copy = dirs.work_dir + kListCopy;
 
   std::string pending;
   append_line(pending, "- Pelorin New Files Scan - Since: " + since_text(u) + " -");
@@ -88,7 +81,7 @@ void write_new_files(host::File& areas, host::File& out, std::vector<StampFailur
 
   long found = 0;
   uint8_t rec[kAreaRecordSize];
-  for (int area = 1; !doorio::session().ending; ++area) {
+  for (int area = 1; !stopped(); ++area) {
     if (files_scan != 255 && area > files_scan) break;  // the one area is behind us
     if (areas.read(rec, sizeof rec) != static_cast<int64_t>(sizeof rec)) break;
     const FileArea a = decode_area(rec);
@@ -98,7 +91,7 @@ void write_new_files(host::File& areas, host::File& out, std::vector<StampFailur
     // Other nodes may be writing the list: it is read from a copy, made
     // first, so that a list that cannot be copied is logged with its area.
     std::string read_from = list;
-    if (run.multi_node) {
+    if (dirs.multi_node) {
       if (session::copy_file(list, copy, true, true) == 0) {
         read_from = copy;
       } else {
@@ -132,7 +125,7 @@ void write_new_files(host::File& areas, host::File& out, std::vector<StampFailur
       if (pending.size() >= kFlushAt) flush(out, pending);
     }
   }
-  if (run.multi_node) host::remove_file(copy);
+  if (dirs.multi_node) host::remove_file(copy);
 
   append_line(pending, "-----");
   append_line(pending, std::to_string(found) + " new files found.");
@@ -180,16 +173,16 @@ std::vector<std::string_view> file_line_fields(std::string_view line) {
   return fields;
 }
 
-NewFilesOutcome write_new_files_list() {
+NewFilesOutcome write_new_files_list(const session::UserSettings& u, const ConferenceTable& t, const FileScanDirs& dirs,
+                                     const StopCheck& stopped) {
   NewFilesOutcome o;
-  const session::UserSettings& u = session::user_settings();
   if (u.files_scan == 0) return o;
   o.result = NewFilesResult::kNoAreaFile;
   host::File areas;
-  if (!areas.open(gen_file("SFFAREA.DAT"), host::OpenMode::kRead)) return o;
+  if (!areas.open(dirs.gen_dir + "SFFAREA.DAT", host::OpenMode::kRead)) return o;
   host::File out;
-  if (!out.open(session::work_file(kNewFilesDat), host::OpenMode::kCreate)) return o;
-  write_new_files(areas, out, &o.stamp_failures);
+  if (!out.open(dirs.work_dir + kNewFilesDat, host::OpenMode::kCreate)) return o;
+  write_new_files(u, t.caller_level, dirs, stopped, areas, out, &o.stamp_failures);
   areas.close();
   out.close();
   o.result = NewFilesResult::kWritten;

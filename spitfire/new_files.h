@@ -6,6 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "session/user_settings.h"
+#include "spitfire/conference_table.h"
+#include "spitfire/file_scan.h"
 #include "spitfire/file_stamp.h"
 
 namespace spitfire {
@@ -48,7 +51,10 @@ struct NewFilesOutcome {
   // count as old), for the caller to show.
   std::vector<StampFailure> stamp_failures;
 };
-// Writes WorkDir NEWFILES.DAT for the caller's files_scan.
-NewFilesOutcome write_new_files_list();
+// Writes WorkDir NEWFILES.DAT for u's files_scan, listing the areas a caller
+// at t's caller_level may see, until the areas end or stopped() says the
+// call is ending.
+NewFilesOutcome write_new_files_list(const session::UserSettings& u, const ConferenceTable& t, const FileScanDirs& dirs,
+                                     const StopCheck& stopped);
 
 }  // namespace spitfire

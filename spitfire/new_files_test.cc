@@ -11,9 +11,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "doorio/doorio.h"
 #include "host/testing/file_time.h"
-#include "session/session_state.h"
 #include "session/user_settings.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/test_fixtures.h"
@@ -66,18 +64,20 @@ std::string listed(const std::string& name, const std::string& date) {
 class NewFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::strcpy(doorio::session().gen_dir, board.path().c_str());
-    conferences().caller_level = 10;
-    session::UserSettings& u = session::user_settings();
-    u = session::UserSettings{};
-    std::memcpy(u.last_packet_date, "261220", 6);
-    std::memcpy(u.last_packet_time, "1030", 4);
-    u.files_scan = 255;
+    dirs = {board.path(), board.path() + "work/", false};
+    board.table().caller_level = 10;
+    std::memcpy(user.last_packet_date, "261220", 6);
+    std::memcpy(user.last_packet_time, "1030", 4);
+    user.files_scan = 255;
   }
-  void TearDown() override {
-    session::user_settings() = session::UserSettings{};
-    doorio::session() = doorio::DoorSession{};
-    unsetenv("PELORIN_DRIVE_Q");
+  void TearDown() override { unsetenv("PELORIN_DRIVE_Q"); }
+
+  // The scan, for a call that ends once stopped() has been asked
+  // polls_before_end times (never when negative).
+  NewFilesOutcome scan() {
+    int polls = 0;
+    return write_new_files_list(user, board.table(), dirs,
+                                [&] { return polls_before_end >= 0 && polls++ >= polls_before_end; });
   }
 
   // Area directory name under the board, with its list dated y-m-d.
@@ -96,6 +96,9 @@ class NewFilesTest : public ::testing::Test {
   bool in_work(const std::string& name) const { return fs::exists(board.path() + "work/" + name); }
 
   BoardDir board;
+  session::UserSettings user;
+  FileScanDirs dirs;
+  int polls_before_end = -1;
 };
 
 constexpr char kHeading[] = "- Pelorin New Files Scan - Since: 12/20/26 -\r\n\r\n";
@@ -128,7 +131,7 @@ TEST_F(NewFilesTest, ListsFilesFromTheLastPacketDayOnInChangedAreas) {
                {"Missing", 10, board.path() + "nowhere/"},
                {"Low", 20, low, 1}});
 
-  const NewFilesOutcome o = write_new_files_list();
+  const NewFilesOutcome o = scan();
   // The missing list has no date to give; the caller shows that.
   EXPECT_EQ(o.stamp_failures, std::vector<StampFailure>{StampFailure::kUnopened});
 
@@ -146,18 +149,18 @@ TEST_F(NewFilesTest, OneAreaOrAnAreaBeyondTheFile) {
   const std::string b = add_list("b", file_line("B.ZIP", "12-25-26", "In B"), 2026, 12, 25);
   write_areas({{"A", 10, a}, {"B", 10, b}});
 
-  session::user_settings().files_scan = 2;
-  write_new_files_list();
+  user.files_scan = 2;
+  scan();
   EXPECT_EQ(new_files(), std::string(kHeading) + "\xfe File Area #2 \"B\"\r\n" + listed("B.ZIP", "12-25-26") + "\r\n" +
                              kIndent + "In B\r\n-----\r\n1 new files found.\r\n");
 
-  session::user_settings().files_scan = 200;
-  write_new_files_list();
+  user.files_scan = 200;
+  scan();
   EXPECT_EQ(new_files(), std::string(kHeading) + "-----\r\n0 new files found.\r\n");
 
   fs::remove(board.file("work/NEWFILES.DAT"));
-  session::user_settings().files_scan = 0;
-  write_new_files_list();
+  user.files_scan = 0;
+  scan();
   EXPECT_FALSE(in_work("NEWFILES.DAT"));
 }
 
@@ -215,7 +218,7 @@ TEST_F(NewFilesTest, DosAreaPathsResolveThroughTheDriveMap) {
   add_list("FILES/UPLOADS", file_line("DOS.ZIP", "12-21-26", "Found by its DOS path"), 2026, 12, 21);
   setenv("PELORIN_DRIVE_Q", board.path().c_str(), 1);
   write_areas({{"Uploads", 10, "Q:\\files\\uploads\\"}, {"Unmapped", 10, "R:\\FILES\\UPLOADS\\"}});
-  write_new_files_list();
+  scan();
   EXPECT_EQ(new_files(), std::string(kHeading) + "\xfe File Area #1 \"Uploads\"\r\n" + listed("DOS.ZIP", "12-21-26") +
                              "\r\n" + kIndent + "Found by its DOS path\r\n-----\r\n1 new files found.\r\n");
 }
@@ -234,7 +237,7 @@ TEST_F(NewFilesTest, DamagedAreaFileAndLists) {
   wild.dir_length = 255;
   write_areas({full, wild}, std::string(100, '\x01'));
 
-  write_new_files_list();
+  scan();
   const std::string first = long_line.substr(0, 256);
   EXPECT_EQ(new_files(), std::string(kHeading) + "\xfe File Area #1 \"" + std::string(40, 'N') + "\"\r\n" +
                              first.substr(0, 31) + "\r\n" + kIndent + first.substr(32) + "\r\n" +
@@ -243,29 +246,40 @@ TEST_F(NewFilesTest, DamagedAreaFileAndLists) {
 }
 
 TEST_F(NewFilesTest, MissingAreaFileIsReported) {
-  session::user_settings().files_scan = 255;
-  EXPECT_EQ(write_new_files_list().result, NewFilesResult::kNoAreaFile);
+  user.files_scan = 255;
+  EXPECT_EQ(scan().result, NewFilesResult::kNoAreaFile);
   EXPECT_FALSE(in_work("NEWFILES.DAT"));
 }
 
 TEST_F(NewFilesTest, EndingSessionStopsAtTheNextArea) {
   const std::string a = add_list("a", file_line("A.ZIP", "12-25-26", "In A"), 2026, 12, 25);
-  write_areas({{"A", 10, a}});
-  doorio::session().ending = 1;
-  write_new_files_list();
-  EXPECT_EQ(new_files(), std::string(kHeading) + "-----\r\n0 new files found.\r\n");
+  const std::string b = add_list("b", file_line("B.ZIP", "12-25-26", "In B"), 2026, 12, 25);
+  write_areas({{"A", 10, a}, {"B", 10, b}});
+  const struct {
+    int polls_before_end;
+    std::string listed;
+  } cases[] = {
+      {0, std::string(kHeading) + "-----\r\n0 new files found.\r\n"},
+      {1, std::string(kHeading) + "\xfe File Area #1 \"A\"\r\n" + listed("A.ZIP", "12-25-26") + "\r\n" + kIndent +
+              "In A\r\n-----\r\n1 new files found.\r\n"},
+  };
+  for (const auto& c : cases) {
+    polls_before_end = c.polls_before_end;
+    scan();
+    EXPECT_EQ(new_files(), c.listed) << c.polls_before_end;
+  }
 }
 
 TEST_F(NewFilesTest, MultiNodeReadsAWorkCopyAndRemovesIt) {
   const std::string a = add_list("a", file_line("A.ZIP", "12-25-26", "In A"), 2026, 12, 25);
   const std::string b = add_list("b", file_line("B.ZIP", "12-25-26", "In B"), 2026, 12, 25);
   write_areas({{"A", 10, a}, {"B", 10, b}});
-  session::run_state().multi_node = true;
+  dirs.multi_node = true;
   const std::string expected = std::string(kHeading) + "\xfe File Area #1 \"A\"\r\n" + listed("A.ZIP", "12-25-26") +
                                "\r\n" + kIndent + "In A\r\n" + "\xfe File Area #2 \"B\"\r\n" +
                                listed("B.ZIP", "12-25-26") + "\r\n" + kIndent +
                                "In B\r\n-----\r\n2 new files found.\r\n";
-  write_new_files_list();
+  scan();
   EXPECT_EQ(new_files(), expected);
   EXPECT_FALSE(in_work("$FILE.DIR"));
   EXPECT_EQ(board.log(), "");
@@ -273,7 +287,7 @@ TEST_F(NewFilesTest, MultiNodeReadsAWorkCopyAndRemovesIt) {
   // A copy that cannot be made is logged with the area number, and the list
   // is read where it lies (not another area's old copy).
   fs::create_directories(board.path() + "work/$FILE.DIR");
-  write_new_files_list();
+  scan();
   EXPECT_EQ(new_files(), expected);
   EXPECT_EQ(board.log(), "    TEXT381\r\n    TEXT382\r\n");
   fs::remove(board.path() + "work/$FILE.DIR");
@@ -283,7 +297,7 @@ TEST_F(NewFilesTest, MultiNodeReadsAWorkCopyAndRemovesIt) {
   const std::string old_list = add_list("old", file_line("OLD.ZIP", "12-01-26", "Old"), 2026, 12, 1);
   write_areas({{"A", 10, a}, {"Gone", 10, board.path() + "gone/"}, {"Old", 10, old_list}});
   fs::remove(board.file("CALLERS.TMP"));
-  write_new_files_list();
+  scan();
   EXPECT_EQ(new_files(), std::string(kHeading) + "\xfe File Area #1 \"A\"\r\n" + listed("A.ZIP", "12-25-26") + "\r\n" +
                              kIndent + "In A\r\n-----\r\n1 new files found.\r\n");
   EXPECT_EQ(board.log(), "    TEXT382\r\n");

@@ -7,10 +7,10 @@
 
 namespace spitfire {
 
-bool read_sfdoors(SfDoorsValues* out) {
+bool read_sfdoors(const BoardDirs& dirs, SfDoorsValues* out) {
   *out = SfDoorsValues{};
   host::File f;
-  if (!f.open(gen_file("SFDOORS.DAT"), host::OpenMode::kRead)) return false;
+  if (!f.open(gen_file(dirs, "SFDOORS.DAT"), host::OpenMode::kRead)) return false;
   char line[81];
   for (int n = 1; n <= 30; ++n) {
     if (!session::read_text_line(line, sizeof line, f)) break;

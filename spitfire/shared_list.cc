@@ -1,7 +1,6 @@
 // Work copies of list files that other nodes share.
 #include "host/fs.h"
 #include "session/run_program.h"
-#include "session/session_state.h"
 #include "spitfire/spitfire_files.h"
 
 namespace spitfire {
@@ -15,10 +14,9 @@ std::string last_element(const std::string& path) {
 
 }  // namespace
 
-std::string shared_list_path(const std::string& path) {
-  const session::RunState& rs = session::run_state();
-  if (!rs.multi_node || rs.work_dir.empty()) return path;
-  std::string copy = session::work_file(last_element(path));
+std::string shared_list_path(const std::string& path, const std::string& copy_dir) {
+  if (copy_dir.empty()) return path;
+  std::string copy = copy_dir + last_element(path);
   if (copy == path) return path;
   if (session::copy_file(path, copy, true, true) != 0) return path;
   return copy;

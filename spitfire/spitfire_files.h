@@ -39,14 +39,14 @@ std::string decode_user_name(const uint8_t in[kUserRecordSize]);
 // PRIORITY setting beginning with "Y".
 bool may_read(const ConferenceRecord& c, int16_t caller_level, int16_t sysop_level, bool priority);
 
-// The caller check: the drop-file name (not empty) must be a leading part
-// of the SFUSERS.DAT name, letter case counting.
+// The caller check: the drop-file name (not empty) must be the SFUSERS.DAT
+// name, letter case counting.
 bool caller_name_matches(const std::string& drop_name, const std::string& sfusers_name);
 
 // The file names load_spitfire_files uses: gen_dir / main_dir + name, as
 // shown to the caller.
-std::string gen_file(const char* name);
-std::string main_file(const char* name);
+std::string gen_file(const BoardDirs& dirs, const char* name);
+std::string main_file(const BoardDirs& dirs, const char* name);
 
 // SFDOORS.DAT in gen_dir, the lines CONTROL.DAT uses (line ends removed,
 // at most 80 characters; download_k and upload_k cut to their 10).
@@ -57,13 +57,13 @@ struct SfDoorsValues {
   std::string upload_k;     // line 30
 };
 // False when the file cannot be opened; missing lines read as empty.
-bool read_sfdoors(SfDoorsValues* out);
+bool read_sfdoors(const BoardDirs& dirs, SfDoorsValues* out);
 
-// Shared list files in multi_node mode are read from a copy in WorkDir, so
-// another node rewriting the list does not change it under us. Returns the
-// path to read: the WorkDir copy (made now, replacing an old one) or, when
-// not multi-node or the copy fails, path itself.
-std::string shared_list_path(const std::string& path);
+// Shared list files in multi_node mode are read from a copy in WorkDir
+// (copy_dir), so another node rewriting the list does not change it under
+// us. Returns the path to read: the copy (made now, replacing an old one)
+// or, when copy_dir is "" (not multi-node) or the copy fails, path itself.
+std::string shared_list_path(const std::string& path, const std::string& copy_dir);
 // Deletes the copy shared_list_path made (nothing when used == original).
 void drop_shared_list_copy(const std::string& original, const std::string& used);
 

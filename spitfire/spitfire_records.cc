@@ -1,8 +1,8 @@
 // Decoding the Spitfire records the door reads, the access rule and the
 // caller's name check.
 #include <algorithm>
+#include <string_view>
 
-#include "doorio/doorio.h"
 #include "spitfire/bytes.h"
 #include "spitfire/spitfire_files.h"
 
@@ -44,13 +44,14 @@ bool may_read(const ConferenceRecord& c, int16_t caller_level, int16_t sysop_lev
 }
 
 bool caller_name_matches(const std::string& drop_name, const std::string& sfusers_name) {
-  // Only the drop-file name's length is compared, so an empty name would
-  // match anyone: it never does.
-  if (drop_name.empty() || sfusers_name.size() < drop_name.size()) return false;
-  return std::equal(drop_name.begin(), drop_name.end(), sfusers_name.begin());
+  // The whole name: a leading part would let one caller pass for another
+  // whose name begins with his (and an empty name for anyone). A stored
+  // name ends at its length or at a NUL, whichever comes first.
+  const std::string_view stored = std::string_view(sfusers_name).substr(0, sfusers_name.find('\0'));
+  return !drop_name.empty() && drop_name == stored;
 }
 
-std::string gen_file(const char* name) { return std::string(doorio::session().gen_dir) + name; }
-std::string main_file(const char* name) { return std::string(doorio::session().main_dir) + name; }
+std::string gen_file(const BoardDirs& dirs, const char* name) { return dirs.gen_dir + name; }
+std::string main_file(const BoardDirs& dirs, const char* name) { return dirs.main_dir + name; }
 
 }  // namespace spitfire

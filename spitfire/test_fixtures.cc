@@ -5,7 +5,6 @@
 
 #include <filesystem>
 
-#include "doorio/doorio.h"
 #include "session/config.h"
 #include "session/report.h"
 #include "session/session_state.h"
@@ -20,19 +19,14 @@ BoardDir::BoardDir() {
   session::config() = session::DoorConfig{};
   session::set_caller_log_path(file("CALLERS.TMP"));
   session::run_state() = session::RunState{};
-  session::run_state().home_dir = path();
   std::filesystem::create_directories(path() + "work");
-  session::run_state().work_dir = path() + "work/";
-  doorio::session() = doorio::DoorSession{};
-  conferences() = ConferenceTable{};
-  conferences().message_base_prefix = path() + "SFMSG";
+  table_->message_base_prefix = path() + "SFMSG";
   set_lock_wait_ms(10000);
 }
 
 BoardDir::~BoardDir() {
   session::set_caller_log_path("");
   session::run_state() = session::RunState{};
-  conferences() = ConferenceTable{};
 }
 
 std::string BoardDir::base(int n) { return (n < 10 ? "SFMSG0" : "SFMSG") + std::to_string(n); }

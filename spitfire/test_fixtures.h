@@ -1,12 +1,14 @@
 // Test helpers: Spitfire files built byte by byte (independently of the
-// record encoders), and a temporary board the door state points at.
+// record encoders), and a temporary board with its own conference table.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host/testing/le_bytes.h"
 #include "host/testing/temp_dir.h"
+#include "spitfire/conference_table.h"
 
 namespace spitfire::testing {
 
@@ -72,12 +74,14 @@ inline std::string block(const std::string& text, int used = -1) {
 }
 
 // A temporary board: message bases in dir, a text table whose entry n reads
-// "TEXTn", the log in dir + "CALLERS.TMP", the door state pointing here.
+// "TEXTn", the log in dir + "CALLERS.TMP", a work directory dir + "work/",
+// and a conference table of its own whose bases are those in dir.
 class BoardDir {
  public:
   BoardDir();
   ~BoardDir();
   const std::string& path() const { return dir_.path(); }
+  ConferenceTable& table() const { return *table_; }
   std::string file(const std::string& name) const { return dir_.file(name); }
   void write(const std::string& name, const std::string& bytes) const { dir_.write(name, bytes); }
   std::string read(const std::string& name) const { return dir_.read(name); }
@@ -89,6 +93,7 @@ class BoardDir {
 
  private:
   host::testing::TempDir dir_;
+  std::unique_ptr<ConferenceTable> table_ = std::make_unique<ConferenceTable>();
 };
 
 }  // namespace spitfire::testing

@@ -145,5 +145,56 @@ TEST(DialogsSession, WordsTypedAheadOfSAnswerTheSelectDialog) {
   }
 }
 
+// The shipped help screens name what can be typed at one prompt; their
+// examples do what the texts say on a short page.
+TEST(DialogsSession, ShippedHelpExamplesDoWhatTheySay) {
+  DoorHome home;
+  DoorSys door;
+  door.page_length = 5;  // both help screens are longer
+  install_default_home(home, door);
+  const std::string main_help = read_file(source_path("data/PELHELP.MAI"));
+  const std::string config_help = read_file(source_path("data/PELHELP.USR"));
+  ASSERT_NE(main_help.find("H NS"), std::string::npos);
+  ASSERT_NE(config_help.find("3 N "), std::string::npos);
+  ASSERT_NE(config_help.find("? NS"), std::string::npos);
+  home.write_home("PELHELP.MAI", main_help);
+  home.write_home("PELHELP.USR", config_help);
+  auto s = start_door(home);
+  ASSERT_TRUE(s->read_until(command_prompt_text(), kWaitMs)) << s->output() << s->stderr_output();
+
+  const std::string config_prompt = "Select Item to Change, <Enter> to see Menu, or <Q> to Quit Config: ";
+  const auto last_line = [](const std::string& text) {
+    const size_t end = text.find_last_not_of("\r\n");
+    return text.substr(text.rfind('\n', end) + 1, end - text.rfind('\n', end));
+  };
+  const struct {
+    const char* keys;
+    std::string seen;  // the end of what the keys bring, up to the next prompt
+    std::string unseen;
+  } steps[] = {
+      {"H NS\r", last_line(main_help) + "\r\n Press (Enter) to continue: ", "More: "},
+      {"\r", command_prompt_text(), ""},
+      {"C\r", config_prompt, ""},
+      {"3 N\r", "3 N\r\n\r\n" + config_prompt, "Include Welcome Screen "},
+      {"? NS\r", last_line(config_help) + "\r\n Press (Enter) to continue: ", "More: "},
+      {"\r", config_prompt, ""},
+      {"Q\r", command_prompt_text(), ""},
+  };
+  for (const auto& step : steps) {
+    const size_t from = s->output().size();
+    ASSERT_TRUE(s->send(step.keys));
+    ASSERT_TRUE(s->read_until(step.seen, kWaitMs)) << step.keys << "\n" << s->output().substr(from);
+    const std::string shown = s->output().substr(from);
+    EXPECT_EQ(shown.substr(shown.size() - step.seen.size()), step.seen) << step.keys;
+    if (!step.unseen.empty()) {
+      EXPECT_EQ(shown.find(step.unseen), std::string::npos) << step.keys << "\n" << shown;
+    }
+  }
+  quit_door(*s);
+  const auto records = home.user_records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0][106] & 1, 0) << "the welcome screen is left out";
+}
+
 }  // namespace
 }  // namespace tests

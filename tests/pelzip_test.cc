@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,112 @@ TEST(PelzipTest, PacketsListAndExtractWithUnzip) {
     EXPECT_EQ(d.read(std::string("out/") + name), d.read(std::string("work/") + name)) << name;
 }
 
+// What a packet holds, and the deflater's corners: text over several
+// deflate blocks (128 KiB each), an empty file, a file smaller than a
+// block, and bytes that do not compress.
+std::vector<std::pair<std::string, std::string>> packet_files() {
+  static const char* const words[] = {"Re: ", "offline ", "mail ", "reader ", "conference ", "sysop ", "\xE3", "\r\n"};
+  std::mt19937 rng(19);
+  std::string text;
+  while (text.size() < 1'100'000) text += words[rng() % 8];
+  std::string noise(300'000, '\0');
+  for (char& c : noise) c = static_cast<char>(rng());
+  return {{"MESSAGES.DAT", text}, {"EMPTY.NDX", ""}, {"CONTROL.DAT", "MYBBS\r\nAnytown\r\n"}, {"NOISE.BIN", noise}};
+}
+
+TEST(PelzipTest, EveryThreadCountMakesTheSamePacketThatUnzipAndLibarchiveRead) {
+  TempDir d;
+  std::vector<std::string> paths;
+  for (const auto& [name, bytes] : packet_files()) {
+    d.write("work/" + name, bytes);
+    paths.push_back(d.file("work/" + name));
+  }
+  struct Run {
+    const char* what;
+    std::vector<std::string> options;
+    std::vector<std::pair<std::string, std::string>> env;
+  };
+  const Run runs[] = {
+      {"one thread", {"-t", "1"}, {}},
+      {"four threads", {"-t", "4"}, {}},
+      {"option written on, upper case", {"-T3"}, {}},
+      {"from the environment", {}, {{"PELZIP_THREADS", "2"}}},
+      {"the option over the environment", {"-t", "5"}, {{"PELZIP_THREADS", "1"}}},
+      {"one per core", {}, {}},
+  };
+  std::string first;
+  for (const Run& run_case : runs) {
+    SCOPED_TRACE(run_case.what);
+    TempDir out;
+    std::vector<std::string> argv{pelzip(), "-a"};
+    argv.insert(argv.end(), run_case.options.begin(), run_case.options.end());
+    argv.push_back(out.file("MYBBS.QWK"));
+    argv.insert(argv.end(), paths.begin(), paths.end());
+    RunResult r = run_program_capture(argv, {}, run_case.env);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    RunResult test = run({"unzip", "-t", out.file("MYBBS.QWK")});
+    EXPECT_EQ(test.exit_code, 0) << test.out;
+    fs::create_directory(out.file("x"));
+    r = run({pelzip(), "-x", out.file("MYBBS.QWK"), out.file("x")});  // libarchive's reader
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    for (const auto& [name, bytes] : packet_files()) {
+      EXPECT_EQ(run({"unzip", "-p", out.file("MYBBS.QWK"), name}).out, bytes) << name;
+      EXPECT_EQ(out.read("x/" + name), bytes) << name;
+    }
+    const std::string packet = out.read("MYBBS.QWK");
+    if (first.empty()) first = packet;
+    EXPECT_EQ(packet, first);
+  }
+
+  // Updating keeps the big member, deflated again from what libarchive reads.
+  d.write("P.QWK", first);
+  d.write("new/CONTROL.DAT", "NEWBBS\r\n");
+  RunResult r = run({pelzip(), "-a", "-t", "4", d.file("P.QWK"), d.file("new/CONTROL.DAT")});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(run({"unzip", "-tq", d.file("P.QWK")}).exit_code, 0);
+  EXPECT_EQ(run({"unzip", "-Z1", d.file("P.QWK")}).out, "MESSAGES.DAT\nEMPTY.NDX\nNOISE.BIN\nCONTROL.DAT\n");
+  EXPECT_EQ(run({"unzip", "-p", d.file("P.QWK"), "MESSAGES.DAT"}).out, packet_files()[0].second);
+  EXPECT_EQ(run({"unzip", "-p", d.file("P.QWK"), "CONTROL.DAT"}).out, "NEWBBS\r\n");
+}
+
+TEST(PelzipTest, BadThreadCountIsAUsageError) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    std::vector<std::pair<std::string, std::string>> env;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"zero", {"-t", "0"}, {}, "-t: not a thread count"},
+      {"words", {"-t", "many"}, {}, "-t: not a thread count"},
+      {"too many", {"-t", "257"}, {}, "-t: not a thread count"},
+      {"trailing junk", {"-t4x"}, {}, "-t: not a thread count"},
+      {"environment", {}, {{"PELZIP_THREADS", "-2"}}, "PELZIP_THREADS: not a thread count"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir d;
+    d.write("DOOR.ID", "id");
+    std::vector<std::string> argv{pelzip(), "-a"};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    argv.push_back(d.file("P.QWK"));
+    argv.push_back(d.file("DOOR.ID"));
+    RunResult r = run_program_capture(argv, {}, c.env);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("usage"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(d.file("P.QWK")));
+  }
+  // Unpacking deflates nothing: the variable does not stop it.
+  TempDir d;
+  d.write("DOOR.ID", "id");
+  ASSERT_EQ(run({pelzip(), "-a", d.file("P.QWK"), d.file("DOOR.ID")}).exit_code, 0);
+  fs::create_directory(d.file("x"));
+  RunResult r = run_program_capture({pelzip(), "-x", d.file("P.QWK"), d.file("x")}, {}, {{"PELZIP_THREADS", "x"}});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(d.read("x/DOOR.ID"), "id");
+}
+
 TEST(PelzipTest, UpdateReplacesSameNamesAndKeepsOthers) {
   TempDir d;
   d.write("a/MESSAGES.DAT", "old");
@@ -119,6 +226,36 @@ TEST(PelzipTest, FailedPackLeavesPacketAlone) {
   EXPECT_EQ(names_in(d.path()), (std::vector<std::string>{"DOOR.ID", "P.QWK"}));  // no temporary left
 }
 
+TEST(PelzipTest, FullDiskFailsThePackAndLeavesThePacketAlone) {
+  TempDir d;
+  std::vector<std::string> files;
+  for (const auto& [name, bytes] : packet_files()) {
+    d.write("work/" + name, bytes);
+    files.push_back(d.file("work/" + name));
+  }
+  auto pack = [&](const std::string& packet) {
+    std::vector<std::string> argv{pelzip(), "-a", "-t", "4", packet};
+    argv.insert(argv.end(), files.begin(), files.end());
+    return argv;
+  };
+  ASSERT_EQ(run(pack(d.file("WHOLE.QWK"))).exit_code, 0);
+  const int64_t whole = static_cast<int64_t>(fs::file_size(d.file("WHOLE.QWK")));
+  d.write("DOOR.ID", "id");
+  ASSERT_EQ(run({pelzip(), "-a", d.file("P.QWK"), d.file("DOOR.ID")}).exit_code, 0);
+  const std::string before = d.read("P.QWK");
+  // The disk fills in the first header, in the big member's deflated
+  // blocks, and in the central directory at the end.
+  for (int64_t budget : {int64_t{10}, int64_t{100'000}, whole}) {
+    SCOPED_TRACE(budget);
+    RunResult r = run_program_capture(pack(d.file("P.QWK")), {},
+                                      {{"PELORIN_TEST_WRITE_FAULT", std::to_string(budget) + ":nospace"}});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("write error"), std::string::npos) << r.err;
+    EXPECT_EQ(d.read("P.QWK"), before);
+    EXPECT_EQ(names_in(d.path()), (std::vector<std::string>{"DOOR.ID", "P.QWK", "WHOLE.QWK", "work"}));
+  }
+}
+
 TEST(PelzipTest, ExtractsWhatInfoZipMakes) {
   TempDir d;
   d.write("src/MYBBS.MSG", std::string(300000, 'x') + "end");
@@ -133,6 +270,22 @@ TEST(PelzipTest, ExtractsWhatInfoZipMakes) {
   EXPECT_EQ(d.read("out/MYBBS.MSG"), d.read("src/MYBBS.MSG"));  // overwritten
   EXPECT_EQ(d.read("out/NOTE.TXT"), "note");
   EXPECT_EQ(names_in(d.file("out")), (std::vector<std::string>{"MYBBS.MSG", "NOTE.TXT"}));
+}
+
+// Hidden members, also inside a folder, are skipped with a note; the packet
+// itself is good, so the exit code says so.
+TEST(PelzipTest, SkipsHiddenMembers) {
+  TempDir d;
+  d.write("src/MYBBS.MSG", "replies");
+  d.write("src/.HIDDEN", std::string(5000, 'h'));
+  d.write("src/sub/.ALSO", "also");
+  ASSERT_EQ(run({"zip", "-q", "-r", d.file("MYBBS.REP"), "MYBBS.MSG", ".HIDDEN", "sub"}, d.file("src")).exit_code, 0);
+  fs::create_directory(d.file("out"));
+  RunResult r = run({pelzip(), "-x", d.file("MYBBS.REP"), d.file("out")});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(names_in(d.file("out")), std::vector<std::string>{"MYBBS.MSG"});
+  EXPECT_NE(r.err.find("pelzip: .HIDDEN: hidden name skipped\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("pelzip: sub/.ALSO: hidden name skipped\n"), std::string::npos) << r.err;
 }
 
 TEST(PelzipTest, RefusesHostileMembersAndExtractsTheRest) {

@@ -32,6 +32,58 @@ void expect_startup(const std::string& out, const std::string& menu, int minutes
   EXPECT_EQ(out, startup_text(0, minutes, menu));
 }
 
+// A DOOR.SYS that names nobody, or whose name or directory its field
+// would cut into another caller's or another folder, never starts a run:
+// code 2 with the reason, and no caller's record, mail or log is touched.
+// Beside a caller whose name is the first 25 characters of a longer one,
+// the longer one is refused whatever its length up to Spitfire's 30.
+TEST(DoorCommandLine, DropFileThatWouldMistakeTheCallerIsRefused) {
+  const std::string first25 = "BARTHOLOMEW FITZGERALDSON";
+  ASSERT_EQ(first25.size(), 25u);
+  const std::string long_dir = "/" + std::string(81, 'D') + "/";
+  const struct {
+    const char* what;
+    bool no_bytes;
+    std::string name;
+    std::string main_dir, gen_dir;  // empty: the board's
+    std::string why;
+  } cases[] = {
+      {"no bytes", true, "", "", "", "DOOR.SYS is empty"},
+      {"empty name", false, "", "", "", "DOOR.SYS line 10 holds no caller name"},
+      {"26 characters", false, first25 + "S", "", "",
+       "DOOR.SYS line 10 (caller name) is longer than 25 characters: " + first25 + "S"},
+      {"30 characters", false, first25 + " ZEDS", "", "",
+       "DOOR.SYS line 10 (caller name) is longer than 25 characters: " + first25 + " ZEDS"},
+      {"main directory", false, first25, long_dir, "",
+       "DOOR.SYS line 33 (main directory) is longer than 81 characters: " + long_dir},
+      {"GEN directory", false, first25, "", long_dir,
+       "DOOR.SYS line 34 (GEN directory) is longer than 81 characters: " + long_dir},
+  };
+  for (const auto& c : cases) {
+    DoorHome home;
+    install_default_home(home);
+    BoardSpec board;
+    board.users = {"SYSOP", first25, first25 + " ZEDS", first25 + "S"};
+    home.write_board(board);
+    const std::string users = user_record(first25);
+    home.write_home("USERS.PEL", users);
+    DoorSys door;
+    door.name = c.name;
+    door.record = 2;
+    door.main_dir = c.main_dir;
+    door.gen_dir = c.gen_dir;
+    home.write_door_sys(door);
+    if (c.no_bytes) write_file(home.door_sys_path(), "");
+    auto r = run_program_capture({build_path("door/pelorin"), home.door_sys_path()}, "", home.env(), home.home());
+    EXPECT_EQ(r.exit_code, 1) << c.what;
+    EXPECT_EQ(r.err, "* Error opening Pelorin DOOR [Code 2]\n" + c.why + "\n") << c.what;
+    EXPECT_EQ(r.out, "") << c.what;
+    EXPECT_EQ(home.read_home("USERS.PEL"), users) << c.what;
+    EXPECT_FALSE(file_exists(home.gen_dir() + "CALLERS.TMP")) << c.what;
+    EXPECT_FALSE(file_exists(home.home() + "CALLERS.TMP")) << c.what;
+  }
+}
+
 class SessionTest : public ::testing::Test {
  protected:
   void SetUp() override { install_default_home(home_); }
@@ -102,7 +154,7 @@ TEST_F(SessionTest, ColourBannerMenuAndPrompt) {
   auto s = start_at_prompt();
   const std::string& out = s->output();
   const std::string top(11, '\xDC'), bottom(11, '\xDF');
-  EXPECT_NE(out.find("\033[2J\033[1;37m  " + top + "\r\n  \033[0;34;47m  Pelorin  \033[0m  \033[1;36m\r\n\033[1;30m  " +
+  EXPECT_NE(out.find("\033[2J\033[H\033[1;37m  " + top + "\r\n  \033[0;34;47m  Pelorin  \033[0m  \033[1;36m\r\n\033[1;30m  " +
                      bottom + "\r\n\r\n\033[1;36m  " + kVersion +
                      "\r\n  .QWK-Compatible Mail Door for SPITFIRE 3.x\n\r\n"
                      "\033[1;34mInitializing, Please Wait..."),
@@ -155,6 +207,29 @@ TEST_F(SessionTest, HelpAndExpertMode) {
   auto records = home_.user_records();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0][120], 2) << "expert mode is kept in the record";
+}
+
+// Linux terminals keep the cursor where it was on ESC[2J, and their telnet
+// and ssh clients send DEL for the Backspace key.
+TEST_F(SessionTest, TodaysTerminalsGetHomedClearScreensAndTheirBackspace) {
+  DoorSys door;
+  door.color = true;
+  door.ansi = true;
+  home_.write_door_sys(door);
+  auto s = start_at_prompt();
+  EXPECT_EQ(s->output().find("\033[2J\033[H"), s->output().find("\033[2J")) << s->output();
+
+  ASSERT_TRUE(s->send("C\r"));
+  ASSERT_TRUE(s->read_until("C\r\n\033[2J\033[H", kWaitMs)) << s->output();
+  ASSERT_TRUE(s->read_until("or <Q> to Quit Config: ", kWaitMs)) << s->output();
+  ASSERT_TRUE(s->send("Q\r"));
+  ASSERT_TRUE(s->read_until(kPrompt, kWaitMs));
+
+  ASSERT_TRUE(s->send("Z\x7FX\r"));  // Z typed, taken back, X (expert mode)
+  ASSERT_TRUE(s->read_until("Z\b \bX\r\n", kWaitMs)) << s->output();
+  ASSERT_TRUE(s->read_until("Expert Mode ON\r\n", kWaitMs)) << s->output();
+  ASSERT_TRUE(s->read_until(kPrompt, kWaitMs));
+  quit_door(*s);
 }
 
 TEST_F(SessionTest, ExpertModeOffIsStored) {
@@ -276,7 +351,8 @@ TEST_F(SessionTest, CallerCheckFailureSkipsTheMenu) {
     std::string drop_name;
     std::string sfusers_name;
   } cases[] = {
-      {"JOHN CALLER", "JANE OTHER"}, {"", "JOHN CALLER"},  // an empty name is nobody's
+      {"JOHN CALLER", "JANE OTHER"},
+      {"JOHN CALLER", "JOHN CALLERS"},  // the whole name is compared
   };
   for (const auto& c : cases) {
     fs::remove(callers_log());

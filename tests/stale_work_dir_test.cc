@@ -1,7 +1,9 @@
 // What a killed run leaves behind is never taken for the next run's own:
-// a configured WORKDIR starts empty, and the TMPn.$$$ folders of dead runs
-// go while those of live nodes stay.
+// a configured WORKDIR starts empty, and the TMPn.$$$ folders and copy
+// temporaries of dead runs go while those of live nodes stay.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -129,6 +131,33 @@ TEST(StaleTempDir, RemovedBesideALiveNodesOne) {
       }
     }
   }
+}
+
+// A run killed between a local copy and its rename left the copy under
+// its hidden name in LOCALDIR or HomeDir. The next run removes those of
+// processes that are gone and keeps one whose process still lives.
+TEST(StaleCopy, DeadRunsTemporariesGoLiveOnesStay) {
+  SampleBoard board;
+  ASSERT_TRUE(board.ok());
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(gone, &status, 0), gone);
+  const std::string dead = std::to_string(gone), live = std::to_string(::getpid());
+  const struct {
+    std::string path;
+    bool stays;
+  } cases[] = {
+      {board.local_dir() + ".SAMPLE.QWK." + dead + ".0" + host::kTemporarySuffix, false},
+      {board.home() + ".SAMPLE.QWK." + dead + ".1" + host::kTemporarySuffix, false},
+      {board.local_dir() + ".SAMPLE.QWK." + live + ".0" + host::kTemporarySuffix, true},
+      {board.home() + ".SAMPLE.REP." + live + ".0" + host::kTemporarySuffix, true},
+  };
+  for (const auto& c : cases) write_file(c.path, "a whole packet");
+  auto run = run_event(board);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_TRUE(file_exists(board.local_dir() + "SAMPLE.QWK"));
+  for (const auto& c : cases) EXPECT_EQ(file_exists(c.path), c.stays) << c.path;
 }
 
 }  // namespace

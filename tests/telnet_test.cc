@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/process.h"
+#include "tests/support/caller_telnet.h"
 #include "tests/support/door_fixture.h"
 #include "tests/support/door_session.h"
 #include "tests/support/message_base.h"
@@ -26,9 +27,15 @@ namespace {
 
 constexpr char IAC = '\xff';
 std::string cmd(char command, int opt) { return {IAC, command, static_cast<char>(opt)}; }
-const char WILL = '\xfb', DO = '\xfd';
-// A caller's client agreeing to the door's offer.
-const std::string kAgree = cmd(DO, 1) + cmd(DO, 3) + cmd(WILL, 3) + cmd(DO, 0) + cmd(WILL, 0);
+const char WILL = '\xfb', WONT = '\xfc', DO = '\xfd';
+// A caller's client agreeing to the door's offer, but for its terminal type.
+const std::string kAgree = cmd(DO, 1) + cmd(DO, 3) + cmd(WILL, 3) + cmd(DO, 0) + cmd(WILL, 0) + cmd(WONT, 24);
+// The same, reporting the terminal type given (the door's SEND comes after
+// WILL; IS may follow at once).
+std::string agree_with_type(const std::string& type) {
+  return cmd(DO, 1) + cmd(DO, 3) + cmd(WILL, 3) + cmd(DO, 0) + cmd(WILL, 0) + cmd(WILL, 24) +
+         std::string("\xff\xfa\x18\x00", 4) + type + "\xff\xf0";
+}
 
 // Joe Caller with Zmodem and conference 1 selected for all messages.
 std::string joe_record() {
@@ -105,6 +112,24 @@ host::testing::ChildOptions door_on_connection(const SampleBoard& board, int con
   return o;
 }
 
+// The real telnet client in a pty, running in a terminal of type term,
+// connected to the door, which has the connection as its standard input
+// and output.
+void call_door(const SampleBoard& board, Listener& listener, const std::string& term,
+               host::testing::ChildSession* client, host::testing::ChildSession* door) {
+  host::testing::ChildOptions co;
+  co.argv = {"/usr/bin/telnet", "--", "127.0.0.1", "-" + std::to_string(listener.port())};
+  co.line = host::testing::ChildOptions::LineKind::kPty;
+  co.err = host::testing::ChildOptions::Stderr::kLine;
+  co.env = {{"HOME", board.scratch()}, {"TERM", term}};
+  ASSERT_TRUE(client->start(co)) << client->error();
+  int conn = listener.accept(kWaitMs);
+  ASSERT_GE(conn, 0) << client->output() << client->stderr_output();
+  const bool started = door->start(door_on_connection(board, conn));
+  ::close(conn);
+  ASSERT_TRUE(started) << door->error();
+}
+
 TEST(TelnetClientTest, RealClientNegotiatesSeesACleanPromptAndQuits) {
   SampleBoard board;
   ASSERT_TRUE(board.ok());
@@ -114,19 +139,9 @@ TEST(TelnetClientTest, RealClientNegotiatesSeesACleanPromptAndQuits) {
   // "toggle options" makes the client show its negotiation.
   write_file(board.scratch() + ".telnetrc", "127.0.0.1\n toggle options\n");
 
-  host::testing::ChildSession client;
-  host::testing::ChildOptions co;
-  co.argv = {"/usr/bin/telnet", "--", "127.0.0.1", "-" + std::to_string(listener.port())};
-  co.line = host::testing::ChildOptions::LineKind::kPty;
-  co.err = host::testing::ChildOptions::Stderr::kLine;
-  co.env = {{"HOME", board.scratch()}, {"TERM", "xterm"}};
-  ASSERT_TRUE(client.start(co)) << client.error();
-  int conn = listener.accept(kWaitMs);
-  ASSERT_GE(conn, 0) << client.output() << client.stderr_output();
-  host::testing::ChildSession door;
-  const bool started = door.start(door_on_connection(board, conn));
-  ::close(conn);
-  ASSERT_TRUE(started) << door.error();
+  host::testing::ChildSession client, door;
+  call_door(board, listener, "xterm", &client, &door);
+  if (HasFatalFailure()) return;
 
   ASSERT_TRUE(client.read_until(kPrompt, kWaitMs)) << client.output() << door.stderr_output();
   const std::string shown = client.output();
@@ -156,84 +171,56 @@ TEST(TelnetClientTest, RealClientNegotiatesSeesACleanPromptAndQuits) {
   }));
 }
 
-// The caller's telnet side for its rz or sz, written apart from the door's:
-// what comes from the door loses its doubled FFh and its commands, what the
-// program sends has its FFh doubled.
-class CallerTelnet : public host::ChildRelay {
- public:
-  explicit CallerTelnet(int door_fd) : door_(door_fd) {}
-  Pumped pump(int program_fd, int exit_fd, int timeout_ms) override {
-    struct pollfd p[3] = {{door_, POLLIN, 0}, {program_fd, POLLIN, 0}, {exit_fd, POLLIN, 0}};
-    ::poll(p, 3, timeout_ms);
-    char buf[8192];
-    if (p[0].revents & (POLLIN | POLLHUP)) {
-      ssize_t r = ::recv(door_, buf, sizeof buf, MSG_DONTWAIT);
-      if (r == 0) return Pumped::kCallerGone;
-      for (ssize_t i = 0; i < r; ++i) take(static_cast<uint8_t>(buf[i]));
-    }
-    if (p[1].revents & (POLLIN | POLLHUP)) {
-      ssize_t r = ::recv(program_fd, buf, sizeof buf, MSG_DONTWAIT);
-      for (ssize_t i = 0; i < r; ++i) {
-        to_door_ += buf[i];
-        if (buf[i] == IAC) to_door_ += IAC;
-      }
-    }
-    send_some(door_, &to_door_);
-    send_some(program_fd, &to_program_);
-    return (p[2].revents & POLLIN) != 0 ? Pumped::kProgramEnded : Pumped::kGoingOn;
-  }
-  void finish(int program_fd, const std::string&) override {
-    pump(program_fd, -1, 0);
-    for (int i = 0; i < 500 && !to_door_.empty(); ++i) {
-      struct pollfd p = {door_, POLLOUT, 0};
-      ::poll(&p, 1, 10);
-      send_some(door_, &to_door_);
-    }
-  }
-  bool saw_ff() const { return saw_ff_; }
+// The real client reports the terminal it runs in: on xterm the door's box
+// characters arrive as UTF-8 and what the caller types in UTF-8 is taken
+// as the PC's character (echoed back as UTF-8, '?' where the PC has none);
+// on a BBS terminal (ANSI) both go as the PC bytes.
+TEST(TelnetClientTest, TerminalTypeChoosesTheCharacterSet) {
+  struct Case {
+    const char* term;
+    std::string rule_char;
+    std::string typed;
+    std::string echoed;
+    size_t characters;  // typed
+  };
+  const Case cases[] = {{"xterm", "\xE2\x94\x80", "\xC3\xA9\xE2\x82\xAC", "\xC3\xA9?", 2},
+                        {"ansi", "\xC4", "\x82", "\x82", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    SampleBoard board;
+    ASSERT_TRUE(board.ok());
+    write_file(board.home() + "USERS.PEL", joe_record());
+    Listener listener;
+    ASSERT_GT(listener.port(), 0);
+    host::testing::ChildSession client, door;
+    call_door(board, listener, c.term, &client, &door);
+    if (HasFatalFailure()) return;
 
- private:
-  void take(uint8_t b) {
-    switch (state_) {
-      case 0:
-        if (b == 0xff) {
-          state_ = 1;
-        } else {
-          to_program_ += static_cast<char>(b);
-        }
-        break;
-      case 1:
-        if (b == 0xff) {
-          to_program_ += IAC;
-          saw_ff_ = true;
-          state_ = 0;
-        } else {
-          state_ = b >= 0xfb ? 2 : b == 0xfa ? 3 : 0;
-        }
-        break;
-      case 2:  // the option of a request
-        state_ = 0;
-        break;
-      case 3:  // inside a subnegotiation
-        if (b == 0xff) state_ = 4;
-        break;
-      case 4:
-        state_ = b == 0xf0 ? 0 : 3;
-        break;
-    }
+    ASSERT_TRUE(client.read_until(kPrompt, kWaitMs)) << client.output() << door.stderr_output();
+    ASSERT_TRUE(client.send("C\r"));
+    ASSERT_TRUE(client.read_until("Quit Config: ", kWaitMs)) << client.output();
+    std::string rule;
+    for (int i = 0; i < 34; ++i) rule += c.rule_char;
+    const std::string& shown = client.output();
+    EXPECT_NE(shown.find("\n" + rule), std::string::npos) << shown;
+    // Nothing else of the upper half slipped out unconverted, or converted.
+    const bool utf8 = c.rule_char.size() > 1;
+    EXPECT_EQ(shown.find('\xC4') == std::string::npos, utf8) << shown;
+    ASSERT_TRUE(client.send(c.typed));
+    EXPECT_TRUE(client.read_until("\x1b[0;37m" + c.echoed, kWaitMs)) << client.output();
+    ASSERT_TRUE(client.send(std::string(c.characters, '\b') + "Q\r"));
+    ASSERT_TRUE(client.read_until(kPrompt, kWaitMs)) << client.output();
+    ASSERT_TRUE(client.send("Q\r"));
+    EXPECT_TRUE(client.read_until("Connection closed by foreign host.", kWaitMs)) << client.output();
+    EXPECT_EQ(door.wait_exit(kWaitMs), 0) << door.stderr_output();
+    EXPECT_EQ(client.wait_exit(kWaitMs), 0);
   }
-  static void send_some(int fd, std::string* bytes) {
-    if (bytes->empty()) return;
-    ssize_t w = ::send(fd, bytes->data(), bytes->size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-    if (w > 0) bytes->erase(0, static_cast<size_t>(w));
-  }
-  int door_;
-  int state_ = 0;
-  bool saw_ff_ = false;
-  std::string to_door_, to_program_;
-};
+}
 
-class TelnetTransferTest : public ::testing::Test {
+// The transfer tests run for a caller whose client reports no terminal type
+// and for one on xterm (the door's text in UTF-8): the packet's bytes are
+// the program's either way.
+class TelnetTransferTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(board_.ok());
@@ -243,7 +230,8 @@ class TelnetTransferTest : public ::testing::Test {
     std::erase_if(o.env, [](const auto& e) { return e.first == "PELORIN_COM1"; });
     o.env.push_back({"PELORIN_COM1", "telnet"});
     ASSERT_TRUE(s_.start(o)) << s_.error();
-    ASSERT_TRUE(s_.send(kAgree));
+    const std::string type = GetParam();
+    ASSERT_TRUE(s_.send(type.empty() ? kAgree : agree_with_type(type)));
     ASSERT_TRUE(s_.read_until(kPrompt, kWaitMs)) << s_.output();
   }
 
@@ -271,7 +259,14 @@ class TelnetTransferTest : public ::testing::Test {
   host::testing::ChildSession s_;
 };
 
-TEST_F(TelnetTransferTest, ZmodemDownloadArrivesByteIdentical) {
+TEST_P(TelnetTransferTest, ZmodemDownloadArrivesByteIdentical) {
+  // The configuration menu's rule shows which character set the door speaks.
+  ASSERT_TRUE(s_.send("C\r"));
+  ASSERT_TRUE(s_.read_until("Quit Config: ", kWaitMs)) << s_.output();
+  const bool utf8 = std::string(GetParam()) == "XTERM";
+  EXPECT_NE(s_.output().find(utf8 ? "\xE2\x94\x80\xE2\x94\x80" : "\xC4\xC4"), std::string::npos) << s_.output();
+  ASSERT_TRUE(s_.send("Q\r"));
+  ASSERT_TRUE(s_.read_until(kPrompt, kWaitMs)) << s_.output();
   ASSERT_TRUE(s_.send("d;y\r"));
   ASSERT_TRUE(s_.read_until(kAbortHint, kWaitMs)) << s_.output();
   bool saw_ff = false;
@@ -286,7 +281,7 @@ TEST_F(TelnetTransferTest, ZmodemDownloadArrivesByteIdentical) {
   quit();
 }
 
-TEST_F(TelnetTransferTest, ZmodemUploadArrivesByteIdentical) {
+TEST_P(TelnetTransferTest, ZmodemUploadArrivesByteIdentical) {
   // Text that packs into bytes with FFh among them.
   Reply reply;
   reply.subject = "Through telnet";
@@ -310,6 +305,8 @@ TEST_F(TelnetTransferTest, ZmodemUploadArrivesByteIdentical) {
   EXPECT_EQ(message_subject(board_.msgs(), 1, before), "Through telnet");
   quit();
 }
+
+INSTANTIATE_TEST_SUITE_P(TerminalTypes, TelnetTransferTest, ::testing::Values("", "XTERM"));
 
 // Hostile telnet input at the prompt: the door stays in charge, answers at
 // most once per request, and takes the caller's keys afterwards (or, for a
@@ -359,7 +356,7 @@ TEST(TelnetHostileTest, DoorSurvivesAndKeysStillCount) {
     size_t requests = 0;
     for (const std::string& piece : c.pieces)
       requests += static_cast<size_t>(std::count(piece.begin(), piece.end(), IAC));
-    EXPECT_LE(answers, requests + 5) << "at most one answer per request, after the five offers";
+    EXPECT_LE(answers, requests + 6) << "at most one answer per request, after the six offers";
     auto lines = log_lines(board.callers_log());
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                             [](const std::string& l) { return l.find("----- Closed DOOR") != std::string::npos; }));

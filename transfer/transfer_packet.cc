@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "doorio/doorio.h"
-#include "host/screen.h"
 #include "session/config.h"
 #include "session/report.h"
 #include "session/run_program.h"
@@ -19,7 +18,6 @@
 namespace transfer {
 namespace {
 
-constexpr int kSavedRows = 23;  // the caller window above the status lines
 // After a protocol run: the line counts as done after this much silence,
 // and the wait ends after the limit even if the caller's side keeps talking.
 constexpr int kSettleQuietMs = 200;
@@ -65,8 +63,7 @@ TransferResult run_protocol(Direction direction, const std::string& packet, cons
 
   // The protocol program may draw on the sysop's screen; the caller window
   // is put back afterwards.
-  host::Screen& screen = host::screen();
-  std::vector<host::Cell> saved(&screen.cells[0][0], &screen.cells[0][0] + kSavedRows * host::kScreenCols);
+  const session::KeptCallerWindow window;
 
   std::vector<std::string> argv = command_arguments(command, rate, port, packet);
   int code = -1;
@@ -81,8 +78,7 @@ TransferResult run_protocol(Direction direction, const std::string& packet, cons
     doorio::door_settle_input(kSettleQuietMs, kSettleLimitMs);
   }
 
-  std::memcpy(&screen.cells[0][0], saved.data(), saved.size() * sizeof(host::Cell));
-  screen.dirty = true;
+  window.restore();
   doorio::door_newline();
   // The door's own directory never changes: the protocol ran in WorkDir as
   // a child process of its own.

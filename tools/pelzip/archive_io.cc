@@ -42,16 +42,6 @@ la_int64_t skip_cb(struct archive* a, void* data, la_int64_t request) {
   return to - at;
 }
 
-la_ssize_t write_cb(struct archive* a, void* data, const void* buf, size_t n) {
-  auto* file = static_cast<host::File*>(data);
-  int64_t done = file->write(buf, static_cast<int64_t>(n));
-  if (done != static_cast<int64_t>(n)) {
-    archive_set_error(a, file->error(), "write error");
-    return -1;
-  }
-  return static_cast<la_ssize_t>(done);
-}
-
 }  // namespace
 
 struct archive* open_zip_reader(ReadSource* source, std::string* error) {
@@ -69,20 +59,6 @@ struct archive* open_zip_reader(ReadSource* source, std::string* error) {
     const char* e = archive_error_string(a);
     *error = e ? e : "not a ZIP archive";
     archive_read_free(a);
-    return nullptr;
-  }
-  return a;
-}
-
-struct archive* open_zip_writer(host::File* file, std::string* error) {
-  struct archive* a = archive_write_new();
-  if (archive_write_set_format_zip(a) != ARCHIVE_OK || archive_write_zip_set_compression_deflate(a) != ARCHIVE_OK ||
-      // Deflate output needs no padding to whole blocks.
-      archive_write_set_bytes_in_last_block(a, 1) != ARCHIVE_OK ||
-      archive_write_open2(a, file, nullptr, write_cb, nullptr, nullptr) != ARCHIVE_OK) {
-    const char* e = archive_error_string(a);
-    *error = e ? e : "cannot start the archive";
-    archive_write_free(a);
     return nullptr;
   }
   return a;

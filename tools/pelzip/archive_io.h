@@ -1,5 +1,5 @@
-// libarchive reading from and writing to host::File, so every file the
-// archiver touches is opened through the host layer.
+// libarchive reading from host::File, so every file the archiver reads is
+// opened through the host layer.
 #pragma once
 #include <archive.h>
 
@@ -19,7 +19,5 @@ struct ReadSource {
 // Opens a ZIP archive for reading (central directory, seekable). On
 // failure returns nullptr with *error set.
 struct archive* open_zip_reader(ReadSource* source, std::string* error);
-// Opens a deflate ZIP archive for writing into file.
-struct archive* open_zip_writer(host::File* file, std::string* error);
 
 }  // namespace pelzip

@@ -148,6 +148,12 @@ int extract_archive(const std::string& packet, const std::string& dir, std::stri
       refused = true;
       continue;
     }
+    // A packet never needs a hidden file, and the work-file patterns would
+    // not take it: it would stay behind. The rest is still good.
+    if (name[0] == '.') {
+      *messages += "pelzip: " + stored + ": hidden name skipped\n";
+      continue;
+    }
     Outcome o = write_member(a, dir, name, &total, messages);
     if (o == Outcome::kRefused) refused = true;
     if (o == Outcome::kStop) {

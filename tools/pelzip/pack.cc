@@ -12,12 +12,21 @@
 #include "host/fs.h"
 #include "host/path.h"
 #include "tools/pelzip/archive_io.h"
+#include "tools/pelzip/block_deflate.h"
 #include "tools/pelzip/member_name.h"
+#include "tools/pelzip/zip_writer.h"
 
 namespace pelzip {
 namespace {
 
-constexpr int64_t kBlock = 20480;
+constexpr int kLevel = 6;  // the usual compromise, and Info-ZIP's default
+
+// What every member is written with.
+struct Packer {
+  ZipWriter zip;
+  BlockDeflater deflater;
+  std::string* messages;
+};
 
 struct Input {
   std::string path;
@@ -34,26 +43,52 @@ std::string normal_path(const std::string& path) {
   return std::filesystem::path(p).lexically_normal().string();
 }
 
-bool write_entry_header(struct archive* out, const std::string& name, int64_t size, time_t mtime) {
-  struct archive_entry* e = archive_entry_new();
-  archive_entry_set_pathname(e, name.c_str());
-  archive_entry_set_filetype(e, AE_IFREG);
-  archive_entry_set_perm(e, 0644);
-  archive_entry_set_size(e, size);
-  archive_entry_set_mtime(e, mtime, 0);
-  int r = archive_write_header(out, e);
-  archive_entry_free(e);
-  return r == ARCHIVE_OK;
-}
-
 std::string archive_error(struct archive* a) {
   const char* e = archive_error_string(a);
   return e ? e : "archive error";
 }
 
+// One member: stored when it is known to be empty (as Info-ZIP stores
+// empty files), else deflated. *failed_source tells a failure of read
+// apart from one of the writer or the deflater.
+bool add_member(Packer* p, const std::string& name, time_t mtime, int64_t size, const ReadFn& read,
+                bool* failed_source) {
+  *failed_source = false;
+  const uint16_t method = size == 0 ? kStored : kDeflated;
+  if (!p->zip.begin(name, mtime, method, size)) {
+    *p->messages += "pelzip: " + p->zip.error() + "\n";
+    return false;
+  }
+  uint32_t crc = 0;
+  uint64_t bytes = 0;
+  if (method == kDeflated) {
+    bool written = true;
+    DeflateOutcome d = p->deflater.deflate(read, [&](const char* data, int64_t n) {
+      return written = p->zip.write(data, n);
+    });
+    if (!d.ok) {
+      if (!written) {
+        *p->messages += "pelzip: " + p->zip.error() + "\n";
+      } else if (!d.error.empty()) {
+        *p->messages += "pelzip: " + name + ": " + d.error + "\n";
+      } else {
+        *failed_source = true;
+      }
+      return false;
+    }
+    crc = d.crc;
+    bytes = d.bytes;
+  }
+  if (!p->zip.end(crc, bytes)) {
+    *p->messages += "pelzip: " + p->zip.error() + "\n";
+    return false;
+  }
+  return true;
+}
+
 // Copies the old packet's members that no new file replaces.
-bool copy_kept_members(const std::string& packet, const std::vector<Input>& inputs, struct archive* out,
-                       std::string* messages) {
+bool copy_kept_members(const std::string& packet, const std::vector<Input>& inputs, Packer* p) {
+  std::string* messages = p->messages;
   host::File in;
   if (!in.open(packet, host::OpenMode::kRead)) {
     *messages += "pelzip: cannot open " + packet + ": " + host::error_text(in.error()) + "\n";
@@ -67,7 +102,6 @@ bool copy_kept_members(const std::string& packet, const std::vector<Input>& inpu
     return false;
   }
   bool ok = true;
-  std::vector<char> buf(kBlock);
   for (;;) {
     struct archive_entry* entry = nullptr;
     int r = archive_read_next_header(a, &entry);
@@ -83,62 +117,46 @@ bool copy_kept_members(const std::string& packet, const std::vector<Input>& inpu
     bool replaced = false;
     for (const Input& i : inputs) replaced = replaced || host::equal_ignoring_case(i.name, stored);
     if (replaced) continue;
-    int64_t size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : -1;
-    struct archive_entry* copy = archive_entry_new();
-    archive_entry_set_pathname(copy, stored.c_str());
-    archive_entry_set_filetype(copy, AE_IFREG);
-    archive_entry_set_perm(copy, 0644);
-    if (size >= 0) archive_entry_set_size(copy, size);
-    archive_entry_set_mtime(copy, archive_entry_mtime(entry), 0);
-    ok = archive_write_header(out, copy) == ARCHIVE_OK;
-    archive_entry_free(copy);
-    while (ok) {
-      la_ssize_t n = archive_read_data(a, buf.data(), buf.size());
-      if (n == 0) break;
-      if (n < 0) {
-        *messages += "pelzip: " + packet + ": " + stored + ": damaged member (" + archive_error(a) + ")\n";
-        ok = false;
-      } else if (archive_write_data(out, buf.data(), static_cast<size_t>(n)) != n) {
-        *messages += "pelzip: write error: " + archive_error(out) + "\n";
-        ok = false;
-      }
-    }
+    const int64_t size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : -1;
+    bool failed_source = false;
+    ok = add_member(p, stored, archive_entry_mtime(entry), size,
+                    [a](char* buf, int64_t n) { return static_cast<int64_t>(archive_read_data(a, buf, static_cast<size_t>(n))); },
+                    &failed_source);
+    if (failed_source)
+      *messages += "pelzip: " + packet + ": " + stored + ": damaged member (" + archive_error(a) + ")\n";
     if (!ok) break;
   }
   archive_read_free(a);
   return ok;
 }
 
-bool add_file(const Input& input, struct archive* out, std::string* messages) {
+bool add_file(const Input& input, Packer* p) {
   host::File in;
   if (!in.open(input.path, host::OpenMode::kRead)) {
-    *messages += "pelzip: cannot open " + input.path + ": " + host::error_text(in.error()) + "\n";
+    *p->messages += "pelzip: cannot open " + input.path + ": " + host::error_text(in.error()) + "\n";
     return false;
   }
-  if (!write_entry_header(out, input.name, input.size, input.mtime)) {
-    *messages += "pelzip: " + input.name + ": " + archive_error(out) + "\n";
-    return false;
-  }
-  std::vector<char> buf(kBlock);
+  // The size found before packing is what is packed: a file that grows
+  // meanwhile is cut there, one that shrinks fails.
   int64_t left = input.size;
-  while (left > 0) {
-    int64_t n = in.read(buf.data(), left < kBlock ? left : kBlock);
-    if (n <= 0) {
-      *messages += "pelzip: " + input.path + ": read error or file shrank while packing\n";
-      return false;
-    }
-    if (archive_write_data(out, buf.data(), static_cast<size_t>(n)) != n) {
-      *messages += "pelzip: write error: " + archive_error(out) + "\n";
-      return false;
-    }
-    left -= n;
-  }
-  return true;
+  bool failed_source = false;
+  const bool ok = add_member(p, input.name, input.mtime, input.size,
+                             [&](char* buf, int64_t n) -> int64_t {
+                               if (left == 0) return 0;
+                               const int64_t got = in.read(buf, left < n ? left : n);
+                               if (got <= 0) return -1;
+                               left -= got;
+                               return got;
+                             },
+                             &failed_source);
+  if (failed_source) *p->messages += "pelzip: " + input.path + ": read error or file shrank while packing\n";
+  return ok;
 }
 
 }  // namespace
 
-int pack_archive(const std::string& packet, const std::vector<std::string>& files, std::string* messages) {
+int pack_archive(const std::string& packet, const std::vector<std::string>& files, int threads,
+                 std::string* messages) {
   const std::string packet_path = normal_path(packet);
   std::vector<Input> inputs;
   for (const std::string& f : files) {
@@ -173,18 +191,13 @@ int pack_archive(const std::string& packet, const std::vector<std::string>& file
     *messages += "pelzip: cannot create " + temp + ": " + host::error_text(out_file.error()) + "\n";
     return 1;
   }
-  std::string error;
-  struct archive* out = open_zip_writer(&out_file, &error);
-  bool ok = out != nullptr;
-  if (!ok) *messages += "pelzip: " + error + "\n";
-  if (ok && host::file_exists(packet)) ok = copy_kept_members(packet, inputs, out, messages);
-  for (size_t i = 0; ok && i < inputs.size(); ++i) ok = add_file(inputs[i], out, messages);
-  if (out != nullptr) {
-    if (archive_write_close(out) != ARCHIVE_OK && ok) {
-      *messages += "pelzip: " + archive_error(out) + "\n";
-      ok = false;
-    }
-    archive_write_free(out);
+  Packer p{ZipWriter(&out_file), BlockDeflater(threads, kLevel), messages};
+  bool ok = true;
+  if (host::file_exists(packet)) ok = copy_kept_members(packet, inputs, &p);
+  for (size_t i = 0; ok && i < inputs.size(); ++i) ok = add_file(inputs[i], &p);
+  if (ok && !p.zip.finish()) {
+    *messages += "pelzip: " + p.zip.error() + "\n";
+    ok = false;
   }
   out_file.close();
   if (ok && !host::rename_file(temp, packet)) {

@@ -1,0 +1,28 @@
+// The parts of the call that taking in and posting a reply packet use,
+// handed down by the door.
+#pragma once
+#include <string>
+
+#include "reply/posting_view.h"
+#include "session/config.h"
+#include "session/user_settings.h"
+#include "spitfire/conference_table.h"
+
+namespace reply {
+
+struct ReplyCall {
+  const session::DoorConfig& config;
+  session::UserSettings& user;  // the caller's settings, changed by posting and control messages
+  const char* user_name;        // the caller's, NUL-terminated
+  spitfire::ConferenceTable& table;
+  std::string work_dir;  // the packet directory, ending in "/"
+  PostingView& view;     // what the caller is told
+  // The day and time of posting (MM-DD-YY, HH:MM), for replies without a usable date.
+  const char* today;
+  const char* now_time;
+
+  const char* setting(session::Setting s) const { return config.setting[s]; }
+  std::string work_file(const std::string& name) const { return work_dir + name; }
+};
+
+}  // namespace reply
