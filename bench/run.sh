@@ -34,7 +34,8 @@
 #   nodes     the same 10,000 replies split over 1, 4 and 8 nodes at once,
 #             into one conference and each node into a conference of its own
 #   pack      whole Auto-Pilot run with pelzip vs pelzip alone on the same
-#             files; zip level 1 vs 6 on them
+#             files; pelzip on 1, 4 and all threads against zip -1, -6 and
+#             -0 on them (bench/pack.sh)
 # Sizes default to "10000 250000"; --big adds 1000000 (about 560 MB of
 # base and 600 MB of packet on SCRATCH_DIR's disk, which defaults to /tmp).
 set -euo pipefail
@@ -521,18 +522,9 @@ pack() {
     "$largest" "$(tr ' ' '\n' <<<"$whole" | grep . | stats %.3f)" "$(tr ' ' '\n' <<<"$alone" | grep . | stats %.3f)" \
     "$(tr ' ' '\n' <<<"$ratios" | grep . | stats %.2f)" "$(tr ' ' '\n' <<<"$peaks" | grep . | sort -n | tail -1)" \
     "$(stat -c %s "$b/alone.qwk")"
+  # pelzip on 1, 4 and all threads against zip -1, -6 and -0 on the same files.
   if command -v zip >/dev/null; then
-    for level in 1 6; do
-      local t="" s=0
-      for i in $(seq "$runs"); do
-        rm -f "$b/z$level.zip"
-        local r
-        r=$(cd "$b/files" && "$tool" run -- sh -c "zip -q -$level $b/z$level.zip *"); ok "$r" zip
-        t+="$(secs "$r") "
-      done
-      s=$(stat -c %s "$b/z$level.zip")
-      printf '  zip -%d on the same files: %s s, %d bytes\n' "$level" "$(tr ' ' '\n' <<<"$t" | grep . | stats %.3f)" "$s"
-    done
+    "$here/bench/pack.sh" -b "$build" -d "$scratch" -n "$runs" --files "$b/files"
   fi
   "$tool" reset "$b/board/msgs" 1 >/dev/null
 }
