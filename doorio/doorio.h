@@ -193,6 +193,10 @@ void door_update_clock();
 
 // --- Line control -------------------------------------------------------------
 void door_purge_input();
+// Waits until nothing has come from the line for quiet_ms (limit_ms at
+// most), then drops what came: the tail a protocol program left behind,
+// without losing a key typed once the line has gone quiet.
+void door_settle_input(int quiet_ms, int limit_ms);
 void door_purge_output();
 int door_output_pending();
 void door_send_modem(const char* text);

@@ -17,6 +17,7 @@
 #include "host/line.h"
 #include "host/path.h"
 #include "host/screen.h"
+#include "host/write_fault.h"
 #include "session/config.h"
 #include "session/report.h"
 #include "session/session_state.h"
@@ -147,6 +148,18 @@ CopyResult copy_file_checked(const std::string& source, const std::string& targe
   if (err == 0) return CopyResult{};
   host::remove_file(temp);
   return failed(err, target_side);
+}
+
+CopyResult store_file_checked(const std::string& source, const std::string& target, bool overwrite, bool shared,
+                              host::Access access) {
+  // A simulated full disk covers written bytes only: a link would pass by it.
+  std::optional<std::string> from_path = host::resolve_path(source);
+  const bool linkable = !host::write_fault_may_apply() && from_path && from_path != host::resolve_path(target) &&
+                        host::mode_fits(source, access);
+  if (linkable && host::link_into_place(source, target, overwrite) == 0) return CopyResult{};
+  // Any refusal (another file system, no links there, a name taken) is the
+  // copy's to find and report.
+  return copy_file_checked(source, target, overwrite, shared, access);
 }
 
 int copy_file(const std::string& source, const std::string& target, bool overwrite, bool shared) {
