@@ -96,7 +96,7 @@ TEST_F(SerialTest, SettlingWaitsForAQuietLineThenDropsWhatCame) {
     door_purge_input();
     line_.feed(c.before);
     TalkingClock talking(&line_, c.bursts);
-    host::set_clock(&talking);
+    env_.set_clock(&talking);
     const int64_t start = talking.monotonic_ms();
     door_settle_input(200, 1000);
     const int64_t took = talking.monotonic_ms() - start;
@@ -109,7 +109,7 @@ TEST_F(SerialTest, SettlingWaitsForAQuietLineThenDropsWhatCame) {
     EXPECT_EQ(take_all(), "Q");
     EXPECT_FALSE(serial_xoff_paused());
     EXPECT_FALSE(serial_abort_flag());
-    host::set_clock(&clock_);
+    env_.set_clock(&clock_);
   }
 }
 
