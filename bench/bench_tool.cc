@@ -6,10 +6,15 @@
 //                                             caller's pointers at 0
 //   bench_tool caught-up MSGDIR RECORD        caller's pointers at each base's last message
 //   bench_tool base PREFIX COUNT              a posting base of COUNT messages (conference 1)
-//   bench_tool replies FILE BBSID COUNT REFMAX SEED  a reply message file for conference 1
+//   bench_tool replies FILE BBSID COUNT REFMAX SEED [CONF]  a reply message file for
+//                                             conference CONF (default 1)
 //   bench_tool run [--out FILE] -- CMD...     prints "SECONDS PEAK_KIB EXIT"
-//   bench_tool dialog STEP... -- CMD...       a caller on the door's stdio; prints
+//   bench_tool dialog [--socket] STEP... -- CMD...
+//                                             a caller on the door's stdio (pipes, or one
+//                                             socket for both with --socket); prints
 //                                             "SECONDS PEAK_KIB EXIT" and the time of every mark
+//   bench_tool sz-rz FILE DIR                 sz of FILE to rz in DIR over a socket pair, as
+//                                             the door and a caller run them; "SECONDS PEAK_KIB EXIT"
 //   bench_tool nodes N -- CMD...              N copies at once, "{}" in CMD becomes 1..N;
 //                                             prints "SECONDS PEAK_KIB FAILED"
 //   bench_tool post-floor BASE TAIL USERS LOG appends TAIL.IDX/.DAT/.PTR (what a posting run
@@ -18,11 +23,13 @@
 //
 // Dialog steps: expect:TEXT (wait until TEXT has come after the last match),
 // send:TEXT (\r is a carriage return), sleep:SECONDS, mark (the time since
-// start goes to stderr as "mark SECONDS").
+// start goes to stderr as "mark SECONDS"), rz:DIR (with --socket: the
+// caller's rz takes the line until it ends, and its end is marked).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -280,13 +287,14 @@ std::string field(const std::string& s, size_t width) {
   return f;
 }
 
-// count replies to conference 1 of 40 to 1,500 bytes of words (mostly
+// count replies to one conference of 40 to 1,500 bytes of words (mostly
 // short, as replies are); every tenth answers a message below refmax.
 int cmd_replies(char** a) {
   const std::string bbsid = a[1];
   const int count = std::atoi(a[2]);
   const int refmax = std::max(1, std::atoi(a[3]));
   Random rng{11 + static_cast<uint64_t>(std::atoll(a[4]))};
+  const int conference = a[5] != nullptr ? std::atoi(a[5]) : 1;
   std::string out = field(bbsid, 128);
   for (int i = 0; i < count; ++i) {
     const size_t length = rng.below(8) == 0 ? 600 + rng.below(900) : 40 + rng.below(400);
@@ -302,8 +310,8 @@ int cmd_replies(char** a) {
     h.replace(108, 8, field(i % 10 == 0 ? std::to_string(1 + rng.below(refmax)) : "0", 8));
     h.replace(116, 6, field(std::to_string(text.size() / 128 + 1), 6));
     h[122] = static_cast<char>(0xE1);
-    h[123] = 1;
-    h[124] = 0;
+    h[123] = static_cast<char>(conference & 0xFF);
+    h[124] = static_cast<char>(conference >> 8);
     h[125] = static_cast<char>((i + 1) & 0xFF);
     h[126] = static_cast<char>(((i + 1) >> 8) & 0xFF);
     out += h + text;
@@ -319,11 +327,33 @@ struct Child {
   int out = -1;  // our end of its stdout, when piped
 };
 
+// In a forked child: becomes argv (127 when it cannot).
+[[noreturn]] void exec_child(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  for (const std::string& s : argv) args.push_back(const_cast<char*>(s.c_str()));
+  args.push_back(nullptr);
+  execvp(args[0], args.data());
+  _exit(127);
+}
+
 // Starts argv; stdout goes to out_path (or /dev/null), or both stdin and
 // stdout are pipes when piped.
-Child start(const std::vector<std::string>& argv, const std::string& out_path, bool piped) {
+Child start(const std::vector<std::string>& argv, const std::string& out_path, bool piped, bool socket = false) {
   int to_child[2] = {-1, -1}, from_child[2] = {-1, -1};
-  if (piped && (pipe(to_child) != 0 || pipe(from_child) != 0)) return {};
+  if (socket) {
+    // One socket: the child's end is its stdin and stdout, ours both c.in
+    // and c.out.
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return {};
+    to_child[0] = sv[1];
+    to_child[1] = sv[0];
+    from_child[0] = dup(sv[0]);
+    from_child[1] = dup(sv[1]);
+  } else if (piped && (pipe(to_child) != 0 || pipe(from_child) != 0)) {
+    return {};
+  }
+  piped = piped || socket;
   Child c;
   c.pid = fork();
   if (c.pid == 0) {
@@ -338,21 +368,30 @@ Child start(const std::vector<std::string>& argv, const std::string& out_path, b
       dup2(in, 0);
       dup2(out, 1);
     }
-    std::vector<char*> args;
-    args.reserve(argv.size() + 1);
-    for (const std::string& s : argv) args.push_back(const_cast<char*>(s.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
+    exec_child(argv);
   }
   if (piped) {
     close(to_child[0]);
     close(from_child[1]);
     c.in = to_child[1];
     c.out = from_child[0];
-    fcntl(c.out, F_SETFL, O_NONBLOCK);
+    if (!socket) fcntl(c.out, F_SETFL, O_NONBLOCK);
   }
   return c;
+}
+
+// Runs argv in dir with fd as its standard input and output; its exit code.
+int run_on(const std::vector<std::string>& argv, const std::string& dir, int fd) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fd, 0);
+    dup2(fd, 1);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    exec_child(argv);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 // Waits for pid; its peak memory in KiB and exit code.
@@ -416,7 +455,7 @@ bool expect(const Child& c, std::string* seen, size_t* from, const std::string& 
       return true;
     }
     struct pollfd p = {c.out, POLLIN, 0};
-    poll(&p, 1, 1000);
+    if (poll(&p, 1, 1000) <= 0) continue;
     char buf[65536];
     ssize_t n = read(c.out, buf, sizeof buf);
     if (n == 0) return false;
@@ -430,13 +469,21 @@ int cmd_dialog(int argc, char** argv) {
   std::vector<std::string> cmd = after_dashes(argc, argv, &dashes);
   if (cmd.empty()) return 2;
   signal(SIGPIPE, SIG_IGN);
+  const bool socket = dashes > 0 && std::strcmp(argv[0], "--socket") == 0;
   const auto t0 = Clock::now();
-  Child c = start(cmd, "", true);
+  Child c = start(cmd, "", true, socket);
   std::string seen;
   size_t from = 0;
   bool ok = true;
-  for (int i = 0; i < dashes && ok; ++i) {
+  for (int i = socket ? 1 : 0; i < dashes && ok; ++i) {
     const std::string_view step = argv[i];
+    if (socket && step.rfind("rz:", 0) == 0) {
+      ok = run_on({"rz", "-b", "-q", "-y"}, std::string(step.substr(3)), c.in) == 0;
+      std::fprintf(stderr, "mark %.6f\n", since(t0));
+      // What rz left unread is the door's last protocol bytes, not text.
+      from = seen.size();
+      continue;
+    }
     if (step.rfind("expect:", 0) == 0) {
       ok = expect(c, &seen, &from, unescape(step.substr(7)));
       if (!ok) std::fprintf(stderr, "bench_tool: never saw \"%s\"\n", argv[i] + 7);
@@ -449,7 +496,11 @@ int cmd_dialog(int argc, char** argv) {
       std::fprintf(stderr, "mark %.6f\n", since(t0));
     }
   }
-  close(c.in);
+  if (socket) {
+    shutdown(c.in, SHUT_WR);
+  } else {
+    close(c.in);
+  }
   // Drain what is left, so the door never blocks on a full pipe.
   char buf[65536];
   fcntl(c.out, F_SETFL, 0);
@@ -459,6 +510,28 @@ int cmd_dialog(int argc, char** argv) {
   int code = 0;
   finish(c.pid, &peak, &code);
   std::printf("%.6f %ld %d\n", since(t0), peak, ok ? code : 99);
+  return 0;
+}
+
+int cmd_sz_rz(char** a) {
+  int sv[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return 1;
+  const auto t0 = Clock::now();
+  const pid_t sz = fork();
+  if (sz == 0) {
+    close(sv[1]);
+    dup2(sv[0], 0);
+    dup2(sv[0], 1);
+    execlp("sz", "sz", "-b", "-q", a[0], static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(sv[0]);
+  const int rz = run_on({"rz", "-b", "-q", "-y"}, a[1], sv[1]);
+  close(sv[1]);
+  long peak = 0;
+  int code = 0;
+  finish(sz, &peak, &code);
+  std::printf("%.6f %ld %d\n", since(t0), peak, code != 0 ? code : rz);
   return 0;
 }
 
@@ -552,10 +625,11 @@ int main(int argc, char** argv) {
   if (what == "reset" && n == 2) return cmd_reset(a, false);
   if (what == "caught-up" && n == 2) return cmd_reset(a, true);
   if (what == "base" && n == 2) return cmd_base(a);
-  if (what == "replies" && n == 5) return cmd_replies(a);
+  if (what == "replies" && (n == 5 || n == 6)) return cmd_replies(a);
   if (what == "run") return cmd_run(n, a);
   if (what == "dialog") return cmd_dialog(n, a);
   if (what == "nodes") return cmd_nodes(n, a);
+  if (what == "sz-rz" && n == 2) return cmd_sz_rz(a);
   if (what == "post-floor" && n == 4) return cmd_post_floor(a);
   std::fputs("usage: see the head of bench/bench_tool.cc\n", stderr);
   return 2;

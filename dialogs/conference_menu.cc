@@ -35,9 +35,9 @@ constexpr uint16_t kPageDownKey = 0x5100;
 using ForcedFlags = std::array<bool, 256>;
 
 // FORCED: comma-separated numbers; items that are not 1 to 255 are ignored.
-ForcedFlags read_forced() {
+ForcedFlags read_forced(const session::DoorConfig& config) {
   ForcedFlags flags{};
-  const char* p = session::setting(session::kForced);
+  const char* p = session::setting(config, session::kForced);
   while (*p) {
     while (*p == ' ' || *p == '\t') ++p;
     int64_t v = 0;
@@ -55,12 +55,8 @@ ForcedFlags read_forced() {
 
 bool is_forced(const ForcedFlags& flags, int n) { return n >= 1 && n <= 255 && flags[static_cast<size_t>(n)]; }
 
-int conference_count() { return spitfire::conferences().conference_count; }
-
-bool readable(int n) {
-  if (n < 1 || n > conference_count()) return false;
-  const spitfire::ConferenceEntry* e = spitfire::conference(spitfire::conferences(), n);
-  return e != nullptr && e->name[0] != '\0';
+bool readable(const spitfire::ConferenceTable& table, int n) {
+  return n >= 1 && n <= table.conference_count && table.entries[n - 1].name[0] != '\0';
 }
 
 struct Marker {
@@ -81,29 +77,40 @@ Marker scan_marker(int mode) {
   }
 }
 
-Marker marker_of(int n) { return scan_marker(session::get_scan_mode(session::user_settings(), n)); }
+Marker marker_of(const session::UserSettings& settings, int n) {
+  return scan_marker(session::get_scan_mode(settings, n));
+}
 
-bool colour_on() { return doorio::session().color != 0; }
+// The parts of the call the menu works on.
+struct Menu {
+  const doorio::DoorSession& caller;
+  const session::DoorConfig& config;
+  const session::RunState& run;
+  session::UserSettings& settings;
+  spitfire::ConferenceTable& table;
+};
 
-void draw_page(int top, const ForcedFlags& forced) {
+bool colour_on(const Menu& m) { return m.caller.color != 0; }
+
+void draw_page(const Menu& m, int top, const ForcedFlags& forced) {
   doorio::door_clear_screen();
-  const int count = conference_count();
+  const int count = m.table.conference_count;
   for (int i = top; i < top + kColumnRows; ++i) {
-    show_conference_cell(i, is_forced(forced, i));
+    show_conference_cell(m.table, m.settings, i, is_forced(forced, i));
     if (i < count) {
-      const spitfire::ConferenceEntry* e = spitfire::conference(spitfire::conferences(), i);
-      const size_t shown = e->name[0] ? strnlen(e->name, sizeof e->name) : 5;  // "(n/a)"
+      const spitfire::ConferenceEntry& e = m.table.entries[i - 1];
+      const size_t shown = e.name[0] ? strnlen(e.name, sizeof e.name) : 5;  // "(n/a)"
       if (shown < kNameWidth) door_print(std::string(kNameWidth - shown, ' ').c_str());
     }
     door_set_color(7);
     if (count >= top + kColumnRows) door_print("\xb3 ");
-    show_conference_cell(i + kColumnRows, is_forced(forced, i + kColumnRows));
+    show_conference_cell(m.table, m.settings, i + kColumnRows, is_forced(forced, i + kColumnRows));
     door_newline();
   }
 }
 
 // The marker of conference n redrawn in place, when it is on this page.
-void update_marker(int n, int top) {
+void update_marker(const session::UserSettings& settings, int n, int top) {
   int row = n - top + 1;
   int col = 5;
   if (n > top + kColumnRows - 1) {
@@ -112,7 +119,7 @@ void update_marker(int n, int top) {
   }
   if (n < top || n > top + kPageSize - 1) return;
   door_goto_xy(row, col);
-  const Marker m = marker_of(n);
+  const Marker m = marker_of(settings, n);
   door_set_color(m.color);
   const char text[2] = {m.c, '\0'};
   door_print(text);
@@ -130,9 +137,9 @@ void prompt_line(bool colour, int row) {
 }
 
 // The scan mode, then the last-read pointer of conference n.
-void conference_dialog(int n, bool forced) {
-  const bool colour = colour_on();
-  spitfire::ConferenceEntry* e = spitfire::conference(spitfire::conferences(), n);
+void conference_dialog(const Menu& m, int n, bool forced) {
+  const bool colour = colour_on(m);
+  spitfire::ConferenceEntry* e = &m.table.entries[n - 1];
   if (colour) {
     door_set_color(14);
     door_goto_xy(22, 1);
@@ -158,7 +165,7 @@ void conference_dialog(int n, bool forced) {
   char answer = word ? doorio::token()[0] : '\0';
   // A conference the sysop requires cannot be switched off or narrowed.
   if (forced && (answer == 'N' || answer == 'O')) answer = 0;
-  session::UserSettings& u = session::user_settings();
+  session::UserSettings& u = m.settings;
   int mode = session::get_scan_mode(u, n);
   switch (answer) {
     case 'A':
@@ -179,7 +186,7 @@ void conference_dialog(int n, bool forced) {
   session::set_scan_mode(u, n, mode);
   if (mode == 0) return;
 
-  session::report_lines(spitfire::slot_failure_lines(spitfire::read_last_read(spitfire::conferences(), n - 1)));
+  session::report_lines(spitfire::slot_failure_lines(spitfire::read_last_read(m.table, n - 1)));
   if (e->low_number <= 0) return;  // an empty base has no pointer to set
   word = doorio::door_next_token();
   if (!word) {
@@ -207,7 +214,7 @@ void conference_dialog(int n, bool forced) {
   }
   // Only a pointer that reached the .LMR file is confirmed (a failure was reported).
   const int32_t value = static_cast<int32_t>(v);
-  const spitfire::SlotReport written = spitfire::write_last_read(spitfire::conferences(), n, value);
+  const spitfire::SlotReport written = spitfire::write_last_read(m.table, n, value);
   session::report_lines(spitfire::slot_failure_lines(written));
   if (written.last_read == spitfire::SlotFailure::kFileUnopened) return;
   e->last_read = value;
@@ -220,22 +227,21 @@ void conference_dialog(int n, bool forced) {
 // "C": the BBS's own conference queue from the caller's SFUSERS.DAT record
 // selects the conferences to scan, a required conference like any other.
 // False when SFUSERS.DAT cannot be opened (reported).
-bool copy_queue() {
+bool copy_queue(const Menu& m) {
   door_print(" Copying Spitfire Queue...");
   host::File users;
-  if (!users.open(spitfire::main_file({doorio::session().gen_dir, doorio::session().main_dir}, "SFUSERS.DAT"),
-                  host::OpenMode::kRead)) {
+  if (!users.open(spitfire::main_file({m.caller.gen_dir, m.caller.main_dir}, "SFUSERS.DAT"), host::OpenMode::kRead)) {
     session::report_text(3);
     return false;
   }
   uint8_t record[spitfire::kUserRecordSize] = {};
-  const bool have = users.seek(static_cast<int64_t>(doorio::session().record_number) * spitfire::kUserRecordSize) &&
+  const bool have = users.seek(static_cast<int64_t>(m.caller.record_number) * spitfire::kUserRecordSize) &&
                     users.read(record, sizeof record) == static_cast<int64_t>(sizeof record);
   users.close();
   // Without the caller's whole record there is no queue to copy.
   if (have) {
-    session::UserSettings& u = session::user_settings();
-    for (int n = 1; n <= conference_count(); ++n) {
+    session::UserSettings& u = m.settings;
+    for (int n = 1; n <= m.table.conference_count; ++n) {
       const bool queued = (record[kQueueOffset + n / 8] >> (n % 8)) & 1;
       const int mode = session::get_scan_mode(u, n);
       session::set_scan_mode(u, n, queued ? (mode | 1) : 0);
@@ -245,43 +251,47 @@ bool copy_queue() {
   return true;
 }
 
-void reset_all(const ForcedFlags& forced) {
-  session::UserSettings& u = session::user_settings();
-  for (int n = 1; n <= conference_count(); ++n) session::set_scan_mode(u, n, is_forced(forced, n) ? 3 : 0);
+void reset_all(const Menu& m, const ForcedFlags& forced) {
+  session::UserSettings& u = m.settings;
+  for (int n = 1; n <= m.table.conference_count; ++n) session::set_scan_mode(u, n, is_forced(forced, n) ? 3 : 0);
 }
 
-void set_all() {
-  session::UserSettings& u = session::user_settings();
-  for (int n = 1; n <= conference_count(); ++n) session::set_scan_mode(u, n, session::get_scan_mode(u, n) | 1);
+void set_all(const Menu& m) {
+  session::UserSettings& u = m.settings;
+  for (int n = 1; n <= m.table.conference_count; ++n) session::set_scan_mode(u, n, session::get_scan_mode(u, n) | 1);
 }
 
 }  // namespace
 
-void show_conference_cell(int n, bool forced) {
-  if (readable(n)) {
-    const spitfire::ConferenceEntry* e = spitfire::conference(spitfire::conferences(), n);
+void show_conference_cell(const spitfire::ConferenceTable& table, const session::UserSettings& settings, int n,
+                          bool forced) {
+  if (readable(table, n)) {
+    const spitfire::ConferenceEntry& e = table.entries[n - 1];
     door_set_color(11);
     door_printf("%3d%c", n, forced ? '!' : ' ');
-    const Marker m = marker_of(n);
+    const Marker m = marker_of(settings, n);
     door_set_color(m.color);
-    door_printf("%c%c %.30s", m.c, e->public_flag ? '^' : ' ', e->name);
-  } else if (n >= 1 && n <= conference_count()) {
+    door_printf("%c%c %.30s", m.c, e.public_flag ? '^' : ' ', e.name);
+  } else if (n >= 1 && n <= table.conference_count) {
     door_set_color(8);
     door_printf("%3d    (n/a)", n);
   }
 }
 
-ConferenceMenuResult conference_menu() {
-  doorio::DoorSession& s = doorio::session();
-  const ForcedFlags forced = read_forced();
+ConferenceMenuResult conference_menu(const doorio::DoorSession& caller, const session::DoorConfig& config,
+                                     const session::RunState& run, session::UserSettings& settings,
+                                     spitfire::ConferenceTable& table) {
+  const Menu m{caller, config, run, settings, table};
+  const doorio::DoorSession& s = caller;
+  const ForcedFlags forced = read_forced(config);
   int top = 1;
   bool redraw = true;
   bool changed = false;
   int last_changed = 0;
   for (;;) {
-    const bool colour = colour_on();
-    if (changed && colour) update_marker(last_changed, top);
-    if (redraw) draw_page(top, forced);
+    const bool colour = colour_on(m);
+    if (changed && colour) update_marker(settings, last_changed, top);
+    if (redraw) draw_page(m, top, forced);
 
     door_set_color(11);
     if (colour) {
@@ -316,14 +326,14 @@ ConferenceMenuResult conference_menu() {
     if (s.ending) break;
 
     int64_t n = 0;
-    if (!page_key && word && decimal_value(doorio::token(), &n) && readable(static_cast<int>(n > 255 ? 0 : n))) {
-      conference_dialog(static_cast<int>(n), is_forced(forced, static_cast<int>(n)));
+    if (!page_key && word && decimal_value(doorio::token(), &n) && readable(table, static_cast<int>(n > 255 ? 0 : n))) {
+      conference_dialog(m, static_cast<int>(n), is_forced(forced, static_cast<int>(n)));
       changed = true;
       last_changed = static_cast<int>(n);
     } else {
       switch (command) {
         case '+':
-          if (top + kPageSize <= conference_count()) {
+          if (top + kPageSize <= table.conference_count) {
             top += kPageSize;
             redraw = true;
           }
@@ -335,20 +345,20 @@ ConferenceMenuResult conference_menu() {
           }
           break;
         case '?':
-          doorio::door_show_file(session::home_file("PELHELP.SEL").c_str());
+          doorio::door_show_file((run.home_dir + "PELHELP.SEL").c_str());
           doorio::door_press_enter();
           redraw = true;
           break;
         case 'C':
-          if (!copy_queue()) return ConferenceMenuResult::kUserFileFailed;
+          if (!copy_queue(m)) return ConferenceMenuResult::kUserFileFailed;
           redraw = true;
           break;
         case 'R':
-          reset_all(forced);
+          reset_all(m, forced);
           redraw = true;
           break;
         case 'S':
-          set_all();
+          set_all(m);
           redraw = true;
           break;
         case 'Q':

@@ -3,6 +3,12 @@
 // and per conference the scan mode and the last-read pointer.
 #pragma once
 
+#include "doorio/doorio.h"
+#include "session/config.h"
+#include "session/session_state.h"
+#include "session/user_settings.h"
+#include "spitfire/conference_table.h"
+
 namespace dialogs {
 
 // How the menu ended.
@@ -10,13 +16,18 @@ enum class ConferenceMenuResult {
   kDone,            // Q, or the session is ending
   kUserFileFailed,  // C could not open SFUSERS.DAT (reported): the run ends
 };
-// Runs until the caller enters Q or the session is ending, or the queue
-// cannot be copied.
-[[nodiscard]] ConferenceMenuResult conference_menu();
+// Runs until the caller enters Q or the session (caller) is ending, or the
+// queue cannot be copied. The scan modes chosen go into settings, the
+// pointers set into table and the board's files; config gives FORCED, run
+// the HomeDir of the help screen.
+[[nodiscard]] ConferenceMenuResult conference_menu(const doorio::DoorSession& caller, const session::DoorConfig& config,
+                                                   const session::RunState& run, session::UserSettings& settings,
+                                                   spitfire::ConferenceTable& table);
 
 // One cell of the page: number, forced mark, scan marker, public mark and
 // name (cut to 30); "(n/a)" in grey for a conference the caller may not
 // read; nothing for a number past the last conference.
-void show_conference_cell(int n, bool forced);
+void show_conference_cell(const spitfire::ConferenceTable& table, const session::UserSettings& settings, int n,
+                          bool forced);
 
 }  // namespace dialogs

@@ -18,9 +18,9 @@ class ConferenceMenu : public testing::DialogTest {
   // Conferences 1 to count named "Conf n", none selected; the names given
   // replace them ("" makes a conference the caller may not read).
   void make_board(int count, const std::vector<std::pair<int, std::string>>& names = {}) {
-    spitfire::ConferenceTable& t = spitfire::conferences();
+    spitfire::ConferenceTable& t = table_;
     for (spitfire::ConferenceEntry& e : t.entries) e = spitfire::ConferenceEntry{};
-    session::user_settings() = session::UserSettings{};
+    settings_ = session::UserSettings{};
     t.conference_count = static_cast<uint8_t>(count);
     for (int n = 1; n <= count; ++n) std::snprintf(t.entries[n - 1].name, 41, "Conf %d", n);
     for (const auto& [n, name] : names) std::snprintf(t.entries[n - 1].name, 41, "%s", name.c_str());
@@ -40,11 +40,12 @@ class ConferenceMenu : public testing::DialogTest {
     std::snprintf(name, sizeof name, "msgs/SFMSG%02d.LMR", n);
     return testing::get32(home_.read(name), 4 * testing::kCallerRecord);
   }
-  int mode(int n) { return session::get_scan_mode(session::user_settings(), n); }
-  void set_mode(int n, int m) { session::set_scan_mode(session::user_settings(), n, m); }
+  int mode(int n) { return session::get_scan_mode(settings_, n); }
+  void set_mode(int n, int m) { session::set_scan_mode(settings_, n, m); }
+  ConferenceMenuResult menu() { return conference_menu(doorio::session(), session::config(), run_, settings_, table_); }
   std::string run(const std::string& keys) {
     type(keys);
-    EXPECT_EQ(conference_menu(), ConferenceMenuResult::kDone) << keys;
+    EXPECT_EQ(menu(), ConferenceMenuResult::kDone) << keys;
     return seen();
   }
 };
@@ -52,7 +53,7 @@ class ConferenceMenu : public testing::DialogTest {
 TEST_F(ConferenceMenu, PageShowsMarkersForcedAndUnreadable) {
   configure("FORCED=3, 0,300,x\n");
   make_board(3, {{1, "General"}, {2, ""}, {3, "Sysop Talk"}});
-  spitfire::conferences().entries[0].public_flag = 1;
+  table_.entries[0].public_flag = 1;
   set_mode(1, 1);
   set_mode(3, 3);
   open_door();
@@ -118,7 +119,7 @@ TEST_F(ConferenceMenu, ConferenceDialog) {
                       "\b \b\b \b\b \b\b \b\b \bA\r\n\r\nMsgs Numbered from 5 to 30. Set to? (cur=0) 12"
                       "\r\nConf #1 Pointer set to 12\r\n"),
             std::string::npos);
-  EXPECT_EQ(spitfire::conferences().entries[0].last_read, 12);
+  EXPECT_EQ(table_.entries[0].last_read, 12);
 
   // A forced conference offers no way off; an empty base asks no pointer.
   set_mode(3, 3);
@@ -175,7 +176,7 @@ TEST_F(ConferenceMenu, GroupCommands) {
   // to end.
   std::filesystem::remove(home_.file("main/SFUSERS.DAT"));
   type("C\r");
-  EXPECT_EQ(conference_menu(), ConferenceMenuResult::kUserFileFailed);
+  EXPECT_EQ(menu(), ConferenceMenuResult::kUserFileFailed);
   EXPECT_NE(home_.read("PEL.LOG").find("TEXT3"), std::string::npos);
   EXPECT_EQ(mode(4), 1);
 }

@@ -1,7 +1,8 @@
 // A door opened on a FakeLine (remote caller on COM1, no colour) for the
 // dialog tests: FakeClock, numbered text table, configuration, HomeDir and
-// WorkDir, and a message-base folder. Keys are typed ahead with type(); an
-// input that runs dry ends the session through the keyboard time-out.
+// WorkDir (run_), a message-base folder and its conference table (table_),
+// and the caller's settings (settings_) to hand the dialogs. Keys are typed ahead with type(); an input that runs dry
+// ends the session through the keyboard time-out.
 #pragma once
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -14,8 +15,11 @@
 #include <vector>
 
 #include "doorio/doorio.h"
+#include "doorio/testing.h"
 #include "host/clock.h"
 #include "host/line.h"
+#include "host/testing/fake_env.h"
+#include "host/testing/fake_line.h"
 #include "host/testing/le_bytes.h"
 #include "host/testing/temp_dir.h"
 #include "session/config.h"
@@ -39,22 +43,21 @@ class DialogTest : public ::testing::Test {
     ::setenv("PELORIN_CONSOLE", "none", 1);
     ::setenv("TZ", "UTC", 1);
     tzset();
-    host::set_clock(&clock_);
+    env_.set_clock(&clock_);
     doorio::door_reset_for_testing();
     doorio::door_set_service_thread(false);
-    doorio::door_use_line_for_testing(&line_);
+    env_.set_line(&line_);
 
     std::filesystem::create_directories(home_.file("work"));
     std::filesystem::create_directories(home_.file("main"));
     std::filesystem::create_directories(home_.file("msgs"));
     ASSERT_TRUE(session::testing::load_numbered_text_table(home_.path()));
     configure("");
-    session::run_state() = session::RunState{};
-    session::run_state().home_dir = home_.path();
-    session::run_state().work_dir = home_.file("work/");
-    session::user_settings() = session::UserSettings{};
+    run_ = session::RunState{};
+    run_.home_dir = home_.path();
+    run_.work_dir = home_.file("work/");
     transfer::protocol() = transfer::ProtocolState{};
-    spitfire::ConferenceTable& t = spitfire::conferences();
+    spitfire::ConferenceTable& t = table_;
     t = spitfire::ConferenceTable{};
     t.message_base_prefix = home_.file("msgs/SFMSG");
     t.caller_record = kCallerRecord;
@@ -64,9 +67,7 @@ class DialogTest : public ::testing::Test {
   void TearDown() override {
     if (doorio::door_is_open()) doorio::door_close();
     doorio::door_reset_for_testing();
-    doorio::door_use_line_for_testing(nullptr);
     doorio::door_set_service_thread(true);
-    host::set_clock(nullptr);
     session::config_defaults(session::config());
   }
 
@@ -96,8 +97,8 @@ class DialogTest : public ::testing::Test {
     std::string text;
     for (const std::string& l : lines) text += l + "\r\n";
     home_.write("DOOR.SYS", text);
-    session::run_state().drop_path = home_.file("DOOR.SYS");
-    ASSERT_EQ(doorio::door_open(session::run_state().drop_path.c_str()), doorio::OpenResult::kOpened);
+    run_.drop_path = home_.file("DOOR.SYS");
+    ASSERT_EQ(doorio::door_open(run_.drop_path.c_str()), doorio::OpenResult::kOpened);
     seen();
   }
 
@@ -116,9 +117,15 @@ class DialogTest : public ::testing::Test {
     return n;
   }
 
+  session::RunState run_;
+  spitfire::ConferenceTable table_;
+  session::UserSettings settings_;
   host::FakeClock clock_{1'798'761'600};
   host::FakeLine line_;
   host::testing::TempDir home_;
+  // The clock and the line above while the test runs.
+  host::testing::FakeEnv env_;
+  host::ScopedEnv env_installed_{&env_};
 };
 
 }  // namespace dialogs::testing

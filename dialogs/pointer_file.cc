@@ -5,15 +5,12 @@
 
 #include "host/file.h"
 #include "host/fs.h"
-#include "session/config.h"
 #include "session/report.h"
-#include "session/session_state.h"
-#include "spitfire/conference_table.h"
 
 namespace dialogs {
 
-bool write_pointer_file() {
-  const spitfire::ConferenceTable& table = spitfire::conferences();
+bool write_pointer_file(const spitfire::ConferenceTable& table, const session::DoorConfig& config,
+                        const session::RunState& run) {
   std::string bytes;
   bytes.reserve(4u * table.conference_count);
   for (int k = 0; k < table.conference_count && k < spitfire::kMaxConferences; ++k) {
@@ -21,7 +18,7 @@ bool write_pointer_file() {
     uint32_t v = e.name[0] != '\0' ? static_cast<uint32_t>(e.last_read) : 0;
     for (int i = 0; i < 4; ++i) bytes += static_cast<char>((v >> (8 * i)) & 0xFF);
   }
-  const std::string path = session::work_file(std::string(session::setting(session::kBbsId)) + ".PNT");
+  const std::string path = run.work_dir + session::setting(config, session::kBbsId) + ".PNT";
   host::File f;
   if (!f.open(path, host::OpenMode::kCreate)) {
     session::report_text(6);

@@ -3,15 +3,22 @@
 // conference the caller may not read. No header.
 #pragma once
 
+#include "session/config.h"
+#include "session/session_state.h"
+#include "spitfire/conference_table.h"
+
 namespace dialogs {
 
-// Writes the caller's present last_read values. False when the file cannot
-// be created or written whole (text 6 reported, no file left).
-bool write_pointer_file();
+// Writes the present last_read values of table into run's WorkDir, named
+// after config's BBSID. False when the file cannot be created or written
+// whole (text 6 reported, no file left).
+bool write_pointer_file(const spitfire::ConferenceTable& table, const session::DoorConfig& config,
+                        const session::RunState& run);
 
 // Takes a received pointer file: reloads every conference's pointers, takes
 // the readable conferences' values brought into their message ranges, and
-// stores them with save_pointers(true) (text 7 when it cannot be opened).
-void read_pointer_file();
+// stores them with save_all_pointers (text 7 when it cannot be opened).
+void read_pointer_file(spitfire::ConferenceTable& table, const session::DoorConfig& config,
+                       const session::RunState& run);
 
 }  // namespace dialogs

@@ -4,30 +4,27 @@
 #include "dialogs/pointer_file.h"
 #include "dialogs/pointers.h"
 #include "host/file.h"
-#include "session/config.h"
 #include "session/report.h"
-#include "session/session_state.h"
 #include "spitfire/bytes.h"
-#include "spitfire/conference_table.h"
 #include "spitfire/message_base.h"
 
 namespace dialogs {
 
-void read_pointer_file() {
-  for (const spitfire::SlotReport& r : spitfire::load_all_pointers(spitfire::conferences())) {
+void read_pointer_file(spitfire::ConferenceTable& table, const session::DoorConfig& config,
+                       const session::RunState& run) {
+  for (const spitfire::SlotReport& r : spitfire::load_all_pointers(table)) {
     session::report_lines(spitfire::slot_failure_lines(r));
   }
-  spitfire::ConferenceTable& table = spitfire::conferences();
   // Every pointer starts as the one just loaded from the board, so a
   // conference the file does not reach (a file shorter than the table) is
   // stored unchanged rather than with a value left from an earlier scan.
   for (int n = 1; n <= table.conference_count; ++n) {
-    spitfire::ConferenceEntry* e = spitfire::conference(table, n);
-    e->new_pointer = e->last_read;
+    spitfire::ConferenceEntry& e = table.entries[n - 1];
+    e.new_pointer = e.last_read;
   }
 
   host::File file;
-  if (!file.open(session::work_file(std::string(session::setting(session::kBbsId)) + ".PNT"), host::OpenMode::kRead)) {
+  if (!file.open(run.work_dir + session::setting(config, session::kBbsId) + ".PNT", host::OpenMode::kRead)) {
     session::report_text(7);
     return;
   }
@@ -42,14 +39,14 @@ void read_pointer_file() {
       got += static_cast<int>(r);
     }
     if (got < 4) break;
-    spitfire::ConferenceEntry* e = spitfire::conference(table, n);
-    if (e->name[0] != '\0') e->last_read = spitfire::get_i32(bytes);
-    if (e->last_read > e->high_number) e->last_read = e->high_number;
-    if (e->last_read < e->low_number) e->last_read = e->low_number;
-    e->new_pointer = e->last_read;
+    spitfire::ConferenceEntry& e = table.entries[n - 1];
+    if (e.name[0] != '\0') e.last_read = spitfire::get_i32(bytes);
+    if (e.last_read > e.high_number) e.last_read = e.high_number;
+    if (e.last_read < e.low_number) e.last_read = e.low_number;
+    e.new_pointer = e.last_read;
   }
   file.close();
-  save_pointers(true);
+  save_all_pointers(table);
 }
 
 }  // namespace dialogs

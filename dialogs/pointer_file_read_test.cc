@@ -4,7 +4,6 @@
 #include <string>
 
 #include "dialogs/pointer_file.h"
-#include "doorio/doorio.h"
 #include "host/testing/le_bytes.h"
 #include "host/testing/temp_dir.h"
 #include "session/config.h"
@@ -29,14 +28,12 @@ class PointerFileReadTest : public ::testing::Test {
     std::snprintf(session::config().setting[session::kBbsId], session::kSettingSize, "MYBBS");
     session::config().setting[session::kLog][0] = '\0';
     std::filesystem::create_directories(dir.path() + "work");
-    session::run_state() = session::RunState();
-    session::run_state().work_dir = dir.path() + "work/";
+    run = session::RunState();
+    run.work_dir = dir.path() + "work/";
     ASSERT_TRUE(session::testing::load_numbered_text_table(dir.path()));
     session::set_caller_log_path(dir.file("CALLERS.TMP"));
-    doorio::session() = doorio::DoorSession();
-    doorio::session().record_number = 1;
 
-    spitfire::ConferenceTable& t = spitfire::conferences();
+    spitfire::ConferenceTable& t = table;
     t = spitfire::ConferenceTable();
     t.conference_count = 3;
     t.message_base_prefix = dir.path() + "SFMSG";
@@ -62,6 +59,8 @@ class PointerFileReadTest : public ::testing::Test {
   void send(const std::string& bytes) { dir.write("work/MYBBS.PNT", bytes); }
 
   host::testing::TempDir dir;
+  session::RunState run;
+  spitfire::ConferenceTable table;
 };
 
 TEST_F(PointerFileReadTest, ValuesAreBroughtIntoEachRange) {
@@ -84,11 +83,11 @@ TEST_F(PointerFileReadTest, ValuesAreBroughtIntoEachRange) {
   for (const Case& c : cases) {
     SetUp();
     send(c.file);
-    read_pointer_file();
+    read_pointer_file(table, session::config(), run);
     EXPECT_EQ(slot(1), c.one) << c.file.size();
     EXPECT_EQ(slot(2), c.two) << c.file.size();  // not readable: never changed
     EXPECT_EQ(slot(3), c.three) << c.file.size();
-    EXPECT_EQ(spitfire::conference(spitfire::conferences(), 1)->last_read, c.one);
+    EXPECT_EQ(spitfire::conference(table, 1)->last_read, c.one);
     // The caller's neighbours' slots are untouched.
     EXPECT_EQ(get32(dir.read("SFMSG01.LMR"), 0), 77);
     EXPECT_EQ(get32(dir.read("SFMSG01.LMR"), 8), 88);
@@ -96,11 +95,11 @@ TEST_F(PointerFileReadTest, ValuesAreBroughtIntoEachRange) {
 }
 
 TEST_F(PointerFileReadTest, MissingFileReportsAndChangesNothing) {
-  read_pointer_file();
+  read_pointer_file(table, session::config(), run);
   EXPECT_NE(dir.read("CALLERS.TMP").find("TEXT7"), std::string::npos);
   EXPECT_EQ(slot(1), 20);
-  EXPECT_EQ(spitfire::conference(spitfire::conferences(), 1)->last_read, 20);  // reloaded all the same
-  EXPECT_EQ(spitfire::conference(spitfire::conferences(), 1)->high_number, 40);
+  EXPECT_EQ(spitfire::conference(table, 1)->last_read, 20);  // reloaded all the same
+  EXPECT_EQ(spitfire::conference(table, 1)->high_number, 40);
 }
 
 }  // namespace

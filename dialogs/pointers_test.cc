@@ -8,10 +8,11 @@
 #include <string>
 
 #include "dialogs/pointer_file.h"
-#include "doorio/doorio.h"
+#include "host/env.h"
+#include "host/testing/fake_env.h"
 #include "host/testing/le_bytes.h"
-#include "host/write_fault.h"
 #include "host/testing/temp_dir.h"
+#include "host/write_fault.h"
 #include "session/config.h"
 #include "session/session_state.h"
 #include "session/text_table_test_fixture.h"
@@ -43,12 +44,9 @@ class Pointers : public ::testing::Test {
     session::config().loaded = true;
     std::snprintf(session::config().setting[session::kBbsId], session::kSettingSize, "MYBBS");
     std::snprintf(session::config().setting[session::kLog], session::kSettingSize, "%s", dir.file("LOG").c_str());
-    session::run_state().home_dir = dir.path();
-    session::run_state().work_dir = dir.file("work/");
-    doorio::session() = doorio::DoorSession{};
-    doorio::session().record_number = kRecord;
-    session::user_settings() = session::UserSettings{};
-    spitfire::ConferenceTable& t = spitfire::conferences();
+    run.home_dir = dir.path();
+    run.work_dir = dir.file("work/");
+    spitfire::ConferenceTable& t = table;
     t = spitfire::ConferenceTable{};
     t.message_base_prefix = dir.file("SFMSG");
     t.caller_record = kRecord;
@@ -61,16 +59,19 @@ class Pointers : public ::testing::Test {
   int32_t stored(int n) { return get32(read_all(lmr(n)), 4 * kRecord); }
 
   host::testing::TempDir dir;
+  session::RunState run;
+  session::UserSettings settings;
+  spitfire::ConferenceTable table;
 };
 
 TEST_F(Pointers, SaveSelectedOnly) {
-  spitfire::ConferenceTable& t = spitfire::conferences();
-  session::set_scan_mode(session::user_settings(), 1, 1);
-  session::set_scan_mode(session::user_settings(), 3, 0);  // deselected
+  spitfire::ConferenceTable& t = table;
+  session::set_scan_mode(settings, 1, 1);
+  session::set_scan_mode(settings, 3, 0);  // deselected
   t.entries[0].new_pointer = 40;
   t.entries[1].new_pointer = 50;  // not readable
   t.entries[2].new_pointer = 60;
-  save_pointers(false);
+  save_pointers(t, settings);
   EXPECT_EQ(stored(1), 40);
   EXPECT_EQ(t.entries[0].last_read, 40);
   EXPECT_EQ(stored(2), 0x11111111);
@@ -82,11 +83,11 @@ TEST_F(Pointers, SaveSelectedOnly) {
 }
 
 TEST_F(Pointers, SaveAllButNeverZero) {
-  spitfire::ConferenceTable& t = spitfire::conferences();
+  spitfire::ConferenceTable& t = table;
   t.entries[0].new_pointer = 0;
   t.entries[2].new_pointer = 7;
   t.entries[3].new_pointer = 9;  // .LMR missing: reported, table unchanged
-  save_pointers(true);
+  save_all_pointers(t);
   EXPECT_EQ(stored(1), 0x11111111);
   EXPECT_EQ(stored(3), 7);
   EXPECT_EQ(t.entries[2].last_read, 7);
@@ -96,11 +97,11 @@ TEST_F(Pointers, SaveAllButNeverZero) {
 }
 
 TEST_F(Pointers, PointerFileHoldsEveryConference) {
-  spitfire::ConferenceTable& t = spitfire::conferences();
+  spitfire::ConferenceTable& t = table;
   t.entries[0].last_read = 258;
   t.entries[1].last_read = 99;  // not readable: written as 0
   t.entries[2].last_read = -1;
-  write_pointer_file();
+  write_pointer_file(t, session::config(), run);
   EXPECT_EQ(read_all(dir.file("work/MYBBS.PNT")), std::string("\x02\x01\0\0"
                                                               "\0\0\0\0"
                                                               "\xFF\xFF\xFF\xFF"
@@ -109,16 +110,18 @@ TEST_F(Pointers, PointerFileHoldsEveryConference) {
 }
 
 TEST_F(Pointers, PointerFileThatCannotBeCreated) {
-  session::run_state().work_dir = dir.file("no/such/dir/");
-  EXPECT_FALSE(write_pointer_file());
+  run.work_dir = dir.file("no/such/dir/");
+  EXPECT_FALSE(write_pointer_file(table, session::config(), run));
   EXPECT_NE(read_all(dir.file("LOG")).find("TEXT6"), std::string::npos);
 }
 
 // A full disk part-way: no cut pointer file is left to go into a packet.
 TEST_F(Pointers, PointerFileCutByAFullDiskIsRemoved) {
-  host::set_write_fault({"MYBBS.PNT", 6, host::WriteFault::Action::kNoSpace});
-  const bool written = write_pointer_file();
-  host::clear_write_fault();
+  host::testing::FakeEnv env;
+  host::ScopedEnv installed(&env);
+  env.write_faults().arm({"MYBBS.PNT", 6, host::WriteFault::Action::kNoSpace});
+  const bool written = write_pointer_file(table, session::config(), run);
+  env.write_faults().clear();
   EXPECT_FALSE(written);
   EXPECT_FALSE(std::filesystem::exists(dir.file("work/MYBBS.PNT")));
   EXPECT_NE(read_all(dir.file("LOG")).find("TEXT6"), std::string::npos);

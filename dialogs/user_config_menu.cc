@@ -48,10 +48,17 @@ void print_limit(uint16_t value) {
   }
 }
 
-void show_menu() {
-  const session::UserSettings& u = session::user_settings();
-  const std::string name(doorio::session().user_name,
-                         strnlen(doorio::session().user_name, sizeof doorio::session().user_name));
+// The parts of the call the menu works on.
+struct Menu {
+  const doorio::DoorSession& caller;
+  const session::DoorConfig& config;
+  const session::RunState& run;
+  session::UserSettings& settings;
+};
+
+void show_menu(const Menu& m) {
+  const session::UserSettings& u = m.settings;
+  const std::string name(m.caller.user_name, strnlen(m.caller.user_name, sizeof m.caller.user_name));
   door_set_color(11);
   door_newline();
   door_print_list(session::kVersionText, " User Configuration for ", name.c_str(), "\r\n", nullptr);
@@ -61,7 +68,8 @@ void show_menu() {
   door_newline();
 
   door_print_list("<1> Transfer Protocol  ", kFive, kFive, transfer::protocol_name(), "\r\n", nullptr);
-  door_print_list("<2> ", kFormatLabel, kFive, kFive, " ", session::packer_name(u.pack_format - '0'), "\r\n", nullptr);
+  door_print_list("<2> ", kFormatLabel, kFive, kFive, " ", session::packer_name(m.config, u.pack_format - '0'), "\r\n",
+                  nullptr);
   door_print_list("<3> ", kWelcomeLabel, kFive, " ", yes_no(session::include_welcome(u)), "\r\n", nullptr);
   door_print_list("<4> ", kGoodbyeLabel, kFive, " ", yes_no(session::include_goodbye(u)), "\r\n", nullptr);
   door_printf("<5> %s   %s\r\n", kOwnLabel, yes_no(session::include_own(u)));
@@ -106,14 +114,13 @@ void show_menu() {
 
 // Item 2. The number typed picks the n-th archiver of the list shown, so a
 // gap in PACK1-PACK3 never selects a format that is not configured.
-void choose_pack_format() {
-  session::UserSettings& u = session::user_settings();
+void choose_pack_format(const session::DoorConfig& config, session::UserSettings& u) {
   int listed[3] = {};
   int count = 0;
   for (int format = 1; format <= 3; ++format) {
-    if (session::packer_name(format)[0] == '\0') continue;
+    if (session::packer_name(config, format)[0] == '\0') continue;
     listed[count++] = format;
-    door_printf("<%d> %s\r\n", count, session::packer_name(format));
+    door_printf("<%d> %s\r\n", count, session::packer_name(config, format));
   }
   char question[40];
   std::snprintf(question, sizeof question, "Select a %s: ", kFormatLabel);
@@ -126,8 +133,7 @@ void choose_pack_format() {
 // Yes/no items: Enter alone switches the setting over.
 bool toggle_answer(const char* label, bool present) { return ask_yes_no(label, !present); }
 
-void choose_bulletins() {
-  session::UserSettings& u = session::user_settings();
+void choose_bulletins(session::UserSettings& u) {
   const bool yes = toggle_answer((std::string("Scan for ") + kBulletinsLabel).c_str(), u.bulletin_scan != 0);
   u.bulletin_scan = yes ? 1 : 0;
   if (!yes) return;
@@ -144,8 +150,7 @@ void choose_bulletins() {
   if (x >= 0 && x <= 255) u.bulletin_x = static_cast<uint8_t>(x);
 }
 
-void choose_files() {
-  session::UserSettings& u = session::user_settings();
+void choose_files(session::UserSettings& u) {
   const bool yes = toggle_answer((std::string("Scan for ") + kFilesLabel).c_str(), u.files_scan != 0);
   u.files_scan = yes ? 1 : 0;
   if (!yes) return;
@@ -166,14 +171,14 @@ void choose_limit(const char* label, uint16_t* limit) {
 }
 
 // One item; false when the menu should be shown again.
-bool run_item(char item) {
-  session::UserSettings& u = session::user_settings();
+bool run_item(const Menu& m, char item) {
+  session::UserSettings& u = m.settings;
   switch (item) {
     case '1':
       transfer::select_protocol();
       break;
     case '2':
-      choose_pack_format();
+      choose_pack_format(m.config, u);
       break;
     case '3':
       set_bit(u.option_a, 0x01, toggle_answer(kWelcomeLabel, session::include_welcome(u)));
@@ -185,10 +190,10 @@ bool run_item(char item) {
       set_bit(u.option_c, 0x01, toggle_answer(kOwnLabel, session::include_own(u)));
       break;
     case '6':
-      choose_bulletins();
+      choose_bulletins(u);
       break;
     case '7':
-      choose_files();
+      choose_files(u);
       break;
     case '8':
       choose_limit(kPacketLimitLabel, &u.max_per_packet);
@@ -214,7 +219,7 @@ bool run_item(char item) {
       break;
     case '?':
       door_set_color(7);
-      doorio::door_show_file(session::home_file("PELHELP.USR").c_str());
+      doorio::door_show_file((m.run.home_dir + "PELHELP.USR").c_str());
       doorio::door_press_enter();
       return false;
     default:
@@ -225,13 +230,15 @@ bool run_item(char item) {
 
 }  // namespace
 
-void user_config_menu() {
-  doorio::DoorSession& s = doorio::session();
+void user_config_menu(const doorio::DoorSession& caller, const session::DoorConfig& config,
+                      const session::RunState& run, session::UserSettings& settings) {
+  const Menu m{caller, config, run, settings};
+  const doorio::DoorSession& s = caller;
   doorio::door_clear_screen();
   bool show = true;
   for (;;) {
     if (show) {
-      show_menu();
+      show_menu(m);
       show = false;
     }
     door_set_color(14);
@@ -250,7 +257,7 @@ void user_config_menu() {
     door_set_color(11);
     // A line cut short by a lost carrier or the time limit is no answer.
     if (s.ending) break;
-    if (item != 0 && !run_item(item)) show = true;
+    if (item != 0 && !run_item(m, item)) show = true;
     door_newline();
     if (item == 'Q' || s.ending) break;
   }

@@ -3,9 +3,18 @@
 // change goes into UserSettings at once; USERS.PEL gets it at log-off.
 #pragma once
 
+#include "doorio/doorio.h"
+#include "session/config.h"
+#include "session/session_state.h"
+#include "session/user_settings.h"
+
 namespace dialogs {
 
-// Runs until the caller answers Q or the session is ending.
-void user_config_menu();
+// Runs until the caller answers Q or the session (caller) is ending. The
+// changes go into settings; config gives the archivers, run the HomeDir of
+// the help screen. Item 1 is the protocol menu of transfer/, which sets the
+// protocol of the session's own settings.
+void user_config_menu(const doorio::DoorSession& caller, const session::DoorConfig& config,
+                      const session::RunState& run, session::UserSettings& settings);
 
 }  // namespace dialogs

@@ -15,18 +15,24 @@ const std::string kHeading = " User Configuration for JOHN CALLER\r\n";
 
 class UserConfigMenu : public testing::DialogTest {
  protected:
-  // Runs the menu on the keys typed and returns what the caller saw.
-  std::string run(const std::string& keys) {
+  // Runs the menu on the keys typed with the caller's settings given
+  // (settings_ when none) and returns what the caller saw.
+  std::string run(const std::string& keys, session::UserSettings& settings) {
     type(keys);
-    user_config_menu();
+    user_config_menu(doorio::session(), session::config(), run_, settings);
     return seen();
   }
+  std::string run(const std::string& keys) { return run(keys, settings_); }
 };
 
 TEST_F(UserConfigMenu, ShowsEveryItemWithItsValue) {
   home_.write("PELXFER.DAT", "(Z) Zmodem\r\nsz %F%\r\nrz\r\n");
   configure("PACK2=ARJ\n");
+  // The protocol's name is looked up by transfer/, in the session's HomeDir
+  // for the session's own settings.
+  session::run_state().home_dir = home_.path();
   session::UserSettings& u = session::user_settings();
+  u = session::UserSettings{};
   u.protocol_key = 'Z';
   transfer::load_protocol_name();
   u.pack_format = '2';
@@ -59,7 +65,7 @@ TEST_F(UserConfigMenu, ShowsEveryItemWithItsValue) {
                                "<U> UTF-8 Terminal               No\r\n"
                                "<?> Display Help Screen\r\n\r\n" +
                                kPrompt + "q\r\n\r\n";
-  EXPECT_EQ(run("q\r"), expected);
+  EXPECT_EQ(run("q\r", u), expected);
 }
 
 // The yes/no items: Enter alone switches the setting over, a word is yes
@@ -89,7 +95,7 @@ TEST_F(UserConfigMenu, YesNoItems) {
   };
   open_door();
   for (const Case& c : cases) {
-    session::UserSettings& u = session::user_settings();
+    session::UserSettings& u = settings_;
     u = session::UserSettings{};
     u.option_a = u.option_b = c.before ? 1 : 0;
     u.option_d = c.before ? (1 | 4) : 0;
@@ -99,12 +105,12 @@ TEST_F(UserConfigMenu, YesNoItems) {
     const bool typed_ahead = std::string(c.keys).find('\r') > 1;
     EXPECT_EQ(out.find("(Enter=") == std::string::npos, typed_ahead) << c.keys;
   }
-  session::user_settings().option_a = 1;
+  settings_.option_a = 1;
   EXPECT_NE(run("3\r\rQ\r").find("Include Welcome Screen (Enter=no) "), std::string::npos);
   // Item E changes its own bit only: user information and expert mode stay.
-  session::user_settings().option_d = 1 | 2;
+  settings_.option_d = 1 | 2;
   EXPECT_NE(run("E\r\rQ\r").find("Extended (QWKE) Packets (Enter=yes) "), std::string::npos);
-  EXPECT_EQ(session::user_settings().option_d, 1 | 2 | 4);
+  EXPECT_EQ(settings_.option_d, 1 | 2 | 4);
 }
 
 // Item U: until the caller chooses, the terminal type decides what is shown
@@ -126,7 +132,7 @@ TEST_F(UserConfigMenu, Utf8TerminalItem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.terminal_type + std::string(" ") + c.keys);
     line_.set_terminal_type(c.terminal_type);
-    session::UserSettings& u = session::user_settings();
+    session::UserSettings& u = settings_;
     u = session::UserSettings{};
     u.option_d = c.option_d;
     open_door();
@@ -179,7 +185,7 @@ TEST_F(UserConfigMenu, ScansAndLimits) {
   };
   open_door();
   for (const Case& c : cases) {
-    session::UserSettings& u = session::user_settings();
+    session::UserSettings& u = settings_;
     u = session::UserSettings{};
     u.max_per_packet = 77;
     u.bulletin_x = 9;
@@ -193,7 +199,7 @@ TEST_F(UserConfigMenu, ScansAndLimits) {
       EXPECT_NE(out.find(c.shown), std::string::npos) << c.keys << "\n" << out;
     }
   }
-  session::user_settings() = session::UserSettings{};
+  settings_ = session::UserSettings{};
   EXPECT_NE(run("8\r\rQ\r").find("Maximum Number of Messages ? (0=Unlimited) "), std::string::npos);
   EXPECT_NE(
       run("6\rY\r1\r\rQ\r")
@@ -207,7 +213,7 @@ TEST_F(UserConfigMenu, ScansAndLimits) {
 // also when PACK1-PACK3 have a gap. Item 1 is the protocol menu.
 TEST_F(UserConfigMenu, FormatAndProtocol) {
   open_door();
-  session::UserSettings& u = session::user_settings();
+  session::UserSettings& u = settings_;
   EXPECT_NE(run("2\r2\rQ\r").find("<1> ZIP\r\nSelect a Compression Format: 2"), std::string::npos);
   EXPECT_EQ(u.pack_format, '1');
   u.pack_format = '3';
@@ -226,8 +232,13 @@ TEST_F(UserConfigMenu, FormatAndProtocol) {
   EXPECT_EQ(u.pack_format, '3');
 
   home_.write("PELXFER.DAT", "(Z) Zmodem\r\nsz %F%\r\nrz\r\n");
-  const std::string out = run("1\rz\r\rQ\r");
-  EXPECT_EQ(u.protocol_key, 'Z');
+  // The protocol menu of transfer/ reads the list in the session's HomeDir
+  // and sets the session's own settings.
+  session::run_state().home_dir = home_.path();
+  session::UserSettings& own = session::user_settings();
+  own = session::UserSettings{};
+  const std::string out = run("1\rz\r\rQ\r", own);
+  EXPECT_EQ(own.protocol_key, 'Z');
   EXPECT_STREQ(transfer::download_command(), "sz %F%");
   EXPECT_NE(out.find("<1> Transfer Protocol            Zmodem\r\n"), std::string::npos);
 }
@@ -249,7 +260,7 @@ TEST_F(UserConfigMenu, PromptAnswers) {
   type("3\r");
   line_.drop_carrier();
   clock_.advance(5000);
-  user_config_menu();
+  user_config_menu(doorio::session(), session::config(), run_, settings_);
   EXPECT_TRUE(doorio::session().ending);
 }
 

@@ -15,6 +15,7 @@
 #include "session/report.h"
 #include "session/session_state.h"
 #include "session/text_table.h"
+#include "spitfire/conference_table.h"
 #include "transfer/transfer.h"
 
 namespace door {
@@ -42,7 +43,8 @@ void auto_pilot() {
   write_control_file(n);
   session::write_log(("Found " + std::to_string(n) + " messages.").c_str());
   if (scan.yours == 0) host::remove_file(session::work_file("PERSONAL.NDX"));
-  (void)dialogs::write_pointer_file();  // when not written, no packet is made
+  // When not written, no packet is made.
+  (void)dialogs::write_pointer_file(spitfire::conferences(), session::config(), session::run_state());
   // No packet made, or not copied: nothing is recorded, the pointers stay.
   ScreenPacketView packet_view;
   if (!qwk::assemble_packet(packet_call(packet_view))) return;

@@ -102,12 +102,12 @@ void check_config_values(const std::string& path, Findings* out) {
   for (const session::CutSetting& c : session::cut_settings(data)) {
     const std::string where = "PELORIN.CNF line " + std::to_string(c.line) + " (" + c.keyword + ")";
     out->push_back(make(Verdict::kProblem, where, path,
-                        c.long_line ? std::to_string(c.line_length) +
-                                          " characters: the door reads 79 at a time and takes the rest as a line "
-                                          "of its own"
-                                    : "the value has " + std::to_string(c.value_length) +
-                                          " characters, the door keeps " + std::to_string(c.room) + ": \"" +
-                                          c.kept + "\""));
+                        c.long_line
+                            ? std::to_string(c.line_length) +
+                                  " characters: the door reads 79 at a time and takes the rest as a line "
+                                  "of its own"
+                            : "the value has " + std::to_string(c.value_length) + " characters, the door keeps " +
+                                  std::to_string(c.room) + ": \"" + c.kept + "\""));
   }
 }
 
@@ -498,8 +498,8 @@ void check_log(bool have_drop, Findings* out) {
                                  std::string(doorio::session().gen_dir) + "CALLERS.TMP", true,
                                  "every log line is lost"));
   }
-  out->push_back(writable_file("USERS.PEL", session::home_file("USERS.PEL"), true,
-                               "the door stops at start (entry 29 or 30)"));
+  out->push_back(
+      writable_file("USERS.PEL", session::home_file("USERS.PEL"), true, "the door stops at start (entry 29 or 30)"));
 }
 
 // The caller's lines the environment names, and the drop file's own.
@@ -668,8 +668,9 @@ void try_format(int n, const std::string& scratch, Findings* out) {
   for (const char* sep : {"/", "\\"}) {
     const std::string stored = std::string(kTrialFolder) + sep + kTrialFiles[0].name;
     if (bytes.find(stored) == std::string::npos) continue;
-    finding(Verdict::kProblem, "QWK", pack,
-            "stores folder names in the archive (..." + stored + "): readers find no packet files (Info-ZIP zip needs -j)");
+    finding(
+        Verdict::kProblem, "QWK", pack,
+        "stores folder names in the archive (..." + stored + "): readers find no packet files (Info-ZIP zip needs -j)");
     return;
   }
   const std::string reply = scratch + "/CHECK.REP";
@@ -705,8 +706,7 @@ void check_packers(Findings* out) {
     const std::vector<std::string> pack = session::split_command(session::packer_pack_command(n));
     const std::vector<std::string> unpack = session::split_command(session::packer_unpack_command(n));
     // A program not found is reported already.
-    if (pack.empty() || unpack.empty() || host::find_program(pack[0]).empty() ||
-        host::find_program(unpack[0]).empty())
+    if (pack.empty() || unpack.empty() || host::find_program(pack[0]).empty() || host::find_program(unpack[0]).empty())
       continue;
     const std::string scratch = host::make_temp_directory("pelorin-check");
     if (scratch.empty()) {

@@ -69,8 +69,8 @@ void toggle_expert_mode() {
   doorio::door_newline();
 }
 
-void run_command(char command) {
-  auto& run = session::run_state();
+void run_command(const Call& call, char command) {
+  auto& run = call.run;
   switch (command) {
     case '?':
     case 'H':
@@ -83,7 +83,7 @@ void run_command(char command) {
       upload_reply_packet();
       break;
     case 'P':
-      receive_pointer_file();
+      receive_pointer_file(call);
       break;
     case 'G':
       if (goodbye_disabled()) {
@@ -99,10 +99,13 @@ void run_command(char command) {
       toggle_expert_mode();
       break;
     case 'C':
-      dialogs::user_config_menu();
+      dialogs::user_config_menu(call.session, call.config, call.run, call.settings);
       break;
     case 'S':
-      if (dialogs::conference_menu() == dialogs::ConferenceMenuResult::kUserFileFailed) fatal_error(0);
+      if (dialogs::conference_menu(call.session, call.config, call.run, call.settings, call.conferences) ==
+          dialogs::ConferenceMenuResult::kUserFileFailed) {
+        fatal_error(0);
+      }
       break;
     default:
       break;
@@ -128,10 +131,10 @@ char next_answer(const std::function<void()>& show_question) {
   return doorio::token()[0];
 }
 
-void command_loop() {
-  auto& run = session::run_state();
+void command_loop(const Call& call) {
+  auto& run = call.run;
   auto& loop = loop_state();
-  auto& s = session();
+  auto& s = call.session;
   while (!run.quit_requested && !s.ending) {
     if (!run.expert_mode || loop.last_command == 0) show_menu();
     show_prompt();
@@ -141,7 +144,7 @@ void command_loop() {
     loop.last_command = command;
     // A line cut short by a lost carrier or a time limit is no command.
     if (s.ending) break;
-    run_command(command);
+    run_command(call, command);
     doorio::token()[0] = 0;
   }
 }

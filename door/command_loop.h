@@ -2,6 +2,7 @@
 #pragma once
 #include <functional>
 
+#include "door/call.h"
 #include "qwk/packet.h"
 #include "qwk/scan.h"
 #include "reply/post_replies.h"
@@ -16,8 +17,8 @@ struct LoopState {
 
 LoopState& loop_state();
 
-// Runs until quit_requested or ending is set (possibly zero passes).
-void command_loop();
+// Runs until call's quit_requested or ending is set (possibly zero passes).
+void command_loop(const Call& call);
 
 // The next answer of the caller, upper-cased: the first character of a word
 // typed ahead at an earlier prompt, or, when none is left, show_question is
@@ -30,7 +31,7 @@ bool goodbye_disabled();
 // The three commands that move packets; each is a whole command of the loop.
 void download_packet();
 void upload_reply_packet();
-void receive_pointer_file();
+void receive_pointer_file(const Call& call);
 // The parts of the call that reply packets are taken in and posted with,
 // told to the caller through view.
 reply::ReplyCall reply_call(reply::PostingView& view);

@@ -183,7 +183,7 @@ void record_download() {
   doorio::door_update_clock();
   session::stamp_last_packet(u, s.today, s.now_time);
   ++u.qwk_count;
-  dialogs::save_pointers(false);
+  dialogs::save_pointers(spitfire::conferences(), u);
 }
 
 bool scan_found_mail(int n) {
@@ -239,7 +239,7 @@ void download_packet() {
   if (yours == 0) host::remove_file(session::work_file("PERSONAL.NDX"));
 
   // Not written: reported, and the packet is not made without it.
-  (void)dialogs::write_pointer_file();
+  (void)dialogs::write_pointer_file(spitfire::conferences(), session::config(), session::run_state());
 
   const bool nobye = goodbye_disabled();
   char answer = 0;

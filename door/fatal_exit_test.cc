@@ -7,6 +7,7 @@
 #include "doorio/doorio.h"
 #include "doorio/test_fixture.h"
 #include "host/clock.h"
+#include "host/testing/fake_env.h"
 #include "host/testing/temp_dir.h"
 #include "session/config.h"
 #include "session/report.h"
@@ -51,13 +52,14 @@ class FatalExitTest : public ::testing::Test {
 
 TEST_F(FatalExitTest, WaitsThreeSecondsAndExitsWithTheCode) {
   host::FakeClock clock;
-  host::set_clock(&clock);
+  host::testing::FakeEnv env;
+  env.set_clock(&clock);
+  host::ScopedEnv installed(&env);
   session::set_last_error(2);
   int64_t before = clock.monotonic_ms();
   testing::internal::CaptureStderr();
   int code = run_fatal(1);
   std::string err = testing::internal::GetCapturedStderr();
-  host::set_clock(nullptr);
   EXPECT_EQ(code, 1);
   EXPECT_EQ(clock.monotonic_ms() - before, 3000);
   EXPECT_TRUE(session::run_state().door_closed);
@@ -67,14 +69,15 @@ TEST_F(FatalExitTest, WaitsThreeSecondsAndExitsWithTheCode) {
 
 TEST_F(FatalExitTest, StandardErrorRepeatsTheReportThePathAndTheReason) {
   host::FakeClock clock;
-  host::set_clock(&clock);
+  host::testing::FakeEnv env;
+  env.set_clock(&clock);
+  host::ScopedEnv installed(&env);
   session::report_error("TEXT3");
   session::set_last_error(2);
   session::set_failed_path(dir.file("USERS.PEL"));
   testing::internal::CaptureStderr();
   run_fatal(0);
   std::string err = testing::internal::GetCapturedStderr();
-  host::set_clock(nullptr);
   EXPECT_NE(err.find("TEXT3\nFatal Error [2] - Pelorin Shut Down...\n" + dir.file("USERS.PEL") +
                      ": No such file or directory\n"),
             std::string::npos)
@@ -84,9 +87,11 @@ TEST_F(FatalExitTest, StandardErrorRepeatsTheReportThePathAndTheReason) {
 
 TEST(FatalExitDeathTest, EndsTheProgram) {
   host::FakeClock clock;
+  host::testing::FakeEnv env;
+  env.set_clock(&clock);
   EXPECT_EXIT(
       {
-        host::set_clock(&clock);
+        host::ScopedEnv installed(&env);
         fatal_error(7);
       },
       ::testing::ExitedWithCode(7), "Shut Down");

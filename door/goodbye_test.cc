@@ -20,7 +20,7 @@ class GoodbyeTest : public doorio::testing::DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
-    doorio::door_use_line_for_testing(&modem_);
+    env_.set_line(&modem_);
     session::run_state() = session::RunState{};
   }
   void TearDown() override {
@@ -62,7 +62,7 @@ TEST_F(GoodbyeTest, CountdownRunsOutThenHangUpAndHangupString) {
     doorio::door_close();
     doorio::door_reset_for_testing();
     doorio::door_set_service_thread(false);
-    doorio::door_use_line_for_testing(&modem_);
+    env_.set_line(&modem_);
     session::run_state() = session::RunState{};
   }
 }

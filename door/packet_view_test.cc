@@ -9,10 +9,10 @@
 #include "doorio/doorio.h"
 #include "doorio/local_screen.h"
 #include "host/screen.h"
+#include "host/testing/fake_env.h"
 #include "qwk/packet.h"
 #include "qwk/qwk_test_board.h"
 #include "session/config.h"
-#include "session/run_program.h"
 #include "session/user_settings.h"
 
 namespace door {
@@ -92,7 +92,13 @@ class ScreenPacking : public ::testing::Test {
     session::user_settings().pack_format = '1';
     doorio::session().local_display = 1;
   }
-  void TearDown() override { session::set_spawn_function(nullptr); }
+  // assemble_packet with packer run in place of every program.
+  bool assemble_with(const host::testing::FakeEnv::Spawn& packer, qwk::PacketView& view) {
+    host::testing::FakeEnv env;
+    env.set_spawn(packer);
+    host::ScopedEnv installed(&env);
+    return qwk::assemble_packet(Board::packet_call(view));
+  }
   Board b;
 };
 
@@ -107,10 +113,9 @@ int scribbling_packer(const std::vector<std::string>& argv, const host::ChildStr
 }
 
 TEST_F(ScreenPacking, ArchiverRunKeepsTheCallerWindow) {
-  session::set_spawn_function(scribbling_packer);
   host::screen().dirty = false;
   ScreenPacketView view;
-  ASSERT_TRUE(qwk::assemble_packet(Board::packet_call(view)));
+  ASSERT_TRUE(assemble_with(scribbling_packer, view));
   for (int row = 0; row < 23; ++row)
     for (int col = 0; col < host::kScreenCols; ++col)
       ASSERT_NE(host::screen().cells[row][col].ch, 0xB1) << row << "," << col;
@@ -125,10 +130,9 @@ int quiet_packer(const std::vector<std::string>& argv, const host::ChildStreams&
 
 // The packing line, then the shell line of the command on the local screen.
 TEST_F(ScreenPacking, PackingLine) {
-  session::set_spawn_function(quiet_packer);
   clear_screen();
   ScreenPacketView view;
-  ASSERT_TRUE(qwk::assemble_packet(Board::packet_call(view)));
+  ASSERT_TRUE(assemble_with(quiet_packer, view));
   const std::string start = "\nZIP'ing MYBBS.QWK, Please Wait..\n\xFE Shell: zip -j -q ";
   EXPECT_EQ(shown().substr(0, start.size()), start);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/screen.h"
+#include "host/testing/fake_env.h"
 #include "reply/post_replies.h"
 #include "reply/rep_intake.h"
 #include "reply/reply_test_board.h"
@@ -42,11 +43,20 @@ TEST(ScreenPostingView, EachEventShowsItsLines) {
        "This BBS ID= MYBBS\nReceived ID= mybbs\n"},
       {"listing head", [](ScreenPostingView& v) { v.listing_head(); },
        "\n Conf   Message To                    Subject\n" + std::string(63, '\xC4') + "\n"},
-      {"public reply", [](ScreenPostingView& v) { v.reply_posted({1, false, "Sysop", "Test of posting"}); },
+      {"public reply",
+       [](ScreenPostingView& v) {
+         v.reply_posted({1, false, "Sysop", "Test of posting"});
+       },
        "    1   Sysop                         Test of posting\n"},
-      {"private reply", [](ScreenPostingView& v) { v.reply_posted({200, true, "Mary Ann De WITT", "Private"}); },
+      {"private reply",
+       [](ScreenPostingView& v) {
+         v.reply_posted({200, true, "Mary Ann De WITT", "Private"});
+       },
        "  200 P/Mary Ann De WITT              Private\n"},
-      {"addressee of 30 and more", [](ScreenPostingView& v) { v.reply_posted({2, false, std::string(30, 'A'), "S"}); },
+      {"addressee of 30 and more",
+       [](ScreenPostingView& v) {
+         v.reply_posted({2, false, std::string(30, 'A'), "S"});
+       },
        "    2   " + std::string(30, 'A') + "S\n"},
       {"refused", [](ScreenPostingView& v) { v.reply_refused(7); },
        "    -   Denied attempt to post message in conference 7\n"},
@@ -68,8 +78,7 @@ TEST(ScreenPostingView, EachEventShowsItsLines) {
        "    -   Maximum Number of Msgs set to Unlimited\n"},
       {"maximum", [](ScreenPostingView& v) { v.max_number_set(25); }, "    -   Maximum Number of Msgs set to 25\n"},
       {"files", [](ScreenPostingView& v) { v.files_scan_set(true); }, "    -   New Files scan set to ON\n"},
-      {"bulletins", [](ScreenPostingView& v) { v.bulletin_scan_set(false); },
-       "    -   New Bulletin scan set to OFF\n"},
+      {"bulletins", [](ScreenPostingView& v) { v.bulletin_scan_set(false); }, "    -   New Bulletin scan set to OFF\n"},
   };
   ReplyBoard board;
   for (const Case& c : cases) {
@@ -138,7 +147,9 @@ TEST(ScreenPostingView, CallerWindowComesBackWholeAfterUnpackingAndAfter) {
   clear_screen();
   std::snprintf(session::config().packer[2], session::kPackerSize, "%s", "true -O");
   ReplyBoard::set(session::kAfter, "true CHECKREP");
-  session::set_spawn_function(screen_writing_spawn);
+  host::testing::FakeEnv env;
+  env.set_spawn(screen_writing_spawn);
+  host::ScopedEnv installed(&env);
   g_runs = 0;
   g_window_at_start.clear();
   host::Screen& screen = host::screen();
@@ -148,7 +159,6 @@ TEST(ScreenPostingView, CallerWindowComesBackWholeAfterUnpackingAndAfter) {
   board.dir().write("work/MYBBS.REP", std::string("PK\x03\x04", 4) + std::string(200, 'z'));
   ScreenPostingView view;
   const bool accepted = reply::unpack_rep(reply::testing::reply_call(view)).accepted;
-  session::set_spawn_function(nullptr);
   ASSERT_TRUE(accepted);
   ASSERT_EQ(g_runs, 2);
   ASSERT_EQ(g_window_at_start.size(), 23u);

@@ -243,7 +243,8 @@ void run_session(const CommandLine& command_line) {
   show_news();
   load_network_access();
 
-  if (!run.quit_requested && !s.ending) command_loop();
+  const Call call{s, session::config(), run, session::user_settings(), spitfire::conferences(), transfer::protocol()};
+  if (!run.quit_requested && !s.ending) command_loop(call);
 
   auto& u = session::user_settings();
   if (run.expert_mode) {

@@ -58,13 +58,13 @@ void upload_reply_packet() {
   }
 }
 
-void receive_pointer_file() {
+void receive_pointer_file(const Call& call) {
   if (!protocol_available()) return;
   // The file in WorkDir decides, whatever the transfer said.
   (void)transfer::transfer_packet(transfer::Direction::kReceive, ".PNT");
   if (session::file_exists(session::work_file(std::string(session::setting(session::kBbsId)) + ".PNT"))) {
     doorio::door_print("Resetting pointers...\r\n");
-    dialogs::read_pointer_file();
+    dialogs::read_pointer_file(call.conferences, call.config, call.run);
     session::clear_work_dir();
   }
 }

@@ -11,10 +11,6 @@
 
 #include "host/utf8_line.h"
 
-namespace host {
-class Line;
-}
-
 namespace doorio {
 
 // A session flag that the line service thread may change at any moment
@@ -197,6 +193,10 @@ void door_update_clock();
 
 // --- Line control -------------------------------------------------------------
 void door_purge_input();
+// Waits until nothing has come from the line for quiet_ms (limit_ms at
+// most), then drops what came: the tail a protocol program left behind,
+// without losing a key typed once the line has gone quiet.
+void door_settle_input(int quiet_ms, int limit_ms);
 void door_purge_output();
 int door_output_pending();
 void door_send_modem(const char* text);
@@ -209,21 +209,5 @@ bool door_caller_utf8();
 // Gives the caller's client up to ms to report its terminal type, when the
 // line asked for it.
 void door_wait_terminal_type(int ms);
-
-// --- Testing -------------------------------------------------------------------
-// Every later door_open uses this line (not owned) instead of opening COMn;
-// nullptr goes back to opening the configured line.
-void door_use_line_for_testing(host::Line* line);
-// Off: no service thread; the line and the timer are served only from the
-// door's own polls and waits, so a test can drive a FakeLine and a FakeClock.
-void door_set_service_thread(bool on);
-// A key word that the next local key polls take before the sysop terminal.
-void door_push_local_key_for_testing(int key_word);
-// One pass of the line service: moves bytes between the line and the
-// queues and runs the timer ticks that are due.
-void door_service();
-// Back to the state of a fresh program: session, timer counters, queues,
-// normal exit message (the layer must be closed).
-void door_reset_for_testing();
 
 }  // namespace doorio

@@ -35,6 +35,7 @@ int read_local_key() {
 
 }  // namespace
 
+// For tests (doorio/testing.h).
 void door_push_local_key_for_testing(int key_word) { g_test_keys.push_back(key_word); }
 
 void set_showing_file(bool on) { g_showing_file = on; }
@@ -42,7 +43,7 @@ bool showing_file() { return g_showing_file; }
 int door_key_source() { return g_key_source; }
 bool door_unhandled_ext_key() { return g_unhandled_ext; }
 
-void input_reset_for_testing() {
+void input_reset() {
   g_key_source = 0;
   g_unhandled_ext = false;
   g_nul_prefix = false;

@@ -12,7 +12,7 @@ void reset_tokens();
 void set_showing_file(bool on);
 bool showing_file();
 // Clears the polls' own state (NUL prefix, key source) for a fresh program.
-void input_reset_for_testing();
+void input_reset();
 // door_get_line, again while it ends on a local extended key that is no
 // sysop key (the answer prompts).
 void get_answer();

@@ -139,7 +139,7 @@ TEST_F(LifecycleTest, CloseAndReopenAroundAProgram) {
 }
 
 TEST_F(LifecycleTest, WithTheServiceThread) {
-  host::set_clock(nullptr);
+  env_.set_clock(nullptr);
   door_set_service_thread(true);
   ASSERT_EQ(open_remote(), OpenResult::kOpened);
   session().color = 0;

@@ -19,6 +19,7 @@
 #include "doorio/timer_hook.h"
 #include "host/break_signal.h"
 #include "host/clock.h"
+#include "host/env.h"
 #include "host/fd_line.h"
 #include "host/line.h"
 #include "host/utf8_line.h"
@@ -34,6 +35,8 @@ constexpr int kTickMs = 55;
 constexpr int kSenderBurstAt = 512;
 // A quiet line is waited on this long at most: the carrier's next sample.
 constexpr int kLineWaitMs = 9 * kTickMs;
+// How often door_settle_input looks whether the line is still talking.
+constexpr int kSettleSliceMs = 10;
 
 struct Driver {
   host::Line* line = nullptr;         // the open line (port open): charset over the line opened
@@ -60,6 +63,7 @@ struct Driver {
   bool tx_stalled = false;
   bool line_gone = false;  // the last read found the line hung up
   int overflow_count = 0;
+  uint64_t rx_arrived = 0;  // bytes from the line, filtered ones too
 
   bool dtr = false, dsr = false, dcd = false, cts = true;
   bool rts = true;
@@ -70,7 +74,6 @@ Driver& drv() {
   return d;
 }
 
-host::Line* g_test_line = nullptr;
 bool g_use_thread = true;
 
 // Copies of what every key poll asks, written under the layer lock, so a
@@ -123,6 +126,7 @@ void tx_clear_locked() {
 // The receive filter, for one byte from the line.
 void receive_locked(uint8_t b) {
   Driver& d = drv();
+  ++d.rx_arrived;
   timer_reset_idle_locked();
   if (b == kCtrlK) {
     d.abort_flag = true;
@@ -507,7 +511,15 @@ bool wait_for_transmitter() {
     d.overflow_count = 0;
     d.tx_stalled = false;
   }
-  serial_idle(kServiceIntervalMs);
+  // A pass sends what the line takes now; only a line that took nothing is
+  // waited on. (A fast line would otherwise wait a whole interval for every
+  // queue-full of a long display, such as the scan's markers.)
+  serial_service();
+  {
+    std::lock_guard<std::mutex> g(layer_mutex());
+    if (drv().tx_count < kTxQueueMax) return true;
+  }
+  host::sleep_ms(kServiceIntervalMs);
   return true;
 }
 
@@ -545,7 +557,7 @@ std::mutex& layer_mutex() {
   return m;
 }
 
-void door_use_line_for_testing(host::Line* line) { g_test_line = line; }
+// The tests' handles (doorio/testing.h).
 void door_set_service_thread(bool on) { g_use_thread = on; }
 void door_service() { serial_service(); }
 
@@ -557,17 +569,14 @@ bool serial_open(int port, bool local_mode, std::string* error) {
     d.local_mode = local_mode;
     d.line_name.clear();
     if (!local_mode && port >= 1 && port <= 4) {
-      if (g_test_line) {
-        d.line = g_test_line;
-      } else {
-        d.line_name = host::com_line_setting(port);
-        std::string why;
-        d.owned = host::open_com_line(port, &why);
-        d.line = d.owned.get();
-        if (!d.line) {
-          opened = false;
-          if (error != nullptr) *error = why;
-        }
+      host::Env& env = host::env();
+      d.line_name = env.com_line_setting(port);
+      std::string why;
+      d.owned = env.open_com_line(port, &why);
+      d.line = d.owned.get();
+      if (!d.line) {
+        opened = false;
+        if (error != nullptr) *error = why;
       }
       if (d.line) {
         d.charset = std::make_unique<host::CharsetLine>(d.line);
@@ -792,6 +801,7 @@ void serial_send_bell_locked() {
 
 bool serial_tx_busy_locked() { return drv().tx_busy; }
 
+// For tests (doorio/testing.h).
 void serial_receive_for_testing(uint8_t byte) {
   std::lock_guard<std::mutex> g(layer_mutex());
   receive_locked(byte);
@@ -802,9 +812,9 @@ int serial_rx_count() {
   return drv().rx_count;
 }
 
-void serial_reset_for_testing() {
+void serial_reset() {
   stop_service();
-  host::clear_stop_signal_for_testing();
+  host::clear_stop_signal();
   std::lock_guard<std::mutex> g(layer_mutex());
   Driver& d = drv();
   d.owned.reset();
@@ -851,6 +861,34 @@ void door_purge_input() {
   publish_rx_locked();
   if (d.rts_hold) set_rts_locked(true);
   d.rts_hold = false;
+}
+
+void door_settle_input(int quiet_ms, int limit_ms) {
+  auto arrived = [] {
+    std::lock_guard<std::mutex> g(layer_mutex());
+    return drv().rx_arrived;
+  };
+  serial_service();
+  const int64_t start = host::clock().monotonic_ms();
+  int64_t quiet_since = start;
+  uint64_t seen = arrived();
+  for (;;) {
+    const int64_t now = host::clock().monotonic_ms();
+    const int64_t left = std::min(quiet_since + quiet_ms, start + limit_ms) - now;
+    if (left <= 0) break;
+    host::sleep_ms(std::min<int64_t>(left, kSettleSliceMs));
+    serial_service();
+    const uint64_t got = arrived();
+    if (got != seen) {
+      seen = got;
+      quiet_since = host::clock().monotonic_ms();
+    }
+  }
+  door_purge_input();
+  // A Ctrl-S or Ctrl-K among the protocol's bytes was not the caller's.
+  std::lock_guard<std::mutex> g(layer_mutex());
+  drv().xoff_paused = false;
+  drv().abort_flag = false;
 }
 
 void door_purge_output() {

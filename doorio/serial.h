@@ -83,9 +83,7 @@ bool serial_carrier_locked();
 void serial_send_bell_locked();
 bool serial_tx_busy_locked();
 
-// Test support.
-void serial_receive_for_testing(uint8_t byte);
-int serial_rx_count();
-void serial_reset_for_testing();
+// Back to a fresh program's driver: no line, empty queues, no service thread.
+void serial_reset();
 
 }  // namespace doorio

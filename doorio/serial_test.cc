@@ -1,6 +1,8 @@
 #include "doorio/serial.h"
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "doorio/doorio.h"
@@ -51,6 +53,64 @@ TEST_F(SerialTest, BytesArrivingDuringTheHoldAreDropped) {
   serial_receive_for_testing('!');
   EXPECT_EQ(serial_rx_count(), 96);
   EXPECT_EQ(take_all().back(), 'r');  // the 96th, not the dropped one
+}
+
+// A clock whose sleeps let the far end speak: bytes fed to the line at
+// set times after the start.
+class TalkingClock : public host::FakeClock {
+ public:
+  struct Burst {
+    int64_t at_ms;
+    std::string bytes;
+  };
+  TalkingClock(host::FakeLine* line, std::vector<Burst> bursts) : line_(line), bursts_(std::move(bursts)) {}
+  void sleep_ms(int64_t ms) override {
+    FakeClock::sleep_ms(ms);
+    const int64_t now = monotonic_ms() - start_;
+    while (next_ < bursts_.size() && bursts_[next_].at_ms <= now) line_->feed(bursts_[next_++].bytes);
+  }
+
+ private:
+  host::FakeLine* line_;
+  std::vector<Burst> bursts_;
+  size_t next_ = 0;
+  int64_t start_ = monotonic_ms();
+};
+
+TEST_F(SerialTest, SettlingWaitsForAQuietLineThenDropsWhatCame) {
+  struct Case {
+    const char* what;
+    std::string before;  // already waiting when the wait begins
+    std::vector<TalkingClock::Burst> bursts;
+    int64_t min_ms, max_ms;  // how long the wait took
+  } cases[] = {
+      {"a quiet line", "", {}, 200, 210},
+      {"the protocol's tail", "\x18\x18\x18\x08\x08", {}, 200, 210},
+      {"bytes until 250 ms", "**", {{100, "OO"}, {250, "\x18"}}, 450, 460},
+      {"a Ctrl-S and Ctrl-K count as talk", "", {{150, "\x13"}, {300, "\x0B"}}, 500, 510},
+      {"a line that never stops", "", {{100, "x"}, {250, "x"}, {400, "x"}, {550, "x"}, {700, "x"}, {850, "x"},
+       {990, "x"}}, 1000, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    door_purge_input();
+    line_.feed(c.before);
+    TalkingClock talking(&line_, c.bursts);
+    env_.set_clock(&talking);
+    const int64_t start = talking.monotonic_ms();
+    door_settle_input(200, 1000);
+    const int64_t took = talking.monotonic_ms() - start;
+    EXPECT_GE(took, c.min_ms);
+    EXPECT_LE(took, c.max_ms);
+    EXPECT_EQ(take_all(), "");
+    // A key typed once the wait is over reaches the door.
+    line_.feed("Q");
+    door_service();
+    EXPECT_EQ(take_all(), "Q");
+    EXPECT_FALSE(serial_xoff_paused());
+    EXPECT_FALSE(serial_abort_flag());
+    env_.set_clock(&clock_);
+  }
 }
 
 TEST_F(SerialTest, ReceiveFilter) {
@@ -144,6 +204,22 @@ TEST_F(SerialTest, StringThatFillsTheQueueExactlyDoesNotWait) {
   EXPECT_EQ(session().ending, 1);  // the keyboard limit ended the wait
 }
 
+// A line that takes what it is sent empties a full queue at once: a long
+// display waits for no timer, and only a line that takes nothing is waited on.
+TEST_F(SerialTest, FullQueueWaitsOnlyForALineThatTakesNothing) {
+  const std::string text(3 * kTxQueueMax + 100, 'x');
+  const int64_t before = clock_.monotonic_ms();
+  door_print(text.c_str());
+  EXPECT_EQ(sent(), text);
+  EXPECT_EQ(clock_.monotonic_ms(), before);
+  line_.set_write_limit(100);  // a slow line still drains a little each pass
+  door_print(text.c_str());
+  std::string got = sent();
+  for (int pass = 0; pass < 100 && door_output_pending() > 0; ++pass) got += sent();
+  EXPECT_EQ(got + sent(), text);
+  EXPECT_EQ(clock_.monotonic_ms(), before);
+}
+
 TEST_F(SerialTest, CtrlKWhileWaitingForRoomDropsTheRestOfTheString) {
   line_.set_write_limit(0);
   serial_set_ctrl_k_check(true);
@@ -220,7 +296,7 @@ class ModemTest : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
-    door_use_line_for_testing(&modem_);
+    env_.set_line(&modem_);
     ASSERT_EQ(open_remote(), OpenResult::kOpened);
     door_service();
     modem_.events.clear();

@@ -16,12 +16,13 @@ DoorSession& session() {
   return s;
 }
 
+// For tests (doorio/testing.h).
 void door_reset_for_testing() {
   if (door_is_open()) door_close();
   session() = DoorSession{};
-  serial_reset_for_testing();
-  timer_reset_for_testing();
-  input_reset_for_testing();
+  serial_reset();
+  timer_reset();
+  input_reset();
   local_screen_reset();
   reset_tokens();
   input_line()[0] = 0;

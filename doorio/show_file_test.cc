@@ -49,7 +49,7 @@ class ShowFileTest : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
-    door_use_line_for_testing(&caller_);
+    env_.set_line(&caller_);
     ASSERT_EQ(open_remote(), OpenResult::kOpened);
     session().page_length = 5;
     session().color = 0;

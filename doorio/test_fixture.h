@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "doorio/doorio.h"
+#include "doorio/testing.h"
 #include "host/clock.h"
 #include "host/line.h"
 #include "host/screen.h"
+#include "host/testing/fake_env.h"
+#include "host/testing/fake_line.h"
 #include "host/testing/temp_dir.h"
 
 namespace doorio::testing {
@@ -107,16 +110,14 @@ class DoorTest : public ::testing::Test {
     setenv("PELORIN_CONSOLE", "none", 1);
     setenv("TZ", "UTC", 1);
     tzset();
-    host::set_clock(&clock_);
+    env_.set_clock(&clock_);
     door_reset_for_testing();
     door_set_service_thread(false);
-    door_use_line_for_testing(&line_);
+    env_.set_line(&line_);
   }
   void TearDown() override {
     door_reset_for_testing();
-    door_use_line_for_testing(nullptr);
     door_set_service_thread(true);
-    host::set_clock(nullptr);
   }
 
   // Writes a DOOR.SYS and opens the door on it.
@@ -149,6 +150,9 @@ class DoorTest : public ::testing::Test {
   host::FakeClock clock_{kStart};
   host::FakeLine line_;
   host::testing::TempDir dir_;
+  // The clock and the line above while the test runs.
+  host::testing::FakeEnv env_;
+  host::ScopedEnv env_installed_{&env_};
 };
 
 }  // namespace doorio::testing

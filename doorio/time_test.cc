@@ -135,7 +135,7 @@ class CarrierTest : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
-    door_use_line_for_testing(&flaky_);
+    env_.set_line(&flaky_);
     ASSERT_EQ(open_remote(), OpenResult::kOpened);
     door_set_key_timeout(100, 200);
   }

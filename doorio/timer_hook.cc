@@ -182,7 +182,7 @@ void timer_set_thresholds(int warn_minutes, int timeout_minutes) {
   timer_reset_idle_locked();
 }
 
-void timer_reset_for_testing() {
+void timer_reset() {
   std::lock_guard<std::mutex> g(layer_mutex());
   st() = TimerState{};
   g_status_request.store(false);

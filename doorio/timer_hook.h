@@ -38,7 +38,8 @@ struct TimerCounters {
 };
 TimerCounters timer_counters();
 void timer_set_thresholds(int warn_minutes, int timeout_minutes);
-void timer_reset_for_testing();
+// Back to a fresh program's counters.
+void timer_reset();
 
 // door_open's time set-up: the event check, then the drop file's time
 // credit goes into time_banked.

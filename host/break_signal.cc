@@ -38,6 +38,6 @@ void catch_stop_signals() {
 
 bool stop_signalled() { return stop_seen.load(); }
 
-void clear_stop_signal_for_testing() { stop_seen.store(false); }
+void clear_stop_signal() { stop_seen.store(false); }
 
 }  // namespace host

@@ -16,7 +16,7 @@ bool take_break();
 void catch_stop_signals();
 // True from the first of those signals on: the call is over.
 bool stop_signalled();
-// Test support: forgets a signal caught.
-void clear_stop_signal_for_testing();
+// Forgets a signal caught (a fresh program's state).
+void clear_stop_signal();
 
 }  // namespace host

@@ -2,10 +2,11 @@
 
 #include <time.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+
+#include "host/env.h"
 
 namespace host {
 namespace {
@@ -43,7 +44,7 @@ class SystemClock : public Clock {
     while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
     }
   }
-  int scale() const { return scale_; }
+  int scale() const override { return scale_; }
 
  private:
   int scale_;
@@ -51,25 +52,18 @@ class SystemClock : public Clock {
   int64_t start_ms_;
 };
 
-SystemClock& system_clock() {
+}  // namespace
+
+Clock& system_clock() {
   static SystemClock c(read_scale());
   return c;
 }
 
-std::atomic<Clock*> installed{nullptr};
-
-}  // namespace
-
 std::unique_ptr<Clock> make_system_clock(int scale) { return std::make_unique<SystemClock>(scale); }
 
-Clock& clock() {
-  Clock* c = installed.load(std::memory_order_acquire);
-  return c != nullptr ? *c : system_clock();
-}
+Clock& clock() { return env().clock(); }
 
-void set_clock(Clock* c) { installed.store(c, std::memory_order_release); }
-
-int clock_scale() { return installed.load() != nullptr ? 1 : system_clock().scale(); }
+int clock_scale() { return clock().scale(); }
 
 int64_t real_ms(int64_t door_ms) {
   if (door_ms <= 0) return door_ms;

@@ -1,6 +1,6 @@
 // Time for the door: the wall clock, sleeps and the 18.2 Hz tick count.
-// Everything goes through the installed Clock so tests can run minutes of
-// door time in milliseconds.
+// Everything goes through the installed Env's Clock (host/env.h) so tests
+// can run minutes of door time in milliseconds.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -17,15 +17,17 @@ class Clock {
   // Milliseconds from an arbitrary start, never going back.
   virtual int64_t monotonic_ms() = 0;
   virtual void sleep_ms(int64_t ms) = 0;
+  // How many times faster than real time it runs (1: a clock tests drive).
+  virtual int scale() const { return 1; }
 };
 
-// The system clock unless a test installed another.
+// The installed Env's clock: the system clock unless a test installed another.
 Clock& clock();
-// Installs c (nullptr restores the system clock). Not owned.
-void set_clock(Clock* c);
+// The system clock, running PELORIN_CLOCK_SCALE times faster than real time.
+Clock& system_clock();
 
-// How many times faster than real time the system clock runs
-// (PELORIN_CLOCK_SCALE, at least 1); 1 while a test clock is installed.
+// How many times faster than real time the clock runs (PELORIN_CLOCK_SCALE,
+// at least 1, for the system clock); 1 while a test clock is installed.
 int clock_scale();
 // Real milliseconds for a wait of door_ms of door time (at least 1 when
 // door_ms > 0): for real waits such as poll timeouts.

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include "host/env.h"
+#include "host/testing/fake_env.h"
+
 namespace host {
 namespace {
 
 TEST(Clock, FakeClockDrivesTicksAndSleeps) {
   FakeClock fake(1000);
-  set_clock(&fake);
+  testing::FakeEnv env;
+  env.set_clock(&fake);
+  ScopedEnv installed(&env);
   int64_t t0 = ticks();
   sleep_ms(10'000);
   EXPECT_EQ(ticks() - t0, 182);
@@ -16,7 +21,6 @@ TEST(Clock, FakeClockDrivesTicksAndSleeps) {
   EXPECT_EQ(clock().monotonic_ms(), 1'010'500);
   EXPECT_EQ(clock_scale(), 1);
   EXPECT_EQ(real_ms(100), 100);
-  set_clock(nullptr);
 }
 
 TEST(Clock, SystemClockMovesForward) {

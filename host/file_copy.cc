@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "host/fs.h"
@@ -40,17 +41,42 @@ int copy_through_buffer(File& from, File& to, bool* write_failed) {
   }
 }
 
+// The hidden temporary names beside target that create_beside and
+// link_into_place take: the process id and a counter keep two nodes apart.
+std::string temporary_stem(const std::string& resolved_target) {
+  size_t slash = resolved_target.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string() : resolved_target.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? resolved_target : resolved_target.substr(slash + 1);
+  return dir + "." + name + "." + std::to_string(::getpid()) + ".";
+}
+
+constexpr int kTemporaryNames = 100;
+
+// The process's umask, read without changing it (umask() would, for a
+// moment, for every thread). -1 when the kernel does not tell.
+int current_umask() {
+  FILE* f = std::fopen("/proc/self/status", "re");
+  if (f == nullptr) return -1;
+  char line[256];
+  int mask = -1;
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    unsigned value = 0;
+    if (std::sscanf(line, "Umask: %o", &value) == 1) {
+      mask = static_cast<int>(value & 0777);
+      break;
+    }
+  }
+  std::fclose(f);
+  return mask;
+}
+
 }  // namespace
 
 int create_beside(std::string_view target, Access access, File* file, std::string* temp_path) {
-  std::string resolved = resolve_or_missing(target);
-  size_t slash = resolved.rfind('/');
-  std::string dir = slash == std::string::npos ? std::string() : resolved.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? resolved : resolved.substr(slash + 1);
   // Hidden, so that listings of the directory and the work-file patterns
-  // pass over it; the process id and a counter keep two nodes apart.
-  const std::string stem = dir + "." + name + "." + std::to_string(::getpid()) + ".";
-  for (int n = 0; n < 100; ++n) {
+  // pass over it.
+  const std::string stem = temporary_stem(resolve_or_missing(target));
+  for (int n = 0; n < kTemporaryNames; ++n) {
     std::string candidate = stem + std::to_string(n) + kTemporarySuffix;
     if (!file->open(candidate, OpenMode::kCreateNew)) {
       if (file->error() == EEXIST) continue;
@@ -135,6 +161,48 @@ int copy_contents(File& from, File& to, bool* write_failed) {
     *write_failed = err != EIO;
     return err;
   }
+}
+
+bool mode_fits(std::string_view path, Access access) {
+  struct stat st;
+  if (::stat(resolve_or_missing(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+    return false;
+  }
+  int wanted = S_IRUSR | S_IWUSR;
+  if (access == Access::kDefault) {
+    const int mask = current_umask();
+    if (mask < 0) return false;
+    wanted = 0666 & ~mask;
+  }
+  return static_cast<int>(st.st_mode & 07777) == wanted;
+}
+
+int restrict_to_owner(std::string_view path) {
+  return ::chmod(resolve_or_missing(path).c_str(), S_IRUSR | S_IWUSR) == 0 ? 0 : errno;
+}
+
+int link_into_place(std::string_view from, std::string_view to, bool replace) {
+  const std::string a = resolve_or_missing(from);
+  const std::string b = resolve_or_missing(to);
+  if (!replace) return ::link(a.c_str(), b.c_str()) == 0 ? 0 : errno;
+  // Already the same file (a link made before): a rename between two links
+  // of one file would do nothing and leave the temporary name.
+  struct stat sa, sb;
+  if (::stat(a.c_str(), &sa) != 0) return errno;
+  if (::lstat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) return 0;
+  const std::string stem = temporary_stem(b);
+  for (int n = 0; n < kTemporaryNames; ++n) {
+    const std::string temp = stem + std::to_string(n) + kTemporarySuffix;
+    if (::link(a.c_str(), temp.c_str()) != 0) {
+      if (errno == EEXIST) continue;
+      return errno;
+    }
+    if (::rename(temp.c_str(), b.c_str()) == 0) return 0;
+    const int err = errno;
+    ::unlink(temp.c_str());
+    return err;
+  }
+  return EEXIST;
 }
 
 int rename_into_place(std::string_view from, std::string_view to, bool replace) {

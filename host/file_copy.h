@@ -40,6 +40,21 @@ int remove_dead_temporaries(std::string_view dir);
 // *write_failed tells which side it was.
 int copy_contents(File& from, File& to, bool* write_failed);
 
+// Whether a file made for access would get the mode and owner that the
+// file at path has: then a hard link of it serves as well as a copy (a link
+// shares them). kDefault is what the umask leaves of 0666.
+bool mode_fits(std::string_view path, Access access);
+
+// Makes the file at path readable and writable by the door's user only
+// (0600). 0, or the system error number.
+int restrict_to_owner(std::string_view path);
+
+// Puts a hard link of from at to. With replace, through a hidden temporary
+// name beside to that is renamed over it, so to is always whole; without,
+// an existing to stays untouched and the link fails with EEXIST. 0, or the
+// system error number (EXDEV when the two are on different file systems).
+int link_into_place(std::string_view from, std::string_view to, bool replace);
+
 // Renames from to to. Without replace an existing to stays untouched and
 // the rename fails with EEXIST. 0, or the system error number.
 int rename_into_place(std::string_view from, std::string_view to, bool replace);

@@ -5,9 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "host/testing/temp_dir.h"
 
@@ -64,6 +66,68 @@ TEST(RenameIntoPlace, ReplacesOnlyWhenAsked) {
   EXPECT_EQ(rename_into_place(d.file("FREE"), d.file("OLD"), true), 0);
   EXPECT_EQ(d.read("OLD"), "new");
   EXPECT_EQ(rename_into_place(d.file("FREE"), d.file("X"), true), ENOENT);
+}
+
+
+struct stat stat_of(const std::string& path) {
+  struct stat st = {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+// What a directory holds, dot names too.
+std::vector<std::string> names_in(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(LinkIntoPlace, OneFileUnderTwoNamesNothingElseLeft) {
+  testing::TempDir d;
+  d.write("WORK.QWK", "new packet");
+  d.write("HOME.QWK", "old packet");
+  d.write("TAKEN.QWK", "kept");
+  // Replacing: the new name is the same file, the old one is gone.
+  EXPECT_EQ(link_into_place(d.file("WORK.QWK"), d.file("HOME.QWK"), true), 0);
+  EXPECT_EQ(stat_of(d.file("HOME.QWK")).st_ino, stat_of(d.file("WORK.QWK")).st_ino);
+  EXPECT_EQ(d.read("HOME.QWK"), "new packet");
+  // Again onto a name that is already that file: nothing changes, and no
+  // temporary name stays behind.
+  EXPECT_EQ(link_into_place(d.file("WORK.QWK"), d.file("HOME.QWK"), true), 0);
+  // Not replacing: a taken name is refused and untouched; a free one is linked.
+  EXPECT_EQ(link_into_place(d.file("WORK.QWK"), d.file("TAKEN.QWK"), false), EEXIST);
+  EXPECT_EQ(d.read("TAKEN.QWK"), "kept");
+  EXPECT_EQ(link_into_place(d.file("WORK.QWK"), d.file("FREE.QWK"), false), 0);
+  EXPECT_EQ(stat_of(d.file("FREE.QWK")).st_nlink, 3u);
+  EXPECT_EQ(names_in(d.path()), (std::vector<std::string>{"FREE.QWK", "HOME.QWK", "TAKEN.QWK", "WORK.QWK"}));
+  EXPECT_EQ(link_into_place(d.file("MISSING"), d.file("HOME.QWK"), true), ENOENT);
+  EXPECT_EQ(d.read("HOME.QWK"), "new packet");
+}
+
+TEST(ModeFits, TheModeACopyWouldGet) {
+  testing::TempDir d;
+  d.write("F", "x");
+  const mode_t mask = ::umask(022);
+  const struct {
+    mode_t file_mode, umask;
+    Access access;
+    bool fits;
+  } cases[] = {
+      {0600, 022, Access::kOwnerOnly, true},  {0644, 022, Access::kOwnerOnly, false},
+      {0644, 022, Access::kDefault, true},    {0600, 022, Access::kDefault, false},
+      {0600, 077, Access::kDefault, true},    {0640, 027, Access::kDefault, true},
+      {0604, 077, Access::kOwnerOnly, false}, {0700, 077, Access::kOwnerOnly, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.file_mode) + " umask " + std::to_string(c.umask));
+    ASSERT_EQ(::chmod(d.file("F").c_str(), c.file_mode), 0);
+    ::umask(c.umask);
+    EXPECT_EQ(mode_fits(d.file("F"), c.access), c.fits);
+  }
+  ::umask(mask);
+  EXPECT_FALSE(mode_fits(d.path(), Access::kDefault)) << "a directory";
+  EXPECT_FALSE(mode_fits(d.file("MISSING"), Access::kOwnerOnly));
 }
 
 TEST(CreateBeside, HiddenNameInTheTargetsDirectory) {

@@ -7,6 +7,8 @@
 #include <filesystem>
 
 #include "host/clock.h"
+#include "host/env.h"
+#include "host/testing/fake_env.h"
 #include "host/testing/temp_dir.h"
 
 namespace host {
@@ -177,12 +179,15 @@ TEST(File, RegionLocksConflictBetweenOpenFiles) {
   ASSERT_TRUE(a.lock_region(10, 10));
   EXPECT_FALSE(b.lock_region(15, 2));
   EXPECT_TRUE(b.lock_region(20, 5));
-  FakeClock fake;
-  set_clock(&fake);
-  int64_t start = fake.monotonic_ms();
-  EXPECT_FALSE(b.lock_region_wait(12, 1, 500));
-  EXPECT_GE(fake.monotonic_ms() - start, 500);
-  set_clock(nullptr);
+  {
+    FakeClock fake;
+    testing::FakeEnv env;
+    env.set_clock(&fake);
+    ScopedEnv installed(&env);
+    int64_t start = fake.monotonic_ms();
+    EXPECT_FALSE(b.lock_region_wait(12, 1, 500));
+    EXPECT_GE(fake.monotonic_ms() - start, 500);
+  }
   EXPECT_TRUE(a.unlock_region(10, 10));
   EXPECT_TRUE(b.lock_region_wait(12, 1, 500));
 }

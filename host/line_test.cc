@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "host/fd_line.h"
+#include "host/testing/fake_line.h"
 
 namespace host {
 namespace {

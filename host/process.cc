@@ -8,9 +8,8 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <unistd.h>
-
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -219,26 +218,42 @@ bool open_socket_pair(UniqueFd ends[2]) {
 
 // Relays for the program until it has ended (status set), then hands the
 // relay what the program wrote last and what it left unread. A caller who
-// goes away shuts the pair, so the program sees its line end.
+// goes away shuts the pair, so the program sees its line end. The relay
+// watches the program's pidfd, so the program is reaped once, when it has
+// ended; without one (an old kernel) every pass looks.
 bool relay_until_exit(pid_t pid, const UniqueFd pair[2], ChildRelay& relay, bool ends_with_call, int* status,
                       int* err) {
-  constexpr int kPumpMs = 20;
+  const UniqueFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  // A pass ends early on the line, the program or its end: the timeout only
+  // bounds how late a stop signal is passed on.
+  const int pump_ms = pidfd ? 100 : 20;
   bool caller_gone = false;
+  bool ended = !pidfd;
   bool told = false;
   for (;;) {
-    pid_t r = ::waitpid(pid, status, caller_gone ? 0 : WNOHANG);
-    if (r == pid) break;
-    if (r < 0 && errno != EINTR) {
-      *err = errno;
-      return false;
+    if (ended || caller_gone) {
+      pid_t r = ::waitpid(pid, status, caller_gone || pidfd ? 0 : WNOHANG);
+      if (r == pid) break;
+      if (r < 0 && errno != EINTR) {
+        *err = errno;
+        return false;
+      }
     }
     if (ends_with_call && !told && stop_signalled()) {
       ::kill(pid, SIGTERM);
       told = true;
     }
-    if (!caller_gone && !relay.pump(pair[0].get(), kPumpMs)) {
-      caller_gone = true;
-      ::shutdown(pair[0].get(), SHUT_RDWR);
+    if (caller_gone) continue;
+    switch (relay.pump(pair[0].get(), pidfd.get(), pump_ms)) {
+      case ChildRelay::Pumped::kGoingOn:
+        break;
+      case ChildRelay::Pumped::kProgramEnded:
+        ended = true;
+        break;
+      case ChildRelay::Pumped::kCallerGone:
+        caller_gone = true;
+        ::shutdown(pair[0].get(), SHUT_RDWR);
+        break;
     }
   }
   std::string unread;

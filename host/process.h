@@ -12,10 +12,16 @@ namespace host {
 // it runs.
 class ChildRelay {
  public:
+  enum class Pumped {
+    kGoingOn,       // moved what was ready or waited out the time
+    kProgramEnded,  // exit_fd is readable: the program has ended
+    kCallerGone,
+  };
   virtual ~ChildRelay() = default;
-  // Moves what is ready either way, waiting up to timeout_ms (real time).
-  // False once the caller is gone.
-  virtual bool pump(int program_fd, int timeout_ms) = 0;
+  // Moves what is ready either way, waiting up to timeout_ms (real time),
+  // and watches exit_fd (the program's pidfd, -1 for none) among the line's
+  // descriptors, so the wait ends when the program does.
+  virtual Pumped pump(int program_fd, int exit_fd, int timeout_ms) = 0;
   // The program has ended: what it wrote goes to the caller, and unread
   // (the caller's bytes it did not take) goes back to the line.
   virtual void finish(int program_fd, const std::string& unread) = 0;

@@ -2,10 +2,17 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "host/testing/temp_dir.h"
 
@@ -126,6 +133,60 @@ TEST(RunChild, ABoundEndsAProgramThatWaits) {
   EXPECT_FALSE(timed_out);
   EXPECT_EQ(run_child({"/bin/sleep", "600"}, s, &err), 128 + SIGKILL);
   EXPECT_TRUE(timed_out);
+}
+
+}  // namespace
+}  // namespace host
+
+namespace host {
+namespace {
+
+// A relay that talks to the program itself and reports on its pidfd: the
+// program waits for a line, then ends with code 7.
+class WatchingRelay : public ChildRelay {
+ public:
+  Pumped pump(int program_fd, int exit_fd, int timeout_ms) override {
+    exit_fds.push_back(exit_fd);
+    if (!told) {
+      // The program is blocked reading: its pidfd is not readable yet.
+      struct pollfd p = {exit_fd, POLLIN, 0};
+      readable_before_go = ::poll(&p, 1, 0) != 0;
+      told = ::send(program_fd, "go\n", 3, MSG_NOSIGNAL) == 3;
+      return Pumped::kGoingOn;
+    }
+    struct pollfd p = {exit_fd, POLLIN, 0};
+    if (::poll(&p, 1, timeout_ms) != 1) return Pumped::kGoingOn;
+    if (!held_once) {
+      // Say nothing of the end for one pass: the program must still be
+      // there to reap afterwards, since only the relay's word ends the wait.
+      held_once = true;
+      return Pumped::kGoingOn;
+    }
+    siginfo_t info = {};
+    unreaped_after_end = ::waitid(P_PIDFD, static_cast<id_t>(exit_fd), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                         info.si_pid != 0;
+    return Pumped::kProgramEnded;
+  }
+  void finish(int, const std::string&) override { finished = true; }
+
+  std::vector<int> exit_fds;
+  bool told = false, held_once = false;
+  bool readable_before_go = true, unreaped_after_end = false, finished = false;
+};
+
+TEST(RunChild, ARelayedProgramIsWatchedThroughItsPidfd) {
+  WatchingRelay relay;
+  ChildStreams streams;
+  streams.relay = &relay;
+  int err = 0;
+  EXPECT_EQ(run_child({"/bin/sh", "-c", "read x; exit 7"}, streams, &err), 7) << err;
+  ASSERT_FALSE(relay.exit_fds.empty());
+  EXPECT_GE(relay.exit_fds.front(), 0);
+  EXPECT_TRUE(std::all_of(relay.exit_fds.begin(), relay.exit_fds.end(),
+                          [&](int fd) { return fd == relay.exit_fds.front(); }));
+  EXPECT_FALSE(relay.readable_before_go);
+  EXPECT_TRUE(relay.unreaped_after_end);
+  EXPECT_TRUE(relay.finished);
 }
 
 }  // namespace

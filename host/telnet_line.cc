@@ -158,7 +158,7 @@ bool TelnetLine::wait_readable(int timeout_ms) {
   return raw_.wait_readable(timeout_ms);
 }
 
-bool TelnetLine::pump(int program_fd, int timeout_ms) {
+ChildRelay::Pumped TelnetLine::pump(int program_fd, int exit_fd, int timeout_ms) {
   // Input the door had not taken when the program started is the program's.
   if (!conn_->unread.empty()) {
     to_program_ += conn_->unread;
@@ -166,17 +166,18 @@ bool TelnetLine::pump(int program_fd, int timeout_ms) {
   }
   const bool take_caller = !backed_up() && to_program_.size() < kBackPressure;
   const bool same = raw_.input_fd() == raw_.output_fd();
-  struct pollfd p[3] = {};
+  struct pollfd p[4] = {};
   p[0] = {raw_.input_fd(), static_cast<short>(take_caller ? POLLIN : 0), 0};
   if (same && !conn_->pending_out.empty()) p[0].events |= POLLOUT;
   p[1] = {program_fd, static_cast<short>((backed_up() ? 0 : POLLIN) | (to_program_.empty() ? 0 : POLLOUT)), 0};
   p[2] = {same ? -1 : raw_.output_fd(), static_cast<short>(conn_->pending_out.empty() ? 0 : POLLOUT), 0};
-  ::poll(p, 3, timeout_ms);
+  p[3] = {exit_fd, POLLIN, 0};
+  ::poll(p, 4, timeout_ms);
 
   if (take_caller && (p[0].revents & (POLLIN | POLLHUP | POLLERR))) {
     uint8_t buf[4096];
     int r = raw_.read(buf, sizeof buf);
-    if (r < 0) return false;
+    if (r < 0) return Pumped::kCallerGone;
     conn_->codec.decode(buf, static_cast<size_t>(r), telnet::CrRule::kUnlessBinary, &to_program_, &conn_->pending_out);
   }
   if (p[1].revents & (POLLIN | POLLHUP)) {
@@ -188,7 +189,8 @@ bool TelnetLine::pump(int program_fd, int timeout_ms) {
     ssize_t w = ::send(program_fd, to_program_.data(), to_program_.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     if (w > 0) to_program_.erase(0, static_cast<size_t>(w));
   }
-  return flush();
+  if (!flush()) return Pumped::kCallerGone;
+  return (p[3].revents & POLLIN) != 0 ? Pumped::kProgramEnded : Pumped::kGoingOn;
 }
 
 void TelnetLine::finish(int program_fd, const std::string& unread) {

@@ -53,7 +53,7 @@ class TelnetLine : public Line, public ChildRelay {
   std::string terminal_type() const override { return conn_->codec.terminal_type(); }
   bool terminal_type_pending() const override { return conn_->codec.terminal_type_pending(); }
 
-  bool pump(int program_fd, int timeout_ms) override;
+  Pumped pump(int program_fd, int exit_fd, int timeout_ms) override;
   void finish(int program_fd, const std::string& unread) override;
 
   const telnet::Codec& codec() const { return conn_->codec; }

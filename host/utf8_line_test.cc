@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/terminal_text.h"
+#include "host/testing/fake_line.h"
 
 namespace host {
 namespace {

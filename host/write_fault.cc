@@ -6,45 +6,73 @@
 #include <mutex>
 
 #include "host/ascii_case.h"
+#include "host/env.h"
 
 namespace host {
 
 namespace {
 
-// -1: the environment is not read yet; 0: no fault; 1: a fault is armed.
-std::atomic<int> g_state{-1};
-std::mutex g_mutex;
-WriteFault g_fault;  // under g_mutex
+// Armed WriteFaults, plus one while the environment is not read yet.
+std::atomic<int> g_may_apply{1};
 
 bool ends_with_ignoring_case(std::string_view s, std::string_view suffix) {
   return suffix.size() <= s.size() && equal_ignoring_case(s.substr(s.size() - suffix.size()), suffix);
 }
 
-// Under g_mutex: the first look reads the environment.
 void read_environment_once() {
-  if (g_state.load(std::memory_order_relaxed) != -1) return;
-  const char* text = std::getenv("PELORIN_TEST_WRITE_FAULT");
-  WriteFault f;
-  if (text != nullptr && parse_write_fault(text, &f)) {
-    g_fault = f;
-    g_state.store(1, std::memory_order_relaxed);
-  } else {
-    g_state.store(0, std::memory_order_relaxed);
-  }
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const char* text = std::getenv("PELORIN_TEST_WRITE_FAULT");
+    WriteFault f;
+    if (text != nullptr && parse_write_fault(text, &f)) environment_write_faults().arm(f);
+    g_may_apply.fetch_sub(1, std::memory_order_relaxed);
+  });
 }
 
 }  // namespace
 
-void set_write_fault(const WriteFault& fault) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_fault = fault;
-  g_state.store(1, std::memory_order_relaxed);
+WriteFaults::~WriteFaults() { clear(); }
+
+void WriteFaults::set_armed_locked(bool armed) {
+  if (armed == armed_) return;
+  armed_ = armed;
+  g_may_apply.fetch_add(armed ? 1 : -1, std::memory_order_relaxed);
 }
 
-void clear_write_fault() {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_fault = WriteFault{};
-  g_state.store(0, std::memory_order_relaxed);
+void WriteFaults::arm(const WriteFault& fault) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  fault_ = fault;
+  set_armed_locked(true);
+}
+
+void WriteFaults::clear() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  fault_ = WriteFault{};
+  set_armed_locked(false);
+}
+
+WriteAllowance WriteFaults::allowance(std::string_view path, int64_t n) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  WriteAllowance a;
+  a.bytes = n;
+  if (!armed_ || !ends_with_ignoring_case(path, fault_.path_suffix)) return a;
+  if (n <= fault_.budget) {
+    fault_.budget -= n;
+    return a;
+  }
+  a.bytes = fault_.budget;
+  fault_.budget = 0;
+  a.stop = fault_.action == WriteFault::Action::kStop;
+  if (a.stop) {  // one stop only: after it the program runs on as usual
+    fault_ = WriteFault{};
+    set_armed_locked(false);
+  }
+  return a;
+}
+
+WriteFaults& environment_write_faults() {
+  static WriteFaults faults;
+  return faults;
 }
 
 bool parse_write_fault(std::string_view text, WriteFault* fault) {
@@ -69,26 +97,11 @@ bool parse_write_fault(std::string_view text, WriteFault* fault) {
   return true;
 }
 
-bool write_fault_may_apply() { return g_state.load(std::memory_order_relaxed) != 0; }
+bool write_fault_may_apply() { return g_may_apply.load(std::memory_order_relaxed) != 0; }
 
 WriteAllowance write_fault_allowance(std::string_view path, int64_t n) {
-  std::lock_guard<std::mutex> lock(g_mutex);
   read_environment_once();
-  WriteAllowance a;
-  a.bytes = n;
-  if (g_state.load(std::memory_order_relaxed) != 1 || !ends_with_ignoring_case(path, g_fault.path_suffix)) return a;
-  if (n <= g_fault.budget) {
-    g_fault.budget -= n;
-    return a;
-  }
-  a.bytes = g_fault.budget;
-  g_fault.budget = 0;
-  a.stop = g_fault.action == WriteFault::Action::kStop;
-  if (a.stop) {  // one stop only: after it the program runs on as usual
-    g_fault = WriteFault{};
-    g_state.store(0, std::memory_order_relaxed);
-  }
-  return a;
+  return env().write_allowance(path, n);
 }
 
 }  // namespace host

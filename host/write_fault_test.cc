@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "host/env.h"
 #include "host/file.h"
+#include "host/testing/fake_env.h"
 #include "host/testing/temp_dir.h"
 
 namespace host {
@@ -14,8 +16,9 @@ namespace {
 
 class WriteFaultTest : public ::testing::Test {
  protected:
-  void TearDown() override { clear_write_fault(); }
   testing::TempDir dir_;
+  testing::FakeEnv env_;
+  ScopedEnv env_installed_{&env_};
 };
 
 TEST_F(WriteFaultTest, CoveredFilesShareOneBudgetLikeOneDisk) {
@@ -23,7 +26,7 @@ TEST_F(WriteFaultTest, CoveredFilesShareOneBudgetLikeOneDisk) {
   ASSERT_TRUE(a.open(dir_.file("SFMSG01.DAT"), OpenMode::kCreate));
   ASSERT_TRUE(b.open(dir_.file("sfmsg02.dat"), OpenMode::kCreate));
   ASSERT_TRUE(other.open(dir_.file("USERS.PEL"), OpenMode::kCreate));
-  set_write_fault({".DAT", 10, WriteFault::Action::kNoSpace});
+  env_.write_faults().arm({".DAT", 10, WriteFault::Action::kNoSpace});
 
   EXPECT_EQ(a.write("123456", 6), 6);
   EXPECT_EQ(b.write("abcdef", 6), 4) << "the part within the budget goes in";
@@ -34,13 +37,13 @@ TEST_F(WriteFaultTest, CoveredFilesShareOneBudgetLikeOneDisk) {
   EXPECT_EQ(dir_.read("SFMSG01.DAT"), "123456");
   EXPECT_EQ(dir_.read("sfmsg02.dat"), "abcd");
 
-  clear_write_fault();
+  env_.write_faults().clear();
   EXPECT_EQ(b.write("ef", 2), 2);
   EXPECT_EQ(dir_.read("sfmsg02.dat"), "abcdef");
 }
 
 TEST_F(WriteFaultTest, EmptySuffixCoversEveryFile) {
-  set_write_fault({"", 3, WriteFault::Action::kNoSpace});
+  env_.write_faults().arm({"", 3, WriteFault::Action::kNoSpace});
   EXPECT_FALSE(write_file(dir_.file("A"), "abcd"));
   EXPECT_EQ(dir_.read("A"), "abc");
 }
@@ -52,7 +55,7 @@ TEST_F(WriteFaultTest, StopHaltsTheWriterAtTheFaultAndContinuesWhole) {
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    set_write_fault({"SFMSG01.PTR", 5, WriteFault::Action::kStop});
+    env_.write_faults().arm({"SFMSG01.PTR", 5, WriteFault::Action::kStop});
     bool ok = write_file(path, "0123456789") && write_file(dir_.file("AFTER"), "more");
     _exit(ok ? 0 : 1);
   }
@@ -66,6 +69,25 @@ TEST_F(WriteFaultTest, StopHaltsTheWriterAtTheFaultAndContinuesWhole) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(dir_.read("SFMSG01.PTR"), "0123456789");
   EXPECT_EQ(dir_.read("AFTER"), "more");
+}
+
+// Writes take the unarmed path (no lock, no Env call) again once no fault
+// is armed anywhere: after a clear, after a stop, and when the writer
+// holding a fault is gone.
+TEST_F(WriteFaultTest, UnarmedWritesSkipTheSeamAgain) {
+  ASSERT_TRUE(write_file(dir_.file("FIRST"), "x"));  // the environment is read
+  EXPECT_FALSE(write_fault_may_apply());
+  env_.write_faults().arm({"", 100, WriteFault::Action::kNoSpace});
+  EXPECT_TRUE(write_fault_may_apply());
+  env_.write_faults().clear();
+  EXPECT_FALSE(write_fault_may_apply());
+  {
+    testing::FakeEnv other;
+    other.write_faults().arm({"", 0, WriteFault::Action::kNoSpace});
+    EXPECT_TRUE(write_fault_may_apply());
+    EXPECT_TRUE(write_file(dir_.file("FREE"), "abc")) << "only the installed Env's fault counts";
+  }
+  EXPECT_FALSE(write_fault_may_apply());
 }
 
 TEST_F(WriteFaultTest, EnvironmentForm) {

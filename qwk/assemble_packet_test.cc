@@ -9,6 +9,7 @@
 
 #include "host/file.h"
 #include "host/process.h"
+#include "host/testing/fake_env.h"
 #include "host/testing/file_time.h"
 #include "qwk/packet.h"
 #include "qwk/packet_files.h"
@@ -185,10 +186,16 @@ int recording_packer(const std::vector<std::string>& argv, const host::ChildStre
   return 0;
 }
 
+// assemble_packet with packer run in place of every program.
+bool assemble_with(const PacketCall& call, const host::testing::FakeEnv::Spawn& packer) {
+  host::testing::FakeEnv env;
+  env.set_spawn(packer);
+  host::ScopedEnv installed(&env);
+  return assemble_packet(call);
+}
+
 TEST_F(Assemble, ArchiverRunIsShownAroundIt) {
-  session::set_spawn_function(recording_packer);
-  const bool built = assemble_packet(b.packet_call());
-  session::set_spawn_function(nullptr);
+  const bool built = assemble_with(b.packet_call(), recording_packer);
   ASSERT_TRUE(built);
   EXPECT_EQ(b.packet_shown.text(),
             "packing ZIP MYBBS: zip -j -q " + b.work("MYBBS.QWK") + " " + b.work("*.*") + "\npacked\n");
@@ -221,10 +228,8 @@ TEST_F(Assemble, NoPacketFromAFailedPackerOrWithoutItsFiles) {
     Assemble::SetUp();
     if (c.missing) fs::remove(b.work(c.missing));
     partial_packer_runs = 0;
-    session::set_spawn_function(partial_packer);
     const size_t seen = b.log().size();
-    const bool built = assemble_packet(b.packet_call());
-    session::set_spawn_function(nullptr);
+    const bool built = assemble_with(b.packet_call(), partial_packer);
     EXPECT_FALSE(built);
     EXPECT_EQ(partial_packer_runs, c.packer_runs ? 1 : 0);
     EXPECT_NE(b.log().find("TEXT36", seen), std::string::npos);

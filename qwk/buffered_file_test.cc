@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "host/env.h"
+#include "host/testing/fake_env.h"
 #include "host/testing/temp_dir.h"
 #include "host/write_fault.h"
 
@@ -71,13 +73,15 @@ TEST(BufferedFile, WritesEverythingInOrder) {
 // fails says so, and nothing written after it reaches the file.
 TEST(BufferedFile, RemembersAFailedWrite) {
   host::testing::TempDir d;
+  host::testing::FakeEnv env;
+  host::ScopedEnv installed(&env);
   BufferedFile f;
   ASSERT_TRUE(f.open(d.file("OUT"), host::OpenMode::kCreate));
-  host::set_write_fault({"OUT", 100000, host::WriteFault::Action::kNoSpace});
+  env.write_faults().arm({"OUT", 100000, host::WriteFault::Action::kNoSpace});
   const std::string r = record(1000, 0);
   bool failed = false;
   for (int i = 0; i < 600 && !failed; ++i) failed = !f.write(r.data(), r.size());
-  host::clear_write_fault();
+  env.write_faults().clear();
   EXPECT_TRUE(failed);
   EXPECT_FALSE(f.ok());
   EXPECT_EQ(f.error(), ENOSPC);

@@ -1,6 +1,7 @@
 #include "qwk/message_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "qwk/qwk_header.h"
@@ -23,6 +24,28 @@ size_t copy_run(const uint8_t* in, size_t n, uint8_t* out) {
   return run;
 }
 
+// The index of the first line end (01) or blank in text from i to length,
+// or length: eight bytes at a time, since from column 72 on these are the
+// only bytes that need a look.
+size_t next_blank_or_line_end(const uint8_t* text, size_t i, size_t length) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    for (; i + 8 <= length; i += 8) {
+      uint64_t w;
+      std::memcpy(&w, text + i, 8);
+      // A byte of x is zero where w holds the byte looked for; the lowest
+      // byte flagged is exactly the first such byte.
+      const uint64_t ends = w ^ kOnes;
+      const uint64_t blanks = w ^ (kOnes * ' ');
+      const uint64_t found = (((ends - kOnes) & ~ends) | ((blanks - kOnes) & ~blanks)) & kHigh;
+      if (found != 0) return i + static_cast<size_t>(std::countr_zero(found) / 8);
+    }
+  }
+  while (i < length && text[i] != 0x01 && text[i] != ' ') ++i;
+  return i;
+}
+
 }  // namespace
 
 size_t convert_message_text(const uint8_t* text, size_t length, uint8_t* out) {
@@ -41,6 +64,14 @@ size_t convert_message_text(const uint8_t* text, size_t length, uint8_t* out) {
       column += static_cast<int>(run);
       if (i == length) break;
     }
+    // Past column 71 only a blank or a line end changes anything.
+    if (const size_t stop = next_blank_or_line_end(text, i, length); stop > i) {
+      std::memcpy(out + o, text + i, stop - i);
+      o += stop - i;
+      column += static_cast<int>(stop - i);
+      i = stop;
+      if (i == length) break;
+    }
     const uint8_t b = text[i];
     if (b == 0x01) {
       out[o++] = kLineEnd;
@@ -54,7 +85,8 @@ size_t convert_message_text(const uint8_t* text, size_t length, uint8_t* out) {
       // Keep the blank when the line has another one before column 79, so
       // the break falls there; else break the line here.
       const size_t end = std::min(length, i + 1 + (column >= 79 ? 0 : 79 - column));
-      const bool blank_follows = std::memchr(text + i + 1, ' ', end - (i + 1)) != nullptr;
+      bool blank_follows = false;
+      for (size_t k = i + 1; k < end && !blank_follows; ++k) blank_follows = text[k] == ' ';
       out[o++] = blank_follows ? ' ' : kLineEnd;
       if (!blank_follows) column = 0;
       ++i;

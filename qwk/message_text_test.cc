@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,64 @@ TEST(MessageText, EdgesOfCopiedRuns) {
       {"blank only after the last line end", "a\x01 ", "a\xE3"},
   };
   for (const auto& c : cases) EXPECT_EQ(convert(c.in), c.out) << c.name;
+}
+
+// The rule a byte at a time, as the header states it: the converter skips
+// from blank to line end in bulk, and must give the same bytes on texts
+// mixing long runs without blanks, lines near the wrap column, blanks in
+// pairs and line ends at every position of an eight-byte word.
+std::string by_the_rule(const std::string& in) {
+  const size_t length = std::min(in.find('\0'), in.size());
+  std::string out;
+  int column = 0;
+  for (size_t i = 0; i < length; ++i) {
+    const char b = in[i];
+    if (b == '\x01') {
+      out += '\xE3';
+      column = 0;
+      if (i + 1 < length && in[i + 1] == ' ') ++i;
+      continue;
+    }
+    ++column;
+    if (column >= 72 && b == ' ') {
+      bool later = false;
+      for (size_t k = i + 1; k < length && static_cast<int>(k - i) < 80 - column; ++k) later = later || in[k] == ' ';
+      out += later ? ' ' : '\xE3';
+      if (!later) column = 0;
+      continue;
+    }
+    out += b;
+  }
+  if (out.empty() || out.back() != '\xE3') out += '\xE3';
+  return out;
+}
+
+TEST(MessageText, SameAsTheRuleByteByByte) {
+  uint64_t state = 12345;
+  auto below = [&state](uint64_t n) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return (state >> 33) % n;
+  };
+  for (int t = 0; t < 3000; ++t) {
+    std::string in;
+    const size_t length = below(600);
+    while (in.size() < length) {
+      const uint64_t kind = below(100);
+      if (kind < 8) {
+        in += '\x01';
+        if (below(2) == 0) in += ' ';
+      } else if (kind < 20) {
+        in.append(1 + below(2), ' ');
+      } else if (kind < 22) {
+        in += '\0';
+      } else if (kind < 30) {
+        in.append(60 + below(140), static_cast<char>('a' + below(26)));
+      } else {
+        in.append(1 + below(9), static_cast<char>(below(3) == 0 ? '\xFE' : 'a' + below(26)));
+      }
+    }
+    ASSERT_EQ(convert(in), by_the_rule(in)) << "text " << t;
+  }
 }
 
 // Text past the longest collected one is cut; a line end at the cut is the

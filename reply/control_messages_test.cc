@@ -75,18 +75,10 @@ TEST_F(ControlMessagesTest, ConfigAnswers) {
     std::string shown;
   };
   const Case cases[] = {
-      {"DROP 3", "forced 3"},
-      {"ADD 0", "invalid 0"},
-      {"DROP 0", "invalid 0"},
-      {"ADD 300", "invalid 300"},
-      {"ADD 4", "denied add 4"},
-      {"ADD 5X", "added 5"},
-      {"MAXNUMBER 25", "max 25"},
-      {"FILES ON", "files ON"},
-      {"FILES MAYBE", "files OFF"},
-      {"BLTS ON", "blts ON"},
-      {"RESET 5 -20", "pointer 5 20"},
-      {"RESET 5 0", "pointer 5 40"},
+      {"DROP 3", "forced 3"},         {"ADD 0", "invalid 0"},          {"DROP 0", "invalid 0"},
+      {"ADD 300", "invalid 300"},     {"ADD 4", "denied add 4"},       {"ADD 5X", "added 5"},
+      {"MAXNUMBER 25", "max 25"},     {"FILES ON", "files ON"},        {"FILES MAYBE", "files OFF"},
+      {"BLTS ON", "blts ON"},         {"RESET 5 -20", "pointer 5 20"}, {"RESET 5 0", "pointer 5 40"},
       {"RESET 5 30", "pointer 5 30"},
   };
   for (const Case& c : cases) {

@@ -370,7 +370,8 @@ PostResult post_replies(const ReplyCall& call, const RepIntake& packet, StopPoin
 
   call.view.posting_started();
   host::File file;
-  if (!file.open(packet.message_path, host::OpenMode::kRead)) return PostResult{without_message_file(in, packet), false};
+  if (!file.open(packet.message_path, host::OpenMode::kRead))
+    return PostResult{without_message_file(in, packet), false};
   if (!packet_is_for_this_board(in, file)) return {};
   call.view.listing_head();
   const std::unique_ptr<uint8_t[]> body = allocate_body(call.view);

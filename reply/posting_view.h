@@ -17,11 +17,11 @@ struct ListedReply {
 
 // A control message's answer about a conference.
 enum class ConferenceAnswer {
-  kInvalid,     // no such conference
+  kInvalid,  // no such conference
   kDropped,
-  kForced,      // a FORCED conference cannot be dropped
+  kForced,  // a FORCED conference cannot be dropped
   kAdded,
-  kDeniedAdd,   // the caller may not read it
+  kDeniedAdd,  // the caller may not read it
 };
 
 class PostingView {

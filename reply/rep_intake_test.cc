@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/testing/fake_env.h"
 #include "reply/crc32.h"
 #include "reply/post_replies.h"
 #include "reply/reply_test_board.h"
@@ -42,14 +43,11 @@ class RepIntakeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_fake = &fake;
-    session::set_spawn_function(fake_spawn);
+    env.set_spawn(fake_spawn);
     std::snprintf(session::config().packer[2], session::kPackerSize, "%s", "true -O");
     packet = std::string("PK\x03\x04", 4) + std::string(200, 'z');
   }
-  void TearDown() override {
-    session::set_spawn_function(nullptr);
-    g_fake = nullptr;
-  }
+  void TearDown() override { g_fake = nullptr; }
   void send(const std::string& bytes) { board.dir().write("work/MYBBS.REP", bytes); }
   // What the command loop does with a received packet.
   int upload() {
@@ -63,6 +61,8 @@ class RepIntakeTest : public ::testing::Test {
   std::string packet;
   StopPoint stop;  // kept from one posting to the next, as the door does
   testing::RecordingView view;
+  host::testing::FakeEnv env;  // its runner is fake_spawn
+  host::ScopedEnv env_installed{&env};
 };
 
 TEST_F(RepIntakeTest, RunsTheUnpackCommandThenAfter) {

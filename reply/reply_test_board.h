@@ -8,8 +8,8 @@
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "doorio/doorio.h"
@@ -19,8 +19,8 @@
 #include "host/testing/le_bytes.h"
 #include "host/testing/temp_dir.h"
 #include "reply/post_replies.h"
-#include "reply/rep_intake.h"
 #include "reply/posting_view.h"
+#include "reply/rep_intake.h"
 #include "reply/reply_call.h"
 #include "session/config.h"
 #include "session/report.h"

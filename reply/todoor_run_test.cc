@@ -83,13 +83,10 @@ TEST(ToDoorRun, ModesAndPointers) {
     int32_t pointer;  // conference 5's stored pointer, -1 untouched
     const char* shown;
   } cases[] = {
-      {"AREA 7 p\r\n", 7, 2, -1, "added 7\n"},
-      {"AREA 6 g\r\n", 6, 3, -1, "added 6\n"},
+      {"AREA 7 p\r\n", 7, 2, -1, "added 7\n"},         {"AREA 6 g\r\n", 6, 3, -1, "added 6\n"},
       {"AREA 6 a\r\n", 6, 1, -1, "added 6\n"},  // not the lower bit only
-      {"RESET 5\r\n", 5, 3, 10, "pointer 5 10\n"},
-      {"RESET 5 15\r\n", 5, 3, 25, "pointer 5 25\n"},
-      {"RESET 5 100\r\n", 5, 3, 10, "pointer 5 10\n"},
-      {"AREA 5 a\r\nAREA 5 D\r\n", 5, 0, -1, "added 5\ndropped 5\n"},
+      {"RESET 5\r\n", 5, 3, 10, "pointer 5 10\n"},     {"RESET 5 15\r\n", 5, 3, 25, "pointer 5 25\n"},
+      {"RESET 5 100\r\n", 5, 3, 10, "pointer 5 10\n"}, {"AREA 5 a\r\nAREA 5 D\r\n", 5, 0, -1, "added 5\ndropped 5\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

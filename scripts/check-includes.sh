@@ -54,4 +54,25 @@ for folder in "${no_doorio[@]}"; do
     done < <(grep -n -o -E '^#include "doorio/[^"]+"' "$file" | sed -E 's/:#include "(.*)"/:\1/')
   done < <(git ls-files "$folder/*.h" "$folder/*.cc" | grep -v -E '_test\.(h|cc)$|_test_[a-z_]+\.h$|_fuzz\.cc$')
 done
+
+# Test support stays out of the program: no production source includes a
+# testing header (host/testing/, doorio/testing.h, the fixtures and boards),
+# and no production header declares a function `..._for_testing`.
+testing_header='(^|/)testing/|(^|/|_)testing\.h$|(^|/|_)test_[a-z_]*\.h$'
+test_side='(_test|_fuzz)\.cc$|/test_fixtures\.cc$|^(tests|bench)/'
+while IFS= read -r file; do
+  [[ $file =~ $testing_header || $file =~ $test_side ]] && continue
+  while IFS=: read -r line target; do
+    if [[ $target =~ $testing_header ]]; then
+      echo "$file:$line: includes $target, a header for tests"
+      bad=1
+    fi
+  done < <(grep -n -o -E '^#include "[^"]+"' "$file" | sed -E 's/:#include "(.*)"/:\1/')
+  if [[ $file == *.h ]]; then
+    while IFS=: read -r line _; do
+      echo "$file:$line: declares a _for_testing function; tests' declarations go in a testing header"
+      bad=1
+    done < <(grep -n -E '^[^/]*[A-Za-z0-9]_for_testing[[:space:]]*\(' "$file" || true)
+  fi
+done < <(git ls-files '*.h' '*.cc')
 exit $bad

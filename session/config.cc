@@ -76,9 +76,9 @@ void finish(DoorConfig& c) {
   c.loaded = true;
 }
 
-const char* packer_field(int format, int offset) {
+const char* packer_field(const DoorConfig& c, int format, int offset) {
   if (format < 1 || format > 3) return "";
-  return config().packer[3 * (format - 1) + offset];
+  return c.packer[3 * (format - 1) + offset];
 }
 
 }  // namespace
@@ -88,9 +88,11 @@ DoorConfig& config() {
   return c;
 }
 
-const char* setting(Setting s) {
+const char* setting(Setting s) { return setting(config(), s); }
+
+const char* setting(const DoorConfig& c, Setting s) {
   if (s < 0 || s >= kSettingCount) return "";
-  return config().setting[s];
+  return c.setting[s];
 }
 
 bool forced_conference(int n) {
@@ -112,9 +114,10 @@ bool forced_conference(int n) {
   }
 }
 
-const char* packer_name(int format) { return packer_field(format, 0); }
-const char* packer_pack_command(int format) { return packer_field(format, 1); }
-const char* packer_unpack_command(int format) { return packer_field(format, 2); }
+const char* packer_name(int format) { return packer_name(config(), format); }
+const char* packer_name(const DoorConfig& c, int format) { return packer_field(c, format, 0); }
+const char* packer_pack_command(int format) { return packer_field(config(), format, 1); }
+const char* packer_unpack_command(int format) { return packer_field(config(), format, 2); }
 
 void config_defaults(DoorConfig& c) {
   c = DoorConfig{};

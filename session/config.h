@@ -47,7 +47,9 @@ struct DoorConfig {
 DoorConfig& config();
 // The value of a setting as a NUL-terminated text; "" when unset.
 const char* setting(Setting s);
+const char* setting(const DoorConfig& c, Setting s);
 const char* packer_name(int format);
+const char* packer_name(const DoorConfig& c, int format);
 const char* packer_pack_command(int format);
 const char* packer_unpack_command(int format);
 // Whether FORCED lists conference n: comma-separated decimal numbers, blanks

@@ -111,13 +111,13 @@ TEST(ConfigTest, LongLineIsReadAsSeveralLines) {
 // field (one-word settings after their cut) and lines past the line buffer
 // of a known keyword; comments, unknown keywords and values that fit pass.
 TEST(ConfigTest, CutSettingsNameEachLineTheDoorCuts) {
-  const std::string text = "; " + std::string(90, '-') + "\r\n" +               // 1 a long comment
-                           "BBSNAME=" + std::string(59, 'n') + "\r\n" +          // 2 fits
-                           "bbscity=" + std::string(60, 'c') + "\r\n" +          // 3 cut
+  const std::string text = "; " + std::string(90, '-') + "\r\n" +                   // 1 a long comment
+                           "BBSNAME=" + std::string(59, 'n') + "\r\n" +             // 2 fits
+                           "bbscity=" + std::string(60, 'c') + "\r\n" +             // 3 cut
                            "LOCALDIR=/srv/qwk/ " + std::string(55, 'x') + "\r\n" +  // 4 one word: fits
-                           "PACK2QWK=" + std::string(50, 'z') + "\r\n" +         // 5 cut at 49
-                           "AFTER=" + std::string(74, 'a') + "\r\n" +            // 6 80 characters
-                           "NOSUCH=" + std::string(90, 'q') + "\r\n";            // 7 unknown
+                           "PACK2QWK=" + std::string(50, 'z') + "\r\n" +            // 5 cut at 49
+                           "AFTER=" + std::string(74, 'a') + "\r\n" +               // 6 80 characters
+                           "NOSUCH=" + std::string(90, 'q') + "\r\n";               // 7 unknown
   const std::vector<CutSetting> cuts = cut_settings(text);
   ASSERT_EQ(cuts.size(), 3u);
   EXPECT_EQ(cuts[0].line, 3);

@@ -30,7 +30,6 @@ class OpenDoorTest : public doorio::testing::DoorTest {
   }
   void TearDown() override {
     if (doorio::door_is_open()) doorio::door_close();
-    set_spawn_function(nullptr);
     set_last_error(0);
     set_caller_log_path("");
     run_state() = RunState{};
@@ -68,7 +67,7 @@ int fake_spawn(const std::vector<std::string>& argv, const host::ChildStreams& s
 
 TEST_F(OpenDoorTest, ChildRunsWithTheDoorClosedAndSilent) {
   doorio::door_set_normal_exit_message("  Returning to SPITFIRE . . .\n");
-  set_spawn_function(fake_spawn);
+  env_.set_spawn(fake_spawn);
   EXPECT_EQ(run_command("sh -c true", ProgramKind::kOther), 4);
   EXPECT_FALSE(g_seen.door_open);
   EXPECT_EQ(g_seen.streams.input_fd, -1);
@@ -83,7 +82,7 @@ TEST_F(OpenDoorTest, ChildRunsWithTheDoorClosedAndSilent) {
 }
 
 TEST_F(OpenDoorTest, ProtocolRunsInWorkDir) {
-  set_spawn_function(fake_spawn);
+  env_.set_spawn(fake_spawn);
   setenv("PELORIN_COM1", dir_.file("no-such-line").c_str(), 1);  // never a real port
   EXPECT_EQ(run_program({"sh", "-c", "true"}, ProgramKind::kProtocol), 4);
   unsetenv("PELORIN_COM1");
@@ -96,7 +95,7 @@ int quick_spawn(const std::vector<std::string>&, const host::ChildStreams&, int*
 // the program on the local screen; the caller window comes back as it was,
 // wherever the cursor stood, and the status rows are the reopened session's.
 TEST_F(OpenDoorTest, KeptCallerWindowComesBackWholeWithCurrentStatusRows) {
-  set_spawn_function(quick_spawn);
+  env_.set_spawn(quick_spawn);
   for (int cursor_row : {22, 5}) {
     SCOPED_TRACE(cursor_row);
     host::Screen& screen = host::screen();

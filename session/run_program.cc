@@ -11,19 +11,19 @@
 #include "doorio/local_screen.h"
 #include "host/clock.h"
 #include "host/console.h"
+#include "host/env.h"
 #include "host/file.h"
 #include "host/fs.h"
 #include "host/line.h"
 #include "host/path.h"
 #include "host/screen.h"
+#include "host/write_fault.h"
 #include "session/config.h"
 #include "session/report.h"
 #include "session/session_state.h"
 
 namespace session {
 namespace {
-
-SpawnFunction g_spawn = nullptr;
 
 int spawn(const std::vector<std::string>& argv, ProgramKind kind, int* err) {
   *err = 0;
@@ -45,7 +45,7 @@ int spawn(const std::vector<std::string>& argv, ProgramKind kind, int* err) {
     int port = doorio::session().port;
     if (port > 0) {
       std::string error;
-      line = host::open_com_line(port, &error);
+      line = host::env().open_com_line(port, &error);
       if (line) {
         streams.input_fd = line->input_fd();
         streams.output_fd = line->output_fd();
@@ -57,7 +57,7 @@ int spawn(const std::vector<std::string>& argv, ProgramKind kind, int* err) {
   std::vector<std::string> child;
   child.push_back(program);
   for (std::string& a : host::expand_wildcards(args, streams.working_dir)) child.push_back(std::move(a));
-  int result = g_spawn != nullptr ? g_spawn(child, streams, err) : host::run_child(child, streams, err);
+  int result = host::env().run_child(child, streams, err);
   if (line) line->restore();
   return result;
 }
@@ -80,8 +80,6 @@ std::vector<std::string> split_command(const std::string& command_line, size_t m
 }
 
 int charged_minutes(long elapsed_seconds) { return -static_cast<int>(elapsed_seconds / 60); }
-
-void set_spawn_function(SpawnFunction f) { g_spawn = f; }
 
 int run_program(const std::vector<std::string>& argv, ProgramKind kind) {
   const bool swap = setting(kSwap)[0] != '\0';
@@ -150,6 +148,18 @@ CopyResult copy_file_checked(const std::string& source, const std::string& targe
   if (err == 0) return CopyResult{};
   host::remove_file(temp);
   return failed(err, target_side);
+}
+
+CopyResult store_file_checked(const std::string& source, const std::string& target, bool overwrite, bool shared,
+                              host::Access access) {
+  // A simulated full disk covers written bytes only: a link would pass by it.
+  std::optional<std::string> from_path = host::resolve_path(source);
+  const bool linkable = !host::write_fault_may_apply() && from_path && from_path != host::resolve_path(target) &&
+                        host::mode_fits(source, access);
+  if (linkable && host::link_into_place(source, target, overwrite) == 0) return CopyResult{};
+  // Any refusal (another file system, no links there, a name taken) is the
+  // copy's to find and report.
+  return copy_file_checked(source, target, overwrite, shared, access);
 }
 
 int copy_file(const std::string& source, const std::string& target, bool overwrite, bool shared) {

@@ -50,6 +50,13 @@ struct CopyResult {
 CopyResult copy_file_checked(const std::string& source, const std::string& target, bool overwrite, bool shared,
                              host::Access access = host::Access::kDefault);
 
+// copy_file_checked for a finished packet, which nothing writes into
+// again: a hard link in place of the copy where the two directories share a
+// file system and the link has the mode the copy would get (a link shares
+// the source's); a copy otherwise. The target is whole or absent either way.
+CopyResult store_file_checked(const std::string& source, const std::string& target, bool overwrite, bool shared,
+                              host::Access access = host::Access::kDefault);
+
 // The caller window of the local screen, kept from construction while
 // child programs run: restore() takes back what the door wrote there
 // meanwhile (its shell lines, the line ends of closing and reopening the
@@ -66,9 +73,5 @@ class KeptCallerWindow {
 
 // Local console only, colour 7: "\xfe Shell: " + command + "\r\n".
 void show_shell_banner(const std::string& command);
-
-// Tests replace the child-program runner (host::run_child by default).
-using SpawnFunction = int (*)(const std::vector<std::string>& argv, const host::ChildStreams& streams, int* err);
-void set_spawn_function(SpawnFunction f);  // nullptr restores host::run_child
 
 }  // namespace session

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "doorio/doorio.h"
+#include "host/env.h"
 #include "host/process.h"
+#include "host/testing/fake_env.h"
 #include "host/testing/temp_dir.h"
 #include "host/write_fault.h"
 #include "session/config.h"
@@ -194,13 +196,15 @@ TEST(CopyFileTest, FullDiskKeepsTheOldTarget) {
   host::testing::TempDir dir;
   dir.write("SRC.QWK", std::string(50000, 'n'));
   dir.write("OLD.QWK", "the earlier packet");
+  host::testing::FakeEnv env;
+  host::ScopedEnv installed(&env);
   for (bool shared : {false, true}) {
-    host::set_write_fault({host::kTemporarySuffix, 30000, host::WriteFault::Action::kNoSpace});
+    env.write_faults().arm({host::kTemporarySuffix, 30000, host::WriteFault::Action::kNoSpace});
     CopyResult r = copy_file_checked(dir.file("SRC.QWK"), dir.file("OLD.QWK"), true, shared);
     EXPECT_EQ(r.error, ENOSPC);
     EXPECT_FALSE(r.source_failed);
     EXPECT_NE(copy_file(dir.file("SRC.QWK"), dir.file("NEW.QWK"), false, shared), 0);
-    host::clear_write_fault();
+    env.write_faults().clear();
   }
   EXPECT_EQ(dir.read("OLD.QWK"), "the earlier packet");
   EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"OLD.QWK", "SRC.QWK"}));

@@ -9,7 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "host/env.h"
 #include "host/fs.h"
+#include "host/testing/fake_env.h"
 #include "host/write_fault.h"
 #include "session/session_state.h"
 #include "spitfire/conference_table.h"
@@ -382,13 +384,15 @@ TEST_F(AppendTest, DiskFullPartWayLeavesABaseTheNextAppendAligns) {
   PtrSpec one;
   one.blocks = 1;
   const std::string text(300, 'f');
+  host::testing::FakeEnv env;
+  host::ScopedEnv installed(&env);
   for (const auto& c : cases) {
     const std::string what = std::string(c.ext) + " full after " + std::to_string(c.budget);
     board.write_base(1, block("a"), ptr_bytes(one), idx_bytes(1, 1), le32(0) + le32(0));
     const std::string log_before = board.log();
-    host::set_write_fault({board.base(1) + c.ext, c.budget, host::WriteFault::Action::kNoSpace});
+    env.write_faults().arm({board.base(1) + c.ext, c.budget, host::WriteFault::Action::kNoSpace});
     const AppendOutcome failed = append_message(board.table(), 1, message(text));
-    host::clear_write_fault();
+    env.write_faults().clear();
     EXPECT_EQ(failed.result, AppendResult::kWriteFailed) << what;
     EXPECT_EQ(failed.failure, "* Error writing " + base_file(board.table(), 1, c.ext) + ": " + host::error_text(ENOSPC))
         << what;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "host/file_copy.h"
 #include "tests/support/door_fixture.h"
@@ -22,6 +23,21 @@ using host::testing::run_program_capture;
 
 bool has_line(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// Why a test cannot mount a tmpfs of its own in a mount namespace made by
+// unshare; empty when it can.
+std::string no_tmpfs_mount(const std::string& unshare) {
+  if (!file_exists(unshare)) return "no " + unshare;
+  auto probe = run_program_capture({unshare, "-rm", "sh", "-c", "mount -t tmpfs -o size=64k tmpfs /mnt"});
+  return probe.exit_code == 0 ? "" : "no mount namespace here: " + probe.err;
+}
+
+// The board's Auto-Pilot run as a shell command line.
+std::string event_command_line(const SampleBoard& board) {
+  std::string door;
+  for (const std::string& a : board.door_options({board.local_door_sys(), "EVENT"}).argv) door += "'" + a + "' ";
+  return door;
 }
 
 TEST(AutoPilot, PostsTheWaitingReplyOnceAndLeavesAPacket) {
@@ -235,17 +251,87 @@ TEST(AutoPilot, FullDiskUnderTheCopiesIsLoggedAndTheNextEventDelivers) {
 // empty numbered ones are left, the failure is logged, and once there is
 // room again the next event delivers under the packet's own name. Runs in a
 // mount namespace of its own; skipped where the machine refuses one.
-TEST(AutoPilot, FullLocalDirOnARealFileSystem) {
+// The event's packet copies: a link of one file where the folders share a
+// file system and the modes agree (HomeDir's 0600 and what the umask gives
+// a LOCALDIR copy), a copy of its own otherwise; an earlier packet in
+// LOCALDIR still makes the new one take the next numbered name.
+TEST(AutoPilot, PacketCopiesAreLinksWhereTheModesAgree) {
+  const struct {
+    const char* umask;
+    bool earlier;            // a packet of an earlier event in LOCALDIR
+    const char* lands_as;
+    unsigned local_mode;
+    bool linked;             // LOCALDIR's packet is HomeDir's file
+  } cases[] = {
+      {"077", false, ".QWK", 0600, true},
+      {"077", true, ".QW0", 0600, true},
+      {"022", false, ".QWK", 0644, false},
+      {"022", true, ".QW0", 0644, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("umask ") + c.umask + (c.earlier ? ", an earlier packet" : ""));
+    SampleBoard board;
+    ASSERT_TRUE(board.ok());
+    if (c.earlier) write_file(board.local_dir() + "SAMPLE.QWK", "earlier");
+    std::vector<std::string> argv = {"/bin/sh", "-c", std::string("umask ") + c.umask + " && exec \"$@\"", "sh"};
+    for (const std::string& a : board.door_options({board.local_door_sys(), "EVENT"}).argv) argv.push_back(a);
+    auto run = run_program_capture(argv, "", board.env(), board.home(), 60000);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+
+    struct stat home, local;
+    ASSERT_EQ(stat((board.home() + "SAMPLE.QWK").c_str(), &home), 0);
+    ASSERT_EQ(stat((board.local_dir() + "SAMPLE" + c.lands_as).c_str(), &local), 0);
+    EXPECT_EQ(home.st_mode & 0777, 0600u);
+    EXPECT_EQ(local.st_mode & 0777, c.local_mode);
+    EXPECT_EQ(home.st_ino == local.st_ino, c.linked);
+    // The work file is gone: the links left are HomeDir's and LOCALDIR's.
+    EXPECT_EQ(home.st_nlink, c.linked ? 2u : 1u);
+    EXPECT_EQ(read_file(board.home() + "SAMPLE.QWK"), read_file(board.local_dir() + "SAMPLE" + c.lands_as));
+    if (c.earlier) {
+      EXPECT_EQ(read_file(board.local_dir() + "SAMPLE.QWK"), "earlier");
+    }
+    std::vector<std::string> hidden;
+    for (const std::string& dir : {board.home(), board.local_dir()}) {
+      for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        if (host::is_temporary_name(e.path().filename().string())) hidden.push_back(e.path());
+      }
+    }
+    EXPECT_TRUE(hidden.empty()) << hidden.front();
+  }
+}
+
+// LOCALDIR on a file system of its own: the packet is copied there whole,
+// though the modes would allow a link.
+TEST(AutoPilot, PacketIsCopiedToLocalDirOnAnotherFileSystem) {
   const std::string unshare = "/usr/bin/unshare";
-  if (!file_exists(unshare)) GTEST_SKIP() << "no " << unshare;
-  auto probe = run_program_capture({unshare, "-rm", "sh", "-c", "mount -t tmpfs -o size=64k tmpfs /mnt"});
-  if (probe.exit_code != 0) GTEST_SKIP() << "no mount namespace here: " << probe.err;
+  if (const std::string why = no_tmpfs_mount(unshare); !why.empty()) GTEST_SKIP() << why;
   SampleBoard board;
   ASSERT_TRUE(board.ok());
   const std::string out = board.scratch() + "seen/";
   std::filesystem::create_directories(out);
-  std::string door;
-  for (const std::string& a : board.door_options({board.local_door_sys(), "EVENT"}).argv) door += "'" + a + "' ";
+  const std::string door = event_command_line(board);
+  const std::string local = board.local_dir();
+  const std::string script = "set -e; umask 077; mount -t tmpfs -o size=4m tmpfs '" + local + "'; cd '" + board.home() +
+                             "'; " + door + "; stat -c '%h %a' '" + local + "SAMPLE.QWK' > '" + out + "stat'; cp '" +
+                             local + "SAMPLE.QWK' '" + out + "'";
+  auto run = run_program_capture({unshare, "-rm", "sh", "-c", script}, "", board.env(), board.home(), 120000);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(read_file(out + "stat"), "1 600\n");
+  EXPECT_EQ(read_file(out + "SAMPLE.QWK"), read_file(board.home() + "SAMPLE.QWK"));
+  struct stat home;
+  ASSERT_EQ(stat((board.home() + "SAMPLE.QWK").c_str(), &home), 0);
+  EXPECT_EQ(home.st_mode & 0777, 0600u);
+  EXPECT_EQ(home.st_nlink, 1u);
+}
+
+TEST(AutoPilot, FullLocalDirOnARealFileSystem) {
+  const std::string unshare = "/usr/bin/unshare";
+  if (const std::string why = no_tmpfs_mount(unshare); !why.empty()) GTEST_SKIP() << why;
+  SampleBoard board;
+  ASSERT_TRUE(board.ok());
+  const std::string out = board.scratch() + "seen/";
+  std::filesystem::create_directories(out);
+  const std::string door = event_command_line(board);
   const std::string local = board.local_dir();
   // The first event meets a full disk; the second runs once room is back.
   const std::string script =

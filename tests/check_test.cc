@@ -114,8 +114,8 @@ TEST(CheckCommandTest, BrokenSetupsAreFound) {
     std::function<void(const SampleBoard&)> do_break;
     std::function<std::string(const SampleBoard&)> line;  // the start of the finding's line
     Env env = {};
-    bool remote = false;                          // the COM1: drop file in place of the local one
-    const char* read_only = nullptr;              // a file below the board made read-only
+    bool remote = false;              // the COM1: drop file in place of the local one
+    const char* read_only = nullptr;  // a file below the board made read-only
   } cases[] = {
       {"no configuration", [](const SampleBoard& b) { std::filesystem::remove(b.home() + "PELORIN.CNF"); },
        [](const SampleBoard& b) {
@@ -190,23 +190,29 @@ TEST(CheckCommandTest, BrokenSetupsAreFound) {
          return "PROBLEM  protocol list: " + b.home() +
                 "PELXFER.DAT: holds no protocol: callers can neither download nor upload";
        }},
-      {"line that cannot be opened", [](const SampleBoard&) {},
+      {"line that cannot be opened",
+       [](const SampleBoard&) {},
        [](const SampleBoard&) {
          return std::string(
              "PROBLEM  PELORIN_COM1: /dev/no-such-tty: cannot be opened (No such file or directory); the door "
              "cannot open the caller's line (code 9)");
        },
-       {{"PELORIN_COM1", "/dev/no-such-tty"}}, true},
-      {"line of no form", [](const SampleBoard&) {},
+       {{"PELORIN_COM1", "/dev/no-such-tty"}},
+       true},
+      {"line of no form",
+       [](const SampleBoard&) {},
        [](const SampleBoard&) {
          return std::string("PROBLEM  PELORIN_COM1: telnet:stdio: not a form the door takes (telnet, telnet:fd:N)");
        },
-       {{"PELORIN_COM1", "telnet:stdio"}}, true},
-      {"descriptor of no number", [](const SampleBoard&) {},
+       {{"PELORIN_COM1", "telnet:stdio"}},
+       true},
+      {"descriptor of no number",
+       [](const SampleBoard&) {},
        [](const SampleBoard&) {
          return std::string("PROBLEM  PELORIN_COM1: fd:one: \"fd:one\" names no descriptor (fd:N, N a number)");
        },
-       {{"PELORIN_COM1", "fd:one"}}, true},
+       {{"PELORIN_COM1", "fd:one"}},
+       true},
       {"log that is a directory",
        [](const SampleBoard& b) {
          std::filesystem::create_directory(b.home() + "LOGS");
@@ -215,38 +221,54 @@ TEST(CheckCommandTest, BrokenSetupsAreFound) {
        [](const SampleBoard& b) {
          return "PROBLEM  LOG: LOGS -> " + b.home() + "LOGS: a directory, not a file; every log line is lost";
        }},
-      {"caller log read-only", [](const SampleBoard& b) { write_file(b.callers_log(), ""); },
+      {"caller log read-only",
+       [](const SampleBoard& b) { write_file(b.callers_log(), ""); },
        [](const SampleBoard& b) {
          return "PROBLEM  log (LOG unset: the BBS's CALLERS.TMP): " + b.callers_log() +
                 ": cannot be written (Read-only file system); every log line is lost";
        },
-       {}, false, "gen/CALLERS.TMP"},
-      {"user file read-only", [](const SampleBoard& b) { write_file(b.home() + "USERS.PEL", ""); },
+       {},
+       false,
+       "gen/CALLERS.TMP"},
+      {"user file read-only",
+       [](const SampleBoard& b) { write_file(b.home() + "USERS.PEL", ""); },
        [](const SampleBoard& b) {
          return "PROBLEM  USERS.PEL: " + b.home() +
                 "USERS.PEL: cannot be written (Read-only file system); the door stops at start (entry 29 or 30)";
        },
-       {}, false, "home/USERS.PEL"},
-      {"message base read-only", [](const SampleBoard&) {},
+       {},
+       false,
+       "home/USERS.PEL"},
+      {"message base read-only",
+       [](const SampleBoard&) {},
        [](const SampleBoard& b) {
          return "PROBLEM  conference 3 (FidoNet International Echo): ../msgs/SFMSG03.DAT -> " + b.home() +
-                "../msgs/SFMSG03.DAT: cannot be written (Read-only file system); replies to it are not posted (entry 26)";
+                "../msgs/SFMSG03.DAT: cannot be written (Read-only file system); replies to it are not posted (entry "
+                "26)";
        },
-       {}, false, "msgs/SFMSG03.DAT"},
-      {"last-read file read-only", [](const SampleBoard&) {},
+       {},
+       false,
+       "msgs/SFMSG03.DAT"},
+      {"last-read file read-only",
+       [](const SampleBoard&) {},
        [](const SampleBoard& b) {
          return "PROBLEM  conference 1 (Main Board): ../msgs/SFMSG01.LMR -> " + b.home() +
-                "../msgs/SFMSG01.LMR: cannot be written (Read-only file system); the callers' last-read pointers are not "
+                "../msgs/SFMSG01.LMR: cannot be written (Read-only file system); the callers' last-read pointers are "
+                "not "
                 "kept (entry 14)";
        },
-       {}, false, "msgs/SFMSG01.LMR"},
+       {},
+       false,
+       "msgs/SFMSG01.LMR"},
       {"last-read file missing", [](const SampleBoard& b) { std::filesystem::remove(b.msgs() + "SFMSG02.LMR"); },
        [](const SampleBoard& b) {
          return "PROBLEM  conference 2 (Sysop Lounge): ../msgs/SFMSG02.PTR -> " + b.home() +
-                "../msgs/SFMSG02.PTR: message base incomplete, missing .LMR: the callers' last-read pointers are not read "
+                "../msgs/SFMSG02.PTR: message base incomplete, missing .LMR: the callers' last-read pointers are not "
+                "read "
                 "or kept (entries 12, 14)";
        }},
-      {"sysop terminal no terminal", [](const SampleBoard& b) { write_file(b.scratch() + "console", ""); },
+      {"sysop terminal no terminal",
+       [](const SampleBoard& b) { write_file(b.scratch() + "console", ""); },
        [](const SampleBoard& b) {
          return "PROBLEM  PELORIN_CONSOLE: " + b.scratch() +
                 "console: is not a terminal; the sysop sees nothing of the call and has no keys";
@@ -285,7 +307,8 @@ TEST(CheckCommandTest, BrokenSetupsAreFound) {
        },
        [](const SampleBoard& b) {
          return "PROBLEM  drop file: " + b.local_door_sys() +
-                ": DOOR.SYS line 10 (caller name) is longer than 25 characters: Bartholomew Fitzgerald-Smythe: the door "
+                ": DOOR.SYS line 10 (caller name) is longer than 25 characters: Bartholomew Fitzgerald-Smythe: the "
+                "door "
                 "refuses it (code 2)";
        }},
       {"setting cut to its field",
@@ -303,7 +326,8 @@ TEST(CheckCommandTest, BrokenSetupsAreFound) {
          return std::string(
              "PROBLEM  PACK1REP tried (\"unzip -qq\"): failed (exit code 11): no reply packet can be taken");
        }},
-      {"packer that stores folders", [](const SampleBoard& b) { append(b.home() + "PELORIN.CNF", "PACK1QWK=zip -q\r\n"); },
+      {"packer that stores folders",
+       [](const SampleBoard& b) { append(b.home() + "PELORIN.CNF", "PACK1QWK=zip -q\r\n"); },
        [](const SampleBoard&) {
          return std::string(
              "PROBLEM  PACK1QWK tried (\"zip -q\"): stores folder names in the archive (...PELCHECK/CHECK1.TXT): "
@@ -316,8 +340,7 @@ TEST(CheckCommandTest, BrokenSetupsAreFound) {
          append(b.home() + "PELORIN.CNF", "PACK1QWK=" + b.scratch() + "askzip\r\n");
        },
        [](const SampleBoard& b) {
-         return "PROBLEM  PACK1QWK tried (\"" + b.scratch() +
-                "askzip\"): failed (exit code 3): no packet can be made";
+         return "PROBLEM  PACK1QWK tried (\"" + b.scratch() + "askzip\"): failed (exit code 3): no packet can be made";
        }},
   };
   for (const Case& c : cases) {
@@ -359,13 +382,13 @@ TEST(CheckCommandTest, TheShippedFilesPassOnAFreshInstall) {
   RunResult r = run_check(b, {b.remote_door_sys()});
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_EQ(lines_starting(r.out, "PROBLEM"), "") << r.out;
-  for (const std::string& line : std::vector<std::string>{
-           "ok       WELCOME: WELCOME.BBS -> " + b.home() + "WELCOME.BBS: present",
-           "ok       GOODBYE: GOODBYE.BBS -> " + b.home() + "GOODBYE.BBS: present",
-           "note     NEWS: PELNEWS -> " + b.home() + "PELNEWS: missing",
-           "ok       PACK1QWK tried (\"pelzip -a\"): packed two files",
-           "ok       PACK2QWK tried (\"zip -j -q\"): packed two files",
-           "ok       PACK2REP tried (\"pelzip -x\"): unpacked them"}) {
+  for (const std::string& line :
+       std::vector<std::string>{"ok       WELCOME: WELCOME.BBS -> " + b.home() + "WELCOME.BBS: present",
+                                "ok       GOODBYE: GOODBYE.BBS -> " + b.home() + "GOODBYE.BBS: present",
+                                "note     NEWS: PELNEWS -> " + b.home() + "PELNEWS: missing",
+                                "ok       PACK1QWK tried (\"pelzip -a\"): packed two files",
+                                "ok       PACK2QWK tried (\"zip -j -q\"): packed two files",
+                                "ok       PACK2REP tried (\"pelzip -x\"): unpacked them"}) {
     EXPECT_NE(("\n" + r.out).find("\n" + line), std::string::npos) << line << "\n" << r.out;
   }
 }
@@ -408,7 +431,10 @@ TEST(CheckCommandTest, VersionOnAUtf8TerminalShowsItsCharacter) {
     ASSERT_TRUE(s.start(o)) << s.error();
     s.read_to_eof(10000);
     EXPECT_EQ(s.wait_exit(10000), 0);
-    EXPECT_NE(s.output().find("Pelorin v1.14\xC3\x9F" "3"), std::string::npos) << s.output();
+    EXPECT_NE(s.output().find("Pelorin v1.14\xC3\x9F"
+                              "3"),
+              std::string::npos)
+        << s.output();
   }
 }
 

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "tests/support/door_session.h"
 #include "tests/support/mail_fixture.h"
@@ -156,6 +158,20 @@ TEST_F(MailDownloadTest, RealRzReceivesThePacketAndThePointersMove) {
 // A pointer left above the newest message (the BBS renumbered the base)
 // comes back with the packet, so the next message posted there reaches the
 // caller.
+// The door waits for the line to go quiet after the protocol, not a
+// fixed second: a key typed half a second after rz ended (the line quiet
+// since) is the caller's, and it reaches the next prompt.
+TEST_F(MailDownloadTest, KeyTypedSoonAfterTheTransferReachesThePrompt) {
+  auto s = start_download();
+  ASSERT_TRUE(sz_started_);
+  ASSERT_EQ(run_on_line(s->line_fd(), caller_dir(), "timeout 60 rz -b -q"), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(s->send("Q\r"));
+  EXPECT_TRUE(s->read_to_eof(kWaitMs)) << strip_ansi(s->output());
+  EXPECT_EQ(s->wait_exit(kWaitMs), 0) << s->stderr_output();
+  EXPECT_NE(strip_ansi(s->output()).find("MAILBBS.QWK TEXT59\r\n"), std::string::npos);
+}
+
 TEST_F(MailDownloadTest, PointerPastTheEndComesBackToTheNewestMessage) {
   set_last_read(msgs_dir(home_), 2, 1, 9);
   auto s = start_download();

@@ -22,6 +22,9 @@ namespace transfer {
 namespace {
 
 constexpr uint16_t kDelKey = 0x5300;
+// Text entries of a failed local send and receive.
+constexpr int kSendFailed = 8;
+constexpr int kReceiveFailed = 10;
 
 bool ends_in_separator(const std::string& s) { return !s.empty() && (s.back() == '\\' || s.back() == '/'); }
 
@@ -57,10 +60,14 @@ bool ask_directory(const std::string& question, std::string* dir) {
 }
 
 // The copy the caller asked for, overwriting: text entry failed when it
-// fails, else BBSID.<entry done> on the screen and in the log.
+// fails, else BBSID.<entry done> on the screen and in the log. A packet
+// going out may be stored as a link; one coming in is the door's to unpack
+// and always a copy.
 TransferResult copy_and_report(const std::string& from, const std::string& to, const std::string& bbsid, int failed,
                                int done) {
-  session::CopyResult r = session::copy_file_checked(from, to, true, shared());
+  const bool outgoing = failed == kSendFailed;
+  session::CopyResult r = outgoing ? session::store_file_checked(from, to, true, shared())
+                                   : session::copy_file_checked(from, to, true, shared());
   if (r.code != 0) {
     report_copy_failure(failed, r, from, to);
     return TransferResult::kFailed;
@@ -87,7 +94,7 @@ bool copy_numbered(const std::string& source, const std::string& target, std::st
       if (name.empty()) return false;
       name.back() = static_cast<char>('0' + attempt - 1);
     }
-    *failure = session::copy_file_checked(source, name, false, shared());
+    *failure = session::store_file_checked(source, name, false, shared());
     if (failure->code == 0) {
       *stored = name;
       return true;
@@ -140,7 +147,7 @@ TransferResult local_send(const std::string& packet, const std::string& extensio
     // Nobody watches an event: a packet that found no place is in the log.
     const std::string dest = local_dir() + file_name;
     if (copy_numbered(packet, dest, &stored, &failure)) return TransferResult::kTransferred;
-    report_copy_failure(8, failure, packet, dest);
+    report_copy_failure(kSendFailed, failure, packet, dest);
     return TransferResult::kFailed;
   }
   std::string dir;
@@ -156,7 +163,7 @@ TransferResult local_send(const std::string& packet, const std::string& extensio
     char word = doorio::door_next_token() ? doorio::token()[0] : '\0';
     if (word == 'I') {
       if (!copy_numbered(packet, dest, &stored, &failure)) {
-        report_copy_failure(8, failure, packet, dest);
+        report_copy_failure(kSendFailed, failure, packet, dest);
         return TransferResult::kFailed;
       }
       doorio::door_print_list("Successful copy: ", stored.c_str(), nullptr);
@@ -164,7 +171,7 @@ TransferResult local_send(const std::string& packet, const std::string& extensio
     }
     if (word != '\0' && word != 'Y') return TransferResult::kCancelled;
   }
-  return copy_and_report(packet, dest, bbsid, 8, 55);
+  return copy_and_report(packet, dest, bbsid, kSendFailed, 55);
 }
 
 TransferResult local_receive(const std::string& packet, const std::string& extension) {
@@ -175,7 +182,7 @@ TransferResult local_receive(const std::string& packet, const std::string& exten
     session::CopyResult r = session::copy_file_checked(source, packet, false, shared());
     if (r.code == 0) return TransferResult::kTransferred;
     // No reply packet waiting is the usual case, not a failure.
-    if (!(r.source_failed && r.error == ENOENT)) report_copy_failure(10, r, source, packet);
+    if (!(r.source_failed && r.error == ENOENT)) report_copy_failure(kReceiveFailed, r, source, packet);
     return TransferResult::kFailed;
   }
   std::string dir;
@@ -188,7 +195,7 @@ TransferResult local_receive(const std::string& packet, const std::string& exten
     session::report_text(is_pointer_file(extension) ? 19 : 9);
     return TransferResult::kFailed;
   }
-  return copy_and_report(source, packet, bbsid, 10, 56);
+  return copy_and_report(source, packet, bbsid, kReceiveFailed, 56);
 }
 
 }  // namespace transfer

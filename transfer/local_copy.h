@@ -13,7 +13,8 @@ TransferResult local_send(const std::string& packet, const std::string& extensio
 // Copies BBSID + extension from a local directory to packet.
 TransferResult local_receive(const std::string& packet, const std::string& extension);
 
-// Copies source to target without overwriting; when target exists, tries
+// Stores the packet source at target without overwriting (a link where
+// session::store_file_checked allows one); when target exists, tries
 // it with its last character replaced by "0" to "9" in turn. True with
 // *stored set to the name written when one copy succeeded. Any failure but
 // a name already taken ends the attempts (the directory cannot take the

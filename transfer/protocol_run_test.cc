@@ -28,8 +28,8 @@ class ProtocolRunTest : public testing::TransferFixture {
   void SetUp() override {
     TransferFixture::SetUp();
     if (host::find_program("sz").empty() || host::find_program("rz").empty()) GTEST_SKIP() << "lrzsz not installed";
-    session::set_spawn_function(nullptr);
-    doorio::door_use_line_for_testing(nullptr);
+    fake_env.set_spawn(nullptr);
+    fake_env.set_line(nullptr);
     home.write("PELXFER.DAT", "(Z) Zmodem\r\nsz -b -q %F%\r\nrz -b -q -y -R\r\n");
     session::user_settings().protocol_key = 'Z';
     load_protocol_name();

@@ -18,6 +18,10 @@
 namespace transfer {
 namespace {
 
+// After a protocol run: the line counts as done after this much silence,
+// and the wait ends after the limit even if the caller's side keeps talking.
+constexpr int kSettleQuietMs = 200;
+constexpr int kSettleLimitMs = 1000;
 
 // The time estimate before a send. False when the caller has too little
 // time left.
@@ -68,10 +72,10 @@ TransferResult run_protocol(Direction direction, const std::string& packet, cons
   } else {
     code = session::run_program(argv, session::ProgramKind::kProtocol);
     // The caller's program may still be finishing its end of the protocol:
-    // give it a moment before the door speaks again, and drop what it sent
-    // last, so protocol bytes are not taken for keys at the next prompt.
-    doorio::door_sleep(1);
-    doorio::door_purge_input();
+    // wait until the line goes quiet before the door speaks again, and drop
+    // what it sent last, so protocol bytes are not taken for keys at the
+    // next prompt.
+    doorio::door_settle_input(kSettleQuietMs, kSettleLimitMs);
   }
 
   window.restore();
@@ -107,9 +111,12 @@ TransferResult transfer_packet(Direction direction, const char* extension) {
     // A copy stays in HomeDir after the call; whether it could be made
     // does not matter to the transfer, but the sysop hears of a failure. It
     // holds the caller's private mail: for the door's user alone.
+    // The work packet is restricted first: it holds the same mail, and the
+    // HomeDir copy can then be a link of it (a link shares its mode).
     const std::string home_copy = session::home_file(bbsid + ext);
+    host::restrict_to_owner(packet);
     session::CopyResult r =
-        session::copy_file_checked(packet, home_copy, true, session::run_state().multi_node, host::Access::kOwnerOnly);
+        session::store_file_checked(packet, home_copy, true, session::run_state().multi_node, host::Access::kOwnerOnly);
     // A missing packet is the transfer's own failure to tell.
     if (r.code != 0 && !(r.source_failed && r.error == ENOENT)) report_copy_failure(8, r, packet, home_copy);
     if (!s.local_mode && !estimate_fits(size)) return TransferResult::kNotEnoughTime;

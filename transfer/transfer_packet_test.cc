@@ -125,7 +125,7 @@ int scribbling_spawn(const std::vector<std::string>& argv, const host::ChildStre
 TEST_F(TransferPacketTest, ProtocolRunKeepsTheCallerWindow) {
   open_door("2400");
   use_protocol();
-  session::set_spawn_function(scribbling_spawn);
+  fake_env.set_spawn(scribbling_spawn);
   work.write("MYBBS.QWK", "packet");
   host::screen().dirty = false;
   EXPECT_EQ(transfer_packet(Direction::kSend, ".QWK"), TransferResult::kTransferred);
@@ -231,14 +231,14 @@ TEST_F(TransferPacketTest, FullDiskLeavesNoFileAndTakesNoName) {
     home.write("PEL.LOG", "");
     work.write("MYBBS.QWK", std::string(50000, 'p'));
     local.write("MYBBS.QWK", "earlier");
-    host::set_write_fault({host::kTemporarySuffix, 20000, host::WriteFault::Action::kNoSpace});
+    fake_env.write_faults().arm({host::kTemporarySuffix, 20000, host::WriteFault::Action::kNoSpace});
     if (!event) type("\rY\r");  // LOCALDIR, and overwrite the earlier packet
     EXPECT_EQ(transfer_packet(Direction::kSend, ".QWK"), TransferResult::kFailed);
     local.write("MYBBS.REP", "reply");
     fs::remove(work.file("MYBBS.QWK"));
     if (!event) type("\r");
     EXPECT_EQ(transfer_packet(Direction::kReceive, ".REP"), TransferResult::kFailed);
-    host::clear_write_fault();
+    fake_env.write_faults().clear();
 
     const std::string full = ": No space left on device\r\n";
     EXPECT_EQ(log(),

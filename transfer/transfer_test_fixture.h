@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "doorio/doorio.h"
+#include "doorio/testing.h"
 #include "host/line.h"
+#include "host/testing/fake_env.h"
+#include "host/testing/fake_line.h"
 #include "host/testing/temp_dir.h"
 #include "session/config.h"
 #include "session/report.h"
@@ -75,16 +78,14 @@ class TransferFixture : public ::testing::Test {
     session::user_settings() = session::UserSettings{};
     protocol() = ProtocolState{};
     spawn_record() = SpawnRecord{};
-    session::set_spawn_function(fake_spawn);
-    doorio::door_use_line_for_testing(&line);
+    fake_env.set_spawn(fake_spawn);
+    fake_env.set_line(&line);
     doorio::door_set_service_thread(false);
   }
 
   void TearDown() override {
     if (doorio::door_is_open()) doorio::door_close();
-    doorio::door_use_line_for_testing(nullptr);
     doorio::door_reset_for_testing();
-    session::set_spawn_function(nullptr);
     session::config_defaults(session::config());
   }
 
@@ -128,6 +129,9 @@ class TransferFixture : public ::testing::Test {
   host::testing::TempDir work;
   host::testing::TempDir local;
   host::FakeLine line;
+  // The line above and the recording runner while the test runs.
+  host::testing::FakeEnv fake_env;
+  host::ScopedEnv fake_env_installed{&fake_env};
 };
 
 }  // namespace transfer::testing

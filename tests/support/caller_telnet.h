@@ -18,13 +18,13 @@ inline constexpr char kCallerIac = '\xff';
 class CallerTelnet : public host::ChildRelay {
  public:
   explicit CallerTelnet(int door_fd) : door_(door_fd) {}
-  bool pump(int program_fd, int timeout_ms) override {
-    struct pollfd p[2] = {{door_, POLLIN, 0}, {program_fd, POLLIN, 0}};
-    ::poll(p, 2, timeout_ms);
+  Pumped pump(int program_fd, int exit_fd, int timeout_ms) override {
+    struct pollfd p[3] = {{door_, POLLIN, 0}, {program_fd, POLLIN, 0}, {exit_fd, POLLIN, 0}};
+    ::poll(p, 3, timeout_ms);
     char buf[8192];
     if (p[0].revents & (POLLIN | POLLHUP)) {
       ssize_t r = ::recv(door_, buf, sizeof buf, MSG_DONTWAIT);
-      if (r == 0) return false;
+      if (r == 0) return Pumped::kCallerGone;
       for (ssize_t i = 0; i < r; ++i) take(static_cast<uint8_t>(buf[i]));
     }
     if (p[1].revents & (POLLIN | POLLHUP)) {
@@ -36,10 +36,10 @@ class CallerTelnet : public host::ChildRelay {
     }
     send_some(door_, &to_door_);
     send_some(program_fd, &to_program_);
-    return true;
+    return (p[2].revents & POLLIN) != 0 ? Pumped::kProgramEnded : Pumped::kGoingOn;
   }
   void finish(int program_fd, const std::string&) override {
-    pump(program_fd, 0);
+    pump(program_fd, -1, 0);
     for (int i = 0; i < 500 && !to_door_.empty(); ++i) {
       struct pollfd p = {door_, POLLOUT, 0};
       ::poll(&p, 1, 10);

@@ -61,8 +61,14 @@ struct Board {
 
 // The small board: six conferences with every kind of message.
 Board small_board(uint64_t seed);
+// The texts of the large board's messages.
+enum class Texts {
+  kWords,  // 20 to about 420 bytes of words in lines of up to 70 characters
+  kHard,   // about 860 bytes weighted to the line-wrap corners: lines of 72
+           // to 82 columns, long runs without blanks, empty lines, double blanks
+};
 // The large board: messages spread over conferences, seeded.
-Board large_board(int64_t messages, int conferences, uint64_t seed);
+Board large_board(int64_t messages, int conferences, uint64_t seed, Texts texts = Texts::kWords);
 
 // Writes the board; false with *error set on failure. *summary gets the
 // short report printed by the tool.

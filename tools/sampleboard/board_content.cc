@@ -48,6 +48,46 @@ std::string words_text(Random& rng, size_t length) {
   return text;
 }
 
+// Text of about length bytes that makes the packet's line wrap work: lines
+// of 72 to 82 columns (around the wrap column), runs of 72 to 200
+// characters without a blank, empty lines, and double blanks between words.
+std::string hard_text(Random& rng, size_t length) {
+  static constexpr std::string_view kRunChars = "abcdefghijklmnopqrstuvwxyz0123456789=-_/.:";
+  std::string text;
+  text.reserve(length + 220);
+  while (text.size() < length) {
+    const uint64_t kind = rng.below(100);
+    if (kind < 10) {  // an empty line
+      text += kLineEnd;
+      continue;
+    }
+    if (kind < 25) {  // a run without blanks, up to two and a half lines long
+      const size_t run = 72 + rng.below(129);
+      for (size_t i = 0; i < run; ++i) text += kRunChars[rng.below(kRunChars.size())];
+      text += kLineEnd;
+      continue;
+    }
+    // Words to 72-82 columns; a double blank now and then, a blank at the
+    // end of some lines.
+    const size_t columns = 72 + rng.below(11);
+    size_t line_length = 0;
+    while (line_length < columns) {
+      if (line_length > 0) {
+        const size_t blanks = rng.below(100) < 15 ? 2 : 1;
+        text.append(blanks, ' ');
+        line_length += blanks;
+      }
+      const std::string_view w = kWords[rng.below(kWordCount)];
+      const size_t take = std::min(w.size(), columns - std::min(columns, line_length));
+      text.append(w.substr(0, std::max<size_t>(take, 1)));
+      line_length += std::max<size_t>(take, 1);
+    }
+    if (rng.below(100) < 10) text += ' ';
+    text += kLineEnd;
+  }
+  return text;
+}
+
 std::string date_for(int64_t i) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%02d-%02d-26", static_cast<int>(1 + (i / 28) % 12), static_cast<int>(1 + i % 28));
@@ -181,7 +221,7 @@ Board small_board(uint64_t seed) {
   return b;
 }
 
-Board large_board(int64_t messages, int conferences, uint64_t seed) {
+Board large_board(int64_t messages, int conferences, uint64_t seed, Texts texts) {
   Random rng(seed);
   Board b;
   b.users = standard_users();
@@ -210,7 +250,8 @@ Board large_board(int64_t messages, int conferences, uint64_t seed) {
   for (int c = 0; c < conferences; ++c) {
     const int64_t count = per + (c < extra ? 1 : 0);
     // A .DAT block number is 16 bits: keep every base below 60,000 blocks.
-    const int64_t max_blocks = std::clamp<int64_t>(count > 0 ? 60000 / count : 4, 1, 4);
+    const int64_t most_blocks = texts == Texts::kHard ? 8 : 4;
+    const int64_t max_blocks = std::clamp<int64_t>(count > 0 ? 60000 / count : most_blocks, 1, most_blocks);
     Base& base = b.bases[c];
     base.messages.reserve(static_cast<size_t>(count));
     const bool echo = b.conferences[c].echo != 0;
@@ -232,8 +273,12 @@ Board large_board(int64_t messages, int conferences, uint64_t seed) {
         m.echo = 1;
         m.poster_mark = rng.below(100) < 20 ? "Joe Call" : "";
       }
-      const size_t length = 20 + rng.below(static_cast<uint64_t>(max_blocks * 127 - 20 - 72));
-      m.text = words_text(rng, length);
+      if (texts == Texts::kHard) {
+        m.text = hard_text(rng, 600 + rng.below(400));
+      } else {
+        const size_t length = 20 + rng.below(static_cast<uint64_t>(max_blocks * 127 - 20 - 72));
+        m.text = words_text(rng, length);
+      }
       if (m.text.size() > static_cast<size_t>(max_blocks * 127)) m.text.resize(max_blocks * 127);
       base.messages.push_back(std::move(m));
     }

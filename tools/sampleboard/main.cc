@@ -1,5 +1,6 @@
 // sampleboard DIR [--large N] [--seed S] [--conferences C] [--door-home DIR]
 //             [--data DIR] [--pelzip PATH] [--dos-paths] [--drive X] [--conflist]
+//             [--hard-texts]
 // Writes a Spitfire board for tests and benchmarks; the same options give
 // the same files.
 #include <cctype>
@@ -15,7 +16,7 @@ void usage() {
   std::fputs(
       "usage: sampleboard DIR [--large N] [--seed S] [--conferences C]\n"
       "                   [--door-home DIR] [--data DIR] [--pelzip PATH] [--dos-paths] [--drive X]\n"
-      "                   [--conflist]\n"
+      "                   [--conflist] [--hard-texts]\n"
       "  DIR             the board directory (gen/, main/, msgs/, DOOR.SYS)\n"
       "  --large N       N messages spread over the conferences (default: the small board)\n"
       "  --seed S        seed of the generated content (default 1)\n"
@@ -25,7 +26,9 @@ void usage() {
       "  --pelzip PATH   the archiver PELORIN.CNF names (default pelzip)\n"
       "  --dos-paths     name DOS paths (C:\\MAIN\\...) in the drop files and SFNODE.DAT\n"
       "  --drive X       the drive letter of DOS paths (default C; map PELORIN_DRIVE_X=DIR)\n"
-      "  --conflist      also write CONFLIST.PEL into the door home\n",
+      "  --conflist      also write CONFLIST.PEL into the door home\n"
+      "  --hard-texts    large board: about 860 bytes a message of lines at the wrap column,\n"
+      "                  long runs without blanks, empty lines and double blanks\n",
       stderr);
 }
 
@@ -43,6 +46,7 @@ int main(int argc, char** argv) {
   sampleboard::Options o;
   o.data_dir = PELORIN_DATA_DIR;
   int64_t conferences = 255;
+  sampleboard::Texts texts = sampleboard::Texts::kWords;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](int64_t* out) {
@@ -70,6 +74,8 @@ int main(int argc, char** argv) {
       o.dos_paths = true;
     } else if (a == "--conflist") {
       o.conflist = true;
+    } else if (a == "--hard-texts") {
+      texts = sampleboard::Texts::kHard;
     } else if (o.dir.empty() && !a.empty() && a[0] != '-') {
       o.dir = a;
     } else {
@@ -86,7 +92,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const sampleboard::Board board = o.large > 0
-                                       ? sampleboard::large_board(o.large, static_cast<int>(conferences), o.seed)
+                                       ? sampleboard::large_board(o.large, static_cast<int>(conferences), o.seed, texts)
                                        : sampleboard::small_board(o.seed);
   std::string summary, error;
   if (!sampleboard::write_board(o, board, &summary, &error)) {

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/line.h"
+#include "host/testing/fake_line.h"
 
 namespace host {
 
