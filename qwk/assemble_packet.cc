@@ -127,7 +127,7 @@ bool assemble_packet(const PacketCall& call) {
   const std::string files = call.work_file("*.*");
   const std::string pack_command = session::packer_pack_command(format);
 
-  call.view.packing(session::packer_name(format), bbs_id, pack_command + " " + packet + " " + files);
+  call.view.packing(session::packer_name(call.config, format), bbs_id, pack_command + " " + packet + " " + files);
   const int code = session::run_program(pack_arguments(pack_command, packet, files));
   call.view.packed();
 

@@ -23,7 +23,7 @@ struct PacketCall {
   bool color = false;  // the caller's terminal takes colour
   PacketView& view;    // what the caller is told
 
-  const char* setting(session::Setting s) const { return config.setting[s]; }
+  const char* setting(session::Setting s) const { return session::setting(config, s); }
   std::string home_file(const std::string& name) const { return home_dir + name; }
   std::string work_file(const std::string& name) const { return work_dir + name; }
 };
