@@ -139,8 +139,6 @@ int load_failure_text(spitfire::LoadFailure failure) {
   return -1;
 }
 
-// What loading the BBS's files tells the caller and the log before the run
-// goes on, is refused or ends.
 // What loading the BBS's files takes from the drop file and the run.
 spitfire::LoadInput load_input() {
   const doorio::DoorSession& s = session();
@@ -157,6 +155,8 @@ spitfire::LoadInput load_input() {
   return in;
 }
 
+// What loading the BBS's files tells the caller and the log before the run
+// goes on, is refused or ends.
 void report_load(const spitfire::LoadOutcome& o) {
   if (o.short_names_unreadable) session::report_text(1);
   const int failure = load_failure_text(o.failure);
