@@ -114,10 +114,11 @@ bool forced_conference(int n) {
   }
 }
 
-const char* packer_name(int format) { return packer_name(config(), format); }
 const char* packer_name(const DoorConfig& c, int format) { return packer_field(c, format, 0); }
+const char* packer_unpack_command(const DoorConfig& c, int format) { return packer_field(c, format, 2); }
+const char* packer_name(int format) { return packer_name(config(), format); }
 const char* packer_pack_command(int format) { return packer_field(config(), format, 1); }
-const char* packer_unpack_command(int format) { return packer_field(config(), format, 2); }
+const char* packer_unpack_command(int format) { return packer_unpack_command(config(), format); }
 
 void config_defaults(DoorConfig& c) {
   c = DoorConfig{};

@@ -52,6 +52,9 @@ const char* packer_name(int format);
 const char* packer_name(const DoorConfig& c, int format);
 const char* packer_pack_command(int format);
 const char* packer_unpack_command(int format);
+// The same of a configuration handed down rather than the door's own.
+const char* packer_name(const DoorConfig& c, int format);
+const char* packer_unpack_command(const DoorConfig& c, int format);
 // Whether FORCED lists conference n: comma-separated decimal numbers, blanks
 // before each allowed (as the reply fields read numbers).
 bool forced_conference(int n);
