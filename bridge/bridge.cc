@@ -25,6 +25,11 @@ namespace {
 
 // The relay stops reading a side while this much waits for the other.
 constexpr size_t kBacklog = 64 * 1024;
+// Reading the caller makes telnet answers for the caller too: past this
+// much waiting for a caller who takes none, the caller is not read either,
+// or the answers would pile up without end. The board alone keeps the
+// caller's queue below it.
+constexpr size_t kAnswerBacklog = 2 * kBacklog;
 // How often the exchange folders are looked at while nothing else happens.
 constexpr int kScanMs = 200;
 // How long a door asked to stop may take before it is killed.
@@ -122,6 +127,10 @@ bool Bridge::start(std::string* error) {
   return true;
 }
 
+bool Bridge::caller_readable(const Call& call) {
+  return call.to_board.size() < kBacklog && call.to_caller.size() < kAnswerBacklog;
+}
+
 std::string Bridge::node_name(size_t node) const { return "node " + std::to_string(node + 1); }
 
 bool Bridge::in_door(size_t node) const { return busy_[node] != nullptr && busy_[node]->state == State::kInDoor; }
@@ -148,7 +157,7 @@ bool Bridge::run_once(int timeout_ms, int wake_fd) {
       w.board = fds.size();
       fds.push_back({c->board.get(), POLLOUT, 0});
     } else if (c->state == State::kRelaying) {
-      short in = c->to_board.size() < kBacklog ? POLLIN : 0;
+      short in = caller_readable(*c) ? POLLIN : 0;
       w.caller = fds.size();
       fds.push_back({c->caller.get(), static_cast<short>(in | (c->to_caller.empty() ? 0 : POLLOUT)), 0});
       in = c->to_caller.size() < kBacklog ? POLLIN : 0;
@@ -260,7 +269,7 @@ void Bridge::relay(Call& call, short caller_events, short board_events) {
   // Each side's bytes are taken as far as they go (up to the backlog), so a
   // side that cannot send on is the only thing that holds the other back.
   if (caller_events & (POLLIN | POLLHUP | POLLERR)) {
-    while (call.to_board.size() < kBacklog) {
+    while (caller_readable(call)) {
       const ssize_t r = ::recv(call.caller.get(), buf, sizeof buf, MSG_DONTWAIT);
       if (r == 0 || (r < 0 && errno != EAGAIN && errno != EINTR)) {
         end_call(call, "the caller hung up");

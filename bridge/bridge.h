@@ -82,6 +82,8 @@ class Bridge {
   // The connection to the modem is made, or failed with err (0: ask the socket).
   void dialed(Call& call, int err);
   void relay(Call& call, short caller_events, short board_events);
+  // Whether what the caller sends can be taken: both its queues have room.
+  static bool caller_readable(const Call& call);
   void scan_requests();
   void handle_request(Call& call, const std::string& text);
   void refuse_request(size_t node, Call* call, const std::string& why);

@@ -278,6 +278,32 @@ TEST_F(BridgeTest, HangUpInsideTheDoor) {
   }
 }
 
+TEST_F(BridgeTest, CallerWhoReadsNothingIsNoLongerRead) {
+  start(options());
+  call();
+  // Every refused offer earns an answer: a caller who keeps offering and
+  // reads none of the answers must not make them pile up in the bridge.
+  std::string offers;
+  for (int i = 0; i < 4096; ++i) offers += "\xff\xfb\x01";  // WILL ECHO, refused each time
+  constexpr size_t kLimit = size_t{64} << 20;
+  size_t sent = 0;
+  int stalled_turns = 0;
+  while (sent < kLimit && stalled_turns < 200) {
+    const size_t phase = sent % 3;  // a partial send leaves an offer to finish
+    const ssize_t w = ::send(caller_.fd.get(), offers.data() + phase, offers.size() - phase, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (w > 0) {
+      sent += static_cast<size_t>(w);
+      stalled_turns = 0;
+    } else {
+      ASSERT_EQ(errno, EAGAIN);
+      ++stalled_turns;
+    }
+    bridge_->run_once(w > 0 ? 0 : 1);
+  }
+  EXPECT_LT(sent, kLimit) << "the bridge went on reading a caller who takes none of its answers";
+  EXPECT_EQ(bridge_->call_count(), 1u);
+}
+
 TEST_F(BridgeTest, EveryNodeBusyTellsTheCallerAndCloses) {
   start(options(2));
   call();
