@@ -30,8 +30,11 @@ constexpr size_t kBacklog = 64 * 1024;
 // or the answers would pile up without end. The board alone keeps the
 // caller's queue below it.
 constexpr size_t kAnswerBacklog = 2 * kBacklog;
-// How often the exchange folders are looked at while nothing else happens.
-constexpr int kScanMs = 200;
+// How often the exchange folders are looked at: on a timer, not on every
+// wake-up, since relayed traffic wakes the bridge thousands of times a
+// second and each look lists every node's folder.
+constexpr auto kScanEvery = std::chrono::milliseconds(200);
+constexpr int kScanMs = static_cast<int>(kScanEvery.count());
 // How long a door asked to stop may take before it is killed.
 constexpr int kDoorStopMs = 15000;
 // How long the caller's last bytes may take before the door starts or the
@@ -145,7 +148,9 @@ bool Bridge::run_once(int timeout_ms, int wake_fd) {
   std::vector<Watch> watches;
   fds.push_back({listener_.get(), POLLIN, 0});
   fds.push_back({wake_fd, POLLIN, 0});
-  int wait_ms = timeout_ms < 0 ? kScanMs : std::min(timeout_ms, kScanMs);
+  const int64_t to_scan =
+      std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(next_scan_ - Clock::now()).count() + 1);
+  int wait_ms = static_cast<int>(std::min<int64_t>(to_scan, timeout_ms < 0 ? kScanMs : std::min(timeout_ms, kScanMs)));
   for (auto& c : calls_) {
     Watch w{c.get(), c->state};
     if (c->state == State::kHandover || c->state == State::kClosing) {
@@ -196,7 +201,10 @@ bool Bridge::run_once(int timeout_ms, int wake_fd) {
     }
     if (fds[0].revents & POLLIN) accept_caller();
   }
-  scan_requests();
+  if (const auto now = Clock::now(); now >= next_scan_) {
+    next_scan_ = now + kScanEvery;
+    scan_requests();
+  }
   std::erase_if(calls_, [](const std::unique_ptr<Call>& c) { return c->over; });
   return woken;
 }

@@ -108,6 +108,7 @@ class Bridge {
   int listen_port_ = 0;
   std::vector<std::unique_ptr<Call>> calls_;
   std::vector<Call*> busy_;  // the call on each node, or null
+  Clock::time_point next_scan_;  // when the exchange folders are looked at next
 };
 
 }  // namespace bridge
