@@ -49,7 +49,6 @@ DoorConfig& config();
 const char* setting(Setting s);
 const char* setting(const DoorConfig& c, Setting s);
 const char* packer_name(int format);
-const char* packer_name(const DoorConfig& c, int format);
 const char* packer_pack_command(int format);
 const char* packer_unpack_command(int format);
 // The same of a configuration handed down rather than the door's own.
