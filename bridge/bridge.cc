@@ -299,6 +299,7 @@ void Bridge::relay(Call& call, short caller_events, short board_events) {
         return;
       }
       if (r < 0) break;
+      call.board_spoke = true;
       call.codec.encode(reinterpret_cast<const uint8_t*>(buf), static_cast<size_t>(r), &call.to_caller);
       if (static_cast<size_t>(r) < sizeof buf) break;
     }
@@ -339,6 +340,10 @@ void Bridge::scan_requests() {
     if (!text) continue;
     if (call == nullptr) {
       refuse_request(node, nullptr, "a door request with no caller on the node");
+    } else if (!call->board_spoke) {
+      // Left by the call before (that caller hung up while the board was on
+      // its way to the door): its drop file names someone else.
+      refuse_request(node, nullptr, "a door request from before the board answered this caller");
     } else {
       handle_request(*call, *text);
     }

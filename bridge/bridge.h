@@ -74,6 +74,9 @@ class Bridge {
     Clock::time_point started, door_started;
     Clock::time_point deadline;  // of kHandover and kClosing
     bool over = false;
+    // The board has sent this caller a byte: it answered this call, so a
+    // request from now on is this caller's.
+    bool board_spoke = false;
     std::string end_reason;  // while kClosing
   };
 
