@@ -9,6 +9,7 @@
 #include "door/startup.h"
 #include "doorio/doorio.h"
 #include "host/fs.h"
+#include "host/status.h"
 #include "qwk/packet.h"
 #include "qwk/packet_extras.h"
 #include "qwk/scan.h"
@@ -93,8 +94,7 @@ qwk::ScanSettings packet_scan_settings() {
 // Ends the run after a failure already reported; the system error of the
 // failed operation, when known, is the one the fatal-error line shows.
 [[noreturn]] void end_run(int exit_code, int error) {
-  if (error != 0) session::set_last_error(error);
-  fatal_error(exit_code);
+  fatal_error(error != 0 ? host::Status::failed(error) : host::Status::from_errno(), exit_code);
 }
 
 }  // namespace

@@ -175,21 +175,19 @@ void parse_config_text(DoorConfig& c, const std::string& text) {
   finish(c);
 }
 
-bool read_config(const std::string& path) {
+host::Status read_config(const std::string& path) {
   DoorConfig& c = config();
   config_defaults(c);
   host::File file;
   if (!file.open(path, host::OpenMode::kRead)) {
-    set_last_error(file.error());
-    set_failed_path(path);
     report_error(text(28));
-    return false;
+    return host::Status::failed(file.error(), path, 28);
   }
   char buffer[kLineChars + 1];
   while (!doorio::session().ending && read_text_line(buffer, sizeof buffer, file)) apply_line(c, buffer);
   file.close();
   finish(c);
-  return true;
+  return {};
 }
 
 }  // namespace session

@@ -30,14 +30,6 @@ void write_closed_line();
 // "On the local console": the local screen while the door is open, else the
 // sysop terminal or standard error.
 void local_console(const std::string& text);
-// Sets the system error number a fatal exit reports (the last failed operation's).
-void set_last_error(int err);
-// The number set_last_error last recorded; 0 when none was.
-int last_error();
-// The file or directory that failed, as the door named it; a fatal exit
-// repeats it, with the host path, on standard error.
-void set_failed_path(const std::string& path);
-const std::string& failed_path();
 // The text report_error last showed; "" before the first.
 const std::string& last_report();
 // "C:\PELORIN\PELORIN.CNF (/srv/bbs/pelorin/PELORIN.CNF)": the name as the
