@@ -219,7 +219,11 @@ void run_session(const CommandLine& command_line) {
 
   const spitfire::LoadOutcome loaded = spitfire::load_spitfire_files(spitfire::conferences(), load_input());
   report_load(loaded);
-  if (loaded.result == spitfire::LoadResult::kFailed) fatal_error(host::Status::from_errno(), 0);
+  if (loaded.result == spitfire::LoadResult::kFailed) {
+    const int entry = load_failure_text(loaded.failure);
+    host::Status failure = host::Status::from_errno();
+    fatal_error(entry >= 0 ? failure.with_entry(entry) : failure, 0);
+  }
   if (loaded.result == spitfire::LoadResult::kRefused) {
     show_refusal(loaded);
     session::report_text(39);
