@@ -92,8 +92,9 @@ host::Status set_up_temp_dir() {
     std::string path = run.home_dir + name;
     if (host::file_exists(path)) continue;
     if (!host::make_directory(path)) {
-      if (host::last_error() == EEXIST) continue;  // another node took the name first
-      return host::Status::from_errno();
+      host::Status made = host::Status::from_errno();
+      if (made.error() == EEXIST) continue;  // another node took the name first
+      return made;
     }
     // A node starting at this moment may have taken the fresh directory for
     // an abandoned one and removed it: take the next name then.

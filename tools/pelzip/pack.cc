@@ -11,6 +11,7 @@
 #include "host/file.h"
 #include "host/fs.h"
 #include "host/path.h"
+#include "host/status.h"
 #include "tools/pelzip/archive_io.h"
 #include "tools/pelzip/block_deflate.h"
 #include "tools/pelzip/member_name.h"
@@ -201,7 +202,7 @@ int pack_archive(const std::string& packet, const std::vector<std::string>& file
   }
   out_file.close();
   if (ok && !host::rename_file(temp, packet)) {
-    *messages += "pelzip: cannot write " + packet + ": " + host::error_text(host::last_error()) + "\n";
+    *messages += "pelzip: cannot write " + host::Status::from_errno(packet).message() + "\n";
     ok = false;
   }
   if (!ok) host::remove_file(temp);
