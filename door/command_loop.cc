@@ -105,7 +105,7 @@ void run_command(const Call& call, char command) {
     case 'S':
       if (dialogs::conference_menu(call.session, call.config, call.run, call.settings, call.conferences) ==
           dialogs::ConferenceMenuResult::kUserFileFailed) {
-        fatal_error(host::Status::from_errno(), 0);
+        fatal_error(host::Status::from_errno().with_entry(3), 0);  // SFUSERS.DAT not opened, reported
       }
       break;
     default:

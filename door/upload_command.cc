@@ -39,7 +39,7 @@ reply::ReplyCall reply_call(reply::PostingView& view) {
 
 uint16_t post_replies_or_end(const reply::ReplyCall& call, const reply::RepIntake& packet) {
   const reply::PostResult r = reply::post_replies(call, packet, loop_state().stopped_posting);
-  if (r.out_of_memory) fatal_error(host::Status::from_errno(), 1);
+  if (r.out_of_memory) fatal_error(host::Status::from_errno().with_entry(5), 1);  // no memory, reported
   return r.count;
 }
 
