@@ -30,7 +30,9 @@ void write_closed_line();
 // "On the local console": the local screen while the door is open, else the
 // sysop terminal or standard error.
 void local_console(const std::string& text);
-// The text report_error last showed; "" before the first.
+// The text report_error last showed; "" before the first. A fatal exit
+// repeats it for a failure reported in words outside the text table (the
+// table itself missing).
 const std::string& last_report();
 // "C:\PELORIN\PELORIN.CNF (/srv/bbs/pelorin/PELORIN.CNF)": the name as the
 // door had it, and the host path when that differs.
