@@ -102,7 +102,7 @@ int extract_archive(const std::string& packet, const std::string& dir, std::stri
   }
   host::File in;
   if (!in.open(packet, host::OpenMode::kRead)) {
-    *messages += "pelzip: cannot open " + packet + ": " + host::error_text(in.error()) + "\n";
+    *messages += "pelzip: cannot open " + host::Status::failed(in.error(), packet).message() + "\n";
     return 1;
   }
   ReadSource source{&in, {}};

@@ -92,7 +92,7 @@ bool copy_kept_members(const std::string& packet, const std::vector<Input>& inpu
   std::string* messages = p->messages;
   host::File in;
   if (!in.open(packet, host::OpenMode::kRead)) {
-    *messages += "pelzip: cannot open " + packet + ": " + host::error_text(in.error()) + "\n";
+    *messages += "pelzip: cannot open " + host::Status::failed(in.error(), packet).message() + "\n";
     return false;
   }
   ReadSource source{&in, {}};
@@ -134,7 +134,7 @@ bool copy_kept_members(const std::string& packet, const std::vector<Input>& inpu
 bool add_file(const Input& input, Packer* p) {
   host::File in;
   if (!in.open(input.path, host::OpenMode::kRead)) {
-    *p->messages += "pelzip: cannot open " + input.path + ": " + host::error_text(in.error()) + "\n";
+    *p->messages += "pelzip: cannot open " + host::Status::failed(in.error(), input.path).message() + "\n";
     return false;
   }
   // The size found before packing is what is packed: a file that grows
@@ -189,7 +189,7 @@ int pack_archive(const std::string& packet, const std::vector<std::string>& file
     if (!out_file.open(temp, host::OpenMode::kCreateNew) && !host::file_exists(temp)) break;
   }
   if (!out_file.is_open()) {
-    *messages += "pelzip: cannot create " + temp + ": " + host::error_text(out_file.error()) + "\n";
+    *messages += "pelzip: cannot create " + host::Status::failed(out_file.error(), temp).message() + "\n";
     return 1;
   }
   Packer p{ZipWriter(&out_file), BlockDeflater(threads, kLevel), messages};
