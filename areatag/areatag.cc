@@ -7,6 +7,7 @@
 #include "host/file.h"
 #include "host/fs.h"
 #include "host/path.h"
+#include "host/status.h"
 
 namespace areatag {
 namespace {
@@ -66,12 +67,12 @@ int run_areatag(const std::vector<std::string>& args, const std::string& dir, st
   // cannot be read leaves no empty list behind.
   host::File conf;
   if (!conf.open(args[0], host::OpenMode::kRead)) {
-    *out += "Unable to open " + args[0] + ": " + host::error_text(conf.error()) + "\n";
+    *out += "Unable to open " + host::Status::failed(conf.error(), args[0]).message() + "\n";
     return 1;
   }
   host::File list;
   if (!list.open(list_path, host::OpenMode::kCreateNew)) {
-    *out += "Unable to create " + std::string(kListName) + ": " + host::error_text(list.error()) + "\n";
+    *out += "Unable to create " + host::Status::failed(list.error(), kListName).message() + "\n";
     return 1;
   }
 

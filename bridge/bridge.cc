@@ -25,8 +25,16 @@ namespace {
 
 // The relay stops reading a side while this much waits for the other.
 constexpr size_t kBacklog = 64 * 1024;
-// How often the exchange folders are looked at while nothing else happens.
-constexpr int kScanMs = 200;
+// Reading the caller makes telnet answers for the caller too: past this
+// much waiting for a caller who takes none, the caller is not read either,
+// or the answers would pile up without end. The board alone keeps the
+// caller's queue below it.
+constexpr size_t kAnswerBacklog = 2 * kBacklog;
+// How often the exchange folders are looked at: on a timer, not on every
+// wake-up, since relayed traffic wakes the bridge thousands of times a
+// second and each look lists every node's folder.
+constexpr auto kScanEvery = std::chrono::milliseconds(200);
+constexpr int kScanMs = static_cast<int>(kScanEvery.count());
 // How long a door asked to stop may take before it is killed.
 constexpr int kDoorStopMs = 15000;
 // How long the caller's last bytes may take before the door starts or the
@@ -122,6 +130,10 @@ bool Bridge::start(std::string* error) {
   return true;
 }
 
+bool Bridge::caller_readable(const Call& call) {
+  return call.to_board.size() < kBacklog && call.to_caller.size() < kAnswerBacklog;
+}
+
 std::string Bridge::node_name(size_t node) const { return "node " + std::to_string(node + 1); }
 
 bool Bridge::in_door(size_t node) const { return busy_[node] != nullptr && busy_[node]->state == State::kInDoor; }
@@ -136,7 +148,9 @@ bool Bridge::run_once(int timeout_ms, int wake_fd) {
   std::vector<Watch> watches;
   fds.push_back({listener_.get(), POLLIN, 0});
   fds.push_back({wake_fd, POLLIN, 0});
-  int wait_ms = timeout_ms < 0 ? kScanMs : std::min(timeout_ms, kScanMs);
+  const int64_t to_scan =
+      std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(next_scan_ - Clock::now()).count() + 1);
+  int wait_ms = static_cast<int>(std::min<int64_t>(to_scan, timeout_ms < 0 ? kScanMs : std::min(timeout_ms, kScanMs)));
   for (auto& c : calls_) {
     Watch w{c.get(), c->state};
     if (c->state == State::kHandover || c->state == State::kClosing) {
@@ -148,7 +162,7 @@ bool Bridge::run_once(int timeout_ms, int wake_fd) {
       w.board = fds.size();
       fds.push_back({c->board.get(), POLLOUT, 0});
     } else if (c->state == State::kRelaying) {
-      short in = c->to_board.size() < kBacklog ? POLLIN : 0;
+      short in = caller_readable(*c) ? POLLIN : 0;
       w.caller = fds.size();
       fds.push_back({c->caller.get(), static_cast<short>(in | (c->to_caller.empty() ? 0 : POLLOUT)), 0});
       in = c->to_caller.size() < kBacklog ? POLLIN : 0;
@@ -187,7 +201,10 @@ bool Bridge::run_once(int timeout_ms, int wake_fd) {
     }
     if (fds[0].revents & POLLIN) accept_caller();
   }
-  scan_requests();
+  if (const auto now = Clock::now(); now >= next_scan_) {
+    next_scan_ = now + kScanEvery;
+    scan_requests();
+  }
   std::erase_if(calls_, [](const std::unique_ptr<Call>& c) { return c->over; });
   return woken;
 }
@@ -260,7 +277,7 @@ void Bridge::relay(Call& call, short caller_events, short board_events) {
   // Each side's bytes are taken as far as they go (up to the backlog), so a
   // side that cannot send on is the only thing that holds the other back.
   if (caller_events & (POLLIN | POLLHUP | POLLERR)) {
-    while (call.to_board.size() < kBacklog) {
+    while (caller_readable(call)) {
       const ssize_t r = ::recv(call.caller.get(), buf, sizeof buf, MSG_DONTWAIT);
       if (r == 0 || (r < 0 && errno != EAGAIN && errno != EINTR)) {
         end_call(call, "the caller hung up");
@@ -282,6 +299,7 @@ void Bridge::relay(Call& call, short caller_events, short board_events) {
         return;
       }
       if (r < 0) break;
+      call.board_spoke = true;
       call.codec.encode(reinterpret_cast<const uint8_t*>(buf), static_cast<size_t>(r), &call.to_caller);
       if (static_cast<size_t>(r) < sizeof buf) break;
     }
@@ -322,6 +340,10 @@ void Bridge::scan_requests() {
     if (!text) continue;
     if (call == nullptr) {
       refuse_request(node, nullptr, "a door request with no caller on the node");
+    } else if (!call->board_spoke) {
+      // Left by the call before (that caller hung up while the board was on
+      // its way to the door): its drop file names someone else.
+      refuse_request(node, nullptr, "a door request from before the board answered this caller");
     } else {
       handle_request(*call, *text);
     }

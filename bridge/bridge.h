@@ -74,6 +74,9 @@ class Bridge {
     Clock::time_point started, door_started;
     Clock::time_point deadline;  // of kHandover and kClosing
     bool over = false;
+    // The board has sent this caller a byte: it answered this call, so a
+    // request from now on is this caller's.
+    bool board_spoke = false;
     std::string end_reason;  // while kClosing
   };
 
@@ -82,6 +85,8 @@ class Bridge {
   // The connection to the modem is made, or failed with err (0: ask the socket).
   void dialed(Call& call, int err);
   void relay(Call& call, short caller_events, short board_events);
+  // Whether what the caller sends can be taken: both its queues have room.
+  static bool caller_readable(const Call& call);
   void scan_requests();
   void handle_request(Call& call, const std::string& text);
   void refuse_request(size_t node, Call* call, const std::string& why);
@@ -106,6 +111,7 @@ class Bridge {
   int listen_port_ = 0;
   std::vector<std::unique_ptr<Call>> calls_;
   std::vector<Call*> busy_;  // the call on each node, or null
+  Clock::time_point next_scan_;  // when the exchange folders are looked at next
 };
 
 }  // namespace bridge

@@ -157,6 +157,11 @@ class BridgeTest : public ::testing::Test {
     caller_.got.clear();
   }
   void request(const std::string& text) { dir_.write("exchange/DOOR.REQ", text); }
+  // The board answers the call: its first words reach the caller.
+  void answer() {
+    board_.send("CONNECT\r\n");
+    ASSERT_TRUE(seen(caller_, "CONNECT\r\n")) << caller_.got;
+  }
   bool done_written() {
     return until([&] { return std::filesystem::exists(exchange() + kDoneName); });
   }
@@ -219,6 +224,7 @@ TEST_F(BridgeTest, RequestRunsTheDoorOnTheCallersConnectionThenRelaysAgain) {
   start(options());
   call();
   board_.send("Board greeting\r\n");
+  ASSERT_TRUE(seen(caller_, "Board greeting\r\n"));
   request("C:\\SF\\DOOR.SYS\r\nC:\\PEL\\NODE1.CNF\r\n");
   ASSERT_TRUE(seen(caller_, "DOOR PROMPT\n")) << caller_.got << log_;
   EXPECT_EQ(caller_.got.find("Board greeting\r\n"), 0u) << "the board's last words come before the door";
@@ -259,6 +265,7 @@ TEST_F(BridgeTest, HangUpInsideTheDoor) {
     std::filesystem::remove(exchange() + kDoneName);
     start(options());
     call();
+    answer();
     request("C:\\SF\\DOOR.SYS\r\n");
     ASSERT_TRUE(seen(caller_, "DOOR PROMPT\n")) << log_;
     if (caller_hangs_up) {
@@ -276,6 +283,32 @@ TEST_F(BridgeTest, HangUpInsideTheDoor) {
     caller_ = Peer();
     board_ = Peer();
   }
+}
+
+TEST_F(BridgeTest, CallerWhoReadsNothingIsNoLongerRead) {
+  start(options());
+  call();
+  // Every refused offer earns an answer: a caller who keeps offering and
+  // reads none of the answers must not make them pile up in the bridge.
+  std::string offers;
+  for (int i = 0; i < 4096; ++i) offers += "\xff\xfb\x01";  // WILL ECHO, refused each time
+  constexpr size_t kLimit = size_t{64} << 20;
+  size_t sent = 0;
+  int stalled_turns = 0;
+  while (sent < kLimit && stalled_turns < 200) {
+    const size_t phase = sent % 3;  // a partial send leaves an offer to finish
+    const ssize_t w = ::send(caller_.fd.get(), offers.data() + phase, offers.size() - phase, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (w > 0) {
+      sent += static_cast<size_t>(w);
+      stalled_turns = 0;
+    } else {
+      ASSERT_EQ(errno, EAGAIN);
+      ++stalled_turns;
+    }
+    bridge_->run_once(w > 0 ? 0 : 1);
+  }
+  EXPECT_LT(sent, kLimit) << "the bridge went on reading a caller who takes none of its answers";
+  EXPECT_EQ(bridge_->call_count(), 1u);
 }
 
 TEST_F(BridgeTest, EveryNodeBusyTellsTheCallerAndCloses) {
@@ -337,6 +370,7 @@ TEST_F(BridgeTest, BadRequestIsRefusedAndTheCallerStaysOnTheBoard) {
     o.door = c.door;
     start(o);
     call();
+    answer();
     request(c.request);
     ASSERT_TRUE(done_written());
     EXPECT_EQ(done_code(), std::to_string(kNotRun) + "\r\n");
@@ -349,6 +383,24 @@ TEST_F(BridgeTest, BadRequestIsRefusedAndTheCallerStaysOnTheBoard) {
     caller_ = Peer();
     board_ = Peer();
   }
+}
+
+// A request that is there before the board said a word to this caller was
+// left by the call before (its caller hung up while the board went to the
+// door): it names that caller's drop file, so it is answered, not run.
+TEST_F(BridgeTest, RequestFromBeforeTheBoardAnsweredIsNotTheNewCallers) {
+  start(options());
+  call();
+  request("C:\\SF\\DOOR.SYS\r\n");
+  ASSERT_TRUE(done_written());
+  EXPECT_EQ(done_code(), std::to_string(kNotRun) + "\r\n");
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() + "args")) << "no door ran";
+  EXPECT_NE(log_.find("from before the board answered this caller"), std::string::npos) << log_;
+  std::filesystem::remove(exchange() + kDoneName);
+  answer();
+  request("C:\\SF\\DOOR.SYS\r\n");
+  ASSERT_TRUE(seen(caller_, "DOOR PROMPT\n")) << caller_.got << log_;
+  EXPECT_EQ(caller_.got.find(kDoorFailedText), std::string::npos) << "the new caller was not told of the old request";
 }
 
 TEST_F(BridgeTest, RequestWithNoCallerIsAnsweredSoTheBoardGoesOn) {
@@ -390,6 +442,7 @@ TEST_F(BridgeTest, StopEndsTheDoorAndEveryCall) {
              "while :; do sleep 0.05; done\n");
   start(options());
   call();
+  answer();
   request("C:\\SF\\DOOR.SYS\r\n");
   ASSERT_TRUE(until([&] { return bridge_->in_door(0) && std::filesystem::exists(dir_.path() + "args"); }));
   bridge_->stop();

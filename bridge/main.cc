@@ -36,7 +36,12 @@ int main(int argc, char** argv) {
   sigaddset(&stop, SIGINT);
   sigaddset(&stop, SIGHUP);
   ::sigprocmask(SIG_BLOCK, &stop, nullptr);
+  // With the signals blocked, this is the only way the bridge learns to stop.
   const int stop_fd = ::signalfd(-1, &stop, SFD_CLOEXEC | SFD_NONBLOCK);
+  if (stop_fd < 0) {
+    std::perror("pelorin-bridge: signalfd");
+    return 1;
+  }
 
   bridge::Bridge b(*options, [](const std::string& line) {
     std::fprintf(stderr, "pelorin-bridge: %s\n", line.c_str());

@@ -16,6 +16,7 @@
 #include "host/path.h"
 #include "host/probe.h"
 #include "host/process.h"
+#include "host/status.h"
 #include "session/config.h"
 #include "session/report.h"
 #include "session/run_program.h"
@@ -116,7 +117,8 @@ void check_config(const CheckRequest& request, Findings* out) {
   out->push_back(f);
   if (f.verdict == Verdict::kOk) {
     // Readable a moment ago: a file gone since ends the check as it would the run.
-    if (!session::read_config(request.config_path)) fatal_error(0);
+    const host::Status read = session::read_config(request.config_path);
+    if (!read.ok()) fatal_error(read, 0);
     check_config_values(request.config_path, out);
   } else {
     session::config_defaults(session::config());

@@ -8,6 +8,7 @@
 #include "door/fatal_exit.h"
 #include "door/startup.h"
 #include "doorio/doorio.h"
+#include "host/status.h"
 #include "session/config.h"
 #include "session/report.h"
 #include "session/session_state.h"
@@ -104,7 +105,7 @@ void run_command(const Call& call, char command) {
     case 'S':
       if (dialogs::conference_menu(call.session, call.config, call.run, call.settings, call.conferences) ==
           dialogs::ConferenceMenuResult::kUserFileFailed) {
-        fatal_error(0);
+        fatal_error(host::Status::from_errno().with_entry(3), 0);  // SFUSERS.DAT not opened, reported
       }
       break;
     default:

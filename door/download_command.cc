@@ -13,6 +13,7 @@
 #include "door/startup.h"
 #include "doorio/doorio.h"
 #include "host/fs.h"
+#include "host/status.h"
 #include "qwk/packet.h"
 #include "qwk/packet_extras.h"
 #include "qwk/scan.h"
@@ -97,11 +98,30 @@ qwk::ScanSettings packet_scan_settings(const qwk::PacketCall& call) {
   return s;
 }
 
-// Ends the run after a failure already reported; the system error of the
-// failed operation, when known, is the one the fatal-error line shows.
-[[noreturn]] void end_run(int exit_code, int error) {
-  if (error != 0) session::set_last_error(error);
-  fatal_error(exit_code);
+// Ends the run after a failure already reported as entry; the system error
+// of the failed operation, when known, is the one the fatal-error line shows.
+[[noreturn]] void end_run(int exit_code, int error, int entry) {
+  const host::Status failure = error != 0 ? host::Status::failed(error) : host::Status::from_errno();
+  fatal_error(failure.with_entry(entry), exit_code);
+}
+
+// The entry the scan reported for its failure.
+int scan_failure_text(qwk::ScanFailure failure) {
+  switch (failure) {
+    case qwk::ScanFailure::kOutOfMemory:
+      return 5;
+    case qwk::ScanFailure::kMessagesNotCreated:
+      return 4;
+    case qwk::ScanFailure::kConferenceIndexNotOpened:
+      return 16;
+    case qwk::ScanFailure::kPersonalIndexNotOpened:
+      return 17;
+    case qwk::ScanFailure::kMessagesNotReopened:
+      return 18;
+    case qwk::ScanFailure::kNone:
+      break;
+  }
+  return host::Status::kNoEntry;
 }
 
 }  // namespace
@@ -112,7 +132,7 @@ qwk::ScanResult scan_for_packet() {
   const qwk::PacketCall call = packet_call(extras_view);
   qwk::ScanResult r = qwk::scan_messages(packet_scan_settings(call), spitfire::conferences(), view);
   // Out of memory ends the run with exit code 1, every other failure with 0.
-  if (r.failed()) end_run(r.failure == qwk::ScanFailure::kOutOfMemory ? 1 : 0, r.error);
+  if (r.failed()) end_run(r.failure == qwk::ScanFailure::kOutOfMemory ? 1 : 0, r.error, scan_failure_text(r.failure));
   return r;
 }
 
@@ -174,7 +194,7 @@ qwk::PacketCaller packet_caller() {
 void write_control_file(int message_count) {
   ScreenPacketView view;
   qwk::ControlResult r = qwk::write_control(packet_call(view), packet_caller(), message_count);
-  if (!r.written) end_run(0, r.error);
+  if (!r.written) end_run(0, r.error, 1);  // CONTROL.DAT not made
 }
 
 void record_download() {

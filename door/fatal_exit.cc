@@ -9,8 +9,10 @@
 #include "host/clock.h"
 #include "host/console.h"
 #include "host/fs.h"
+#include "host/status.h"
 #include "session/report.h"
 #include "session/session_state.h"
+#include "session/text_table.h"
 
 namespace door {
 namespace {
@@ -30,14 +32,14 @@ std::string fatal_line(int err) {
   return "Fatal Error [" + std::to_string(err) + "] - " + session::kProductTag + "Shut Down...";
 }
 
-// What standard error keeps once the sysop's screen is gone: the last
-// report, the fatal line, and the failed path with the system's reason.
-std::string stderr_message(int err) {
-  const std::string& report = session::last_report();
+// What standard error keeps once the sysop's screen is gone: the report,
+// the fatal line, and the failed path with the system's reason.
+std::string stderr_message(const host::Status& failure) {
+  const std::string report = failure.has_entry() ? session::text(failure.entry()) : session::last_report();
   std::string text = report.empty() ? "" : report + "\n";
-  text += fatal_line(err) + "\n";
-  if (!session::failed_path().empty()) text += session::named_path(session::failed_path()) + ": ";
-  text += host::error_text(err) + "\n";
+  text += fatal_line(failure.error()) + "\n";
+  const host::Status shown = failure.path().empty() ? failure : failure.with_path(session::named_path(failure.path()));
+  text += shown.message() + "\n";
   return text;
 }
 
@@ -45,8 +47,8 @@ std::string stderr_message(int err) {
 
 void set_exit_function(ExitFunction f) { g_exit = f; }
 
-void fatal_error(int exit_code) {
-  int err = session::last_error() != 0 ? session::last_error() : host::last_error();
+void fatal_error(const host::Status& failure, int exit_code) {
+  const int err = failure.error();
   const std::string line = fatal_line(err) + "\r\n";
   if (doorio::door_is_open()) {
     doorio::door_set_color(15);
@@ -63,7 +65,7 @@ void fatal_error(int exit_code) {
   // The log shows where the run ended, as after any other run.
   session::write_closed_line();
   // Standard error is never the caller's line.
-  if (!doorio::door_stderr_on_line()) write_stderr(stderr_message(err));
+  if (!doorio::door_stderr_on_line()) write_stderr(stderr_message(failure));
   if (g_exit != nullptr) g_exit(exit_code);
   std::exit(exit_code);
 }

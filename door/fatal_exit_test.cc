@@ -7,11 +7,13 @@
 #include "doorio/doorio.h"
 #include "doorio/test_fixture.h"
 #include "host/clock.h"
+#include "host/status.h"
 #include "host/testing/fake_env.h"
 #include "host/testing/temp_dir.h"
 #include "session/config.h"
 #include "session/report.h"
 #include "session/session_state.h"
+#include "session/text_table_test_fixture.h"
 
 namespace door {
 namespace {
@@ -21,12 +23,12 @@ struct FatalExit {
 };
 [[noreturn]] void throw_exit(int code) { throw FatalExit{code}; }
 
-// Runs fatal_error and gives the code it ended with.
-int run_fatal(int exit_code) {
+// Runs fatal_error on the failure and gives the code it ended with.
+int run_fatal(const host::Status& failure, int exit_code) {
   set_exit_function(throw_exit);
   int code = -1;
   try {
-    fatal_error(exit_code);
+    fatal_error(failure, exit_code);
   } catch (const FatalExit& e) {
     code = e.code;
   }
@@ -41,8 +43,6 @@ class FatalExitTest : public ::testing::Test {
     session::set_caller_log_path(dir.file("CALLERS.TMP"));
   }
   void TearDown() override {
-    session::set_last_error(0);
-    session::set_failed_path("");
     session::config_defaults(session::config());
     session::set_caller_log_path("");
     session::run_state() = session::RunState{};
@@ -55,10 +55,9 @@ TEST_F(FatalExitTest, WaitsThreeSecondsAndExitsWithTheCode) {
   host::testing::FakeEnv env;
   env.set_clock(&clock);
   host::ScopedEnv installed(&env);
-  session::set_last_error(2);
   int64_t before = clock.monotonic_ms();
   testing::internal::CaptureStderr();
-  int code = run_fatal(1);
+  int code = run_fatal(host::Status::failed(2), 1);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(code, 1);
   EXPECT_EQ(clock.monotonic_ms() - before, 3000);
@@ -73,16 +72,33 @@ TEST_F(FatalExitTest, StandardErrorRepeatsTheReportThePathAndTheReason) {
   env.set_clock(&clock);
   host::ScopedEnv installed(&env);
   session::report_error("TEXT3");
-  session::set_last_error(2);
-  session::set_failed_path(dir.file("USERS.PEL"));
   testing::internal::CaptureStderr();
-  run_fatal(0);
+  run_fatal(host::Status::failed(2, dir.file("USERS.PEL")), 0);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("TEXT3\nFatal Error [2] - Pelorin Shut Down...\n" + dir.file("USERS.PEL") +
                      ": No such file or directory\n"),
             std::string::npos)
       << err;
   EXPECT_EQ(dir.read("CALLERS.TMP"), "    TEXT3\r\n    ----- Closed DOOR Pelorin at 00:00:03 -----\r\n");
+}
+
+// A failure that names its entry repeats that entry, whatever was reported
+// last; the path's host name follows the door's when the two differ.
+TEST_F(FatalExitTest, StandardErrorRepeatsTheFailuresEntry) {
+  host::FakeClock clock;
+  host::testing::FakeEnv env;
+  env.set_clock(&clock);
+  host::ScopedEnv installed(&env);
+  ASSERT_TRUE(session::testing::load_numbered_text_table(dir.path()));
+  session::run_state().home_dir = dir.path();
+  session::report_error("an earlier report");
+  testing::internal::CaptureStderr();
+  run_fatal(host::Status::failed(13, "USERS.PEL", 30), 0);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("TEXT30\nFatal Error [13] - Pelorin Shut Down...\nUSERS.PEL (" + dir.file("USERS.PEL") +
+                     "): Permission denied\n"),
+            std::string::npos)
+      << err;
 }
 
 TEST(FatalExitDeathTest, EndsTheProgram) {
@@ -92,7 +108,7 @@ TEST(FatalExitDeathTest, EndsTheProgram) {
   EXPECT_EXIT(
       {
         host::ScopedEnv installed(&env);
-        fatal_error(7);
+        fatal_error(host::Status::failed(2), 7);
       },
       ::testing::ExitedWithCode(7), "Shut Down");
 }
@@ -111,7 +127,6 @@ class FatalExitOpenDoorTest : public doorio::testing::DoorTest {
   }
   void TearDown() override {
     if (doorio::door_is_open()) doorio::door_close();
-    session::set_last_error(0);
     session::set_caller_log_path("");
     session::run_state() = session::RunState{};
     DoorTest::TearDown();
@@ -119,8 +134,7 @@ class FatalExitOpenDoorTest : public doorio::testing::DoorTest {
 };
 
 TEST_F(FatalExitOpenDoorTest, TellsTheCallerAndClosesTheDoor) {
-  session::set_last_error(2);
-  EXPECT_EQ(run_fatal(0), 0);
+  EXPECT_EQ(run_fatal(host::Status::failed(2), 0), 0);
   EXPECT_FALSE(doorio::door_is_open());
   EXPECT_TRUE(session::run_state().door_closed);
   EXPECT_NE(line_.output().find("Fatal Error [2] - Pelorin Shut Down...\r\n"), std::string::npos) << line_.output();
@@ -129,8 +143,7 @@ TEST_F(FatalExitOpenDoorTest, TellsTheCallerAndClosesTheDoor) {
 // The sysop's screen takes a line end as DOS wrote one to the console: each
 // text of the fatal exit starts at the left edge of its own row.
 TEST_F(FatalExitOpenDoorTest, TheDelayNoticeStartsItsOwnRow) {
-  session::set_last_error(2);
-  run_fatal(0);
+  run_fatal(host::Status::failed(2), 0);
   int found = -1;
   for (int r = 0; r < 25; ++r) {
     if (row(r).find("(3 seconds delay)...") != std::string::npos) found = r;

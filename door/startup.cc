@@ -15,6 +15,7 @@
 #include "host/clock.h"
 #include "host/console.h"
 #include "host/fs.h"
+#include "host/status.h"
 #include "session/config.h"
 #include "session/report.h"
 #include "session/session_state.h"
@@ -139,8 +140,6 @@ int load_failure_text(spitfire::LoadFailure failure) {
   return -1;
 }
 
-// What loading the BBS's files tells the caller and the log before the run
-// goes on, is refused or ends.
 // What loading the BBS's files takes from the drop file and the run.
 spitfire::LoadInput load_input() {
   const doorio::DoorSession& s = session();
@@ -157,6 +156,8 @@ spitfire::LoadInput load_input() {
   return in;
 }
 
+// What loading the BBS's files tells the caller and the log before the run
+// goes on, is refused or ends.
 void report_load(const spitfire::LoadOutcome& o) {
   if (o.short_names_unreadable) session::report_text(1);
   const int failure = load_failure_text(o.failure);
@@ -206,18 +207,23 @@ void run_session(const CommandLine& command_line) {
   auto& run = session::run_state();
   auto& s = session();
 
-  if (!session::read_config(command_line.config_path)) fatal_error(0);
+  const host::Status config_read = session::read_config(command_line.config_path);
+  if (!config_read.ok()) fatal_error(config_read, 0);
   log_opened();
 
-  if (!set_up_work_dir()) {
-    if (session::setting(session::kWorkDir)[0]) session::set_failed_path(session::setting(session::kWorkDir));
+  const host::Status work_dir = set_up_work_dir();
+  if (!work_dir.ok()) {
     session::report_text(37);
-    fatal_error(0);
+    fatal_error(work_dir.with_entry(37), 0);
   }
 
   const spitfire::LoadOutcome loaded = spitfire::load_spitfire_files(spitfire::conferences(), load_input());
   report_load(loaded);
-  if (loaded.result == spitfire::LoadResult::kFailed) fatal_error(0);
+  if (loaded.result == spitfire::LoadResult::kFailed) {
+    const int entry = load_failure_text(loaded.failure);
+    host::Status failure = host::Status::from_errno();
+    fatal_error(entry >= 0 ? failure.with_entry(entry) : failure, 0);
+  }
   if (loaded.result == spitfire::LoadResult::kRefused) {
     show_refusal(loaded);
     session::report_text(39);
@@ -299,7 +305,8 @@ int run_door(int count, const char* const* args) {
   if (!session::set_home_dir()) door_print("* Error initializing home directory.\r\n");
   show_banner();
   session::set_caller_log_path(std::string(s.gen_dir) + "CALLERS.TMP");
-  if (!session::load_text_table()) fatal_error(0);
+  const host::Status table_loaded = session::load_text_table();
+  if (!table_loaded.ok()) fatal_error(table_loaded, 0);
 
   if (!node_free) {
     refuse_busy_node(command_line);

@@ -6,6 +6,7 @@
 #include "door/fatal_exit.h"
 #include "door/posting_view.h"
 #include "doorio/doorio.h"
+#include "host/status.h"
 #include "reply/post_replies.h"
 #include "reply/rep_intake.h"
 #include "session/config.h"
@@ -38,7 +39,7 @@ reply::ReplyCall reply_call(reply::PostingView& view) {
 
 uint16_t post_replies_or_end(const reply::ReplyCall& call, const reply::RepIntake& packet) {
   const reply::PostResult r = reply::post_replies(call, packet, loop_state().stopped_posting);
-  if (r.out_of_memory) fatal_error(1);
+  if (r.out_of_memory) fatal_error(host::Status::from_errno().with_entry(5), 1);  // no memory, reported
   return r.count;
 }
 

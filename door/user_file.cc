@@ -11,6 +11,7 @@
 #include "doorio/doorio.h"
 #include "host/ascii_case.h"
 #include "host/file.h"
+#include "host/status.h"
 #include "session/config.h"
 #include "session/report.h"
 #include "session/session_state.h"
@@ -29,8 +30,6 @@ using session::kForced;
 using session::kUserRecordSize;
 using session::report_error;
 using session::run_state;
-using session::set_failed_path;
-using session::set_last_error;
 using session::setting;
 using session::text;
 using session::user_settings;
@@ -40,10 +39,8 @@ using session::UserSettings;
 using session::UserState;
 
 [[noreturn]] void fail(int entry, const host::File& f) {
-  set_last_error(f.error());
-  set_failed_path(users_path());
   report_error(text(entry));
-  fatal_error(0);
+  fatal_error(host::Status::failed(f.error(), users_path(), entry), 0);
 }
 
 // Opens USERS.PEL, creating it when missing, and takes the whole-file lock

@@ -11,6 +11,7 @@
 #include "host/file_copy.h"
 #include "host/fs.h"
 #include "host/path.h"
+#include "host/status.h"
 #include "session/config.h"
 #include "session/report.h"
 #include "session/session_state.h"
@@ -49,26 +50,21 @@ std::string without_trailing_separators(std::string path) {
   return path;
 }
 
-bool set_up_configured_dir(const std::string& value) {
+host::Status set_up_configured_dir(const std::string& value) {
   auto resolved = host::resolve_path(value);
-  if (!resolved || resolved->empty()) {
-    session::set_last_error(ENOENT);  // a drive without a mapping: the path is missing
-    return false;
-  }
+  // A drive without a mapping: the path is missing.
+  if (!resolved || resolved->empty()) return host::Status::failed(ENOENT, value);
   std::string dir = without_trailing_separators(*resolved);
   // A relative WORKDIR is below HomeDir; keep it absolute, since transfer
   // programs run inside WorkDir and get file names in it.
   if (dir[0] != '/') dir = session::run_state().home_dir + dir;
-  if (!host::is_directory(dir) && !host::make_directory(dir)) return false;
+  if (!host::is_directory(dir) && !host::make_directory(dir)) return host::Status::from_errno(value);
   // Another live run in the same directory would mix two callers' packets;
   // emptying it would destroy the other's.
-  if (!work_dir_lock().acquire(dir)) {
-    session::set_last_error(work_dir_lock().error());
-    return false;
-  }
+  if (!work_dir_lock().acquire(dir)) return host::Status::failed(work_dir_lock().error(), value);
   empty_configured_dir(dir);
   session::run_state().work_dir = dir == "/" ? dir : dir + "/";
-  return true;
+  return {};
 }
 
 // TMPn.$$$ as this door names them.
@@ -89,15 +85,16 @@ void remove_abandoned_temp_dirs(const std::string& home) {
   }
 }
 
-bool set_up_temp_dir() {
+host::Status set_up_temp_dir() {
   auto& run = session::run_state();
   for (int n = 1; n <= kMaxTempNumber; ++n) {
     std::string name = temp_dir_name(n);
     std::string path = run.home_dir + name;
     if (host::file_exists(path)) continue;
     if (!host::make_directory(path)) {
-      if (host::last_error() == EEXIST) continue;  // another node took the name first
-      return false;
+      host::Status made = host::Status::from_errno();
+      if (made.error() == EEXIST) continue;  // another node took the name first
+      return made;
     }
     // A node starting at this moment may have taken the fresh directory for
     // an abandoned one and removed it: take the next name then.
@@ -105,21 +102,20 @@ bool set_up_temp_dir() {
       int err = work_dir_lock().error();
       if (err == ENOENT || err == EWOULDBLOCK) continue;
       host::remove_directory(path);
-      session::set_last_error(err);
-      return false;
+      return host::Status::failed(err);
     }
     run.work_dir = path + "/";
     doorio::door_print_local(("Using temp dir " + run.work_dir + "\n").c_str());
-    return true;
+    return {};
   }
-  return false;
+  return host::Status::from_errno();
 }
 
 }  // namespace
 
 std::string temp_dir_name(int n) { return "TMP" + std::to_string(n) + ".$$$"; }
 
-bool set_up_work_dir() {
+host::Status set_up_work_dir() {
   // Also when WORKDIR is set now: the folders may be from runs before it was.
   const std::string& home = session::run_state().home_dir;
   remove_abandoned_temp_dirs(home);

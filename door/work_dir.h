@@ -3,6 +3,8 @@
 #pragma once
 #include <string>
 
+#include "host/status.h"
+
 namespace door {
 
 // Removes the TMPn.$$$ folders of dead runs from HomeDir, and the
@@ -10,8 +12,9 @@ namespace door {
 // (ending in "/") and locks it for the run. WORKDIR set: that directory,
 // created when missing, emptied of a dead run's files and kept afterwards;
 // false when a live run holds it. Unset: a new TMPn.$$$ below HomeDir,
-// announced on the local console. False when neither can be had.
-bool set_up_work_dir();
+// announced on the local console. When neither can be had, the failure: the
+// system's reason, and WORKDIR as configured when it was set.
+[[nodiscard]] host::Status set_up_work_dir();
 
 // The temporary directory's name for counter n: "TMP<n>.$$$".
 std::string temp_dir_name(int n);

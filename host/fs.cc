@@ -104,8 +104,6 @@ std::string current_directory() {
   }
 }
 
-int last_error() { return errno; }
-
 std::string error_text(int err) {
   char buf[256];
   // The GNU strerror_r returns the text, possibly not in buf.

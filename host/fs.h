@@ -37,8 +37,7 @@ std::vector<DirEntry> list_directory(std::string_view dir);
 bool dos_match(std::string_view pattern, std::string_view name);
 // The current directory, without a trailing "/"; empty when it cannot be read.
 std::string current_directory();
-// The last system error number and its standard text.
-int last_error();
+// The standard text of a system error number.
 std::string error_text(int err);
 // getenv as a string; empty when unset.
 std::string env(const char* name);

@@ -47,8 +47,11 @@ void Utf8Decoder::decode(const uint8_t* in, size_t n, std::string* out) {
     if (b < 0x80) {
       out->push_back(static_cast<char>(b));
     } else if (b >= 0xC2 && b <= 0xDF) {
+      // Every lead sets the range: a broken character may have left its own.
       code_ = b & 0x1F;
       need_ = 1;
+      low_ = 0x80;
+      high_ = 0xBF;
     } else if (b >= 0xE0 && b <= 0xEF) {
       // No overlong forms, no surrogates.
       code_ = b & 0x0F;

@@ -79,6 +79,11 @@ TEST(Utf8Codec, TypedInput) {
       {"a surrogate", {"\xED\xA0\x80"}, "???"},
       {"above U+10FFFF", {"\xF4\x90\x80\x80\xF5"}, "?????"},
       {"FFh, as a caller with the wrong setting types it", {"\xFF\xFEQ"}, "??Q"},
+      // The next character's continuation byte outside the range the
+      // broken one's lead allowed: U+00C4 (C3 84) after E0h, U+00E9 (C3 A9)
+      // after F4h.
+      {"after a broken E0h character", {"\xE0" "A\xC3\x84"}, "?A\x8E"},
+      {"after a broken F4h character", {"\xF4\xC3\xA9"}, "?\x82"},
   };
   for (const Case& c : cases) EXPECT_EQ(decode(c.chunks), c.cp437) << c.name;
 }

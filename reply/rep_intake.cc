@@ -19,12 +19,6 @@ int caller_format(const session::UserSettings& user) {
   return (f >= '1' && f <= '3') ? f - '0' : 1;
 }
 
-// Name at 3(n-1), unpacking command at 3(n-1)+2.
-const char* packer_name(const ReplyCall& call, int format) { return call.config.packer[3 * (format - 1)]; }
-const char* packer_unpack_command(const ReplyCall& call, int format) {
-  return call.config.packer[3 * (format - 1) + 2];
-}
-
 // Runs a configured command line with extra arguments kept whole (a path
 // holding a blank stays one argument). A program that did not run or ended
 // with a nonzero code is shown and logged under what, followed by outcome:
@@ -83,9 +77,9 @@ RepIntake unpack_rep(const ReplyCall& call) {
   }
 
   const int format = caller_format(call.user);
-  std::string command = packer_unpack_command(call, format);
+  std::string command = session::packer_unpack_command(call.config, format);
   std::string shown = command + " " + packet + " " + call.work_dir;
-  call.view.unpacking(packer_name(call, format), bbsid, shown);
+  call.view.unpacking(session::packer_name(call.config, format), bbsid, shown);
 
   // An unpacker that failed may have left a message file cut anywhere (a
   // full disk): posting from it would lose the rest for good, since the

@@ -114,10 +114,11 @@ bool forced_conference(int n) {
   }
 }
 
-const char* packer_name(int format) { return packer_name(config(), format); }
 const char* packer_name(const DoorConfig& c, int format) { return packer_field(c, format, 0); }
+const char* packer_unpack_command(const DoorConfig& c, int format) { return packer_field(c, format, 2); }
+const char* packer_name(int format) { return packer_name(config(), format); }
 const char* packer_pack_command(int format) { return packer_field(config(), format, 1); }
-const char* packer_unpack_command(int format) { return packer_field(config(), format, 2); }
+const char* packer_unpack_command(int format) { return packer_unpack_command(config(), format); }
 
 void config_defaults(DoorConfig& c) {
   c = DoorConfig{};
@@ -174,21 +175,19 @@ void parse_config_text(DoorConfig& c, const std::string& text) {
   finish(c);
 }
 
-bool read_config(const std::string& path) {
+host::Status read_config(const std::string& path) {
   DoorConfig& c = config();
   config_defaults(c);
   host::File file;
   if (!file.open(path, host::OpenMode::kRead)) {
-    set_last_error(file.error());
-    set_failed_path(path);
     report_error(text(28));
-    return false;
+    return host::Status::failed(file.error(), path, 28);
   }
   char buffer[kLineChars + 1];
   while (!doorio::session().ending && read_text_line(buffer, sizeof buffer, file)) apply_line(c, buffer);
   file.close();
   finish(c);
-  return true;
+  return {};
 }
 
 }  // namespace session

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "host/status.h"
+
 namespace session {
 
 enum Setting {
@@ -49,16 +51,18 @@ DoorConfig& config();
 const char* setting(Setting s);
 const char* setting(const DoorConfig& c, Setting s);
 const char* packer_name(int format);
-const char* packer_name(const DoorConfig& c, int format);
 const char* packer_pack_command(int format);
 const char* packer_unpack_command(int format);
+// The same of a configuration handed down rather than the door's own.
+const char* packer_name(const DoorConfig& c, int format);
+const char* packer_unpack_command(const DoorConfig& c, int format);
 // Whether FORCED lists conference n: comma-separated decimal numbers, blanks
 // before each allowed (as the reply fields read numbers).
 bool forced_conference(int n);
 
-// Reads the file at path. False when it cannot be opened: entry 28 is
-// reported, and the path and the system's reason are kept for the run's end.
-[[nodiscard]] bool read_config(const std::string& path);
+// Reads the file at path. When it cannot be opened, entry 28 is reported and
+// the failure (the path, the system's reason, entry 28) returned.
+[[nodiscard]] host::Status read_config(const std::string& path);
 // Fills the defaults only (tests, and read_config's first step).
 void config_defaults(DoorConfig& c);
 // A line of a configuration file that the door would not take whole: longer

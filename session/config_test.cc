@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -135,7 +136,7 @@ TEST(ConfigTest, CutSettingsNameEachLineTheDoorCuts) {
 TEST(ConfigTest, ReadConfigFromFile) {
   host::testing::TempDir dir;
   dir.write("PELORIN.CNF", "; sample\r\nBBSID=OWL\r\nPACK2=ZIP (Info-ZIP)\r\nDUPCHECK=No");
-  ASSERT_TRUE(read_config(dir.file("PELORIN.CNF")));
+  ASSERT_TRUE(read_config(dir.file("PELORIN.CNF")).ok());
   EXPECT_STREQ(setting(kBbsId), "OWL");
   EXPECT_STREQ(setting(kDupCheck), "NO");
   EXPECT_STREQ(packer_name(1), "ZIP");
@@ -148,10 +149,14 @@ TEST(ConfigTest, ReadConfigFromFile) {
 }
 
 // The run ends on it (tests/session_test.cc, MissingConfigurationIsFatal);
-// reading only says so.
+// reading only says so, with what the fatal exit shows.
 TEST(ConfigTest, MissingFileIsAFailure) {
   host::testing::TempDir dir;
-  EXPECT_FALSE(read_config(dir.file("NONE.CNF")));
+  const host::Status read = read_config(dir.file("NONE.CNF"));
+  EXPECT_FALSE(read.ok());
+  EXPECT_EQ(read.error(), ENOENT);
+  EXPECT_EQ(read.path(), dir.file("NONE.CNF"));
+  EXPECT_EQ(read.entry(), 28);
   EXPECT_FALSE(config().loaded);
   config_defaults(config());
 }

@@ -30,7 +30,6 @@ class OpenDoorTest : public doorio::testing::DoorTest {
   }
   void TearDown() override {
     if (doorio::door_is_open()) doorio::door_close();
-    set_last_error(0);
     set_caller_log_path("");
     run_state() = RunState{};
     DoorTest::TearDown();

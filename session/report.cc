@@ -15,16 +15,10 @@
 namespace session {
 namespace {
 
-int g_last_error = 0;
-
-// What a fatal exit repeats: the last text reported and the path that failed.
+// What a fatal exit repeats when its failure names no text-table entry.
 std::string& reported_text() {
   static std::string t;
   return t;
-}
-std::string& failed_path_name() {
-  static std::string p;
-  return p;
 }
 
 std::string& log_path() {
@@ -111,12 +105,6 @@ void write_closed_line() {
   doorio::door_update_clock();
   write_log((std::string("----- Closed DOOR ") + kProductTag + "at " + doorio::session().now_time + " -----").c_str());
 }
-
-void set_last_error(int err) { g_last_error = err; }
-int last_error() { return g_last_error; }
-
-void set_failed_path(const std::string& path) { failed_path_name() = path; }
-const std::string& failed_path() { return failed_path_name(); }
 
 void set_caller_log_path(const std::string& path) { log_path() = path; }
 const std::string& caller_log_path() { return log_path(); }

@@ -30,15 +30,9 @@ void write_closed_line();
 // "On the local console": the local screen while the door is open, else the
 // sysop terminal or standard error.
 void local_console(const std::string& text);
-// Sets the system error number a fatal exit reports (the last failed operation's).
-void set_last_error(int err);
-// The number set_last_error last recorded; 0 when none was.
-int last_error();
-// The file or directory that failed, as the door named it; a fatal exit
-// repeats it, with the host path, on standard error.
-void set_failed_path(const std::string& path);
-const std::string& failed_path();
-// The text report_error last showed; "" before the first.
+// The text report_error last showed; "" before the first. A fatal exit
+// repeats it for a failure reported in words outside the text table (the
+// table itself missing).
 const std::string& last_report();
 // "C:\PELORIN\PELORIN.CNF (/srv/bbs/pelorin/PELORIN.CNF)": the name as the
 // door had it, and the host path when that differs.

@@ -120,10 +120,10 @@ CopyResult copy_file_checked(const std::string& source, const std::string& targe
                              host::Access access) {
   // Stream mode knows only failure (1); the shared mode's handle calls give
   // the system error number where the target is concerned.
-  auto failed = [shared](int err, bool target_side) {
+  auto failed = [&](int err, bool target_side) {
     CopyResult r;
     r.code = shared && target_side && err != 0 ? err : 1;
-    r.error = err;
+    r.status = host::Status::failed(err, target_side ? target : source);
     r.source_failed = !target_side;
     return r;
   };

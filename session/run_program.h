@@ -7,6 +7,7 @@
 #include "host/file_copy.h"
 #include "host/process.h"
 #include "host/screen.h"
+#include "host/status.h"
 
 namespace session {
 
@@ -39,12 +40,13 @@ int charged_minutes(long elapsed_seconds);
 // short (a full disk) leaves nothing behind and an existing target as it was.
 int copy_file(const std::string& source, const std::string& target, bool overwrite, bool shared);
 
-// A copy's outcome: code is copy_file's result, error the system's reason
-// of a failure (EEXIST for a target that was there), source_failed whether
-// it was the source that could not be read.
+// A copy's outcome: code is copy_file's result; status, of a failure, the
+// file that failed (the source or the target) and the system's reason
+// (EEXIST for a target that was there); source_failed whether it was the
+// source that could not be read.
 struct CopyResult {
   int code = 0;
-  int error = 0;
+  host::Status status;
   bool source_failed = false;
 };
 CopyResult copy_file_checked(const std::string& source, const std::string& target, bool overwrite, bool shared,

@@ -176,14 +176,16 @@ TEST(CopyFileTest, FailedCopyLeavesNothingAndTellsWhy) {
   for (bool shared : {false, true}) {
     CopyResult r = copy_file_checked(dir.file("SRC.QWK"), dir.file("GONE/SRC.QWK"), true, shared);
     EXPECT_NE(r.code, 0);
-    EXPECT_EQ(r.error, ENOENT);
+    EXPECT_EQ(r.status.error(), ENOENT);
+    EXPECT_EQ(r.status.path(), dir.file("GONE/SRC.QWK"));
     EXPECT_FALSE(r.source_failed);
     r = copy_file_checked(dir.file("NONE.QWK"), dir.file("T.QWK"), true, shared);
-    EXPECT_EQ(r.error, ENOENT);
+    EXPECT_EQ(r.status.error(), ENOENT);
+    EXPECT_EQ(r.status.path(), dir.file("NONE.QWK"));
     EXPECT_TRUE(r.source_failed);
     dir.write("OLD.QWK", "kept");
     r = copy_file_checked(dir.file("SRC.QWK"), dir.file("OLD.QWK"), false, shared);
-    EXPECT_EQ(r.error, EEXIST);
+    EXPECT_EQ(r.status.error(), EEXIST);
     EXPECT_EQ(r.code, shared ? EEXIST : 1);
     EXPECT_EQ(dir.read("OLD.QWK"), "kept");
   }
@@ -201,7 +203,7 @@ TEST(CopyFileTest, FullDiskKeepsTheOldTarget) {
   for (bool shared : {false, true}) {
     env.write_faults().arm({host::kTemporarySuffix, 30000, host::WriteFault::Action::kNoSpace});
     CopyResult r = copy_file_checked(dir.file("SRC.QWK"), dir.file("OLD.QWK"), true, shared);
-    EXPECT_EQ(r.error, ENOSPC);
+    EXPECT_EQ(r.status.error(), ENOSPC);
     EXPECT_FALSE(r.source_failed);
     EXPECT_NE(copy_file(dir.file("SRC.QWK"), dir.file("NEW.QWK"), false, shared), 0);
     env.write_faults().clear();

@@ -24,26 +24,26 @@ const char* text(int n) {
   return table()[n].c_str();
 }
 
-bool load_text_table_from(const char* path) {
+namespace {
+
+host::Status load_from(const char* path) {
   host::File file;
-  if (!file.open(path, host::OpenMode::kRead)) {
-    set_last_error(file.error());
-    return false;
-  }
+  if (!file.open(path, host::OpenMode::kRead)) return host::Status::failed(file.error(), path);
   for (std::string& entry : table()) entry.clear();
   char buffer[kEntryBuffer];
   // Lines past the last entry are left unread.
   for (int n = 0; n < kTextCount && read_text_line(buffer, sizeof buffer, file); ++n) table()[n] = buffer;
-  return true;
+  return {};
 }
 
-bool load_text_table() {
-  if (!load_text_table_from("PELTEXT.DAT")) {
-    set_failed_path("PELTEXT.DAT");
-    report_error("* Unable to load PELTEXT.DAT.");
-    return false;
-  }
-  return true;
+}  // namespace
+
+bool load_text_table_from(const char* path) { return load_from(path).ok(); }
+
+host::Status load_text_table() {
+  host::Status loaded = load_from("PELTEXT.DAT");
+  if (!loaded.ok()) report_error("* Unable to load PELTEXT.DAT.");
+  return loaded;
 }
 
 }  // namespace session

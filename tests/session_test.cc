@@ -415,6 +415,25 @@ TEST_F(SessionTest, MissingConfigurationIsFatal) {
       << s->stderr_output();
 }
 
+// Without its text table the door has only its own words to report with.
+TEST_F(SessionTest, MissingTextTableIsFatal) {
+  fs::remove(home_.home() + "PELTEXT.DAT");
+  auto s = start_door(home_, scaled(10));
+  ASSERT_TRUE(s->read_to_eof(kWaitMs));
+  EXPECT_NE(s->output().find("* Unable to load PELTEXT.DAT.\r\nFatal Error [2] - Pelorin Shut Down...\r\n"),
+            std::string::npos)
+      << s->output();
+  EXPECT_EQ(s->wait_exit(kWaitMs), 0);
+  auto lines = log_lines(callers_log());
+  ASSERT_EQ(lines.size(), 2u) << read_file(callers_log());
+  EXPECT_EQ(lines[0], "    * Unable to load PELTEXT.DAT.");
+  EXPECT_TRUE(std::regex_match(lines[1], kClosed)) << lines[1];
+  EXPECT_NE(s->stderr_output().find("* Unable to load PELTEXT.DAT.\nFatal Error [2] - Pelorin Shut Down...\nPELTEXT.DAT (" +
+                                    home_.home() + "PELTEXT.DAT): No such file or directory\n"),
+            std::string::npos)
+      << s->stderr_output();
+}
+
 TEST_F(SessionTest, WorkDirectoryThatCannotBeHadIsFatal) {
   home_.write_config("WORKDIR=Q:\\PELWORK\\\r\n");  // drive Q has no mapping
   auto s = start_door(home_, scaled(10));

@@ -100,7 +100,7 @@ bool copy_numbered(const std::string& source, const std::string& target, std::st
       return true;
     }
     // A failed copy leaves no file, so it takes no name from a later event.
-    if (failure->error != EEXIST) return false;
+    if (failure->status.error() != EEXIST) return false;
   }
   // Every name is taken: the packet was not stored.
   return false;
@@ -115,7 +115,7 @@ void report_copy_failure(int entry, const session::CopyResult& r, const std::str
   // The host directory too, when the name was a DOS one.
   std::optional<std::string> host_dir = host::resolve_path(dir.empty() ? failed_path : dir);
   if (host_dir && *host_dir != line.substr(2)) line += " (" + *host_dir + ")";
-  line += ": " + host::error_text(r.error);
+  line += ": " + host::error_text(r.status.error());
   session::report_error(line.c_str());
 }
 
@@ -182,7 +182,7 @@ TransferResult local_receive(const std::string& packet, const std::string& exten
     session::CopyResult r = session::copy_file_checked(source, packet, false, shared());
     if (r.code == 0) return TransferResult::kTransferred;
     // No reply packet waiting is the usual case, not a failure.
-    if (!(r.source_failed && r.error == ENOENT)) report_copy_failure(kReceiveFailed, r, source, packet);
+    if (!(r.source_failed && r.status.error() == ENOENT)) report_copy_failure(kReceiveFailed, r, source, packet);
     return TransferResult::kFailed;
   }
   std::string dir;

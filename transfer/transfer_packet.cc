@@ -118,7 +118,7 @@ TransferResult transfer_packet(Direction direction, const char* extension) {
     session::CopyResult r =
         session::store_file_checked(packet, home_copy, true, session::run_state().multi_node, host::Access::kOwnerOnly);
     // A missing packet is the transfer's own failure to tell.
-    if (r.code != 0 && !(r.source_failed && r.error == ENOENT)) report_copy_failure(8, r, packet, home_copy);
+    if (r.code != 0 && !(r.source_failed && r.status.error() == ENOENT)) report_copy_failure(8, r, packet, home_copy);
     if (!s.local_mode && !estimate_fits(size)) return TransferResult::kNotEnoughTime;
   } else if (s.minutes_allowed < 5) {
     session::print_with_number(session::text(54), s.minutes_allowed);

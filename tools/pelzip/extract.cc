@@ -12,6 +12,7 @@
 #include "host/file.h"
 #include "host/fs.h"
 #include "host/path.h"
+#include "host/status.h"
 #include "tools/pelzip/archive_io.h"
 #include "tools/pelzip/member_name.h"
 
@@ -56,7 +57,7 @@ Outcome write_member(struct archive* a, const std::string& dir, const std::strin
   host::File out;
   std::string temp;
   if (!create_temp(dir, &out, &temp)) {
-    *messages += "pelzip: cannot create a file in " + dir + ": " + host::error_text(host::last_error()) + "\n";
+    *messages += "pelzip: cannot create a file in " + host::Status::from_errno(dir).message() + "\n";
     return Outcome::kStop;
   }
   std::vector<char> buf(kBlock);
@@ -85,7 +86,7 @@ Outcome write_member(struct archive* a, const std::string& dir, const std::strin
   }
   out.close();
   if (outcome == Outcome::kWritten && !host::rename_file(temp, host::join_path(dir, name))) {
-    *messages += "pelzip: " + name + ": refused, cannot replace it: " + host::error_text(host::last_error()) + "\n";
+    *messages += "pelzip: " + name + ": refused, cannot replace it: " + host::Status::from_errno().message() + "\n";
     outcome = Outcome::kRefused;
   }
   if (outcome != Outcome::kWritten) host::remove_file(temp);
@@ -101,7 +102,7 @@ int extract_archive(const std::string& packet, const std::string& dir, std::stri
   }
   host::File in;
   if (!in.open(packet, host::OpenMode::kRead)) {
-    *messages += "pelzip: cannot open " + packet + ": " + host::error_text(in.error()) + "\n";
+    *messages += "pelzip: cannot open " + host::Status::failed(in.error(), packet).message() + "\n";
     return 1;
   }
   ReadSource source{&in, {}};

@@ -11,6 +11,7 @@
 #include "host/file.h"
 #include "host/fs.h"
 #include "host/path.h"
+#include "host/status.h"
 #include "tools/pelzip/archive_io.h"
 #include "tools/pelzip/block_deflate.h"
 #include "tools/pelzip/member_name.h"
@@ -91,7 +92,7 @@ bool copy_kept_members(const std::string& packet, const std::vector<Input>& inpu
   std::string* messages = p->messages;
   host::File in;
   if (!in.open(packet, host::OpenMode::kRead)) {
-    *messages += "pelzip: cannot open " + packet + ": " + host::error_text(in.error()) + "\n";
+    *messages += "pelzip: cannot open " + host::Status::failed(in.error(), packet).message() + "\n";
     return false;
   }
   ReadSource source{&in, {}};
@@ -133,7 +134,7 @@ bool copy_kept_members(const std::string& packet, const std::vector<Input>& inpu
 bool add_file(const Input& input, Packer* p) {
   host::File in;
   if (!in.open(input.path, host::OpenMode::kRead)) {
-    *p->messages += "pelzip: cannot open " + input.path + ": " + host::error_text(in.error()) + "\n";
+    *p->messages += "pelzip: cannot open " + host::Status::failed(in.error(), input.path).message() + "\n";
     return false;
   }
   // The size found before packing is what is packed: a file that grows
@@ -188,7 +189,7 @@ int pack_archive(const std::string& packet, const std::vector<std::string>& file
     if (!out_file.open(temp, host::OpenMode::kCreateNew) && !host::file_exists(temp)) break;
   }
   if (!out_file.is_open()) {
-    *messages += "pelzip: cannot create " + temp + ": " + host::error_text(out_file.error()) + "\n";
+    *messages += "pelzip: cannot create " + host::Status::failed(out_file.error(), temp).message() + "\n";
     return 1;
   }
   Packer p{ZipWriter(&out_file), BlockDeflater(threads, kLevel), messages};
@@ -201,7 +202,7 @@ int pack_archive(const std::string& packet, const std::vector<std::string>& file
   }
   out_file.close();
   if (ok && !host::rename_file(temp, packet)) {
-    *messages += "pelzip: cannot write " + packet + ": " + host::error_text(host::last_error()) + "\n";
+    *messages += "pelzip: cannot write " + host::Status::from_errno(packet).message() + "\n";
     ok = false;
   }
   if (!ok) host::remove_file(temp);
