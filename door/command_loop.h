@@ -34,6 +34,9 @@ void receive_pointer_file(const Call& call);
 // The parts of the call that reply packets are taken in and posted with,
 // told to the caller through view.
 reply::ReplyCall reply_call(reply::PostingView& view);
+// Sends or receives WorkDir + BBSID + extension with this call's line,
+// configuration, directories and protocol.
+transfer::TransferResult run_transfer(transfer::Direction direction, const char* extension);
 // Posts the replies of the unpacked reply packet; the number posted and
 // handled. Without memory for a reply's text the run ends (exit code 1).
 uint16_t post_replies_or_end(const reply::ReplyCall& call, const reply::RepIntake& packet);

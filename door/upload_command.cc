@@ -37,6 +37,11 @@ reply::ReplyCall reply_call(reply::PostingView& view) {
                           doorio::session().today, doorio::session().now_time};
 }
 
+transfer::TransferResult run_transfer(transfer::Direction direction, const char* extension) {
+  const transfer::TransferCall call{doorio::session(), session::config(), session::run_state(), transfer::protocol()};
+  return transfer::transfer_packet(call, direction, extension);
+}
+
 uint16_t post_replies_or_end(const reply::ReplyCall& call, const reply::RepIntake& packet) {
   const reply::PostResult r = reply::post_replies(call, packet, loop_state().stopped_posting);
   if (r.out_of_memory) fatal_error(host::Status::from_errno().with_entry(5), 1);  // no memory, reported
@@ -45,8 +50,7 @@ uint16_t post_replies_or_end(const reply::ReplyCall& call, const reply::RepIntak
 
 void upload_reply_packet() {
   if (!protocol_available()) return;
-  const bool received =
-      transfer::transfer_packet(transfer::Direction::kReceive, ".REP") == transfer::TransferResult::kTransferred;
+  const bool received = run_transfer(transfer::Direction::kReceive, ".REP") == transfer::TransferResult::kTransferred;
   if (received) {
     ScreenPostingView view;
     const reply::ReplyCall call = reply_call(view);
@@ -62,7 +66,7 @@ void upload_reply_packet() {
 void receive_pointer_file(const Call& call) {
   if (!protocol_available()) return;
   // The file in WorkDir decides, whatever the transfer said.
-  (void)transfer::transfer_packet(transfer::Direction::kReceive, ".PNT");
+  (void)run_transfer(transfer::Direction::kReceive, ".PNT");
   if (session::file_exists(session::work_file(std::string(session::setting(session::kBbsId)) + ".PNT"))) {
     doorio::door_print("Resetting pointers...\r\n");
     dialogs::read_pointer_file(call.conferences, call.config, call.run);
