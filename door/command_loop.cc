@@ -81,7 +81,7 @@ void run_command(const Call& call, char command) {
       download_packet();
       break;
     case 'U':
-      upload_reply_packet();
+      upload_reply_packet(call);
       break;
     case 'P':
       receive_pointer_file(call);
