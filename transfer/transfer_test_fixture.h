@@ -76,7 +76,6 @@ class TransferFixture : public ::testing::Test {
     session::run_state() = session::RunState{};
     session::run_state().home_dir = home.path();
     session::run_state().work_dir = work.path();
-    session::user_settings() = session::UserSettings{};
     spawn_record() = SpawnRecord{};
     fake_env.set_spawn(fake_spawn);
     fake_env.set_line(&line);
