@@ -1,8 +1,8 @@
 // A door opened on a FakeLine (remote caller on COM1, no colour) for the
 // dialog tests: FakeClock, numbered text table, configuration, HomeDir and
 // WorkDir (run_), a message-base folder and its conference table (table_),
-// and the caller's settings (settings_) to hand the dialogs. Keys are typed ahead with type(); an input that runs dry
-// ends the session through the keyboard time-out.
+// and the caller's settings and protocol (settings_, protocol_) to hand the dialogs. Keys are typed ahead with type();
+// an input that runs dry ends the session through the keyboard time-out.
 #pragma once
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -56,7 +56,7 @@ class DialogTest : public ::testing::Test {
     run_ = session::RunState{};
     run_.home_dir = home_.path();
     run_.work_dir = home_.file("work/");
-    transfer::protocol() = transfer::ProtocolState{};
+    protocol_ = transfer::ProtocolState{};
     spitfire::ConferenceTable& t = table_;
     t = spitfire::ConferenceTable{};
     t.message_base_prefix = home_.file("msgs/SFMSG");
@@ -120,6 +120,7 @@ class DialogTest : public ::testing::Test {
   session::RunState run_;
   spitfire::ConferenceTable table_;
   session::UserSettings settings_;
+  transfer::ProtocolState protocol_;
   host::FakeClock clock_{1'798'761'600};
   host::FakeLine line_;
   host::testing::TempDir home_;

@@ -54,6 +54,7 @@ struct Menu {
   const session::DoorConfig& config;
   const session::RunState& run;
   session::UserSettings& settings;
+  transfer::ProtocolState& protocol;
 };
 
 void show_menu(const Menu& m) {
@@ -67,7 +68,7 @@ void show_menu(const Menu& m) {
   doorio::door_print_ansi(rule.c_str());
   door_newline();
 
-  door_print_list("<1> Transfer Protocol  ", kFive, kFive, transfer::protocol_name(), "\r\n", nullptr);
+  door_print_list("<1> Transfer Protocol  ", kFive, kFive, m.protocol.protocol_name, "\r\n", nullptr);
   door_print_list("<2> ", kFormatLabel, kFive, kFive, " ", session::packer_name(m.config, u.pack_format - '0'), "\r\n",
                   nullptr);
   door_print_list("<3> ", kWelcomeLabel, kFive, " ", yes_no(session::include_welcome(u)), "\r\n", nullptr);
@@ -175,7 +176,7 @@ bool run_item(const Menu& m, char item) {
   session::UserSettings& u = m.settings;
   switch (item) {
     case '1':
-      transfer::select_protocol();
+      transfer::select_protocol(m.run, m.settings, m.protocol);
       break;
     case '2':
       choose_pack_format(m.config, u);
@@ -231,8 +232,9 @@ bool run_item(const Menu& m, char item) {
 }  // namespace
 
 void user_config_menu(const doorio::DoorSession& caller, const session::DoorConfig& config,
-                      const session::RunState& run, session::UserSettings& settings) {
-  const Menu m{caller, config, run, settings};
+                      const session::RunState& run, session::UserSettings& settings,
+                      transfer::ProtocolState& protocol) {
+  const Menu m{caller, config, run, settings, protocol};
   const doorio::DoorSession& s = caller;
   doorio::door_clear_screen();
   bool show = true;

@@ -7,14 +7,15 @@
 #include "session/config.h"
 #include "session/session_state.h"
 #include "session/user_settings.h"
+#include "transfer/transfer.h"
 
 namespace dialogs {
 
 // Runs until the caller answers Q or the session (caller) is ending. The
 // changes go into settings; config gives the archivers, run the HomeDir of
-// the help screen. Item 1 is the protocol menu of transfer/, which sets the
-// protocol of the session's own settings.
+// the help screen and the protocol list. Item 1 is the protocol menu of
+// transfer/, which sets settings' protocol_key and protocol.
 void user_config_menu(const doorio::DoorSession& caller, const session::DoorConfig& config,
-                      const session::RunState& run, session::UserSettings& settings);
+                      const session::RunState& run, session::UserSettings& settings, transfer::ProtocolState& protocol);
 
 }  // namespace dialogs

@@ -19,7 +19,7 @@ class UserConfigMenu : public testing::DialogTest {
   // (settings_ when none) and returns what the caller saw.
   std::string run(const std::string& keys, session::UserSettings& settings) {
     type(keys);
-    user_config_menu(doorio::session(), session::config(), run_, settings);
+    user_config_menu(doorio::session(), session::config(), run_, settings, protocol_);
     return seen();
   }
   std::string run(const std::string& keys) { return run(keys, settings_); }
@@ -28,13 +28,10 @@ class UserConfigMenu : public testing::DialogTest {
 TEST_F(UserConfigMenu, ShowsEveryItemWithItsValue) {
   home_.write("PELXFER.DAT", "(Z) Zmodem\r\nsz %F%\r\nrz\r\n");
   configure("PACK2=ARJ\n");
-  // The protocol's name is looked up by transfer/, in the session's HomeDir
-  // for the session's own settings.
-  session::run_state().home_dir = home_.path();
-  session::UserSettings& u = session::user_settings();
-  u = session::UserSettings{};
+  // The protocol's name as start-up looked it up for these settings.
+  session::UserSettings& u = settings_;
   u.protocol_key = 'Z';
-  transfer::load_protocol_name();
+  transfer::load_protocol_name(run_, u, protocol_);
   u.pack_format = '2';
   u.option_a = 0;         // no welcome screen
   u.option_c = 0x80 | 1;  // own messages, no .NDX files
@@ -232,14 +229,12 @@ TEST_F(UserConfigMenu, FormatAndProtocol) {
   EXPECT_EQ(u.pack_format, '3');
 
   home_.write("PELXFER.DAT", "(Z) Zmodem\r\nsz %F%\r\nrz\r\n");
-  // The protocol menu of transfer/ reads the list in the session's HomeDir
-  // and sets the session's own settings.
-  session::run_state().home_dir = home_.path();
-  session::UserSettings& own = session::user_settings();
-  own = session::UserSettings{};
+  // The protocol menu of transfer/ reads the list in the menu's HomeDir
+  // and sets the menu's settings and protocol.
+  session::UserSettings own;
   const std::string out = run("1\rz\r\rQ\r", own);
   EXPECT_EQ(own.protocol_key, 'Z');
-  EXPECT_STREQ(transfer::download_command(), "sz %F%");
+  EXPECT_STREQ(protocol_.download_command, "sz %F%");
   EXPECT_NE(out.find("<1> Transfer Protocol            Zmodem\r\n"), std::string::npos);
 }
 
@@ -260,7 +255,7 @@ TEST_F(UserConfigMenu, PromptAnswers) {
   type("3\r");
   line_.drop_carrier();
   clock_.advance(5000);
-  user_config_menu(doorio::session(), session::config(), run_, settings_);
+  user_config_menu(doorio::session(), session::config(), run_, settings_, protocol_);
   EXPECT_TRUE(doorio::session().ending);
 }
 

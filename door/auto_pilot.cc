@@ -26,8 +26,7 @@ void auto_pilot() {
   // The reply packet waiting in LOCALDIR; it is copied, not moved, so the
   // duplicate check is what keeps a second run from posting it again.
   const std::string bbsid = session::setting(session::kBbsId);
-  bool received =
-      transfer::transfer_packet(transfer::Direction::kReceive, ".REP") == transfer::TransferResult::kTransferred;
+  bool received = run_transfer(transfer::Direction::kReceive, ".REP") == transfer::TransferResult::kTransferred;
   if (session::file_exists(session::work_file(bbsid + ".REP"))) {
     ScreenPostingView view;
     const reply::ReplyCall call = reply_call(view);
@@ -48,7 +47,7 @@ void auto_pilot() {
   // No packet made, or not copied: nothing is recorded, the pointers stay.
   ScreenPacketView packet_view;
   if (!qwk::assemble_packet(packet_call(packet_view))) return;
-  if (transfer::transfer_packet(transfer::Direction::kSend, ".QWK") != transfer::TransferResult::kTransferred) return;
+  if (run_transfer(transfer::Direction::kSend, ".QWK") != transfer::TransferResult::kTransferred) return;
   record_download();  // date, time, count and the new pointers
   session::clear_work_dir();
 }

@@ -81,7 +81,7 @@ void run_command(const Call& call, char command) {
       download_packet();
       break;
     case 'U':
-      upload_reply_packet();
+      upload_reply_packet(call);
       break;
     case 'P':
       receive_pointer_file(call);
@@ -100,7 +100,7 @@ void run_command(const Call& call, char command) {
       toggle_expert_mode();
       break;
     case 'C':
-      dialogs::user_config_menu(call.session, call.config, call.run, call.settings);
+      dialogs::user_config_menu(call.session, call.config, call.run, call.settings, call.protocol);
       break;
     case 'S':
       if (dialogs::conference_menu(call.session, call.config, call.run, call.settings, call.conferences) ==

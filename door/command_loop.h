@@ -10,8 +10,8 @@
 namespace door {
 
 struct LoopState {
-  char last_command = 0;     // first character of the last command word; 0 after an empty answer
-  int last_scan_count = -1;  // messages found by the last scan of this run; -1 before it
+  char last_command = 0;             // first character of the last command word; 0 after an empty answer
+  int last_scan_count = -1;          // messages found by the last scan of this run; -1 before it
   reply::StopPoint stopped_posting;  // where posting of a packet stopped part-way in this run
 };
 
@@ -30,11 +30,17 @@ bool goodbye_disabled();
 
 // The three commands that move packets; each is a whole command of the loop.
 void download_packet();
-void upload_reply_packet();
+void upload_reply_packet(const Call& call);
 void receive_pointer_file(const Call& call);
 // The parts of the call that reply packets are taken in and posted with,
 // told to the caller through view.
 reply::ReplyCall reply_call(reply::PostingView& view);
+// What a packet transfer reads of the call.
+transfer::TransferCall transfer_call(const Call& call);
+// Sends or receives WorkDir + BBSID + extension with this call's line,
+// configuration, directories and protocol, for the steps that are not
+// handed the call.
+transfer::TransferResult run_transfer(transfer::Direction direction, const char* extension);
 // Posts the replies of the unpacked reply packet; the number posted and
 // handled. Without memory for a reply's text the run ends (exit code 1).
 uint16_t post_replies_or_end(const reply::ReplyCall& call, const reply::RepIntake& packet);

@@ -45,7 +45,7 @@ std::string packet_file(const char* extension) {
 // Sends the packet and, once the caller has it, records the delivery.
 // False when the transfer failed (the pointers stay as they were).
 bool send_packet() {
-  if (transfer::transfer_packet(transfer::Direction::kSend, ".QWK") != transfer::TransferResult::kTransferred) {
+  if (run_transfer(transfer::Direction::kSend, ".QWK") != transfer::TransferResult::kTransferred) {
     door_print(kNotUpdated);
     return false;
   }

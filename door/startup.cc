@@ -235,8 +235,8 @@ void run_session(const CommandLine& command_line) {
   doorio::door_wait_terminal_type(kTerminalTypeWaitMs);
   load_user();
   session::apply_caller_charset(session::user_settings());
-  transfer::load_protocol_name();
-  transfer::load_protocol_commands();
+  transfer::load_protocol_name(run, session::user_settings(), transfer::protocol());
+  transfer::load_protocol_commands(run, session::user_settings(), transfer::protocol());
   run.expert_mode = (session::user_settings().option_d & 2) != 0;
 
   if (run.event_mode) {

@@ -22,8 +22,8 @@ namespace {
 
 // A caller at the local keyboard copies files instead of running a protocol,
 // so needs none.
-bool protocol_available() {
-  if (transfer::download_command()[0] || doorio::session().local_mode) return true;
+bool protocol_available(const Call& call) {
+  if (call.protocol.download_command[0] || call.session.local_mode) return true;
   doorio::door_print(session::text(52));
   doorio::door_print("\r\n");
   return false;
@@ -37,32 +37,41 @@ reply::ReplyCall reply_call(reply::PostingView& view) {
                           doorio::session().today, doorio::session().now_time};
 }
 
+transfer::TransferCall transfer_call(const Call& call) {
+  return transfer::TransferCall{call.session, call.config, call.run, call.protocol};
+}
+
+transfer::TransferResult run_transfer(transfer::Direction direction, const char* extension) {
+  const transfer::TransferCall call{doorio::session(), session::config(), session::run_state(), transfer::protocol()};
+  return transfer::transfer_packet(call, direction, extension);
+}
+
 uint16_t post_replies_or_end(const reply::ReplyCall& call, const reply::RepIntake& packet) {
   const reply::PostResult r = reply::post_replies(call, packet, loop_state().stopped_posting);
   if (r.out_of_memory) fatal_error(host::Status::from_errno().with_entry(5), 1);  // no memory, reported
   return r.count;
 }
 
-void upload_reply_packet() {
-  if (!protocol_available()) return;
-  const bool received =
-      transfer::transfer_packet(transfer::Direction::kReceive, ".REP") == transfer::TransferResult::kTransferred;
+void upload_reply_packet(const Call& call) {
+  if (!protocol_available(call)) return;
+  const bool received = transfer::transfer_packet(transfer_call(call), transfer::Direction::kReceive, ".REP") ==
+                        transfer::TransferResult::kTransferred;
   if (received) {
     ScreenPostingView view;
-    const reply::ReplyCall call = reply_call(view);
-    const reply::RepIntake packet = reply::unpack_rep(call);
-    if (packet.accepted && !post_replies_or_end(call, packet)) session::report_text(40);
+    const reply::ReplyCall replies = reply_call(view);
+    const reply::RepIntake packet = reply::unpack_rep(replies);
+    if (packet.accepted && !post_replies_or_end(replies, packet)) session::report_text(40);
     session::clear_work_dir();
     // Counted even when the duplicate check refused the packet: the caller did send one.
-    ++session::user_settings().rep_count;
+    ++call.settings.rep_count;
     doorio::door_newline();
   }
 }
 
 void receive_pointer_file(const Call& call) {
-  if (!protocol_available()) return;
+  if (!protocol_available(call)) return;
   // The file in WorkDir decides, whatever the transfer said.
-  (void)transfer::transfer_packet(transfer::Direction::kReceive, ".PNT");
+  (void)transfer::transfer_packet(transfer_call(call), transfer::Direction::kReceive, ".PNT");
   if (session::file_exists(session::work_file(std::string(session::setting(session::kBbsId)) + ".PNT"))) {
     doorio::door_print("Resetting pointers...\r\n");
     dialogs::read_pointer_file(call.conferences, call.config, call.run);

@@ -30,14 +30,14 @@ bool ends_in_separator(const std::string& s) { return !s.empty() && (s.back() ==
 
 bool is_pointer_file(const std::string& extension) { return host::equal_ignoring_case(extension, ".PNT"); }
 
-bool shared() { return session::run_state().multi_node; }
-
-std::string local_dir() { return with_separator(session::setting(session::kLocalDir)); }
+std::string local_dir(const TransferCall& call) {
+  return with_separator(session::setting(call.config, session::kLocalDir));
+}
 
 // Asks for the directory until the answer is usable. False when the caller
 // pressed Del or the run is ending.
-bool ask_directory(const std::string& question, std::string* dir) {
-  doorio::DoorSession& s = doorio::session();
+bool ask_directory(const TransferCall& call, const std::string& question, std::string* dir) {
+  const doorio::DoorSession& s = call.session;
   for (;;) {
     doorio::door_set_color(11);
     doorio::door_print(question.c_str());
@@ -49,7 +49,7 @@ bool ask_directory(const std::string& question, std::string* dir) {
     std::string answer;
     if (doorio::door_next_token()) answer = doorio::token();
     if (answer.empty()) {
-      *dir = local_dir();
+      *dir = local_dir(call);
       return true;
     }
     if (check_local_dir(&answer)) {
@@ -63,11 +63,12 @@ bool ask_directory(const std::string& question, std::string* dir) {
 // fails, else BBSID.<entry done> on the screen and in the log. A packet
 // going out may be stored as a link; one coming in is the door's to unpack
 // and always a copy.
-TransferResult copy_and_report(const std::string& from, const std::string& to, const std::string& bbsid, int failed,
-                               int done) {
+TransferResult copy_and_report(const TransferCall& call, const std::string& from, const std::string& to,
+                               const std::string& bbsid, int failed, int done) {
   const bool outgoing = failed == kSendFailed;
-  session::CopyResult r = outgoing ? session::store_file_checked(from, to, true, shared())
-                                   : session::copy_file_checked(from, to, true, shared());
+  const bool shared = call.run.multi_node;
+  session::CopyResult r = outgoing ? session::store_file_checked(from, to, true, shared)
+                                   : session::copy_file_checked(from, to, true, shared);
   if (r.code != 0) {
     report_copy_failure(failed, r, from, to);
     return TransferResult::kFailed;
@@ -86,7 +87,7 @@ std::string with_separator(const std::string& dir) {
   return dir + (native ? "/" : "\\");
 }
 
-bool copy_numbered(const std::string& source, const std::string& target, std::string* stored,
+bool copy_numbered(const std::string& source, const std::string& target, bool shared, std::string* stored,
                    session::CopyResult* failure) {
   std::string name = target;
   for (int attempt = 0; attempt <= 10; ++attempt) {
@@ -94,7 +95,7 @@ bool copy_numbered(const std::string& source, const std::string& target, std::st
       if (name.empty()) return false;
       name.back() = static_cast<char>('0' + attempt - 1);
     }
-    *failure = session::store_file_checked(source, name, false, shared());
+    *failure = session::store_file_checked(source, name, false, shared);
     if (failure->code == 0) {
       *stored = name;
       return true;
@@ -138,31 +139,32 @@ int check_local_dir(std::string* dir) {
   return 0;
 }
 
-TransferResult local_send(const std::string& packet, const std::string& extension) {
-  const std::string bbsid = session::setting(session::kBbsId);
+TransferResult local_send(const TransferCall& call, const std::string& packet, const std::string& extension) {
+  const std::string bbsid = session::setting(call.config, session::kBbsId);
   const std::string file_name = bbsid + extension;
+  const std::string default_dir = session::setting(call.config, session::kLocalDir);
+  const bool shared = call.run.multi_node;
   std::string stored;
   session::CopyResult failure;
-  if (session::run_state().event_mode) {
+  if (call.run.event_mode) {
     // Nobody watches an event: a packet that found no place is in the log.
-    const std::string dest = local_dir() + file_name;
-    if (copy_numbered(packet, dest, &stored, &failure)) return TransferResult::kTransferred;
+    const std::string dest = local_dir(call) + file_name;
+    if (copy_numbered(packet, dest, shared, &stored, &failure)) return TransferResult::kTransferred;
     report_copy_failure(kSendFailed, failure, packet, dest);
     return TransferResult::kFailed;
   }
   std::string dir;
-  if (!ask_directory("\r\nPut " + file_name + " where [Enter=" + session::setting(session::kLocalDir) + ",Del=Abort]? ",
-                     &dir)) {
+  if (!ask_directory(call, "\r\nPut " + file_name + " where [Enter=" + default_dir + ",Del=Abort]? ", &dir)) {
     return TransferResult::kCancelled;
   }
   const std::string dest = dir + file_name;
   if (host::file_exists(dest)) {
     doorio::door_print_list(dest.c_str(), " exists. ", nullptr);
     doorio::door_ask_yes_no("Overwrite? [Y/N/I] ", 1);
-    if (doorio::session().ending) return TransferResult::kCancelled;
+    if (call.session.ending) return TransferResult::kCancelled;
     char word = doorio::door_next_token() ? doorio::token()[0] : '\0';
     if (word == 'I') {
-      if (!copy_numbered(packet, dest, &stored, &failure)) {
+      if (!copy_numbered(packet, dest, shared, &stored, &failure)) {
         report_copy_failure(kSendFailed, failure, packet, dest);
         return TransferResult::kFailed;
       }
@@ -171,23 +173,23 @@ TransferResult local_send(const std::string& packet, const std::string& extensio
     }
     if (word != '\0' && word != 'Y') return TransferResult::kCancelled;
   }
-  return copy_and_report(packet, dest, bbsid, kSendFailed, 55);
+  return copy_and_report(call, packet, dest, bbsid, kSendFailed, 55);
 }
 
-TransferResult local_receive(const std::string& packet, const std::string& extension) {
-  const std::string bbsid = session::setting(session::kBbsId);
+TransferResult local_receive(const TransferCall& call, const std::string& packet, const std::string& extension) {
+  const std::string bbsid = session::setting(call.config, session::kBbsId);
   const std::string file_name = bbsid + extension;
-  if (session::run_state().event_mode) {
-    const std::string source = local_dir() + file_name;
-    session::CopyResult r = session::copy_file_checked(source, packet, false, shared());
+  if (call.run.event_mode) {
+    const std::string source = local_dir(call) + file_name;
+    session::CopyResult r = session::copy_file_checked(source, packet, false, call.run.multi_node);
     if (r.code == 0) return TransferResult::kTransferred;
     // No reply packet waiting is the usual case, not a failure.
     if (!(r.source_failed && r.status.error() == ENOENT)) report_copy_failure(kReceiveFailed, r, source, packet);
     return TransferResult::kFailed;
   }
   std::string dir;
-  if (!ask_directory("\nWhere is " + file_name + " [Enter=" + session::setting(session::kLocalDir) + ",Del=Abort]? ",
-                     &dir)) {
+  const std::string default_dir = session::setting(call.config, session::kLocalDir);
+  if (!ask_directory(call, "\nWhere is " + file_name + " [Enter=" + default_dir + ",Del=Abort]? ", &dir)) {
     return TransferResult::kCancelled;
   }
   const std::string source = dir + file_name;
@@ -195,7 +197,7 @@ TransferResult local_receive(const std::string& packet, const std::string& exten
     session::report_text(is_pointer_file(extension) ? 19 : 9);
     return TransferResult::kFailed;
   }
-  return copy_and_report(source, packet, bbsid, kReceiveFailed, 56);
+  return copy_and_report(call, source, packet, bbsid, kReceiveFailed, 56);
 }
 
 }  // namespace transfer

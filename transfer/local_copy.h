@@ -9,9 +9,9 @@
 namespace transfer {
 
 // Copies packet (WorkDir + BBSID + extension) to a local directory.
-TransferResult local_send(const std::string& packet, const std::string& extension);
+TransferResult local_send(const TransferCall& call, const std::string& packet, const std::string& extension);
 // Copies BBSID + extension from a local directory to packet.
-TransferResult local_receive(const std::string& packet, const std::string& extension);
+TransferResult local_receive(const TransferCall& call, const std::string& packet, const std::string& extension);
 
 // Stores the packet source at target without overwriting (a link where
 // session::store_file_checked allows one); when target exists, tries
@@ -19,7 +19,8 @@ TransferResult local_receive(const std::string& packet, const std::string& exten
 // *stored set to the name written when one copy succeeded. Any failure but
 // a name already taken ends the attempts (the directory cannot take the
 // packet under any name); *failure then holds the last attempt's outcome.
-bool copy_numbered(const std::string& source, const std::string& target, std::string* stored,
+// shared: the copy opens its files in shared-handle mode (multi_node).
+bool copy_numbered(const std::string& source, const std::string& target, bool shared, std::string* stored,
                    session::CopyResult* failure);
 
 // Reports text entry n, then, on a line of its own, the directory of the

@@ -6,7 +6,6 @@
 #include "doorio/doorio.h"
 #include "host/ascii_case.h"
 #include "session/config.h"
-#include "session/session_state.h"
 #include "transfer/transfer.h"
 
 namespace transfer {
@@ -21,17 +20,15 @@ struct Piece {
   bool replaced = false;
 };
 
-std::string work_dir_without_slash() {
-  std::string d = session::run_state().work_dir;
+std::string without_slash(std::string d) {
   if (d.size() > 1 && (d.back() == '/' || d.back() == '\\')) d.pop_back();
   return d;
 }
 
-std::vector<Piece> expand_pieces(const std::string& command, const std::string& rate, const std::string& port,
-                                 const std::string& file) {
+std::vector<Piece> expand_pieces(const std::string& command, const MacroValues& v) {
   std::vector<Piece> pieces{{command, false}};
   const std::pair<const char*, std::string> macros[] = {
-      {"%B%", rate}, {"%P%", port}, {"%F%", file}, {"%D%", work_dir_without_slash()}};
+      {"%B%", v.rate}, {"%P%", v.port}, {"%F%", v.file}, {"%D%", without_slash(v.work_dir)}};
   for (const auto& [name, value] : macros) {
     for (size_t i = 0; i < pieces.size(); ++i) {
       if (pieces[i].replaced) continue;
@@ -50,17 +47,16 @@ std::vector<Piece> expand_pieces(const std::string& command, const std::string& 
 
 }  // namespace
 
-void expand_macros(std::string* command, const std::string& rate, const std::string& port, const std::string& file) {
+void expand_macros(std::string* command, const MacroValues& values) {
   std::string out;
-  for (const Piece& p : expand_pieces(*command, rate, port, file)) out += p.text;
+  for (const Piece& p : expand_pieces(*command, values)) out += p.text;
   *command = out;
 }
 
-std::vector<std::string> command_arguments(const std::string& command, const std::string& rate, const std::string& port,
-                                           const std::string& file) {
+std::vector<std::string> command_arguments(const std::string& command, const MacroValues& values) {
   std::vector<std::string> words;
   bool in_word = false;
-  for (const Piece& p : expand_pieces(command, rate, port, file)) {
+  for (const Piece& p : expand_pieces(command, values)) {
     if (p.replaced) {
       // A replacement joins the word it stands in; an empty one adds
       // nothing, as if the blanks around it had met.
@@ -84,11 +80,10 @@ std::vector<std::string> command_arguments(const std::string& command, const std
   return words;
 }
 
-std::string macro_rate() {
-  const doorio::DoorSession& s = doorio::session();
-  std::string_view speed = session::setting(session::kSpeed);
+std::string macro_rate(const doorio::DoorSession& caller, const session::DoorConfig& config) {
+  std::string_view speed = session::setting(config, session::kSpeed);
   bool dte = host::equal_ignoring_case(speed, "DTE");
-  return dte ? s.dte_text : s.baud_text;
+  return dte ? caller.dte_text : caller.baud_text;
 }
 
 }  // namespace transfer

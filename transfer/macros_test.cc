@@ -11,14 +11,9 @@
 namespace transfer {
 namespace {
 
-class MacrosTest : public ::testing::Test {
- protected:
-  void SetUp() override { session::run_state().work_dir = "/srv/door/work/"; }
-  void TearDown() override {
-    session::run_state().work_dir.clear();
-    session::config_defaults(session::config());
-  }
-};
+constexpr char kWorkDir[] = "/srv/door/work/";
+
+class MacrosTest : public ::testing::Test {};
 
 TEST_F(MacrosTest, ExpandsFirstOccurrenceOfEachInOrder) {
   struct Case {
@@ -35,7 +30,7 @@ TEST_F(MacrosTest, ExpandsFirstOccurrenceOfEachInOrder) {
   };
   for (const Case& c : cases) {
     std::string command = c.command;
-    expand_macros(&command, "2400", "2", "/srv/door/work/MYBBS.QWK");
+    expand_macros(&command, {"2400", "2", "/srv/door/work/MYBBS.QWK", kWorkDir});
     EXPECT_EQ(command, c.expected) << c.command;
   }
 }
@@ -43,7 +38,7 @@ TEST_F(MacrosTest, ExpandsFirstOccurrenceOfEachInOrder) {
 TEST_F(MacrosTest, ReplacementsAreNeverSearchedAgain) {
   // A rate that looks like a macro stays as it came.
   std::string command = "prog %B% %P%";
-  expand_macros(&command, "%P%", "1", "F");
+  expand_macros(&command, {"%P%", "1", "F", kWorkDir});
   EXPECT_EQ(command, "prog %P% 1");
 }
 
@@ -70,12 +65,12 @@ TEST_F(MacrosTest, ArgumentWordsKeepReplacementsWhole) {
       {"   ", "", "F", Words{}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(command_arguments(c.command, c.rate, "1", c.file), c.expected) << c.command;
+    EXPECT_EQ(command_arguments(c.command, {c.rate, "1", c.file, kWorkDir}), c.expected) << c.command;
   }
 }
 
 TEST_F(MacrosTest, RateFollowsSpeedSetting) {
-  doorio::DoorSession& s = doorio::session();
+  doorio::DoorSession s;
   std::snprintf(s.baud_text, sizeof s.baud_text, "2400");
   std::snprintf(s.dte_text, sizeof s.dte_text, "38400");
   const std::pair<const char*, const char*> cases[] = {{"", "2400"},
@@ -84,9 +79,10 @@ TEST_F(MacrosTest, RateFollowsSpeedSetting) {
                                                        {"SPEED=DTEX\n", "2400"},
                                                        {"SPEED=19200\n", "2400"}};
   for (const auto& [config_text, rate] : cases) {
-    session::config_defaults(session::config());
-    session::parse_config_text(session::config(), config_text);
-    EXPECT_EQ(macro_rate(), rate) << config_text;
+    session::DoorConfig config;
+    session::config_defaults(config);
+    session::parse_config_text(config, config_text);
+    EXPECT_EQ(macro_rate(s, config), rate) << config_text;
   }
 }
 

@@ -68,11 +68,10 @@ bool read_protocol_groups(const std::string& path, std::vector<ProtocolGroup>* g
   return true;
 }
 
-bool read_protocol_list(std::vector<ProtocolGroup>* groups) {
+bool read_protocol_list(const session::RunState& run, std::vector<ProtocolGroup>* groups) {
   groups->clear();
-  const session::RunState& rs = session::run_state();
-  const std::string copy = session::work_file("$SFLIST");
-  if (session::copy_file(session::home_file("PELXFER.DAT"), copy, true, rs.multi_node) != 0) {
+  const std::string copy = run.work_dir + "$SFLIST";
+  if (session::copy_file(run.home_dir + "PELXFER.DAT", copy, true, run.multi_node) != 0) {
     host::remove_file(copy);
     return false;
   }
@@ -88,15 +87,13 @@ std::string group_name(const ProtocolGroup& g) {
   return g.menu.substr(4, kProtocolNameSize - 1);
 }
 
-void load_protocol_name() {
-  session::UserSettings& u = session::user_settings();
-  ProtocolState& p = protocol();
+void load_protocol_name(const session::RunState& run, session::UserSettings& u, ProtocolState& p) {
   if (u.protocol_key == ' ') {
     copy_text(p.protocol_name, sizeof p.protocol_name, "None");
     return;
   }
   std::vector<ProtocolGroup> groups;
-  if (!read_protocol_list(&groups)) {
+  if (!read_protocol_list(run, &groups)) {
     session::report_text(kListEntryUnreadable);
     copy_text(p.protocol_name, sizeof p.protocol_name, "None");
     return;
@@ -112,11 +109,9 @@ void load_protocol_name() {
   }
 }
 
-void load_protocol_commands() {
-  session::UserSettings& u = session::user_settings();
-  ProtocolState& p = protocol();
+void load_protocol_commands(const session::RunState& run, session::UserSettings& u, ProtocolState& p) {
   std::vector<ProtocolGroup> groups;
-  if (!read_protocol_list(&groups)) {
+  if (!read_protocol_list(run, &groups)) {
     session::report_text(kListEntryUnreadable);
     return;
   }
@@ -133,11 +128,11 @@ void load_protocol_commands() {
   if (p.download_command[0] == '\0') u.protocol_key = ' ';
 }
 
-void select_protocol() {
+void select_protocol(const session::RunState& run, session::UserSettings& u, ProtocolState& p) {
   doorio::door_set_color(7);
   std::vector<ProtocolGroup> groups;
   std::string keys;
-  if (!read_protocol_list(&groups)) {
+  if (!read_protocol_list(run, &groups)) {
     session::report_text(kListEntryUnreadable);
   } else {
     for (const ProtocolGroup& g : groups) {
@@ -152,11 +147,10 @@ void select_protocol() {
   char answer[2] = {};
   doorio::door_input(answer, 1);
   char key = static_cast<char>(std::toupper(static_cast<unsigned char>(answer[0])));
-  session::UserSettings& u = session::user_settings();
   u.protocol_key = (key != '\0' && keys.find(key) != std::string::npos) ? key : ' ';
-  load_protocol_name();
-  doorio::door_print_local((std::string("\r\nProtocol set to ") + protocol_name() + "\r\n").c_str());
-  load_protocol_commands();
+  load_protocol_name(run, u, p);
+  doorio::door_print_local((std::string("\r\nProtocol set to ") + p.protocol_name + "\r\n").c_str());
+  load_protocol_commands(run, u, p);
 }
 
 }  // namespace transfer

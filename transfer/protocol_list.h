@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "session/session_state.h"
+
 namespace transfer {
 
 struct ProtocolGroup {
@@ -18,9 +20,9 @@ struct ProtocolGroup {
 // cannot be opened.
 bool read_protocol_groups(const std::string& path, std::vector<ProtocolGroup>* groups);
 
-// Copies HomeDir + "PELXFER.DAT" to WorkDir + "$SFLIST", reads the copy and
-// deletes it. False when the list cannot be opened.
-bool read_protocol_list(std::vector<ProtocolGroup>* groups);
+// Copies run's HomeDir + "PELXFER.DAT" to its WorkDir + "$SFLIST", reads the
+// copy and deletes it. False when the list cannot be opened.
+bool read_protocol_list(const session::RunState& run, std::vector<ProtocolGroup>* groups);
 
 // The group's key (the menu line's second character), 0 when it has none.
 char group_key(const ProtocolGroup& g);

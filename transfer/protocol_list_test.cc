@@ -21,13 +21,12 @@ class ProtocolListTest : public testing::TransferFixture {};
 
 TEST_F(ProtocolListTest, LooksUpTheCallersProtocol) {
   home.write("PELXFER.DAT", kList);
-  session::user_settings().protocol_key = 'Y';
-  load_protocol_name();
-  load_protocol_commands();
-  EXPECT_STREQ(protocol_name(), "Ymodem-Batch");
-  EXPECT_STREQ(download_command(), "sz --ymodem %F%");
-  EXPECT_STREQ(upload_command(), "rz --ymodem");
-  EXPECT_EQ(session::user_settings().protocol_key, 'Y');
+  settings.protocol_key = 'Y';
+  load_protocol();
+  EXPECT_STREQ(protocol.protocol_name, "Ymodem-Batch");
+  EXPECT_STREQ(protocol.download_command, "sz --ymodem %F%");
+  EXPECT_STREQ(protocol.upload_command, "rz --ymodem");
+  EXPECT_EQ(settings.protocol_key, 'Y');
   // The private copy is gone afterwards.
   EXPECT_FALSE(std::filesystem::exists(work.file("$SFLIST")));
 }
@@ -35,44 +34,42 @@ TEST_F(ProtocolListTest, LooksUpTheCallersProtocol) {
 TEST_F(ProtocolListTest, UnlistedOrBlankKeyFallsBackToNone) {
   home.write("PELXFER.DAT", kList);
   for (char key : {'Q', ' '}) {
-    session::user_settings().protocol_key = key;
-    load_protocol_name();
-    EXPECT_STREQ(protocol_name(), "None");
-    EXPECT_EQ(session::user_settings().protocol_key, ' ');
-    session::user_settings().protocol_key = key;
-    load_protocol_commands();
-    EXPECT_STREQ(download_command(), "");
-    EXPECT_EQ(session::user_settings().protocol_key, ' ');
+    settings.protocol_key = key;
+    load_protocol_name(session::run_state(), settings, protocol);
+    EXPECT_STREQ(protocol.protocol_name, "None");
+    EXPECT_EQ(settings.protocol_key, ' ');
+    settings.protocol_key = key;
+    load_protocol_commands(session::run_state(), settings, protocol);
+    EXPECT_STREQ(protocol.download_command, "");
+    EXPECT_EQ(settings.protocol_key, ' ');
   }
 }
 
 TEST_F(ProtocolListTest, MissingListReportsAndKeepsCommands) {
   open_door();
-  session::user_settings().protocol_key = 'Z';
-  std::snprintf(download_command(), kCommandSize, "sz old");
-  load_protocol_name();
-  load_protocol_commands();
-  EXPECT_STREQ(protocol_name(), "None");
-  EXPECT_EQ(session::user_settings().protocol_key, 'Z');  // the key stays
-  EXPECT_STREQ(download_command(), "sz old");
+  settings.protocol_key = 'Z';
+  std::snprintf(protocol.download_command, kCommandSize, "sz old");
+  load_protocol();
+  EXPECT_STREQ(protocol.protocol_name, "None");
+  EXPECT_EQ(settings.protocol_key, 'Z');  // the key stays
+  EXPECT_STREQ(protocol.download_command, "sz old");
   EXPECT_EQ(seen(), "T33\r\nT33\r\n");
   EXPECT_EQ(log(), "T33\r\nT33\r\n");
 }
 
 TEST_F(ProtocolListTest, LastGroupWithoutLineEndCountsButIsNotListed) {
   home.write("PELXFER.DAT", kList + "(X) Xmodem\r\nsz -X %F%\r\nrz -X");
-  session::user_settings().protocol_key = 'X';
-  load_protocol_name();
-  load_protocol_commands();
-  EXPECT_STREQ(protocol_name(), "Xmodem");
-  EXPECT_STREQ(upload_command(), "rz -X");
+  settings.protocol_key = 'X';
+  load_protocol();
+  EXPECT_STREQ(protocol.protocol_name, "Xmodem");
+  EXPECT_STREQ(protocol.upload_command, "rz -X");
 
   open_door();
   type("x\r");
-  select_protocol();
+  select_protocol(session::run_state(), settings, protocol);
   EXPECT_EQ(seen(), " (Z) Zmodem\r\n (Y) Ymodem-Batch\r\nSelect a Protocol: x");
-  EXPECT_EQ(session::user_settings().protocol_key, ' ');
-  EXPECT_STREQ(protocol_name(), "None");
+  EXPECT_EQ(settings.protocol_key, ' ');
+  EXPECT_STREQ(protocol.protocol_name, "None");
 }
 
 TEST_F(ProtocolListTest, SelectProtocolTakesAListedKey) {
@@ -92,18 +89,18 @@ TEST_F(ProtocolListTest, SelectProtocolTakesAListedKey) {
   };
   for (const Case& c : cases) {
     type(c.keys);
-    select_protocol();
-    EXPECT_EQ(session::user_settings().protocol_key, c.key) << c.keys;
-    EXPECT_STREQ(protocol_name(), c.name);
-    EXPECT_STREQ(download_command(), c.download);
+    select_protocol(session::run_state(), settings, protocol);
+    EXPECT_EQ(settings.protocol_key, c.key) << c.keys;
+    EXPECT_STREQ(protocol.protocol_name, c.name);
+    EXPECT_STREQ(protocol.download_command, c.download);
   }
 }
 
 TEST_F(ProtocolListTest, LongNameIsCutToBuffer) {
   home.write("PELXFER.DAT", "(L) " + std::string(60, 'n') + "\r\nsz\r\nrz\r\n");
-  session::user_settings().protocol_key = 'L';
-  load_protocol_name();
-  EXPECT_EQ(std::string(protocol_name()), std::string(39, 'n'));
+  settings.protocol_key = 'L';
+  load_protocol_name(session::run_state(), settings, protocol);
+  EXPECT_EQ(std::string(protocol.protocol_name), std::string(39, 'n'));
 }
 
 }  // namespace

@@ -31,9 +31,8 @@ class ProtocolRunTest : public testing::TransferFixture {
     fake_env.set_spawn(nullptr);
     fake_env.set_line(nullptr);
     home.write("PELXFER.DAT", "(Z) Zmodem\r\nsz -b -q %F%\r\nrz -b -q -y -R\r\n");
-    session::user_settings().protocol_key = 'Z';
-    load_protocol_name();
-    load_protocol_commands();
+    settings.protocol_key = 'Z';
+    load_protocol();
   }
   void TearDown() override {
     ::unsetenv("PELORIN_COM1");
@@ -59,7 +58,7 @@ TEST_F(ProtocolRunTest, SendsThePacketWithSz) {
   work.write("MYBBS.QWK", packet);
   host::testing::TempDir caller_dir;
   start_caller({"rz", "-b", "-q", "-y"}, caller_dir.path());
-  EXPECT_EQ(transfer_packet(Direction::kSend, ".QWK"), TransferResult::kTransferred) << seen();
+  EXPECT_EQ(transfer_packet(call(), Direction::kSend, ".QWK"), TransferResult::kTransferred) << seen();
   EXPECT_EQ(caller.wait_exit(20000), 0) << caller.stderr_output();
   EXPECT_EQ(caller_dir.read(only_file(caller_dir.path())), packet);
 }
@@ -68,7 +67,7 @@ TEST_F(ProtocolRunTest, ReceivesTheReplyWithRz) {
   host::testing::TempDir caller_dir;
   caller_dir.write("MYBBS.REP", std::string(5000, 'r'));
   start_caller({"sz", "-b", "-q", "MYBBS.REP"}, caller_dir.path());
-  EXPECT_EQ(transfer_packet(Direction::kReceive, ".REP"), TransferResult::kTransferred);
+  EXPECT_EQ(transfer_packet(call(), Direction::kReceive, ".REP"), TransferResult::kTransferred);
   EXPECT_EQ(caller.wait_exit(20000), 0) << caller.stderr_output();
   // rz may change the name's case; the door finds it either way.
   EXPECT_TRUE(session::file_exists(session::work_file("MYBBS.REP")));

@@ -6,6 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "doorio/doorio.h"
+#include "session/config.h"
+#include "session/session_state.h"
+#include "session/user_settings.h"
+
 namespace transfer {
 
 constexpr int kProtocolNameSize = 40;  // 39 characters and the NUL
@@ -36,34 +41,52 @@ enum class TransferResult {
   kFailed,         // the protocol or the copy failed, or there was no packet
 };
 
-// Sends or receives WorkDir + BBSID + extension (".QWK", ".REP" or ".PNT").
-[[nodiscard]] TransferResult transfer_packet(Direction direction, const char* extension);
+// What a transfer reads of the call. The session is the live one: a local
+// copy's dialog watches its ending and ext_key change while it waits.
+struct TransferCall {
+  const doorio::DoorSession& session;  // rates, port, local_mode, minutes left
+  const session::DoorConfig& config;   // BBSID, SPEED, LOCALDIR
+  const session::RunState& run;        // HomeDir, WorkDir, multi_node, event_mode
+  const ProtocolState& protocol;       // the caller's protocol and its commands
+};
 
+// Sends or receives WorkDir + BBSID + extension (".QWK", ".REP" or ".PNT").
+[[nodiscard]] TransferResult transfer_packet(const TransferCall& call, Direction direction, const char* extension);
+
+// The protocol list is read from run's HomeDir through a copy in its WorkDir.
 // The protocol menu of the configuration dialog: sets protocol_key, the
 // name and both commands.
-void select_protocol();
+void select_protocol(const session::RunState& run, session::UserSettings& settings, ProtocolState& protocol);
 // Sets protocol_name from the list; clears protocol_key when the key is not
 // listed.
-void load_protocol_name();
+void load_protocol_name(const session::RunState& run, session::UserSettings& settings, ProtocolState& protocol);
 // Sets both commands from the list; clears protocol_key when the key is not
 // listed. Changes nothing when the list cannot be read.
-void load_protocol_commands();
+void load_protocol_commands(const session::RunState& run, session::UserSettings& settings, ProtocolState& protocol);
+
+// The values a command line's macros stand for: %B%, %P%, %F% and %D%
+// (work_dir keeps its trailing "/"; %D% drops it).
+struct MacroValues {
+  std::string rate;
+  std::string port;
+  std::string file;
+  std::string work_dir;
+};
 
 // Replaces the first "%B%", "%P%", "%F%" and "%D%" (in that order) of the
 // command with the rate, the port, the file name and WorkDir without its
 // trailing "/". Replaced text is never searched again for macros.
-void expand_macros(std::string* command, const std::string& rate, const std::string& port, const std::string& file);
+void expand_macros(std::string* command, const MacroValues& values);
 
 // The argument list of a protocol command: the command split at blanks, then
 // each macro expanded inside its own word, so a replacement (a file name
 // holding blanks, a rate from the drop file) always stays one argument and
 // is never read as anything but data. Empty when the command has no words
 // or more than kMaxArguments arguments.
-std::vector<std::string> command_arguments(const std::string& command, const std::string& rate, const std::string& port,
-                                           const std::string& file);
+std::vector<std::string> command_arguments(const std::string& command, const MacroValues& values);
 
 // The rate text for %B%: dte_text when SPEED is "DTE" (any case), else baud_text.
-std::string macro_rate();
+std::string macro_rate(const doorio::DoorSession& caller, const session::DoorConfig& config);
 
 // The transfer time in tenths of a minute for size bytes at the rate of
 // baud_text ("2400"), 0 when the rate is not a number; and its display

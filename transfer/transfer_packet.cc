@@ -25,8 +25,7 @@ constexpr int kSettleLimitMs = 1000;
 
 // The time estimate before a send. False when the caller has too little
 // time left.
-bool estimate_fits(int32_t size) {
-  doorio::DoorSession& s = doorio::session();
+bool estimate_fits(const doorio::DoorSession& s, int32_t size) {
   int32_t t = transfer_tenths(size, s.baud_text);
   if (t > 0) {
     doorio::door_set_color(15);
@@ -43,29 +42,30 @@ bool estimate_fits(int32_t size) {
   return true;
 }
 
-TransferResult run_protocol(Direction direction, const std::string& packet, const std::string& extension) {
-  const std::string bbsid = session::setting(session::kBbsId);
+TransferResult run_protocol(const TransferCall& call, Direction direction, const std::string& packet,
+                            const std::string& extension) {
+  const std::string bbsid = session::setting(call.config, session::kBbsId);
   doorio::door_set_color(15);
   doorio::door_print("  Packet name: ");
   doorio::door_set_color(11);
   doorio::door_print_list(bbsid.c_str(), extension.c_str(), "\r\n", nullptr);
   doorio::door_set_color(14);
-  doorio::door_print_list(session::text(57), " ", protocol_name(), "\r\n", nullptr);
+  doorio::door_print_list(session::text(57), " ", call.protocol.protocol_name, "\r\n", nullptr);
   doorio::door_set_color(12);
   doorio::door_print("Hit <Ctrl-X> to abort...");
 
-  const std::string command = direction == Direction::kSend ? download_command() : upload_command();
-  const std::string rate = macro_rate();
-  const std::string port = doorio::session().port_text;
+  const std::string command =
+      direction == Direction::kSend ? call.protocol.download_command : call.protocol.upload_command;
+  const MacroValues values{macro_rate(call.session, call.config), call.session.port_text, packet, call.run.work_dir};
   std::string shown = command;
-  expand_macros(&shown, rate, port, packet);
+  expand_macros(&shown, values);
   session::show_shell_banner(shown);
 
   // The protocol program may draw on the sysop's screen; the caller window
   // is put back afterwards.
   const session::KeptCallerWindow window;
 
-  std::vector<std::string> argv = command_arguments(command, rate, port, packet);
+  std::vector<std::string> argv = command_arguments(command, values);
   int code = -1;
   if (argv.empty()) {
     doorio::door_print_local("* Protocol command is empty or has more than ten arguments\r\n");
@@ -98,11 +98,11 @@ TransferResult run_protocol(Direction direction, const std::string& packet, cons
 
 }  // namespace
 
-TransferResult transfer_packet(Direction direction, const char* extension) {
-  doorio::DoorSession& s = doorio::session();
-  const std::string bbsid = session::setting(session::kBbsId);
+TransferResult transfer_packet(const TransferCall& call, Direction direction, const char* extension) {
+  const doorio::DoorSession& s = call.session;
+  const std::string bbsid = session::setting(call.config, session::kBbsId);
   const std::string ext = extension;
-  const std::string packet = session::work_file(bbsid + ext);
+  const std::string packet = call.run.work_dir + bbsid + ext;
   doorio::door_set_color(11);
   if (direction == Direction::kSend) {
     int32_t size = file_size(packet);
@@ -113,20 +113,22 @@ TransferResult transfer_packet(Direction direction, const char* extension) {
     // holds the caller's private mail: for the door's user alone.
     // The work packet is restricted first: it holds the same mail, and the
     // HomeDir copy can then be a link of it (a link shares its mode).
-    const std::string home_copy = session::home_file(bbsid + ext);
+    const std::string home_copy = call.run.home_dir + bbsid + ext;
     host::restrict_to_owner(packet);
     session::CopyResult r =
-        session::store_file_checked(packet, home_copy, true, session::run_state().multi_node, host::Access::kOwnerOnly);
+        session::store_file_checked(packet, home_copy, true, call.run.multi_node, host::Access::kOwnerOnly);
     // A missing packet is the transfer's own failure to tell.
     if (r.code != 0 && !(r.source_failed && r.status.error() == ENOENT)) report_copy_failure(8, r, packet, home_copy);
-    if (!s.local_mode && !estimate_fits(size)) return TransferResult::kNotEnoughTime;
+    if (!s.local_mode && !estimate_fits(s, size)) return TransferResult::kNotEnoughTime;
   } else if (s.minutes_allowed < 5) {
     session::print_with_number(session::text(54), s.minutes_allowed);
     doorio::door_newline();
     return TransferResult::kNotEnoughTime;
   }
-  if (s.local_mode) return direction == Direction::kSend ? local_send(packet, ext) : local_receive(packet, ext);
-  return run_protocol(direction, packet, ext);
+  if (s.local_mode) {
+    return direction == Direction::kSend ? local_send(call, packet, ext) : local_receive(call, packet, ext);
+  }
+  return run_protocol(call, direction, packet, ext);
 }
 
 }  // namespace transfer

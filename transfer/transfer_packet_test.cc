@@ -17,9 +17,9 @@ namespace fs = std::filesystem;
 class TransferPacketTest : public testing::TransferFixture {
  protected:
   void use_protocol() {
-    std::snprintf(protocol_name(), kProtocolNameSize, "Zmodem");
-    std::snprintf(download_command(), kCommandSize, "sz -q %%F%%");
-    std::snprintf(upload_command(), kCommandSize, "rz -q --dir %%D%%");
+    std::snprintf(protocol.protocol_name, kProtocolNameSize, "Zmodem");
+    std::snprintf(protocol.download_command, kCommandSize, "sz -q %%F%%");
+    std::snprintf(protocol.upload_command, kCommandSize, "rz -q --dir %%D%%");
   }
   testing::SpawnRecord& spawned() { return testing::spawn_record(); }
 };
@@ -28,7 +28,7 @@ TEST_F(TransferPacketTest, SendRunsTheProtocolOnTheLineInWorkDir) {
   open_door("2400");
   use_protocol();
   work.write("MYBBS.QWK", std::string(100000, 'q'));
-  EXPECT_EQ(transfer_packet(Direction::kSend, ".QWK"), TransferResult::kTransferred);
+  EXPECT_EQ(transfer_packet(call(), Direction::kSend, ".QWK"), TransferResult::kTransferred);
   ASSERT_EQ(spawned().calls, 1);
   EXPECT_EQ(spawned().argv.size(), 3u);
   EXPECT_EQ(fs::path(spawned().argv[0]).filename(), "sz");
@@ -50,7 +50,7 @@ TEST_F(TransferPacketTest, NonzeroExitCodeFails) {
   open_door("2400");
   use_protocol();
   spawned().exit_code = 128;
-  EXPECT_EQ(transfer_packet(Direction::kReceive, ".REP"), TransferResult::kFailed);
+  EXPECT_EQ(transfer_packet(call(), Direction::kReceive, ".REP"), TransferResult::kFailed);
   ASSERT_EQ(spawned().argv.size(), 4u);
   EXPECT_EQ(fs::path(spawned().argv[0]).filename(), "rz");
   EXPECT_EQ(std::vector<std::string>(spawned().argv.begin() + 1, spawned().argv.end()),
@@ -80,7 +80,7 @@ TEST_F(TransferPacketTest, TimeEstimateRefusesWhenMinutesShort) {
     use_protocol();
     spawned().calls = 0;
     work.write("MYBBS.QWK", std::string(static_cast<size_t>(c.size), 'q'));
-    EXPECT_EQ(transfer_packet(Direction::kSend, ".QWK"),
+    EXPECT_EQ(transfer_packet(call(), Direction::kSend, ".QWK"),
               c.runs ? TransferResult::kTransferred : TransferResult::kNotEnoughTime);
     EXPECT_EQ(spawned().calls, c.runs ? 1 : 0);
     std::string out = seen();
@@ -99,7 +99,7 @@ TEST_F(TransferPacketTest, ReceiveNeedsFiveMinutesEvenLocally) {
   for (const char* baud : {"2400", "Local"}) {
     open_door(baud, 4);
     use_protocol();
-    EXPECT_EQ(transfer_packet(Direction::kReceive, ".REP"), TransferResult::kNotEnoughTime) << baud;
+    EXPECT_EQ(transfer_packet(call(), Direction::kReceive, ".REP"), TransferResult::kNotEnoughTime) << baud;
     EXPECT_EQ(seen(), "Only 4 minutes left\r\n") << baud;
     doorio::door_close();
   }
@@ -109,7 +109,8 @@ TEST_F(TransferPacketTest, ReceiveNeedsFiveMinutesEvenLocally) {
 TEST_F(TransferPacketTest, MissingPacketGivesSizeZero) {
   open_door("2400");
   use_protocol();
-  EXPECT_EQ(transfer_packet(Direction::kSend, ".QWK"), TransferResult::kTransferred);  // only the exit code decides
+  EXPECT_EQ(transfer_packet(call(), Direction::kSend, ".QWK"),
+            TransferResult::kTransferred);  // only the exit code decides
   std::string out = seen();
   EXPECT_NE(out.find("Packet Size: 0 bytes\r\n\r\n"), std::string::npos) << out;
 }
@@ -128,7 +129,7 @@ TEST_F(TransferPacketTest, ProtocolRunKeepsTheCallerWindow) {
   fake_env.set_spawn(scribbling_spawn);
   work.write("MYBBS.QWK", "packet");
   host::screen().dirty = false;
-  EXPECT_EQ(transfer_packet(Direction::kSend, ".QWK"), TransferResult::kTransferred);
+  EXPECT_EQ(transfer_packet(call(), Direction::kSend, ".QWK"), TransferResult::kTransferred);
   EXPECT_EQ(spawned().calls, 1);
   for (int row = 0; row < 23; ++row)
     for (int col = 0; col < host::kScreenCols; ++col)
@@ -142,7 +143,7 @@ TEST_F(TransferPacketTest, LocalSendToLocalDirOnEnter) {
   open_door("Local");
   work.write("MYBBS.QWK", "packet");
   type("\r");
-  EXPECT_EQ(transfer_packet(Direction::kSend, ".QWK"), TransferResult::kTransferred);
+  EXPECT_EQ(transfer_packet(call(), Direction::kSend, ".QWK"), TransferResult::kTransferred);
   EXPECT_EQ(local.read("MYBBS.QWK"), "packet");
   EXPECT_EQ(spawned().calls, 0);
   std::string out = seen();
@@ -155,7 +156,7 @@ TEST_F(TransferPacketTest, LocalSendDelAborts) {
   open_door("Local");
   work.write("MYBBS.QWK", "packet");
   type(std::string("\0S", 2));
-  EXPECT_EQ(transfer_packet(Direction::kSend, ".QWK"), TransferResult::kCancelled);
+  EXPECT_EQ(transfer_packet(call(), Direction::kSend, ".QWK"), TransferResult::kCancelled);
   EXPECT_FALSE(fs::exists(local.file("MYBBS.QWK")));
 }
 
@@ -165,7 +166,7 @@ TEST_F(TransferPacketTest, LocalSendAsksAgainForMissingDirectory) {
   fs::create_directory(local.file("pkts"));
   // Typed answers arrive upper-cased; the directory is found ignoring case.
   type(local.file("nowhere") + "\r" + local.file("pkts") + "\r");
-  EXPECT_EQ(transfer_packet(Direction::kSend, ".QWK"), TransferResult::kTransferred);
+  EXPECT_EQ(transfer_packet(call(), Direction::kSend, ".QWK"), TransferResult::kTransferred);
   EXPECT_EQ(local.read("pkts/MYBBS.QWK"), "packet");
 }
 
@@ -189,7 +190,7 @@ TEST_F(TransferPacketTest, LocalSendOverwriteQuestion) {
     open_door("Local");
     work.write("MYBBS.QWK", "packet");
     type(dest.path() + "\r" + c.answer);
-    EXPECT_EQ(transfer_packet(Direction::kSend, ".QWK"), c.result);
+    EXPECT_EQ(transfer_packet(call(), Direction::kSend, ".QWK"), c.result);
     EXPECT_EQ(dest.read("MYBBS.QWK"), c.expect_existing);
     if (c.stored) {
       EXPECT_EQ(dest.read(c.stored), "packet");
@@ -212,12 +213,12 @@ TEST_F(TransferPacketTest, EventModeUsesFirstFreeNumberedName) {
   work.write("MYBBS.QWK", "new");
   local.write("MYBBS.QWK", "a");
   local.write("MYBBS.QW0", "b");
-  EXPECT_EQ(transfer_packet(Direction::kSend, ".QWK"), TransferResult::kTransferred);
+  EXPECT_EQ(transfer_packet(call(), Direction::kSend, ".QWK"), TransferResult::kTransferred);
   EXPECT_EQ(local.read("MYBBS.QW1"), "new");
   EXPECT_EQ(local.read("MYBBS.QWK"), "a");
   // With every name taken the packet is not stored, and that is no success.
   for (char d = '1'; d <= '9'; ++d) local.write(std::string("MYBBS.QW") + d, "taken");
-  EXPECT_EQ(transfer_packet(Direction::kSend, ".QWK"), TransferResult::kFailed);
+  EXPECT_EQ(transfer_packet(call(), Direction::kSend, ".QWK"), TransferResult::kFailed);
 }
 
 // A full disk under the copies: nothing is left under a packet's name or a
@@ -233,11 +234,11 @@ TEST_F(TransferPacketTest, FullDiskLeavesNoFileAndTakesNoName) {
     local.write("MYBBS.QWK", "earlier");
     fake_env.write_faults().arm({host::kTemporarySuffix, 20000, host::WriteFault::Action::kNoSpace});
     if (!event) type("\rY\r");  // LOCALDIR, and overwrite the earlier packet
-    EXPECT_EQ(transfer_packet(Direction::kSend, ".QWK"), TransferResult::kFailed);
+    EXPECT_EQ(transfer_packet(call(), Direction::kSend, ".QWK"), TransferResult::kFailed);
     local.write("MYBBS.REP", "reply");
     fs::remove(work.file("MYBBS.QWK"));
     if (!event) type("\r");
-    EXPECT_EQ(transfer_packet(Direction::kReceive, ".REP"), TransferResult::kFailed);
+    EXPECT_EQ(transfer_packet(call(), Direction::kReceive, ".REP"), TransferResult::kFailed);
     fake_env.write_faults().clear();
 
     const std::string full = ": No space left on device\r\n";
@@ -258,7 +259,7 @@ TEST_F(TransferPacketTest, FullDiskLeavesNoFileAndTakesNoName) {
   open_door("Local");
   session::run_state().event_mode = true;
   work.write("MYBBS.QWK", "with room again");
-  EXPECT_EQ(transfer_packet(Direction::kSend, ".QWK"), TransferResult::kTransferred);
+  EXPECT_EQ(transfer_packet(call(), Direction::kSend, ".QWK"), TransferResult::kTransferred);
   EXPECT_EQ(local.read("MYBBS.QW0"), "with room again");
   EXPECT_EQ(home.read("MYBBS.QWK"), "with room again");
 }
@@ -267,7 +268,7 @@ TEST_F(TransferPacketTest, LocalReceive) {
   open_door("Local");
   local.write("MYBBS.REP", "reply");
   type("\r");
-  EXPECT_EQ(transfer_packet(Direction::kReceive, ".REP"), TransferResult::kTransferred);
+  EXPECT_EQ(transfer_packet(call(), Direction::kReceive, ".REP"), TransferResult::kTransferred);
   EXPECT_EQ(work.read("MYBBS.REP"), "reply");
   std::string out = seen();
   EXPECT_NE(out.find("\nWhere is MYBBS.REP [Enter=" + local.path() + ",Del=Abort]? "), std::string::npos) << out;
@@ -275,11 +276,11 @@ TEST_F(TransferPacketTest, LocalReceive) {
 
   // Not there: entry 9, or 19 for a pointer file.
   type("\r");
-  EXPECT_EQ(transfer_packet(Direction::kReceive, ".PNT"), TransferResult::kFailed);
+  EXPECT_EQ(transfer_packet(call(), Direction::kReceive, ".PNT"), TransferResult::kFailed);
   EXPECT_NE(seen().find("T19\r\n"), std::string::npos);
   fs::remove(local.file("MYBBS.REP"));
   type("\r");
-  EXPECT_EQ(transfer_packet(Direction::kReceive, ".REP"), TransferResult::kFailed);
+  EXPECT_EQ(transfer_packet(call(), Direction::kReceive, ".REP"), TransferResult::kFailed);
   EXPECT_NE(seen().find("T9\r\n"), std::string::npos);
 }
 
@@ -287,9 +288,9 @@ TEST_F(TransferPacketTest, EventModeReceiveNeverOverwrites) {
   open_door("Local");
   session::run_state().event_mode = true;
   local.write("MYBBS.REP", "reply");
-  EXPECT_EQ(transfer_packet(Direction::kReceive, ".REP"), TransferResult::kTransferred);
+  EXPECT_EQ(transfer_packet(call(), Direction::kReceive, ".REP"), TransferResult::kTransferred);
   EXPECT_EQ(work.read("MYBBS.REP"), "reply");
-  EXPECT_EQ(transfer_packet(Direction::kReceive, ".REP"), TransferResult::kFailed);  // already in WorkDir
+  EXPECT_EQ(transfer_packet(call(), Direction::kReceive, ".REP"), TransferResult::kFailed);  // already in WorkDir
 }
 
 TEST_F(TransferPacketTest, CheckLocalDir) {

@@ -1,6 +1,7 @@
 // A door opened on a FakeLine for the transfer tests: a numbered text
-// table, a configuration, HomeDir, WorkDir and a local directory, and a
-// child-program runner that records what it was asked to run.
+// table, a configuration, HomeDir, WorkDir and a local directory, the
+// caller's settings and protocol, and a child-program runner that records
+// what it was asked to run.
 #pragma once
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -75,8 +76,6 @@ class TransferFixture : public ::testing::Test {
     session::run_state() = session::RunState{};
     session::run_state().home_dir = home.path();
     session::run_state().work_dir = work.path();
-    session::user_settings() = session::UserSettings{};
-    protocol() = ProtocolState{};
     spawn_record() = SpawnRecord{};
     fake_env.set_spawn(fake_spawn);
     fake_env.set_line(&line);
@@ -112,6 +111,17 @@ class TransferFixture : public ::testing::Test {
     line.output().clear();
   }
 
+  // The transfer as the door hands it over: the open door's caller, the
+  // configuration and directories above, and this test's protocol.
+  TransferCall call() const {
+    return TransferCall{doorio::session(), session::config(), session::run_state(), protocol};
+  }
+  // Looks up settings' protocol_key in HomeDir's list, as start-up does.
+  void load_protocol() {
+    load_protocol_name(session::run_state(), settings, protocol);
+    load_protocol_commands(session::run_state(), settings, protocol);
+  }
+
   void type(const std::string& keys) { line.feed(keys); }
   void flush() {
     for (int i = 0; i < 50; ++i) doorio::door_service();
@@ -124,6 +134,9 @@ class TransferFixture : public ::testing::Test {
     return out;
   }
   std::string log() const { return home.read("PEL.LOG"); }
+
+  session::UserSettings settings;  // the caller's protocol_key
+  ProtocolState protocol;          // what belongs to it
 
   host::testing::TempDir home;
   host::testing::TempDir work;
