@@ -1,6 +1,7 @@
 // The text table: 60 numbered sysop-editable messages from PELTEXT.DAT.
 #pragma once
 #include "host/status.h"
+#include "session/text_entries.h"  // the entries by name
 
 namespace session {
 

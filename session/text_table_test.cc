@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
 #include <string>
 
 #include "host/file.h"
@@ -47,6 +49,95 @@ TEST(TextTableTest, ReloadForgetsOldEntries) {
   EXPECT_STREQ(text(0), "uno");
   EXPECT_STREQ(text(1), "");
   EXPECT_FALSE(load_text_table_from(dir.file("MISSING.DAT").c_str()));
+}
+
+// Every name is an entry of the table, and no two names share one.
+TEST(TextEntriesTest, NamesAreDistinctEntriesOfTheTable) {
+  const int named[] = {kTextSystemFileUnopened,
+                       kTextConferenceListOrControl,
+                       kTextNoUserRecord,
+                       kTextBbsUsersUnopened,
+                       kTextMessagesNotCreated,
+                       kTextNoMemory,
+                       kTextPointerFileNotCreated,
+                       kTextPointerFileUnopened,
+                       kTextPacketCopyFailed,
+                       kTextReplyPacketNotFound,
+                       kTextReplyCopyFailed,
+                       kTextLastReadUnopened,
+                       kTextLastReadUnread,
+                       kTextBaseFilesUnopened,
+                       kTextLastReadUnwritten,
+                       kTextConferenceIndexNotCreated,
+                       kTextPersonalIndexUnopened,
+                       kTextMessagesUnopenedToAdd,
+                       kTextPointerFileNotFound,
+                       kTextPersonalIndexWriteFailed,
+                       kTextConferenceIndexWriteFailed,
+                       kTextReplyMessagesUnopened,
+                       kTextReplyForOtherBbs,
+                       kTextNoConferenceTable,
+                       kTextNoSuchConference,
+                       kTextBaseUnopenedToPost,
+                       kTextReplyEndsInMessage,
+                       kTextConfigUnopened,
+                       kTextUsersPelNotCreated,
+                       kTextUsersPelUnopened,
+                       kTextUsersPelNotSaved,
+                       kTextCallerNotRecordUser,
+                       kTextProtocolListUnopened,
+                       kTextMemoryAskedAndFree,
+                       kTextNotDoorSys,
+                       kTextPacketNotMade,
+                       kTextWorkDirUnusable,
+                       kTextFileListUnreadable,
+                       kTextBbsFilesNotLoaded,
+                       kTextPostingFailed,
+                       kTextTempDirNotRemoved,
+                       kTextCarrierLost,
+                       kTextKeyboardTimeout,
+                       kTextSysopEndedCall,
+                       kTextTimeRanOut,
+                       kTextNewFilesUnavailable,
+                       kTextLogoffCountdown,
+                       kTextMinutesUsed,
+                       kTextPacketWaiting,
+                       kTextDownloadOrRescan,
+                       kTextNoProtocol,
+                       kTextPacketLimitReached,
+                       kTextTooLittleTime,
+                       kTextPacketStoredLocally,
+                       kTextReplyTakenLocally,
+                       kTextProtocolHeading,
+                       kTextTransferFailed,
+                       kTextTransferSucceeded};
+  std::set<int> seen;
+  for (int n : named) {
+    EXPECT_GE(n, 0);
+    EXPECT_LT(n, kTextCount);
+    EXPECT_TRUE(seen.insert(n).second) << "entry " << n << " has two names";
+  }
+}
+
+// The shipped PELTEXT.DAT says at each name what the name says.
+TEST(TextEntriesTest, ShippedLinesMatchTheirNames) {
+  const std::string shipped =
+      (std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / "PELTEXT.DAT").string();
+  ASSERT_TRUE(load_text_table_from(shipped.c_str()));
+  const struct {
+    int entry;
+    const char* line;
+  } cases[] = {
+      {kTextSystemFileUnopened, "* Unable to open SFSYSTEM.DAT."},
+      {kTextLastReadUnopened, "* Unable to read the last-read file of conference "},
+      {kTextConfigUnopened, "* Unable to open the configuration file."},
+      {kTextMemoryAskedAndFree, "  Memory asked for: %ld, memory free: %ld."},
+      {kTextPacketNotMade, "* The packet file was not made."},
+      {kTextCarrierLost, "Carrier lost."},
+      {kTextNewFilesUnavailable, "* Unable to open SFFAREA.DAT or to create the new-files list."},
+      {kTextTransferSucceeded, "transferred successfully."},
+  };
+  for (const auto& c : cases) EXPECT_STREQ(text(c.entry), c.line) << "entry " << c.entry;
 }
 
 TEST(ReadTextLineTest, DosTextRules) {
