@@ -231,7 +231,7 @@ bool copy_queue(const Menu& m) {
   door_print(" Copying Spitfire Queue...");
   host::File users;
   if (!users.open(spitfire::main_file({m.caller.gen_dir, m.caller.main_dir}, "SFUSERS.DAT"), host::OpenMode::kRead)) {
-    session::report_text(3);
+    session::report_text(session::kTextBbsUsersUnopened);
     return false;
   }
   uint8_t record[spitfire::kUserRecordSize] = {};

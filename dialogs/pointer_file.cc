@@ -21,7 +21,7 @@ bool write_pointer_file(const spitfire::ConferenceTable& table, const session::D
   const std::string path = run.work_dir + session::setting(config, session::kBbsId) + ".PNT";
   host::File f;
   if (!f.open(path, host::OpenMode::kCreate)) {
-    session::report_text(6);
+    session::report_text(session::kTextPointerFileNotCreated);
     return false;
   }
   if (f.write_all(bytes)) return true;
@@ -29,7 +29,7 @@ bool write_pointer_file(const spitfire::ConferenceTable& table, const session::D
   // the packet is not made without it.
   f.close();
   host::remove_file(path);
-  session::report_text(6);
+  session::report_text(session::kTextPointerFileNotCreated);
   return false;
 }
 

@@ -25,7 +25,7 @@ void read_pointer_file(spitfire::ConferenceTable& table, const session::DoorConf
 
   host::File file;
   if (!file.open(run.work_dir + session::setting(config, session::kBbsId) + ".PNT", host::OpenMode::kRead)) {
-    session::report_text(7);
+    session::report_text(session::kTextPointerFileUnopened);
     return;
   }
   // Values past the table's end are ignored; a trailing piece of less than

@@ -31,7 +31,8 @@ void auto_pilot() {
     ScreenPostingView view;
     const reply::ReplyCall call = reply_call(view);
     const reply::RepIntake packet = reply::unpack_rep(call);
-    if (received && packet.accepted && !post_replies_or_end(call, packet)) session::report_text(40);
+    if (received && packet.accepted && !post_replies_or_end(call, packet))
+      session::report_text(session::kTextPostingFailed);
   }
   if (received) session::clear_work_dir();
 

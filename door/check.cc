@@ -39,7 +39,10 @@ using Findings = std::vector<Finding>;
 constexpr struct {
   int entry;
   int numbers;
-} kFormatEntries[] = {{34, 2}, {49, 1}, {50, 1}, {54, 1}};
+} kFormatEntries[] = {{session::kTextMemoryAskedAndFree, 2},
+                      {session::kTextMinutesUsed, 1},
+                      {session::kTextPacketWaiting, 1},
+                      {session::kTextTooLittleTime, 1}};
 constexpr size_t kTextEntryChars = 78;  // a longer line becomes two entries
 
 std::string upper(std::string s) {

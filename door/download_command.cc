@@ -61,13 +61,13 @@ bool offer_waiting_packet() {
   auto& loop = loop_state();
   door_set_color(15);
   doorio::door_newline();
-  session::print_with_number(session::text(50), loop.last_scan_count);
+  session::print_with_number(session::text(session::kTextPacketWaiting), loop.last_scan_count);
   doorio::door_newline();
   char answer = 0;
   while (!session().ending) {
     answer = next_answer([] {
       door_set_color(14);
-      door_print(session::text(51));
+      door_print(session::text(session::kTextDownloadOrRescan));
       door_print(" ");
     });
     if (answer == 'D' || answer == 'R') break;
@@ -228,7 +228,7 @@ void take_returned_reply() {
     if (post_replies_or_end(call, packet)) {
       ++session::user_settings().rep_count;
     } else {
-      session::report_text(40);
+      session::report_text(session::kTextPostingFailed);
     }
   }
   doorio::door_newline();

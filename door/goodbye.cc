@@ -26,7 +26,7 @@ void say_goodbye() {
   while (!s.ending && doorio::door_inkey()) {
   }
   door_print("Hit <Esc> to Logoff now\r\n");
-  door_print(session::text(48));
+  door_print(session::text(session::kTextLogoffCountdown));
   door_print(" ");
 
   bool aborted = false;
@@ -54,7 +54,7 @@ void say_goodbye() {
   door_print("... \r\n\n");
   doorio::door_check_time();
   door_set_color(15);
-  session::print_with_number(session::text(49), doorio::door_time_used() + s.used_adjust);
+  session::print_with_number(session::text(session::kTextMinutesUsed), doorio::door_time_used() + s.used_adjust);
   door_printf("\r\nYou have %d minutes remaining today.\r\nThank you for using ",
               doorio::door_time_left() + s.time_adjust);
   door_print(session::kVersionText);

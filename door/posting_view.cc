@@ -51,7 +51,9 @@ void ScreenPostingView::listing_head() {
   doorio::door_newline();
 }
 
-void ScreenPostingView::no_memory(long bytes) { session::print_with_numbers(session::text(34), bytes, 0L); }
+void ScreenPostingView::no_memory(long bytes) {
+  session::print_with_numbers(session::text(session::kTextMemoryAskedAndFree), bytes, 0L);
+}
 
 void ScreenPostingView::replies_start() { doorio::door_set_color(7); }
 

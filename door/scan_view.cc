@@ -10,7 +10,7 @@
 namespace door {
 
 void ScreenScanView::no_protocol() {
-  doorio::door_print(session::text(52));
+  doorio::door_print(session::text(session::kTextNoProtocol));
   doorio::door_newline();
 }
 
@@ -25,8 +25,8 @@ void ScreenScanView::finished() {
 }
 
 void ScreenScanView::out_of_memory() {
-  session::report_text(5);
-  session::print_with_numbers(session::text(34), 65536L, 0L);
+  session::report_text(session::kTextNoMemory);
+  session::print_with_numbers(session::text(session::kTextMemoryAskedAndFree), 65536L, 0L);
 }
 
 void ScreenScanView::summary(const qwk::ScanSettings& settings) {
@@ -104,7 +104,7 @@ void ScreenScanView::row_end() { doorio::door_newline(); }
 
 void ScreenScanView::limit_notice() {
   doorio::door_set_color(12);
-  doorio::door_print(session::text(53));
+  doorio::door_print(session::text(session::kTextPacketLimitReached));
   doorio::door_newline();
   doorio::door_newline();
 }

@@ -121,7 +121,7 @@ void show_refusal(const spitfire::LoadOutcome& o) {
     door_print("\r\n");
     door_print(("DOOR.SYS name = " + o.drop_name + "\r\n").c_str());
     door_print(("SFUSERS name = " + o.sfusers_name + "\r\n").c_str());
-    session::report_text(32);
+    session::report_text(session::kTextCallerNotRecordUser);
   }
 }
 
@@ -129,11 +129,11 @@ void show_refusal(const spitfire::LoadOutcome& o) {
 int load_failure_text(spitfire::LoadFailure failure) {
   switch (failure) {
     case spitfire::LoadFailure::kSystemRecord:
-      return 0;
+      return session::kTextSystemFileUnopened;
     case spitfire::LoadFailure::kNoCallerRecord:
-      return 2;
+      return session::kTextNoUserRecord;
     case spitfire::LoadFailure::kUsersUnreadable:
-      return 3;
+      return session::kTextBbsUsersUnopened;
     case spitfire::LoadFailure::kNone:
       break;
   }
@@ -159,13 +159,14 @@ spitfire::LoadInput load_input() {
 // What loading the BBS's files tells the caller and the log before the run
 // goes on, is refused or ends.
 void report_load(const spitfire::LoadOutcome& o) {
-  if (o.short_names_unreadable) session::report_text(1);
+  if (o.short_names_unreadable) session::report_text(session::kTextConferenceListOrControl);
   const int failure = load_failure_text(o.failure);
   if (failure >= 0) session::report_text(failure);
 }
 
 void log_exit_reason() {
-  static const int kReasonText[] = {-1, 42, 43, 44, 45};
+  static const int kReasonText[] = {-1, session::kTextCarrierLost, session::kTextKeyboardTimeout,
+                                    session::kTextSysopEndedCall, session::kTextTimeRanOut};
   int reason = session().exit_reason;
   if (reason < 1 || reason > 4) return;
   session::write_log(session::text(kReasonText[reason]));
@@ -213,7 +214,7 @@ void run_session(const CommandLine& command_line) {
 
   const host::Status work_dir = set_up_work_dir();
   if (!work_dir.ok()) {
-    session::report_text(37);
+    session::report_text(session::kTextWorkDirUnusable);
     fatal_error(work_dir.with_entry(37), 0);
   }
 
@@ -226,7 +227,7 @@ void run_session(const CommandLine& command_line) {
   }
   if (loaded.result == spitfire::LoadResult::kRefused) {
     show_refusal(loaded);
-    session::report_text(39);
+    session::report_text(session::kTextBbsFilesNotLoaded);
     run.quit_requested = true;
   }
   door_backspace(text_length(kInitializing));
@@ -260,7 +261,7 @@ void run_session(const CommandLine& command_line) {
   }
   save_user();
   session::clear_work_dir();
-  if (!remove_temp_work_dir()) session::report_text(41);
+  if (!remove_temp_work_dir()) session::report_text(session::kTextTempDirNotRemoved);
 }
 
 }  // namespace
@@ -317,7 +318,7 @@ int run_door(int count, const char* const* args) {
   door_set_color(9);
   door_print(kInitializing);
   if (s.drop_kind != doorio::DropKind::kDoorSys) {
-    session::report_text(35);
+    session::report_text(session::kTextNotDoorSys);
   } else if (!s.ending) {
     run_session(command_line);
   }

@@ -24,7 +24,7 @@ namespace {
 // so needs none.
 bool protocol_available(const Call& call) {
   if (call.protocol.download_command[0] || call.session.local_mode) return true;
-  doorio::door_print(session::text(52));
+  doorio::door_print(session::text(session::kTextNoProtocol));
   doorio::door_print("\r\n");
   return false;
 }
@@ -60,7 +60,7 @@ void upload_reply_packet(const Call& call) {
     ScreenPostingView view;
     const reply::ReplyCall replies = reply_call(view);
     const reply::RepIntake packet = reply::unpack_rep(replies);
-    if (packet.accepted && !post_replies_or_end(replies, packet)) session::report_text(40);
+    if (packet.accepted && !post_replies_or_end(replies, packet)) session::report_text(session::kTextPostingFailed);
     session::clear_work_dir();
     // Counted even when the duplicate check refused the packet: the caller did send one.
     ++call.settings.rep_count;

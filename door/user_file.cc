@@ -51,10 +51,10 @@ void open_locked(host::File& f, const std::string& path, int create_failed_entry
     if (!f.open(path, host::OpenMode::kCreateNew)) {
       // Another node may have made it a moment ago.
       if (f.error() != EEXIST) fail(create_failed_entry, f);
-      if (!f.open(path, host::OpenMode::kReadWrite)) fail(30, f);
+      if (!f.open(path, host::OpenMode::kReadWrite)) fail(session::kTextUsersPelUnopened, f);
     }
   } else if (!f.open(path, host::OpenMode::kReadWrite)) {
-    fail(30, f);
+    fail(session::kTextUsersPelUnopened, f);
   }
   f.lock_exclusive();
 }
@@ -88,7 +88,7 @@ void write_record(host::File& f, int record, const UserSettings& u) {
   uint8_t buf[kUserRecordSize];
   encode_user(u, buf);
   if (!f.seek(static_cast<int64_t>(record - 1) * kUserRecordSize) || f.write(buf, kUserRecordSize) != kUserRecordSize) {
-    fail(30, f);
+    fail(session::kTextUsersPelUnopened, f);
   }
 }
 
@@ -162,7 +162,7 @@ int load_user() {
   for (bool& m : s.network_member) m = false;
   UserSettings& u = user_settings();
   host::File f;
-  open_locked(f, users_path(), 29);
+  open_locked(f, users_path(), session::kTextUsersPelNotCreated);
   int complete = 0;
   int record = find_record(f, doorio::session().user_name, &complete, &u);
   bool is_new = record == 0;
@@ -188,7 +188,7 @@ void save_user() {
   std::string path = users_path();
   host::File f;
   if (s.user_record != 0 && file_exists(path)) {
-    if (!f.open(path, host::OpenMode::kReadWrite)) fail(30, f);
+    if (!f.open(path, host::OpenMode::kReadWrite)) fail(session::kTextUsersPelUnopened, f);
     write_record(f, s.user_record, u);
     f.close();
     return;
@@ -196,7 +196,7 @@ void save_user() {
   // The file went away during the run (or no record was placed): store the
   // caller's record as it stands, found by name or added, so the run's
   // changes are kept.
-  open_locked(f, path, 31);
+  open_locked(f, path, session::kTextUsersPelNotSaved);
   int complete = 0;
   UserSettings stored;
   int record = find_record(f, u.caller_name, &complete, &stored);

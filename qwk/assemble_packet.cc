@@ -91,7 +91,7 @@ bool assemble_packet(const PacketCall& call) {
   // pointers (not written: a full disk) would be taken for a whole one.
   for (const std::string& name : {std::string("MESSAGES.DAT"), std::string("CONTROL.DAT"), bbs_id + ".PNT"}) {
     if (!host::file_exists(call.work_file(name))) {
-      call.view.report(session::text(36));
+      call.view.report(session::text(session::kTextPacketNotMade));
       return false;
     }
   }
@@ -135,7 +135,7 @@ bool assemble_packet(const PacketCall& call) {
   // sent, it would pass for the caller's mail and the pointers would move.
   if (code == 0 && host::file_exists(packet)) return true;
   host::remove_file(packet);
-  call.view.report(session::text(36));
+  call.view.report(session::text(session::kTextPacketNotMade));
   return false;
 }
 

@@ -115,7 +115,7 @@ ControlResult write_control(const PacketCall& call, const PacketCaller& caller, 
   ControlResult result;
   if (!f.open(call.work_file("CONTROL.DAT"), host::OpenMode::kCreate) || !f.write_all(text)) {
     result = {false, f.error()};
-    call.view.report(session::text(1));
+    call.view.report(session::text(session::kTextConferenceListOrControl));
   }
   return result;
 }

@@ -10,8 +10,6 @@
 namespace qwk {
 namespace {
 
-constexpr int kTextNoAreaFile = 47;
-
 // Where the scans read the BBS's files and leave the packet's.
 spitfire::FileScanDirs scan_dirs(const PacketCall& call) { return {call.gen_dir, call.work_dir, call.multi_node}; }
 
@@ -28,7 +26,7 @@ void add_new_files(const PacketCall& call) {
   show_stamp_failures(listed.stamp_failures);
   if (listed.result == spitfire::NewFilesResult::kNoAreaFile) {
     // The progress text stays, the report follows it.
-    call.view.report(session::text(kTextNoAreaFile));
+    call.view.report(session::text(session::kTextNewFilesUnavailable));
     return;
   }
   call.view.new_files_done();

@@ -251,14 +251,14 @@ bool has_new_headers(ConferenceScan& c) {
 bool start_conference_output(ScanState& s, ConferenceScan& c) {
   if (s.settings.with_index) {
     if (!c.ndx.open(c.ndx_path, host::OpenMode::kCreate, index_lookup(s.index_found[c.n])))
-      return fail(s, ScanFailure::kConferenceIndexNotOpened, 16, c.ndx.error());
+      return fail(s, ScanFailure::kConferenceIndexNotOpened, session::kTextConferenceIndexNotCreated, c.ndx.error());
     c.ndx_made = true;
     if (!c.personal.is_open() &&
         !c.personal.open(s.settings.work_dir + kPersonalIndex, host::OpenMode::kAppend, index_lookup(s.personal_found)))
-      return fail(s, ScanFailure::kPersonalIndexNotOpened, 17, c.personal.error());
+      return fail(s, ScanFailure::kPersonalIndexNotOpened, session::kTextPersonalIndexUnopened, c.personal.error());
   }
   if (!s.messages.is_open() && !s.messages.open(s.settings.work_dir + kMessagesDat, host::OpenMode::kAppend))
-    return fail(s, ScanFailure::kMessagesNotReopened, 18, s.messages.error());
+    return fail(s, ScanFailure::kMessagesNotReopened, session::kTextMessagesUnopenedToAdd, s.messages.error());
   c.messages_open = true;
   c.headers.start(&c.base.ptr, c.base.idx.tell() * (spitfire::kHeaderRecordSize / spitfire::kIndexRecordSize));
   c.texts.start(&c.base.dat);
@@ -278,8 +278,10 @@ void count_taken(ScanState& s, ConferenceScan& c, bool to_me) {
 // Mail to the caller goes into PERSONAL.NDX as well, just before the
 // conference's own record.
 void write_index_records(ScanState& s, ConferenceScan& c, int32_t header_block, bool to_me) {
-  if (to_me && !write_index(c.personal, header_block, c.n)) index_write_failed(s, 20);
-  if (!s.abort && !write_index(c.ndx, header_block, c.n)) index_write_failed(s, 21);
+  if (to_me && !write_index(c.personal, header_block, c.n))
+    index_write_failed(s, session::kTextPersonalIndexWriteFailed);
+  if (!s.abort && !write_index(c.ndx, header_block, c.n))
+    index_write_failed(s, session::kTextConferenceIndexWriteFailed);
 }
 
 // The received flag of the header just read goes to the flag writer; the
@@ -367,8 +369,9 @@ void close_conference(ScanState& s, ConferenceScan& c) {
   c.base.dat.close();
   c.base.idx.close();
   c.base.ptr.close();
-  if (c.ndx.is_open() && !c.ndx.close() && !s.abort) index_write_failed(s, 21);
-  if (c.personal.is_open() && !c.personal.flush() && !s.abort) index_write_failed(s, 20);
+  if (c.ndx.is_open() && !c.ndx.close() && !s.abort) index_write_failed(s, session::kTextConferenceIndexWriteFailed);
+  if (c.personal.is_open() && !c.personal.flush() && !s.abort)
+    index_write_failed(s, session::kTextPersonalIndexWriteFailed);
   if (c.messages_open) {
     // Writing the buffered tail is the last block write of the conference;
     // a failure there is reported like any short block write (once).
@@ -414,12 +417,13 @@ int scan_conference(ScanState& s, spitfire::ConferenceTable& table, int k, spitf
 bool create_messages_dat(ScanState& s) {
   host::File f;
   if (!f.open(s.settings.work_dir + kMessagesDat, host::OpenMode::kCreate))
-    return fail(s, ScanFailure::kMessagesNotCreated, 4, f.error());
+    return fail(s, ScanFailure::kMessagesNotCreated, session::kTextMessagesNotCreated, f.error());
   const char* banner = s.settings.network_user ? kNetworkBanner : kPlainBanner;
   const int64_t written = f.write(banner, kBlockSize);
   if (written != static_cast<int64_t>(kBlockSize)) {
     // Nothing of the packet can be built without its first block.
-    return fail(s, ScanFailure::kMessagesNotCreated, 4, written < 0 ? f.error() : ENOSPC);
+    return fail(s, ScanFailure::kMessagesNotCreated, session::kTextMessagesNotCreated,
+                written < 0 ? f.error() : ENOSPC);
   }
   s.block_counter = 2;
   return true;

@@ -65,7 +65,7 @@ class PacketProgress {
   // written: then nothing may be posted.
   bool start(uint32_t crc, uint32_t replies_in) {
     if (!writer_.open()) {
-      view_.report(session::text(30));
+      view_.report(session::text(session::kTextUsersPelUnopened));
       return false;
     }
     active_ = true;
@@ -167,7 +167,7 @@ struct PostingRun {
 // out and the packet counts as taken. Otherwise the packet is reported.
 uint16_t without_message_file(const PostingInput& in, const RepIntake& packet) {
   if (!session::file_exists(in.call.work_file(kToDoorFile))) {
-    in.call.view.report(session::text(22));
+    in.call.view.report(session::text(session::kTextReplyMessagesUnopened));
     return 0;
   }
   if (packet.checked) {
@@ -186,7 +186,7 @@ bool packet_is_for_this_board(const PostingInput& in, host::File& file) {
   const int got = head.read_block(block0);
   if (got >= static_cast<int>(in.bbsid.size()) && identifier_matches(block0, in.bbsid)) return true;
   in.call.view.wrong_board(in.bbsid, received_identifier(block0).text);
-  in.call.view.report(session::text(23));
+  in.call.view.report(session::text(session::kTextReplyForOtherBbs));
   return false;
 }
 
@@ -194,7 +194,7 @@ bool packet_is_for_this_board(const PostingInput& in, host::File& file) {
 std::unique_ptr<uint8_t[]> allocate_body(PostingView& view) {
   std::unique_ptr<uint8_t[]> body(new (std::nothrow) uint8_t[kBodyBufferSize]);
   if (!body) {
-    view.report(session::text(5));
+    view.report(session::text(session::kTextNoMemory));
     view.no_memory(65536L);
   }
   return body;
@@ -262,7 +262,7 @@ bool read_next_reply(PostingRun& run, ReplyHeader* h) {
 int gather_reply_text(PostingRun& run, const ReplyHeader& h) {
   bool short_read = false;
   const int length = gather_text(run.src, h.block_count - 1, run.body, &short_read);
-  if (short_read) run.in.call.view.report(session::text(27));
+  if (short_read) run.in.call.view.report(session::text(session::kTextReplyEndsInMessage));
   return length;
 }
 
@@ -287,7 +287,8 @@ void report_append_failure(PostingView& view, const spitfire::ConferenceTable& t
   if (!out.failure.empty()) {
     view.report(out.failure);
   } else if (out.result == spitfire::AppendResult::kOpenFailed) {
-    const std::string line = std::string(session::text(26)) + " " + spitfire::base_name(table, c);
+    const std::string line =
+        std::string(session::text(session::kTextBaseUnopenedToPost)) + " " + spitfire::base_name(table, c);
     view.report(line);
   }
 }
@@ -326,11 +327,11 @@ bool record_dealt_with(PostingRun& run) {
 // One reply by its route. False when the run stops.
 bool deal_with(PostingRun& run, const ReplyHeader& h) {
   const ReplyRoute route = route_reply(h, run.in.table, run.in.dont_post);
-  if (route.no_table) run.in.call.view.report(session::text(24));
+  if (route.no_table) run.in.call.view.report(session::text(session::kTextNoConferenceTable));
   if (route.control()) {
     run_control_message(run, h, route);
   } else {
-    if (route.above_table) run.in.call.view.report(session::text(25));
+    if (route.above_table) run.in.call.view.report(session::text(session::kTextNoSuchConference));
     if (route.refused()) {
       refuse_reply(run, h, route.conference);
     } else if (!post_reply(run, h, route)) {

@@ -68,7 +68,7 @@ RepIntake unpack_rep(const ReplyCall& call) {
 
   if (call.setting(session::kDupCheck)[0] != 'N') {
     uint32_t c = 0;
-    if (!rep_packet_crc(packet.c_str(), &c)) return refuse(session::text(9));
+    if (!rep_packet_crc(packet.c_str(), &c)) return refuse(session::text(session::kTextReplyPacketNotFound));
     // The packet whose posting stopped part-way may come again: its
     // remaining replies are posted, the ones already in are skipped.
     if (c == call.user.last_rep_crc && !call.user.rep_in_progress) return refuse("* Rejecting Duplicate REP packet.");

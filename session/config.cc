@@ -180,7 +180,7 @@ host::Status read_config(const std::string& path) {
   config_defaults(c);
   host::File file;
   if (!file.open(path, host::OpenMode::kRead)) {
-    report_error(text(28));
+    report_error(text(kTextConfigUnopened));
     return host::Status::failed(file.error(), path, 28);
   }
   char buffer[kLineChars + 1];

@@ -49,7 +49,9 @@ TEST(DataFilesTest, TextTableHasSixtyEntriesWithTheirConversions) {
   ASSERT_TRUE(load_text_table_from(data_file("PELTEXT.DAT").c_str()));
   for (int n = 0; n < kTextCount; ++n) {
     EXPECT_NE(text(n)[0], '\0') << n;
-    std::string expected = n == 34 ? "ldld" : (n == 49 || n == 50 || n == 54) ? "d" : "";
+    std::string expected = n == kTextMemoryAskedAndFree                                                    ? "ldld"
+                           : (n == kTextMinutesUsed || n == kTextPacketWaiting || n == kTextTooLittleTime) ? "d"
+                                                                                                           : "";
     EXPECT_EQ(conversions(text(n)), expected) << n << ": " << text(n);
   }
 }

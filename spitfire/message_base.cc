@@ -22,16 +22,16 @@ void add_line(std::vector<std::string>* lines, SlotFailure f, int n) {
     case SlotFailure::kNone:
       return;
     case SlotFailure::kLastReadUnopened:
-      lines->push_back(with_number(12, n));
+      lines->push_back(with_number(session::kTextLastReadUnopened, n));
       return;
     case SlotFailure::kSlotUnread:
-      lines->push_back(session::text(13));
+      lines->push_back(session::text(session::kTextLastReadUnread));
       return;
     case SlotFailure::kFileUnopened:
-      lines->push_back(with_number(14, n));
+      lines->push_back(with_number(session::kTextBaseFilesUnopened, n));
       return;
     case SlotFailure::kSlotUnwritten:
-      lines->push_back(session::text(15));
+      lines->push_back(session::text(session::kTextLastReadUnwritten));
       return;
   }
 }

@@ -21,8 +21,6 @@ constexpr char kListName[] = "SFFILES.BBS";
 constexpr size_t kFieldIndent = 33;
 constexpr size_t kFlushAt = 64 * 1024;
 
-constexpr int kTextListUnreadable = 38;
-
 std::string length_text(const uint8_t* p, int width) {
   const int n = std::min<int>(p[0], width);
   return std::string(reinterpret_cast<const char*>(p + 1), static_cast<size_t>(n));
@@ -96,7 +94,8 @@ void write_new_files(const session::UserSettings& u, int16_t caller_level, const
         read_from = copy;
       } else {
         // Read the list in place rather than an older copy of another area.
-        session::write_log((std::string(session::text(kTextListUnreadable)) + std::to_string(area)).c_str());
+        session::write_log(
+            (std::string(session::text(session::kTextFileListUnreadable)) + std::to_string(area)).c_str());
       }
     }
     // The list's own date tells whether it changed (the copy carries the
@@ -106,7 +105,7 @@ void write_new_files(const session::UserSettings& u, int16_t caller_level, const
     if (stamp.value / 100 < since) continue;
     host::File in;
     if (!in.open(read_from, host::OpenMode::kRead)) {
-      session::write_log(session::text(kTextListUnreadable));
+      session::write_log(session::text(session::kTextFileListUnreadable));
       continue;
     }
 

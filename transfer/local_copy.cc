@@ -23,8 +23,8 @@ namespace {
 
 constexpr uint16_t kDelKey = 0x5300;
 // Text entries of a failed local send and receive.
-constexpr int kSendFailed = 8;
-constexpr int kReceiveFailed = 10;
+constexpr int kSendFailed = session::kTextPacketCopyFailed;
+constexpr int kReceiveFailed = session::kTextReplyCopyFailed;
 
 bool ends_in_separator(const std::string& s) { return !s.empty() && (s.back() == '\\' || s.back() == '/'); }
 
@@ -173,7 +173,7 @@ TransferResult local_send(const TransferCall& call, const std::string& packet, c
     }
     if (word != '\0' && word != 'Y') return TransferResult::kCancelled;
   }
-  return copy_and_report(call, packet, dest, bbsid, kSendFailed, 55);
+  return copy_and_report(call, packet, dest, bbsid, kSendFailed, session::kTextPacketStoredLocally);
 }
 
 TransferResult local_receive(const TransferCall& call, const std::string& packet, const std::string& extension) {
@@ -194,10 +194,11 @@ TransferResult local_receive(const TransferCall& call, const std::string& packet
   }
   const std::string source = dir + file_name;
   if (!host::file_exists(source)) {
-    session::report_text(is_pointer_file(extension) ? 19 : 9);
+    session::report_text(is_pointer_file(extension) ? session::kTextPointerFileNotFound
+                                                    : session::kTextReplyPacketNotFound);
     return TransferResult::kFailed;
   }
-  return copy_and_report(call, source, packet, bbsid, kReceiveFailed, 56);
+  return copy_and_report(call, source, packet, bbsid, kReceiveFailed, session::kTextReplyTakenLocally);
 }
 
 }  // namespace transfer

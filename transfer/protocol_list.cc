@@ -17,8 +17,6 @@
 namespace transfer {
 namespace {
 
-constexpr int kListEntryUnreadable = 33;
-
 void copy_text(char* dest, size_t size, const std::string& text) {
   size_t n = text.size() < size - 1 ? text.size() : size - 1;
   std::memcpy(dest, text.data(), n);
@@ -94,7 +92,7 @@ void load_protocol_name(const session::RunState& run, session::UserSettings& u, 
   }
   std::vector<ProtocolGroup> groups;
   if (!read_protocol_list(run, &groups)) {
-    session::report_text(kListEntryUnreadable);
+    session::report_text(session::kTextProtocolListUnopened);
     copy_text(p.protocol_name, sizeof p.protocol_name, "None");
     return;
   }
@@ -112,7 +110,7 @@ void load_protocol_name(const session::RunState& run, session::UserSettings& u, 
 void load_protocol_commands(const session::RunState& run, session::UserSettings& u, ProtocolState& p) {
   std::vector<ProtocolGroup> groups;
   if (!read_protocol_list(run, &groups)) {
-    session::report_text(kListEntryUnreadable);
+    session::report_text(session::kTextProtocolListUnopened);
     return;
   }
   p.download_command[0] = '\0';
@@ -133,7 +131,7 @@ void select_protocol(const session::RunState& run, session::UserSettings& u, Pro
   std::vector<ProtocolGroup> groups;
   std::string keys;
   if (!read_protocol_list(run, &groups)) {
-    session::report_text(kListEntryUnreadable);
+    session::report_text(session::kTextProtocolListUnopened);
   } else {
     for (const ProtocolGroup& g : groups) {
       // Only groups read before the end of the file is met are offered.

@@ -50,7 +50,8 @@ TransferResult run_protocol(const TransferCall& call, Direction direction, const
   doorio::door_set_color(11);
   doorio::door_print_list(bbsid.c_str(), extension.c_str(), "\r\n", nullptr);
   doorio::door_set_color(14);
-  doorio::door_print_list(session::text(57), " ", call.protocol.protocol_name, "\r\n", nullptr);
+  doorio::door_print_list(session::text(session::kTextProtocolHeading), " ", call.protocol.protocol_name, "\r\n",
+                          nullptr);
   doorio::door_set_color(12);
   doorio::door_print("Hit <Ctrl-X> to abort...");
 
@@ -84,14 +85,16 @@ TransferResult run_protocol(const TransferCall& call, Direction direction, const
   // a child process of its own.
   if (code != 0) {
     doorio::door_set_color(12);
-    doorio::door_print_list(session::text(58), " ", bbsid.c_str(), extension.c_str(), "\r\n", nullptr);
+    doorio::door_print_list(session::text(session::kTextTransferFailed), " ", bbsid.c_str(), extension.c_str(), "\r\n",
+                            nullptr);
     // The log names the packet, as the caller was shown.
-    session::write_log((std::string(session::text(58)) + " " + bbsid + extension).c_str());
+    session::write_log((std::string(session::text(session::kTextTransferFailed)) + " " + bbsid + extension).c_str());
     return TransferResult::kFailed;
   }
   doorio::door_set_color(14);
-  doorio::door_print_list(bbsid.c_str(), extension.c_str(), " ", session::text(59), "\r\n", nullptr);
-  session::write_log(session::text(59));
+  doorio::door_print_list(bbsid.c_str(), extension.c_str(), " ", session::text(session::kTextTransferSucceeded), "\r\n",
+                          nullptr);
+  session::write_log(session::text(session::kTextTransferSucceeded));
   doorio::door_set_color(15);
   return TransferResult::kTransferred;
 }
@@ -118,10 +121,11 @@ TransferResult transfer_packet(const TransferCall& call, Direction direction, co
     session::CopyResult r =
         session::store_file_checked(packet, home_copy, true, call.run.multi_node, host::Access::kOwnerOnly);
     // A missing packet is the transfer's own failure to tell.
-    if (r.code != 0 && !(r.source_failed && r.status.error() == ENOENT)) report_copy_failure(8, r, packet, home_copy);
+    if (r.code != 0 && !(r.source_failed && r.status.error() == ENOENT))
+      report_copy_failure(session::kTextPacketCopyFailed, r, packet, home_copy);
     if (!s.local_mode && !estimate_fits(s, size)) return TransferResult::kNotEnoughTime;
   } else if (s.minutes_allowed < 5) {
-    session::print_with_number(session::text(54), s.minutes_allowed);
+    session::print_with_number(session::text(session::kTextTooLittleTime), s.minutes_allowed);
     doorio::door_newline();
     return TransferResult::kNotEnoughTime;
   }
