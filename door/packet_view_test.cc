@@ -11,6 +11,7 @@
 #include "host/screen.h"
 #include "host/testing/fake_env.h"
 #include "qwk/packet.h"
+#include "door/view_test_screen.h"
 #include "qwk/qwk_test_board.h"
 #include "session/config.h"
 #include "session/user_settings.h"
@@ -21,22 +22,8 @@ namespace {
 using qwk::testing::Board;
 using qwk::testing::write_all;
 
-void clear_screen() {
-  host::screen() = host::Screen();
-  doorio::local_screen_reset();
-}
-
-// The caller window's rows down to the last one written, trailing blanks cut.
-std::string shown() {
-  std::string out;
-  for (int r = 0; r < host::kScreenRows; ++r) {
-    std::string row = host::screen_row_text(host::screen(), r);
-    row.erase(row.find_last_not_of(' ') + 1);
-    out += row + "\n";
-  }
-  out.erase(out.find_last_not_of('\n') + 1);
-  return out + "\n";
-}
+using door::testing::clear_screen;
+using door::testing::shown;
 
 // What each event puts on the caller's screen.
 TEST(ScreenPacketView, EachEventShowsItsLines) {

@@ -10,6 +10,7 @@
 #include "doorio/local_screen.h"
 #include "host/fs.h"
 #include "host/screen.h"
+#include "door/view_test_screen.h"
 #include "qwk/qwk_test_board.h"
 #include "qwk/scan.h"
 #include "session/user_settings.h"
@@ -18,22 +19,8 @@
 namespace door {
 namespace {
 
-void clear_screen() {
-  host::screen() = host::Screen();
-  doorio::local_screen_reset();
-}
-
-// The caller window's rows down to the last one written, trailing blanks cut.
-std::string shown() {
-  std::string out;
-  for (int r = 0; r < host::kScreenRows; ++r) {
-    std::string row = host::screen_row_text(host::screen(), r);
-    row.erase(row.find_last_not_of(' ') + 1);
-    out += row + "\n";
-  }
-  out.erase(out.find_last_not_of('\n') + 1);
-  return out + "\n";
-}
+using door::testing::clear_screen;
+using door::testing::shown;
 
 const std::string kRule(66, '\xC4');
 const std::string kTableHead = "Hit <SPACE> to abort scan...\n\xDA" + kRule +
