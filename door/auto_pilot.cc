@@ -20,36 +20,39 @@
 
 namespace door {
 
-void auto_pilot() {
+void auto_pilot(const Call& call) {
   session::write_log("Pelorin Auto-Pilot");
 
   // The reply packet waiting in LOCALDIR; it is copied, not moved, so the
   // duplicate check is what keeps a second run from posting it again.
   const std::string bbsid = session::setting(session::kBbsId);
-  bool received = run_transfer(transfer::Direction::kReceive, ".REP") == transfer::TransferResult::kTransferred;
+  const transfer::TransferCall transfer = transfer_call(call);
+  bool received = transfer::transfer_packet(transfer, transfer::Direction::kReceive, ".REP") ==
+                  transfer::TransferResult::kTransferred;
   if (session::file_exists(session::work_file(bbsid + ".REP"))) {
     ScreenPostingView view;
-    const reply::ReplyCall call = reply_call(view);
-    const reply::RepIntake packet = reply::unpack_rep(call);
-    if (received && packet.accepted && !post_replies_or_end(call, packet))
+    const reply::ReplyCall replies = reply_call(call, view);
+    const reply::RepIntake packet = reply::unpack_rep(replies);
+    if (received && packet.accepted && !post_replies_or_end(replies, packet))
       session::report_text(session::kTextPostingFailed);
   }
   if (received) session::clear_work_dir();
 
-  const qwk::ScanResult scan = scan_for_packet();
+  const qwk::ScanResult scan = scan_for_packet(call);
   const int n = scan.count;
   if (!scan_found_mail(n)) return;
 
-  write_control_file(n);
+  write_control_file(call, n);
   session::write_log(("Found " + std::to_string(n) + " messages.").c_str());
   if (scan.yours == 0) host::remove_file(session::work_file("PERSONAL.NDX"));
   // When not written, no packet is made.
-  (void)dialogs::write_pointer_file(spitfire::conferences(), session::config(), session::run_state());
+  (void)dialogs::write_pointer_file(call.conferences, call.config, call.run);
   // No packet made, or not copied: nothing is recorded, the pointers stay.
   ScreenPacketView packet_view;
-  if (!qwk::assemble_packet(packet_call(packet_view))) return;
-  if (run_transfer(transfer::Direction::kSend, ".QWK") != transfer::TransferResult::kTransferred) return;
-  record_download();  // date, time, count and the new pointers
+  if (!qwk::assemble_packet(packet_call(call, packet_view))) return;
+  if (transfer::transfer_packet(transfer, transfer::Direction::kSend, ".QWK") != transfer::TransferResult::kTransferred)
+    return;
+  record_download(call);  // date, time, count and the new pointers
   session::clear_work_dir();
 }
 

@@ -78,7 +78,7 @@ void run_command(const Call& call, char command) {
       show_help();
       break;
     case 'D':
-      download_packet();
+      download_packet(call);
       break;
     case 'U':
       upload_reply_packet(call);

@@ -29,39 +29,35 @@ char next_answer(const std::function<void()>& show_question);
 bool goodbye_disabled();
 
 // The three commands that move packets; each is a whole command of the loop.
-void download_packet();
+void download_packet(const Call& call);
 void upload_reply_packet(const Call& call);
 void receive_pointer_file(const Call& call);
 // The parts of the call that reply packets are taken in and posted with,
 // told to the caller through view.
-reply::ReplyCall reply_call(reply::PostingView& view);
+reply::ReplyCall reply_call(const Call& call, reply::PostingView& view);
 // What a packet transfer reads of the call.
 transfer::TransferCall transfer_call(const Call& call);
-// Sends or receives WorkDir + BBSID + extension with this call's line,
-// configuration, directories and protocol, for the steps that are not
-// handed the call.
-transfer::TransferResult run_transfer(transfer::Direction direction, const char* extension);
 // Posts the replies of the unpacked reply packet; the number posted and
 // handled. Without memory for a reply's text the run ends (exit code 1).
 uint16_t post_replies_or_end(const reply::ReplyCall& call, const reply::RepIntake& packet);
 
 // The message scan of a packet for this caller. A failure that leaves no
 // packet to build ends the run (it does not return).
-qwk::ScanResult scan_for_packet();
+qwk::ScanResult scan_for_packet(const Call& call);
 // The parts of the call that the packet's files are built with, told to
 // the caller through view.
-qwk::PacketCall packet_call(qwk::PacketView& view);
+qwk::PacketCall packet_call(const Call& call, qwk::PacketView& view);
 // Writes CONTROL.DAT for the scanned packet; ends the run when it cannot.
-void write_control_file(int message_count);
+void write_control_file(const Call& call, int message_count);
 // Records a delivered packet in UserSettings (date, time, count) and stores
 // the new conference pointers.
-void record_download();
+void record_download(const Call& call);
 // The outcome of a message scan that found n: false, after telling the caller
 // and the log, when there is nothing to pack (none found, or the scan was
 // aborted, which also empties the work folder, or another failure).
 bool scan_found_mail(int n);
 // Takes a reply packet that came back with a download (bidirectional
 // protocols), when there is one.
-void take_returned_reply();
+void take_returned_reply(const Call& call);
 
 }  // namespace door

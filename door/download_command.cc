@@ -33,7 +33,6 @@ namespace {
 
 using doorio::door_print;
 using doorio::door_set_color;
-using doorio::session;
 
 constexpr char kNotUpdated[] = "Message pointers not updated.\r\n";
 constexpr char kCompressError[] = "* Error during Compress";
@@ -44,27 +43,28 @@ std::string packet_file(const char* extension) {
 
 // Sends the packet and, once the caller has it, records the delivery.
 // False when the transfer failed (the pointers stay as they were).
-bool send_packet() {
-  if (run_transfer(transfer::Direction::kSend, ".QWK") != transfer::TransferResult::kTransferred) {
+bool send_packet(const Call& call) {
+  if (transfer::transfer_packet(transfer_call(call), transfer::Direction::kSend, ".QWK") !=
+      transfer::TransferResult::kTransferred) {
     door_print(kNotUpdated);
     return false;
   }
-  record_download();
-  take_returned_reply();
+  record_download(call);
+  take_returned_reply(call);
   session::clear_work_dir();
   return true;
 }
 
 // A packet scanned earlier in this run and not yet delivered: offer it again
 // (D) or throw it away and scan afresh (R). True when the command is over.
-bool offer_waiting_packet() {
+bool offer_waiting_packet(const Call& call) {
   auto& loop = loop_state();
   door_set_color(15);
   doorio::door_newline();
   session::print_with_number(session::text(session::kTextPacketWaiting), loop.last_scan_count);
   doorio::door_newline();
   char answer = 0;
-  while (!session().ending) {
+  while (!call.session.ending) {
     answer = next_answer([] {
       door_set_color(14);
       door_print(session::text(session::kTextDownloadOrRescan));
@@ -72,13 +72,13 @@ bool offer_waiting_packet() {
     });
     if (answer == 'D' || answer == 'R') break;
   }
-  if (answer == 'D' && !session().ending) {
+  if (answer == 'D' && !call.session.ending) {
     ScreenPacketView view;
-    if (!session::file_exists(packet_file(".QWK")) && !qwk::assemble_packet(packet_call(view))) {
+    if (!session::file_exists(packet_file(".QWK")) && !qwk::assemble_packet(packet_call(call, view))) {
       door_print(kCompressError);
       return true;
     }
-    send_packet();
+    send_packet(call);
     return true;
   }
   session::clear_work_dir();
@@ -87,14 +87,14 @@ bool offer_waiting_packet() {
 
 // What the scan needs of this run: the caller's records, the protocol, and
 // the new-files and bulletin step of call.
-qwk::ScanSettings packet_scan_settings(const qwk::PacketCall& call) {
-  const doorio::DoorSession& ses = session();
+qwk::ScanSettings packet_scan_settings(const Call& call, const qwk::PacketCall& packet) {
+  const doorio::DoorSession& ses = call.session;
   qwk::ScanSettings s =
-      qwk::scan_settings(session::run_state(), std::string_view(ses.user_name, strnlen(ses.user_name, sizeof ses.user_name)),
-                         ses.local_mode != 0, session::user_settings(), session::user_state());
-  s.protocol_name = transfer::protocol_name();
-  s.has_download_command = transfer::download_command()[0] != '\0';
-  s.extras = [&call] { qwk::add_new_files_and_bulletins(call); };
+      qwk::scan_settings(call.run, std::string_view(ses.user_name, strnlen(ses.user_name, sizeof ses.user_name)),
+                         ses.local_mode != 0, call.settings, session::user_state());
+  s.protocol_name = call.protocol.protocol_name;
+  s.has_download_command = call.protocol.download_command[0] != '\0';
+  s.extras = [&packet] { qwk::add_new_files_and_bulletins(packet); };
   return s;
 }
 
@@ -126,22 +126,22 @@ int scan_failure_text(qwk::ScanFailure failure) {
 
 }  // namespace
 
-qwk::ScanResult scan_for_packet() {
+qwk::ScanResult scan_for_packet(const Call& call) {
   ScreenScanView view;
   ScreenPacketView extras_view;
-  const qwk::PacketCall call = packet_call(extras_view);
-  qwk::ScanResult r = qwk::scan_messages(packet_scan_settings(call), spitfire::conferences(), view);
+  const qwk::PacketCall packet = packet_call(call, extras_view);
+  qwk::ScanResult r = qwk::scan_messages(packet_scan_settings(call, packet), call.conferences, view);
   // Out of memory ends the run with exit code 1, every other failure with 0.
   if (r.failed()) end_run(r.failure == qwk::ScanFailure::kOutOfMemory ? 1 : 0, r.error, scan_failure_text(r.failure));
   return r;
 }
 
-qwk::PacketCall packet_call(qwk::PacketView& view) {
-  const doorio::DoorSession& ses = session();
-  const session::RunState& run = session::run_state();
-  return qwk::PacketCall{.config = session::config(),
-                         .user = session::user_settings(),
-                         .table = spitfire::conferences(),
+qwk::PacketCall packet_call(const Call& call, qwk::PacketView& view) {
+  const doorio::DoorSession& ses = call.session;
+  const session::RunState& run = call.run;
+  return qwk::PacketCall{.config = call.config,
+                         .user = call.settings,
+                         .table = call.conferences,
                          .home_dir = run.home_dir,
                          .work_dir = run.work_dir,
                          .gen_dir = ses.gen_dir,
@@ -155,8 +155,7 @@ qwk::PacketCall packet_call(qwk::PacketView& view) {
 namespace {
 
 // The caller's lines of CONTROL.DAT, as the session has them now.
-qwk::PacketCaller packet_caller() {
-  const doorio::DoorSession& ses = session();
+qwk::PacketCaller packet_caller(const doorio::DoorSession& ses) {
   auto text = [](const auto& field) { return std::string(field, strnlen(field, sizeof field)); };
   qwk::PacketCaller c;
   c.user_name = text(ses.user_name);
@@ -178,12 +177,12 @@ qwk::PacketCaller packet_caller() {
   c.page_length = ses.page_length;
   c.times_on = ses.times_on;
   c.time_limit = ses.time_limit;
-  c.clock = [text] {
+  c.clock = [text, &ses] {
     qwk::CallerClock clock;
     clock.time_left = doorio::door_time_left();
     clock.time_used = doorio::door_time_used();
-    clock.now_time = text(session().now_time);
-    clock.today = text(session().today);
+    clock.now_time = text(ses.now_time);
+    clock.today = text(ses.today);
     return clock;
   };
   return c;
@@ -191,19 +190,19 @@ qwk::PacketCaller packet_caller() {
 
 }  // namespace
 
-void write_control_file(int message_count) {
+void write_control_file(const Call& call, int message_count) {
   ScreenPacketView view;
-  qwk::ControlResult r = qwk::write_control(packet_call(view), packet_caller(), message_count);
+  qwk::ControlResult r = qwk::write_control(packet_call(call, view), packet_caller(call.session), message_count);
   if (!r.written) end_run(0, r.error, 1);  // CONTROL.DAT not made
 }
 
-void record_download() {
-  auto& s = session();
-  auto& u = session::user_settings();
+void record_download(const Call& call) {
+  const doorio::DoorSession& s = call.session;
+  session::UserSettings& u = call.settings;
   doorio::door_update_clock();
   session::stamp_last_packet(u, s.today, s.now_time);
   ++u.qwk_count;
-  dialogs::save_pointers(spitfire::conferences(), u);
+  dialogs::save_pointers(call.conferences, u);
 }
 
 bool scan_found_mail(int n) {
@@ -219,14 +218,14 @@ bool scan_found_mail(int n) {
   return n > 0;
 }
 
-void take_returned_reply() {
+void take_returned_reply(const Call& call) {
   if (!session::file_exists(packet_file(".REP"))) return;
   ScreenPostingView view;
-  const reply::ReplyCall call = reply_call(view);
-  const reply::RepIntake packet = reply::unpack_rep(call);
+  const reply::ReplyCall replies = reply_call(call, view);
+  const reply::RepIntake packet = reply::unpack_rep(replies);
   if (packet.accepted) {
-    if (post_replies_or_end(call, packet)) {
-      ++session::user_settings().rep_count;
+    if (post_replies_or_end(replies, packet)) {
+      ++call.settings.rep_count;
     } else {
       session::report_text(session::kTextPostingFailed);
     }
@@ -234,24 +233,24 @@ void take_returned_reply() {
   doorio::door_newline();
 }
 
-void download_packet() {
+void download_packet(const Call& call) {
   auto& loop = loop_state();
   if (session::file_exists(session::work_file("MESSAGES.DAT")) && loop.last_scan_count > 0) {
-    if (offer_waiting_packet()) return;
+    if (offer_waiting_packet(call)) return;
   }
 
   // A scan sets the new pointer of each conference it finishes. One that a
   // limit keeps it from must not carry the value of an earlier scan whose
   // packet was never taken: saving it would skip messages not delivered.
-  spitfire::ConferenceTable& table = spitfire::conferences();
+  spitfire::ConferenceTable& table = call.conferences;
   for (int k = 0; k < table.conference_count && k < spitfire::kMaxConferences; ++k) table.entries[k].new_pointer = 0;
-  const qwk::ScanResult scan = scan_for_packet();
+  const qwk::ScanResult scan = scan_for_packet(call);
   const int n = scan.count;
   loop.last_scan_count = n;
   if (!scan_found_mail(n)) return;
 
   door_set_color(15);
-  write_control_file(n);
+  write_control_file(call, n);
   const int yours = scan.yours;
   doorio::door_printf("      Total Messages: %4d\r\n", n);
   doorio::door_printf("       Your Messages: %4d\r\n\n", yours);
@@ -259,11 +258,11 @@ void download_packet() {
   if (yours == 0) host::remove_file(session::work_file("PERSONAL.NDX"));
 
   // Not written: reported, and the packet is not made without it.
-  (void)dialogs::write_pointer_file(spitfire::conferences(), session::config(), session::run_state());
+  (void)dialogs::write_pointer_file(call.conferences, call.config, call.run);
 
   const bool nobye = goodbye_disabled();
   char answer = 0;
-  while (!session().ending) {
+  while (!call.session.ending) {
     answer = next_answer([nobye] {
       door_set_color(14);
       doorio::door_printf("Download Packet? <Y>es, <N>o%s? ", nobye ? "" : ", <G>oodbye when done");
@@ -271,16 +270,16 @@ void download_packet() {
     });
     if (answer == 'Y' || answer == 'N' || (answer == 'G' && !nobye)) break;
   }
-  if (session().ending || answer == 'N') {
+  if (call.session.ending || answer == 'N') {
     door_print(kNotUpdated);
     return;
   }
   ScreenPacketView packet_view;
-  if (!qwk::assemble_packet(packet_call(packet_view))) {
+  if (!qwk::assemble_packet(packet_call(call, packet_view))) {
     door_print(kCompressError);
     return;
   }
-  if (send_packet() && answer == 'G') say_goodbye();
+  if (send_packet(call) && answer == 'G') say_goodbye();
 }
 
 }  // namespace door

@@ -240,9 +240,10 @@ void run_session(const CommandLine& command_line) {
   transfer::load_protocol_commands(run, session::user_settings(), transfer::protocol());
   run.expert_mode = (session::user_settings().option_d & 2) != 0;
 
+  const Call call{s, session::config(), run, session::user_settings(), spitfire::conferences(), transfer::protocol()};
   if (run.event_mode) {
     doorio::door_print_local((std::string("\xFE ") + session::kProductTag + "Auto-Pilot activated..\n").c_str());
-    auto_pilot();
+    auto_pilot(call);
     run.quit_requested = true;
     run.farewell_shown = true;
   }
@@ -250,7 +251,6 @@ void run_session(const CommandLine& command_line) {
   show_news();
   load_network_access();
 
-  const Call call{s, session::config(), run, session::user_settings(), spitfire::conferences(), transfer::protocol()};
   if (!run.quit_requested && !s.ending) command_loop(call);
 
   auto& u = session::user_settings();

@@ -31,19 +31,13 @@ bool protocol_available(const Call& call) {
 
 }  // namespace
 
-reply::ReplyCall reply_call(reply::PostingView& view) {
-  return reply::ReplyCall{session::config(),       session::user_settings(),      doorio::session().user_name,
-                          spitfire::conferences(), session::run_state().work_dir, view,
-                          doorio::session().today, doorio::session().now_time};
+reply::ReplyCall reply_call(const Call& call, reply::PostingView& view) {
+  return reply::ReplyCall{call.config,       call.settings, call.session.user_name, call.conferences,
+                          call.run.work_dir, view,          call.session.today,     call.session.now_time};
 }
 
 transfer::TransferCall transfer_call(const Call& call) {
   return transfer::TransferCall{call.session, call.config, call.run, call.protocol};
-}
-
-transfer::TransferResult run_transfer(transfer::Direction direction, const char* extension) {
-  const transfer::TransferCall call{doorio::session(), session::config(), session::run_state(), transfer::protocol()};
-  return transfer::transfer_packet(call, direction, extension);
 }
 
 uint16_t post_replies_or_end(const reply::ReplyCall& call, const reply::RepIntake& packet) {
@@ -58,7 +52,7 @@ void upload_reply_packet(const Call& call) {
                         transfer::TransferResult::kTransferred;
   if (received) {
     ScreenPostingView view;
-    const reply::ReplyCall replies = reply_call(view);
+    const reply::ReplyCall replies = reply_call(call, view);
     const reply::RepIntake packet = reply::unpack_rep(replies);
     if (packet.accepted && !post_replies_or_end(replies, packet)) session::report_text(session::kTextPostingFailed);
     session::clear_work_dir();
