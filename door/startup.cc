@@ -236,11 +236,13 @@ void run_session(const CommandLine& command_line) {
   doorio::door_wait_terminal_type(kTerminalTypeWaitMs);
   load_user();
   session::apply_caller_charset(session::user_settings());
-  transfer::load_protocol_name(run, session::user_settings(), transfer::protocol());
-  transfer::load_protocol_commands(run, session::user_settings(), transfer::protocol());
+  // The caller's protocol, held for the whole call.
+  transfer::ProtocolState protocol;
+  transfer::load_protocol_name(run, session::user_settings(), protocol);
+  transfer::load_protocol_commands(run, session::user_settings(), protocol);
   run.expert_mode = (session::user_settings().option_d & 2) != 0;
 
-  const Call call{s, session::config(), run, session::user_settings(), spitfire::conferences(), transfer::protocol()};
+  const Call call{s, session::config(), run, session::user_settings(), spitfire::conferences(), protocol};
   if (run.event_mode) {
     doorio::door_print_local((std::string("\xFE ") + session::kProductTag + "Auto-Pilot activated..\n").c_str());
     auto_pilot(call);

@@ -25,11 +25,6 @@ void copy_text(char* dest, size_t size, const std::string& text) {
 
 }  // namespace
 
-ProtocolState& protocol() {
-  static ProtocolState state;
-  return state;
-}
-
 bool read_protocol_groups(const std::string& path, std::vector<ProtocolGroup>* groups) {
   groups->clear();
   host::File f;

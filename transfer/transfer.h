@@ -26,11 +26,6 @@ struct ProtocolState {
   char upload_command[kCommandSize] = {};
 };
 
-ProtocolState& protocol();
-inline char* protocol_name() { return protocol().protocol_name; }
-inline char* download_command() { return protocol().download_command; }
-inline char* upload_command() { return protocol().upload_command; }
-
 enum class Direction { kReceive, kSend };
 
 // What a transfer came to; everything but kTransferred was told the caller.
