@@ -52,6 +52,31 @@ class Line {
   virtual bool terminal_type_pending() const { return false; }
 };
 
+// A line that passes every call to the line under it: the base of lines
+// that change only some of what goes through (a conversion, a loan).
+class ForwardingLine : public Line {
+ public:
+  explicit ForwardingLine(Line* line) : line_(line) {}
+  int read(uint8_t* buf, int n) override { return line_->read(buf, n); }
+  int write(const uint8_t* buf, int n) override { return line_->write(buf, n); }
+  bool wait_readable(int timeout_ms) override { return line_->wait_readable(timeout_ms); }
+  bool carrier() override { return line_->carrier(); }
+  bool cts() override { return line_->cts(); }
+  void set_dtr(bool on) override { line_->set_dtr(on); }
+  bool has_modem_lines() const override { return line_->has_modem_lines(); }
+  void set_rts(bool on) override { line_->set_rts(on); }
+  int input_fd() const override { return line_->input_fd(); }
+  int output_fd() const override { return line_->output_fd(); }
+  void restore() override { line_->restore(); }
+  ChildRelay* child_relay() override { return line_->child_relay(); }
+  bool output_buffered() const override { return line_->output_buffered(); }
+  std::string terminal_type() const override { return line_->terminal_type(); }
+  bool terminal_type_pending() const override { return line_->terminal_type_pending(); }
+
+ protected:
+  Line* line_;
+};
+
 // Opens the line of COMn (n >= 1) as PELORIN_COMn says: a device path
 // (default /dev/ttyS<n-1>), "stdio", "fd:N", or "telnet" / "telnet:fd:N"
 // (the same speaking telnet). nullptr with *error set

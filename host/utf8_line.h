@@ -38,9 +38,9 @@ enum class Charset { kCp437, kUtf8, kByTerminalType };
 
 // The caller's line with the conversion in between. Output converted and
 // not yet taken by the line is kept and sent first.
-class CharsetLine : public Line {
+class CharsetLine : public ForwardingLine {
  public:
-  explicit CharsetLine(Line* line) : line_(line) {}
+  using ForwardingLine::ForwardingLine;
   void set_charset(Charset c);
   // Whether text goes out as UTF-8 now.
   bool utf8() const;
@@ -48,26 +48,15 @@ class CharsetLine : public Line {
   int read(uint8_t* buf, int n) override;
   int write(const uint8_t* buf, int n) override;
   bool wait_readable(int timeout_ms) override;
-  bool carrier() override { return line_->carrier(); }
-  bool cts() override { return line_->cts(); }
-  void set_dtr(bool on) override { line_->set_dtr(on); }
-  bool has_modem_lines() const override { return line_->has_modem_lines(); }
-  void set_rts(bool on) override { line_->set_rts(on); }
-  int input_fd() const override { return line_->input_fd(); }
-  int output_fd() const override { return line_->output_fd(); }
   // Sends what is kept (waiting a little for a slow caller); the line
   // under it is left to its owner.
   void restore() override;
-  ChildRelay* child_relay() override { return line_->child_relay(); }
   bool output_buffered() const override { return !pending_.empty() || line_->output_buffered(); }
-  std::string terminal_type() const override { return line_->terminal_type(); }
-  bool terminal_type_pending() const override { return line_->terminal_type_pending(); }
 
  private:
   // Sends what the line takes now; false once it is gone.
   bool flush();
 
-  Line* line_;
   Charset charset_ = Charset::kByTerminalType;
   Utf8Decoder decoder_;
   bool decoding_ = false;  // the last read converted

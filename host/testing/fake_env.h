@@ -20,27 +20,9 @@
 namespace host::testing {
 
 // A line a test owns, lent to the door: it is not closed with the door.
-class BorrowedLine : public Line {
+class BorrowedLine : public ForwardingLine {
  public:
-  explicit BorrowedLine(Line* line) : line_(line) {}
-  int read(uint8_t* buf, int n) override { return line_->read(buf, n); }
-  int write(const uint8_t* buf, int n) override { return line_->write(buf, n); }
-  bool wait_readable(int timeout_ms) override { return line_->wait_readable(timeout_ms); }
-  bool carrier() override { return line_->carrier(); }
-  bool cts() override { return line_->cts(); }
-  void set_dtr(bool on) override { line_->set_dtr(on); }
-  bool has_modem_lines() const override { return line_->has_modem_lines(); }
-  void set_rts(bool on) override { line_->set_rts(on); }
-  int input_fd() const override { return line_->input_fd(); }
-  int output_fd() const override { return line_->output_fd(); }
-  void restore() override { line_->restore(); }
-  ChildRelay* child_relay() override { return line_->child_relay(); }
-  bool output_buffered() const override { return line_->output_buffered(); }
-  std::string terminal_type() const override { return line_->terminal_type(); }
-  bool terminal_type_pending() const override { return line_->terminal_type_pending(); }
-
- private:
-  Line* line_;
+  using ForwardingLine::ForwardingLine;
 };
 
 class FakeEnv : public Env {
