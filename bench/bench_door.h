@@ -5,8 +5,10 @@
 #include <string>
 
 #include "doorio/doorio.h"
-#include "session/config.h"
-#include "session/session_state.h"
+#include "records/config.h"
+#include "records/run_state.h"
+#include "services/config_file.h"
+#include "services/run_dirs.h"
 #include "spitfire/conference_table.h"
 
 namespace bench {
@@ -14,14 +16,14 @@ namespace bench {
 // Home and work folders in home, the configuration (BBSID BENCH, the log in
 // home) and a local caller, "Bench Caller", record 1, at 03:15 on 12/20/26.
 inline void set_door_state(const std::string& home) {
-  session::RunState& rs = session::run_state();
+  records::RunState& rs = services::run_state();
   rs.home_dir = home;
   rs.work_dir = home + "work/";
-  session::DoorConfig& c = session::config();
-  session::config_defaults(c);
+  records::DoorConfig& c = services::config();
+  records::config_defaults(c);
   c.loaded = true;
-  std::snprintf(c.setting[session::kBbsId], session::kSettingSize, "BENCH");
-  std::snprintf(c.setting[session::kLog], session::kSettingSize, "%sPELORIN.LOG", home.c_str());
+  std::snprintf(c.setting[records::kBbsId], records::kSettingSize, "BENCH");
+  std::snprintf(c.setting[records::kLog], records::kSettingSize, "%sPELORIN.LOG", home.c_str());
   doorio::DoorSession& s = doorio::session();
   std::strcpy(s.user_name, "Bench Caller");
   s.record_number = 1;

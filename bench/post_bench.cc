@@ -25,12 +25,15 @@
 #include "door/posting_view.h"
 #include "doorio/doorio.h"
 #include "host/process.h"
+#include "records/config.h"
+#include "records/run_state.h"
+#include "records/user_settings.h"
 #include "reply/post_replies.h"
-#include "session/config.h"
-#include "session/report.h"
-#include "session/session_state.h"
-#include "session/text_table.h"
-#include "session/user_settings.h"
+#include "services/config_file.h"
+#include "services/report.h"
+#include "services/run_dirs.h"
+#include "services/text_table.h"
+#include "services/user_record.h"
 #include "spitfire/conference_table.h"
 
 namespace {
@@ -128,21 +131,21 @@ std::string message_file() {
 // The child: the door's state pointing at home, then one post_replies.
 int run(const std::string& home, bool multi_node) {
   bench::set_door_state(home);
-  session::run_state().multi_node = multi_node;
-  session::load_text_table_from("/dev/null");
-  session::set_caller_log_path(home + "CALLERS.TMP");
-  session::user_settings() = session::UserSettings{};
+  services::run_state().multi_node = multi_node;
+  services::load_text_table_from("/dev/null");
+  services::set_caller_log_path(home + "CALLERS.TMP");
+  services::user_settings() = records::UserSettings{};
   spitfire::ConferenceTable& t = bench::set_conferences(home, 1);
   std::snprintf(t.entries[0].name, sizeof t.entries[0].name, "General");
 
   auto t0 = Clock::now();
   door::ScreenPostingView view;
-  const reply::ReplyCall call{session::config(),       session::user_settings(),      doorio::session().user_name,
-                              spitfire::conferences(), session::run_state().work_dir, view,
+  const reply::ReplyCall call{services::config(),      services::user_settings(),      doorio::session().user_name,
+                              spitfire::conferences(), services::run_state().work_dir, view,
                               doorio::session().today, doorio::session().now_time};
   reply::RepIntake packet;
   packet.accepted = true;
-  packet.message_path = session::work_file(std::string(session::setting(session::kBbsId)) + ".MSG");
+  packet.message_path = services::work_file(std::string(services::setting(records::kBbsId)) + ".MSG");
   reply::StopPoint stop;
   const uint16_t posted = reply::post_replies(call, packet, stop).count;
   const double secs = std::chrono::duration<double>(Clock::now() - t0).count();

@@ -8,11 +8,11 @@
 # The version is the door's own version text, "Pelorin v1.14" followed by
 # the beta sign (E1h) and the beta number: 1.14~beta3, which sorts before
 # the release 1.14.
-file(READ ${CMAKE_SOURCE_DIR}/session/session_state.cc PELORIN_VERSION_SOURCE)
+file(READ ${CMAKE_SOURCE_DIR}/records/run_state.cc PELORIN_VERSION_SOURCE)
 string(REGEX MATCH "\"Pelorin v([0-9]+\\.[0-9]+)(\\\\xE1\"[ \t\r\n]*\"([0-9]+))?\"" PELORIN_VERSION_MATCH
              "${PELORIN_VERSION_SOURCE}")
 if(NOT PELORIN_VERSION_MATCH)
-  message(FATAL_ERROR "The version text was not found in session/session_state.cc")
+  message(FATAL_ERROR "The version text was not found in records/run_state.cc")
 endif()
 set(PELORIN_DEB_VERSION ${CMAKE_MATCH_1})
 if(CMAKE_MATCH_3)

@@ -8,10 +8,10 @@
 #include "dialogs/answer.h"
 #include "doorio/doorio.h"
 #include "host/file.h"
-#include "session/config.h"
-#include "session/report.h"
-#include "session/session_state.h"
-#include "session/user_settings.h"
+#include "records/config.h"
+#include "records/run_state.h"
+#include "records/user_settings.h"
+#include "services/report.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/message_base.h"
 #include "spitfire/spitfire_files.h"
@@ -35,9 +35,9 @@ constexpr uint16_t kPageDownKey = 0x5100;
 using ForcedFlags = std::array<bool, 256>;
 
 // FORCED: comma-separated numbers; items that are not 1 to 255 are ignored.
-ForcedFlags read_forced(const session::DoorConfig& config) {
+ForcedFlags read_forced(const records::DoorConfig& config) {
   ForcedFlags flags{};
-  const char* p = session::setting(config, session::kForced);
+  const char* p = records::setting(config, records::kForced);
   while (*p) {
     while (*p == ' ' || *p == '\t') ++p;
     int64_t v = 0;
@@ -77,16 +77,16 @@ Marker scan_marker(int mode) {
   }
 }
 
-Marker marker_of(const session::UserSettings& settings, int n) {
-  return scan_marker(session::get_scan_mode(settings, n));
+Marker marker_of(const records::UserSettings& settings, int n) {
+  return scan_marker(records::get_scan_mode(settings, n));
 }
 
 // The parts of the call the menu works on.
 struct Menu {
   const doorio::DoorSession& caller;
-  const session::DoorConfig& config;
-  const session::RunState& run;
-  session::UserSettings& settings;
+  const records::DoorConfig& config;
+  const records::RunState& run;
+  records::UserSettings& settings;
   spitfire::ConferenceTable& table;
 };
 
@@ -110,7 +110,7 @@ void draw_page(const Menu& m, int top, const ForcedFlags& forced) {
 }
 
 // The marker of conference n redrawn in place, when it is on this page.
-void update_marker(const session::UserSettings& settings, int n, int top) {
+void update_marker(const records::UserSettings& settings, int n, int top) {
   int row = n - top + 1;
   int col = 5;
   if (n > top + kColumnRows - 1) {
@@ -165,8 +165,8 @@ void conference_dialog(const Menu& m, int n, bool forced) {
   char answer = word ? doorio::token()[0] : '\0';
   // A conference the sysop requires cannot be switched off or narrowed.
   if (forced && (answer == 'N' || answer == 'O')) answer = 0;
-  session::UserSettings& u = m.settings;
-  int mode = session::get_scan_mode(u, n);
+  records::UserSettings& u = m.settings;
+  int mode = records::get_scan_mode(u, n);
   switch (answer) {
     case 'A':
       mode = 1;
@@ -183,10 +183,10 @@ void conference_dialog(const Menu& m, int n, bool forced) {
     default:
       break;
   }
-  session::set_scan_mode(u, n, mode);
+  records::set_scan_mode(u, n, mode);
   if (mode == 0) return;
 
-  session::report_lines(spitfire::slot_failure_lines(spitfire::read_last_read(m.table, n - 1)));
+  services::report_lines(spitfire::slot_failure_lines(spitfire::read_last_read(m.table, n - 1)));
   if (e->low_number <= 0) return;  // an empty base has no pointer to set
   word = doorio::door_next_token();
   if (!word) {
@@ -215,7 +215,7 @@ void conference_dialog(const Menu& m, int n, bool forced) {
   // Only a pointer that reached the .LMR file is confirmed (a failure was reported).
   const int32_t value = static_cast<int32_t>(v);
   const spitfire::SlotReport written = spitfire::write_last_read(m.table, n, value);
-  session::report_lines(spitfire::slot_failure_lines(written));
+  services::report_lines(spitfire::slot_failure_lines(written));
   if (written.last_read == spitfire::SlotFailure::kFileUnopened) return;
   e->last_read = value;
   door_set_color(10);
@@ -231,7 +231,7 @@ bool copy_queue(const Menu& m) {
   door_print(" Copying Spitfire Queue...");
   host::File users;
   if (!users.open(spitfire::main_file({m.caller.gen_dir, m.caller.main_dir}, "SFUSERS.DAT"), host::OpenMode::kRead)) {
-    session::report_text(session::kTextBbsUsersUnopened);
+    services::report_text(records::kTextBbsUsersUnopened);
     return false;
   }
   uint8_t record[spitfire::kUserRecordSize] = {};
@@ -240,11 +240,11 @@ bool copy_queue(const Menu& m) {
   users.close();
   // Without the caller's whole record there is no queue to copy.
   if (have) {
-    session::UserSettings& u = m.settings;
+    records::UserSettings& u = m.settings;
     for (int n = 1; n <= m.table.conference_count; ++n) {
       const bool queued = (record[kQueueOffset + n / 8] >> (n % 8)) & 1;
-      const int mode = session::get_scan_mode(u, n);
-      session::set_scan_mode(u, n, queued ? (mode | 1) : 0);
+      const int mode = records::get_scan_mode(u, n);
+      records::set_scan_mode(u, n, queued ? (mode | 1) : 0);
     }
   }
   doorio::door_backspace(25);
@@ -252,18 +252,18 @@ bool copy_queue(const Menu& m) {
 }
 
 void reset_all(const Menu& m, const ForcedFlags& forced) {
-  session::UserSettings& u = m.settings;
-  for (int n = 1; n <= m.table.conference_count; ++n) session::set_scan_mode(u, n, is_forced(forced, n) ? 3 : 0);
+  records::UserSettings& u = m.settings;
+  for (int n = 1; n <= m.table.conference_count; ++n) records::set_scan_mode(u, n, is_forced(forced, n) ? 3 : 0);
 }
 
 void set_all(const Menu& m) {
-  session::UserSettings& u = m.settings;
-  for (int n = 1; n <= m.table.conference_count; ++n) session::set_scan_mode(u, n, session::get_scan_mode(u, n) | 1);
+  records::UserSettings& u = m.settings;
+  for (int n = 1; n <= m.table.conference_count; ++n) records::set_scan_mode(u, n, records::get_scan_mode(u, n) | 1);
 }
 
 }  // namespace
 
-void show_conference_cell(const spitfire::ConferenceTable& table, const session::UserSettings& settings, int n,
+void show_conference_cell(const spitfire::ConferenceTable& table, const records::UserSettings& settings, int n,
                           bool forced) {
   if (readable(table, n)) {
     const spitfire::ConferenceEntry& e = table.entries[n - 1];
@@ -278,8 +278,8 @@ void show_conference_cell(const spitfire::ConferenceTable& table, const session:
   }
 }
 
-ConferenceMenuResult conference_menu(const doorio::DoorSession& caller, const session::DoorConfig& config,
-                                     const session::RunState& run, session::UserSettings& settings,
+ConferenceMenuResult conference_menu(const doorio::DoorSession& caller, const records::DoorConfig& config,
+                                     const records::RunState& run, records::UserSettings& settings,
                                      spitfire::ConferenceTable& table) {
   const Menu m{caller, config, run, settings, table};
   const doorio::DoorSession& s = caller;
@@ -305,7 +305,7 @@ ConferenceMenuResult conference_menu(const doorio::DoorSession& caller, const se
     bool word = doorio::door_next_token();
     const bool typed_ahead = word;
     if (!typed_ahead) {
-      doorio::door_print_list(session::kProductTag, "Select Confs Command? ", nullptr);
+      doorio::door_print_list(records::kProductTag, "Select Confs Command? ", nullptr);
       door_set_color(3);
       doorio::door_get_line();
       word = doorio::door_next_token();

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "doorio/doorio.h"
-#include "session/config.h"
-#include "session/session_state.h"
-#include "session/user_settings.h"
+#include "records/config.h"
+#include "records/run_state.h"
+#include "records/user_settings.h"
 #include "spitfire/conference_table.h"
 
 namespace dialogs {
@@ -20,14 +20,14 @@ enum class ConferenceMenuResult {
 // queue cannot be copied. The scan modes chosen go into settings, the
 // pointers set into table and the board's files; config gives FORCED, run
 // the HomeDir of the help screen.
-[[nodiscard]] ConferenceMenuResult conference_menu(const doorio::DoorSession& caller, const session::DoorConfig& config,
-                                                   const session::RunState& run, session::UserSettings& settings,
+[[nodiscard]] ConferenceMenuResult conference_menu(const doorio::DoorSession& caller, const records::DoorConfig& config,
+                                                   const records::RunState& run, records::UserSettings& settings,
                                                    spitfire::ConferenceTable& table);
 
 // One cell of the page: number, forced mark, scan marker, public mark and
 // name (cut to 30); "(n/a)" in grey for a conference the caller may not
 // read; nothing for a number past the last conference.
-void show_conference_cell(const spitfire::ConferenceTable& table, const session::UserSettings& settings, int n,
+void show_conference_cell(const spitfire::ConferenceTable& table, const records::UserSettings& settings, int n,
                           bool forced);
 
 }  // namespace dialogs

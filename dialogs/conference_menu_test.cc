@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dialogs/dialog_test_fixture.h"
+#include "services/config_file.h"
 
 namespace dialogs {
 namespace {
@@ -20,7 +21,7 @@ class ConferenceMenu : public testing::DialogTest {
   void make_board(int count, const std::vector<std::pair<int, std::string>>& names = {}) {
     spitfire::ConferenceTable& t = table_;
     for (spitfire::ConferenceEntry& e : t.entries) e = spitfire::ConferenceEntry{};
-    settings_ = session::UserSettings{};
+    settings_ = records::UserSettings{};
     t.conference_count = static_cast<uint8_t>(count);
     for (int n = 1; n <= count; ++n) std::snprintf(t.entries[n - 1].name, 41, "Conf %d", n);
     for (const auto& [n, name] : names) std::snprintf(t.entries[n - 1].name, 41, "%s", name.c_str());
@@ -40,9 +41,11 @@ class ConferenceMenu : public testing::DialogTest {
     std::snprintf(name, sizeof name, "msgs/SFMSG%02d.LMR", n);
     return testing::get32(home_.read(name), 4 * testing::kCallerRecord);
   }
-  int mode(int n) { return session::get_scan_mode(settings_, n); }
-  void set_mode(int n, int m) { session::set_scan_mode(settings_, n, m); }
-  ConferenceMenuResult menu() { return conference_menu(doorio::session(), session::config(), run_, settings_, table_); }
+  int mode(int n) { return records::get_scan_mode(settings_, n); }
+  void set_mode(int n, int m) { records::set_scan_mode(settings_, n, m); }
+  ConferenceMenuResult menu() {
+    return conference_menu(doorio::session(), services::config(), run_, settings_, table_);
+  }
   std::string run(const std::string& keys) {
     type(keys);
     EXPECT_EQ(menu(), ConferenceMenuResult::kDone) << keys;

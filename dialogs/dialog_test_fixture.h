@@ -22,11 +22,12 @@
 #include "host/testing/fake_line.h"
 #include "host/testing/le_bytes.h"
 #include "host/testing/temp_dir.h"
-#include "session/config.h"
-#include "session/report.h"
-#include "session/session_state.h"
-#include "session/text_table_test_fixture.h"
-#include "session/user_settings.h"
+#include "records/config.h"
+#include "records/run_state.h"
+#include "records/user_settings.h"
+#include "services/config_file.h"
+#include "services/report.h"
+#include "services/text_table_test_fixture.h"
 #include "spitfire/conference_table.h"
 #include "transfer/transfer.h"
 
@@ -51,9 +52,9 @@ class DialogTest : public ::testing::Test {
     std::filesystem::create_directories(home_.file("work"));
     std::filesystem::create_directories(home_.file("main"));
     std::filesystem::create_directories(home_.file("msgs"));
-    ASSERT_TRUE(session::testing::load_numbered_text_table(home_.path()));
+    ASSERT_TRUE(services::testing::load_numbered_text_table(home_.path()));
     configure("");
-    run_ = session::RunState{};
+    run_ = records::RunState{};
     run_.home_dir = home_.path();
     run_.work_dir = home_.file("work/");
     protocol_ = transfer::ProtocolState{};
@@ -68,14 +69,14 @@ class DialogTest : public ::testing::Test {
     if (doorio::door_is_open()) doorio::door_close();
     doorio::door_reset_for_testing();
     doorio::door_set_service_thread(true);
-    session::config_defaults(session::config());
+    records::config_defaults(services::config());
   }
 
   // BBSID MYBBS, LOG in HomeDir, plus the lines given.
   void configure(const std::string& extra) {
-    session::config_defaults(session::config());
-    session::parse_config_text(session::config(), "BBSID=MYBBS\nLOG=" + home_.file("PEL.LOG") + "\n" + extra);
-    session::config().loaded = true;
+    records::config_defaults(services::config());
+    records::parse_config_text(services::config(), "BBSID=MYBBS\nLOG=" + home_.file("PEL.LOG") + "\n" + extra);
+    services::config().loaded = true;
   }
 
   // Opens the door for JOHN CALLER (record 2) on COM1; colour adds GR and ANSI.
@@ -117,9 +118,9 @@ class DialogTest : public ::testing::Test {
     return n;
   }
 
-  session::RunState run_;
+  records::RunState run_;
   spitfire::ConferenceTable table_;
-  session::UserSettings settings_;
+  records::UserSettings settings_;
   transfer::ProtocolState protocol_;
   host::FakeClock clock_{1'798'761'600};
   host::FakeLine line_;

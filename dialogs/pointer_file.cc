@@ -5,12 +5,12 @@
 
 #include "host/file.h"
 #include "host/fs.h"
-#include "session/report.h"
+#include "services/report.h"
 
 namespace dialogs {
 
-bool write_pointer_file(const spitfire::ConferenceTable& table, const session::DoorConfig& config,
-                        const session::RunState& run) {
+bool write_pointer_file(const spitfire::ConferenceTable& table, const records::DoorConfig& config,
+                        const records::RunState& run) {
   std::string bytes;
   bytes.reserve(4u * table.conference_count);
   for (int k = 0; k < table.conference_count && k < spitfire::kMaxConferences; ++k) {
@@ -18,10 +18,10 @@ bool write_pointer_file(const spitfire::ConferenceTable& table, const session::D
     uint32_t v = e.name[0] != '\0' ? static_cast<uint32_t>(e.last_read) : 0;
     for (int i = 0; i < 4; ++i) bytes += static_cast<char>((v >> (8 * i)) & 0xFF);
   }
-  const std::string path = run.work_dir + session::setting(config, session::kBbsId) + ".PNT";
+  const std::string path = run.work_dir + records::setting(config, records::kBbsId) + ".PNT";
   host::File f;
   if (!f.open(path, host::OpenMode::kCreate)) {
-    session::report_text(session::kTextPointerFileNotCreated);
+    services::report_text(records::kTextPointerFileNotCreated);
     return false;
   }
   if (f.write_all(bytes)) return true;
@@ -29,7 +29,7 @@ bool write_pointer_file(const spitfire::ConferenceTable& table, const session::D
   // the packet is not made without it.
   f.close();
   host::remove_file(path);
-  session::report_text(session::kTextPointerFileNotCreated);
+  services::report_text(records::kTextPointerFileNotCreated);
   return false;
 }
 

@@ -3,8 +3,8 @@
 // conference the caller may not read. No header.
 #pragma once
 
-#include "session/config.h"
-#include "session/session_state.h"
+#include "records/config.h"
+#include "records/run_state.h"
 #include "spitfire/conference_table.h"
 
 namespace dialogs {
@@ -12,13 +12,13 @@ namespace dialogs {
 // Writes the present last_read values of table into run's WorkDir, named
 // after config's BBSID. False when the file cannot be created or written
 // whole (text 6 reported, no file left).
-bool write_pointer_file(const spitfire::ConferenceTable& table, const session::DoorConfig& config,
-                        const session::RunState& run);
+bool write_pointer_file(const spitfire::ConferenceTable& table, const records::DoorConfig& config,
+                        const records::RunState& run);
 
 // Takes a received pointer file: reloads every conference's pointers, takes
 // the readable conferences' values brought into their message ranges, and
 // stores them with save_all_pointers (text 7 when it cannot be opened).
-void read_pointer_file(spitfire::ConferenceTable& table, const session::DoorConfig& config,
-                       const session::RunState& run);
+void read_pointer_file(spitfire::ConferenceTable& table, const records::DoorConfig& config,
+                       const records::RunState& run);
 
 }  // namespace dialogs

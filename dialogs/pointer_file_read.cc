@@ -4,16 +4,16 @@
 #include "dialogs/pointer_file.h"
 #include "dialogs/pointers.h"
 #include "host/file.h"
-#include "session/report.h"
+#include "services/report.h"
 #include "spitfire/bytes.h"
 #include "spitfire/message_base.h"
 
 namespace dialogs {
 
-void read_pointer_file(spitfire::ConferenceTable& table, const session::DoorConfig& config,
-                       const session::RunState& run) {
+void read_pointer_file(spitfire::ConferenceTable& table, const records::DoorConfig& config,
+                       const records::RunState& run) {
   for (const spitfire::SlotReport& r : spitfire::load_all_pointers(table)) {
-    session::report_lines(spitfire::slot_failure_lines(r));
+    services::report_lines(spitfire::slot_failure_lines(r));
   }
   // Every pointer starts as the one just loaded from the board, so a
   // conference the file does not reach (a file shorter than the table) is
@@ -24,8 +24,8 @@ void read_pointer_file(spitfire::ConferenceTable& table, const session::DoorConf
   }
 
   host::File file;
-  if (!file.open(run.work_dir + session::setting(config, session::kBbsId) + ".PNT", host::OpenMode::kRead)) {
-    session::report_text(session::kTextPointerFileUnopened);
+  if (!file.open(run.work_dir + records::setting(config, records::kBbsId) + ".PNT", host::OpenMode::kRead)) {
+    services::report_text(records::kTextPointerFileUnopened);
     return;
   }
   // Values past the table's end are ignored; a trailing piece of less than

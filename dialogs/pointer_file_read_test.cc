@@ -6,10 +6,11 @@
 #include "dialogs/pointer_file.h"
 #include "host/testing/le_bytes.h"
 #include "host/testing/temp_dir.h"
-#include "session/config.h"
-#include "session/report.h"
-#include "session/session_state.h"
-#include "session/text_table_test_fixture.h"
+#include "records/config.h"
+#include "records/run_state.h"
+#include "services/config_file.h"
+#include "services/report.h"
+#include "services/text_table_test_fixture.h"
 #include "spitfire/conference_table.h"
 
 namespace dialogs {
@@ -23,15 +24,15 @@ using host::testing::le32;
 class PointerFileReadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    session::config() = session::DoorConfig();
-    session::config_defaults(session::config());
-    std::snprintf(session::config().setting[session::kBbsId], session::kSettingSize, "MYBBS");
-    session::config().setting[session::kLog][0] = '\0';
+    services::config() = records::DoorConfig();
+    records::config_defaults(services::config());
+    std::snprintf(services::config().setting[records::kBbsId], records::kSettingSize, "MYBBS");
+    services::config().setting[records::kLog][0] = '\0';
     std::filesystem::create_directories(dir.path() + "work");
-    run = session::RunState();
+    run = records::RunState();
     run.work_dir = dir.path() + "work/";
-    ASSERT_TRUE(session::testing::load_numbered_text_table(dir.path()));
-    session::set_caller_log_path(dir.file("CALLERS.TMP"));
+    ASSERT_TRUE(services::testing::load_numbered_text_table(dir.path()));
+    services::set_caller_log_path(dir.file("CALLERS.TMP"));
 
     spitfire::ConferenceTable& t = table;
     t = spitfire::ConferenceTable();
@@ -59,7 +60,7 @@ class PointerFileReadTest : public ::testing::Test {
   void send(const std::string& bytes) { dir.write("work/MYBBS.PNT", bytes); }
 
   host::testing::TempDir dir;
-  session::RunState run;
+  records::RunState run;
   spitfire::ConferenceTable table;
 };
 
@@ -83,7 +84,7 @@ TEST_F(PointerFileReadTest, ValuesAreBroughtIntoEachRange) {
   for (const Case& c : cases) {
     SetUp();
     send(c.file);
-    read_pointer_file(table, session::config(), run);
+    read_pointer_file(table, services::config(), run);
     EXPECT_EQ(slot(1), c.one) << c.file.size();
     EXPECT_EQ(slot(2), c.two) << c.file.size();  // not readable: never changed
     EXPECT_EQ(slot(3), c.three) << c.file.size();
@@ -95,7 +96,7 @@ TEST_F(PointerFileReadTest, ValuesAreBroughtIntoEachRange) {
 }
 
 TEST_F(PointerFileReadTest, MissingFileReportsAndChangesNothing) {
-  read_pointer_file(table, session::config(), run);
+  read_pointer_file(table, services::config(), run);
   EXPECT_NE(dir.read("CALLERS.TMP").find("TEXT7"), std::string::npos);
   EXPECT_EQ(slot(1), 20);
   EXPECT_EQ(spitfire::conference(table, 1)->last_read, 20);  // reloaded all the same

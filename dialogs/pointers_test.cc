@@ -13,10 +13,11 @@
 #include "host/testing/le_bytes.h"
 #include "host/testing/temp_dir.h"
 #include "host/write_fault.h"
-#include "session/config.h"
-#include "session/session_state.h"
-#include "session/text_table_test_fixture.h"
-#include "session/user_settings.h"
+#include "records/config.h"
+#include "records/run_state.h"
+#include "records/user_settings.h"
+#include "services/config_file.h"
+#include "services/text_table_test_fixture.h"
 #include "spitfire/conference_table.h"
 
 namespace dialogs {
@@ -38,12 +39,12 @@ class Pointers : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directories(dir.file("work"));
-    ASSERT_TRUE(session::testing::load_numbered_text_table(dir.path()));
-    session::config() = session::DoorConfig{};
-    session::config_defaults(session::config());
-    session::config().loaded = true;
-    std::snprintf(session::config().setting[session::kBbsId], session::kSettingSize, "MYBBS");
-    std::snprintf(session::config().setting[session::kLog], session::kSettingSize, "%s", dir.file("LOG").c_str());
+    ASSERT_TRUE(services::testing::load_numbered_text_table(dir.path()));
+    services::config() = records::DoorConfig{};
+    records::config_defaults(services::config());
+    services::config().loaded = true;
+    std::snprintf(services::config().setting[records::kBbsId], records::kSettingSize, "MYBBS");
+    std::snprintf(services::config().setting[records::kLog], records::kSettingSize, "%s", dir.file("LOG").c_str());
     run.home_dir = dir.path();
     run.work_dir = dir.file("work/");
     spitfire::ConferenceTable& t = table;
@@ -59,15 +60,15 @@ class Pointers : public ::testing::Test {
   int32_t stored(int n) { return get32(read_all(lmr(n)), 4 * kRecord); }
 
   host::testing::TempDir dir;
-  session::RunState run;
-  session::UserSettings settings;
+  records::RunState run;
+  records::UserSettings settings;
   spitfire::ConferenceTable table;
 };
 
 TEST_F(Pointers, SaveSelectedOnly) {
   spitfire::ConferenceTable& t = table;
-  session::set_scan_mode(settings, 1, 1);
-  session::set_scan_mode(settings, 3, 0);  // deselected
+  records::set_scan_mode(settings, 1, 1);
+  records::set_scan_mode(settings, 3, 0);  // deselected
   t.entries[0].new_pointer = 40;
   t.entries[1].new_pointer = 50;  // not readable
   t.entries[2].new_pointer = 60;
@@ -101,7 +102,7 @@ TEST_F(Pointers, PointerFileHoldsEveryConference) {
   t.entries[0].last_read = 258;
   t.entries[1].last_read = 99;  // not readable: written as 0
   t.entries[2].last_read = -1;
-  write_pointer_file(t, session::config(), run);
+  write_pointer_file(t, services::config(), run);
   EXPECT_EQ(read_all(dir.file("work/MYBBS.PNT")), std::string("\x02\x01\0\0"
                                                               "\0\0\0\0"
                                                               "\xFF\xFF\xFF\xFF"
@@ -111,7 +112,7 @@ TEST_F(Pointers, PointerFileHoldsEveryConference) {
 
 TEST_F(Pointers, PointerFileThatCannotBeCreated) {
   run.work_dir = dir.file("no/such/dir/");
-  EXPECT_FALSE(write_pointer_file(table, session::config(), run));
+  EXPECT_FALSE(write_pointer_file(table, services::config(), run));
   EXPECT_NE(read_all(dir.file("LOG")).find("TEXT6"), std::string::npos);
 }
 
@@ -120,7 +121,7 @@ TEST_F(Pointers, PointerFileCutByAFullDiskIsRemoved) {
   host::testing::FakeEnv env;
   host::ScopedEnv installed(&env);
   env.write_faults().arm({"MYBBS.PNT", 6, host::WriteFault::Action::kNoSpace});
-  const bool written = write_pointer_file(table, session::config(), run);
+  const bool written = write_pointer_file(table, services::config(), run);
   env.write_faults().clear();
   EXPECT_FALSE(written);
   EXPECT_FALSE(std::filesystem::exists(dir.file("work/MYBBS.PNT")));

@@ -6,9 +6,10 @@
 
 #include "dialogs/answer.h"
 #include "doorio/doorio.h"
-#include "session/config.h"
-#include "session/session_state.h"
-#include "session/user_settings.h"
+#include "records/config.h"
+#include "records/run_state.h"
+#include "records/user_settings.h"
+#include "services/user_record.h"
 #include "transfer/transfer.h"
 
 namespace dialogs {
@@ -51,29 +52,29 @@ void print_limit(uint16_t value) {
 // The parts of the call the menu works on.
 struct Menu {
   const doorio::DoorSession& caller;
-  const session::DoorConfig& config;
-  const session::RunState& run;
-  session::UserSettings& settings;
+  const records::DoorConfig& config;
+  const records::RunState& run;
+  records::UserSettings& settings;
   transfer::ProtocolState& protocol;
 };
 
 void show_menu(const Menu& m) {
-  const session::UserSettings& u = m.settings;
+  const records::UserSettings& u = m.settings;
   const std::string name(m.caller.user_name, strnlen(m.caller.user_name, sizeof m.caller.user_name));
   door_set_color(11);
   door_newline();
-  door_print_list(session::kVersionText, " User Configuration for ", name.c_str(), "\r\n", nullptr);
+  door_print_list(records::kVersionText, " User Configuration for ", name.c_str(), "\r\n", nullptr);
   // The rule is as long as the heading line above it.
-  const std::string rule(std::strlen(session::kVersionText) + name.size() + 24, '\xC4');
+  const std::string rule(std::strlen(records::kVersionText) + name.size() + 24, '\xC4');
   doorio::door_print_ansi(rule.c_str());
   door_newline();
 
   door_print_list("<1> Transfer Protocol  ", kFive, kFive, m.protocol.protocol_name, "\r\n", nullptr);
-  door_print_list("<2> ", kFormatLabel, kFive, kFive, " ", session::packer_name(m.config, u.pack_format - '0'), "\r\n",
+  door_print_list("<2> ", kFormatLabel, kFive, kFive, " ", records::packer_name(m.config, u.pack_format - '0'), "\r\n",
                   nullptr);
-  door_print_list("<3> ", kWelcomeLabel, kFive, " ", yes_no(session::include_welcome(u)), "\r\n", nullptr);
-  door_print_list("<4> ", kGoodbyeLabel, kFive, " ", yes_no(session::include_goodbye(u)), "\r\n", nullptr);
-  door_printf("<5> %s   %s\r\n", kOwnLabel, yes_no(session::include_own(u)));
+  door_print_list("<3> ", kWelcomeLabel, kFive, " ", yes_no(records::include_welcome(u)), "\r\n", nullptr);
+  door_print_list("<4> ", kGoodbyeLabel, kFive, " ", yes_no(records::include_goodbye(u)), "\r\n", nullptr);
+  door_printf("<5> %s   %s\r\n", kOwnLabel, yes_no(records::include_own(u)));
 
   door_print_list("<6> Include ", kBulletinsLabel, kFive, " ", " ", nullptr);
   switch (u.bulletin_scan) {
@@ -106,22 +107,22 @@ void show_menu(const Menu& m) {
   print_limit(u.max_per_packet);
   door_print_list("\r\n", "<9> ", kConferenceLimitLabel, " ", nullptr);
   print_limit(u.max_per_conference);
-  door_printf("\r\n<A> %s%s%s%s", kIndexLabel, kFive, kFive, yes_no(!session::no_index(u)));
-  door_printf("\r\n<B> %s    %s", kUserInfoLabel, yes_no(session::include_user_info(u)));
-  door_printf("\r\n<E> %s%s%s", kQwkeLabel, kFive, yes_no(session::qwke(u)));
+  door_printf("\r\n<A> %s%s%s%s", kIndexLabel, kFive, kFive, yes_no(!records::no_index(u)));
+  door_printf("\r\n<B> %s    %s", kUserInfoLabel, yes_no(records::include_user_info(u)));
+  door_printf("\r\n<E> %s%s%s", kQwkeLabel, kFive, yes_no(records::qwke(u)));
   door_printf("\r\n<U> %s%s%s    %s", kUtf8Label, kFive, kFive, yes_no(doorio::door_caller_utf8()));
   door_print_list("\r\n", "<?> Display Help Screen", "\r\n", "\r\n", nullptr);
 }
 
 // Item 2. The number typed picks the n-th archiver of the list shown, so a
 // gap in PACK1-PACK3 never selects a format that is not configured.
-void choose_pack_format(const session::DoorConfig& config, session::UserSettings& u) {
+void choose_pack_format(const records::DoorConfig& config, records::UserSettings& u) {
   int listed[3] = {};
   int count = 0;
   for (int format = 1; format <= 3; ++format) {
-    if (session::packer_name(config, format)[0] == '\0') continue;
+    if (records::packer_name(config, format)[0] == '\0') continue;
     listed[count++] = format;
-    door_printf("<%d> %s\r\n", count, session::packer_name(config, format));
+    door_printf("<%d> %s\r\n", count, records::packer_name(config, format));
   }
   char question[40];
   std::snprintf(question, sizeof question, "Select a %s: ", kFormatLabel);
@@ -134,7 +135,7 @@ void choose_pack_format(const session::DoorConfig& config, session::UserSettings
 // Yes/no items: Enter alone switches the setting over.
 bool toggle_answer(const char* label, bool present) { return ask_yes_no(label, !present); }
 
-void choose_bulletins(session::UserSettings& u) {
+void choose_bulletins(records::UserSettings& u) {
   const bool yes = toggle_answer((std::string("Scan for ") + kBulletinsLabel).c_str(), u.bulletin_scan != 0);
   u.bulletin_scan = yes ? 1 : 0;
   if (!yes) return;
@@ -151,7 +152,7 @@ void choose_bulletins(session::UserSettings& u) {
   if (x >= 0 && x <= 255) u.bulletin_x = static_cast<uint8_t>(x);
 }
 
-void choose_files(session::UserSettings& u) {
+void choose_files(records::UserSettings& u) {
   const bool yes = toggle_answer((std::string("Scan for ") + kFilesLabel).c_str(), u.files_scan != 0);
   u.files_scan = yes ? 1 : 0;
   if (!yes) return;
@@ -173,7 +174,7 @@ void choose_limit(const char* label, uint16_t* limit) {
 
 // One item; false when the menu should be shown again.
 bool run_item(const Menu& m, char item) {
-  session::UserSettings& u = m.settings;
+  records::UserSettings& u = m.settings;
   switch (item) {
     case '1':
       transfer::select_protocol(m.run, m.settings, m.protocol);
@@ -182,13 +183,13 @@ bool run_item(const Menu& m, char item) {
       choose_pack_format(m.config, u);
       break;
     case '3':
-      set_bit(u.option_a, 0x01, toggle_answer(kWelcomeLabel, session::include_welcome(u)));
+      set_bit(u.option_a, 0x01, toggle_answer(kWelcomeLabel, records::include_welcome(u)));
       break;
     case '4':
-      set_bit(u.option_b, 0x01, toggle_answer(kGoodbyeLabel, session::include_goodbye(u)));
+      set_bit(u.option_b, 0x01, toggle_answer(kGoodbyeLabel, records::include_goodbye(u)));
       break;
     case '5':
-      set_bit(u.option_c, 0x01, toggle_answer(kOwnLabel, session::include_own(u)));
+      set_bit(u.option_c, 0x01, toggle_answer(kOwnLabel, records::include_own(u)));
       break;
     case '6':
       choose_bulletins(u);
@@ -203,20 +204,20 @@ bool run_item(const Menu& m, char item) {
       choose_limit(kConferenceLimitLabel, &u.max_per_conference);
       break;
     case 'A':
-      set_bit(u.option_c, 0x80, !toggle_answer(kIndexLabel, !session::no_index(u)));
+      set_bit(u.option_c, 0x80, !toggle_answer(kIndexLabel, !records::no_index(u)));
       break;
     case 'B':
-      set_bit(u.option_d, 0x01, toggle_answer(kUserInfoLabel, session::include_user_info(u)));
+      set_bit(u.option_d, 0x01, toggle_answer(kUserInfoLabel, records::include_user_info(u)));
       break;
     case 'E':
-      set_bit(u.option_d, 0x04, toggle_answer(kQwkeLabel, session::qwke(u)));
+      set_bit(u.option_d, 0x04, toggle_answer(kQwkeLabel, records::qwke(u)));
       break;
     case 'U':
       // The answer is the caller's own from now on, whatever the terminal
       // type says; it takes effect with the next byte sent.
       set_bit(u.option_d, 0x08, toggle_answer(kUtf8Label, doorio::door_caller_utf8()));
       set_bit(u.option_d, 0x10, true);
-      session::apply_caller_charset(u);
+      services::apply_caller_charset(u);
       break;
     case '?':
       door_set_color(7);
@@ -231,8 +232,8 @@ bool run_item(const Menu& m, char item) {
 
 }  // namespace
 
-void user_config_menu(const doorio::DoorSession& caller, const session::DoorConfig& config,
-                      const session::RunState& run, session::UserSettings& settings,
+void user_config_menu(const doorio::DoorSession& caller, const records::DoorConfig& config,
+                      const records::RunState& run, records::UserSettings& settings,
                       transfer::ProtocolState& protocol) {
   const Menu m{caller, config, run, settings, protocol};
   const doorio::DoorSession& s = caller;

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "doorio/doorio.h"
-#include "session/config.h"
-#include "session/session_state.h"
-#include "session/user_settings.h"
+#include "records/config.h"
+#include "records/run_state.h"
+#include "records/user_settings.h"
 #include "transfer/transfer.h"
 
 namespace dialogs {
@@ -15,7 +15,7 @@ namespace dialogs {
 // changes go into settings; config gives the archivers, run the HomeDir of
 // the help screen and the protocol list. Item 1 is the protocol menu of
 // transfer/, which sets settings' protocol_key and protocol.
-void user_config_menu(const doorio::DoorSession& caller, const session::DoorConfig& config,
-                      const session::RunState& run, session::UserSettings& settings, transfer::ProtocolState& protocol);
+void user_config_menu(const doorio::DoorSession& caller, const records::DoorConfig& config,
+                      const records::RunState& run, records::UserSettings& settings, transfer::ProtocolState& protocol);
 
 }  // namespace dialogs

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "dialogs/dialog_test_fixture.h"
+#include "services/config_file.h"
+#include "services/user_record.h"
 
 namespace dialogs {
 namespace {
@@ -17,9 +19,9 @@ class UserConfigMenu : public testing::DialogTest {
  protected:
   // Runs the menu on the keys typed with the caller's settings given
   // (settings_ when none) and returns what the caller saw.
-  std::string run(const std::string& keys, session::UserSettings& settings) {
+  std::string run(const std::string& keys, records::UserSettings& settings) {
     type(keys);
-    user_config_menu(doorio::session(), session::config(), run_, settings, protocol_);
+    user_config_menu(doorio::session(), services::config(), run_, settings, protocol_);
     return seen();
   }
   std::string run(const std::string& keys) { return run(keys, settings_); }
@@ -29,7 +31,7 @@ TEST_F(UserConfigMenu, ShowsEveryItemWithItsValue) {
   home_.write("PELXFER.DAT", "(Z) Zmodem\r\nsz %F%\r\nrz\r\n");
   configure("PACK2=ARJ\n");
   // The protocol's name as start-up looked it up for these settings.
-  session::UserSettings& u = settings_;
+  records::UserSettings& u = settings_;
   u.protocol_key = 'Z';
   transfer::load_protocol_name(run_, u, protocol_);
   u.pack_format = '2';
@@ -70,30 +72,30 @@ TEST_F(UserConfigMenu, ShowsEveryItemWithItsValue) {
 TEST_F(UserConfigMenu, YesNoItems) {
   struct Case {
     const char* keys;
-    std::function<bool(const session::UserSettings&)> value;
+    std::function<bool(const records::UserSettings&)> value;
     bool before;
     bool after;
   };
   const Case cases[] = {
-      {"3\r\rQ\r", session::include_welcome, true, false},
-      {"3\rY\rQ\r", session::include_welcome, true, true},
-      {"3\rN\rQ\r", session::include_welcome, true, false},
-      {"3\rX\rQ\r", session::include_welcome, true, false},
-      {"3\r\rQ\r", session::include_welcome, false, true},
-      {"4\r\rQ\r", session::include_goodbye, true, false},
-      {"5 no\rQ\r", session::include_own, true, false},
-      {"A\r\rQ\r", [](const session::UserSettings& u) { return !session::no_index(u); }, true, false},
-      {"A\ryes\rQ\r", [](const session::UserSettings& u) { return !session::no_index(u); }, false, true},
-      {"B;Y\rQ\r", session::include_user_info, false, true},
-      {"E\r\rQ\r", session::qwke, false, true},
-      {"E\r\rQ\r", session::qwke, true, false},
-      {"E\rN\rQ\r", session::qwke, true, false},
-      {"E Y\rQ\r", session::qwke, false, true},
+      {"3\r\rQ\r", records::include_welcome, true, false},
+      {"3\rY\rQ\r", records::include_welcome, true, true},
+      {"3\rN\rQ\r", records::include_welcome, true, false},
+      {"3\rX\rQ\r", records::include_welcome, true, false},
+      {"3\r\rQ\r", records::include_welcome, false, true},
+      {"4\r\rQ\r", records::include_goodbye, true, false},
+      {"5 no\rQ\r", records::include_own, true, false},
+      {"A\r\rQ\r", [](const records::UserSettings& u) { return !records::no_index(u); }, true, false},
+      {"A\ryes\rQ\r", [](const records::UserSettings& u) { return !records::no_index(u); }, false, true},
+      {"B;Y\rQ\r", records::include_user_info, false, true},
+      {"E\r\rQ\r", records::qwke, false, true},
+      {"E\r\rQ\r", records::qwke, true, false},
+      {"E\rN\rQ\r", records::qwke, true, false},
+      {"E Y\rQ\r", records::qwke, false, true},
   };
   open_door();
   for (const Case& c : cases) {
-    session::UserSettings& u = settings_;
-    u = session::UserSettings{};
+    records::UserSettings& u = settings_;
+    u = records::UserSettings{};
     u.option_a = u.option_b = c.before ? 1 : 0;
     u.option_d = c.before ? (1 | 4) : 0;
     u.option_c = c.before ? 0x01 : 0x80;
@@ -129,11 +131,11 @@ TEST_F(UserConfigMenu, Utf8TerminalItem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.terminal_type + std::string(" ") + c.keys);
     line_.set_terminal_type(c.terminal_type);
-    session::UserSettings& u = settings_;
-    u = session::UserSettings{};
+    records::UserSettings& u = settings_;
+    u = records::UserSettings{};
     u.option_d = c.option_d;
     open_door();
-    session::apply_caller_charset(u);
+    services::apply_caller_charset(u);
     const std::string out = run(std::string("\r") + c.keys);
     EXPECT_NE(out.find(std::string("<U> UTF-8 Terminal               ") + c.shown + "\r\n"), std::string::npos) << out;
     EXPECT_EQ(u.option_d, c.after);
@@ -182,8 +184,8 @@ TEST_F(UserConfigMenu, ScansAndLimits) {
   };
   open_door();
   for (const Case& c : cases) {
-    session::UserSettings& u = settings_;
-    u = session::UserSettings{};
+    records::UserSettings& u = settings_;
+    u = records::UserSettings{};
     u.max_per_packet = 77;
     u.bulletin_x = 9;
     const std::string out = run(c.keys);
@@ -196,7 +198,7 @@ TEST_F(UserConfigMenu, ScansAndLimits) {
       EXPECT_NE(out.find(c.shown), std::string::npos) << c.keys << "\n" << out;
     }
   }
-  settings_ = session::UserSettings{};
+  settings_ = records::UserSettings{};
   EXPECT_NE(run("8\r\rQ\r").find("Maximum Number of Messages ? (0=Unlimited) "), std::string::npos);
   EXPECT_NE(
       run("6\rY\r1\r\rQ\r")
@@ -210,7 +212,7 @@ TEST_F(UserConfigMenu, ScansAndLimits) {
 // also when PACK1-PACK3 have a gap. Item 1 is the protocol menu.
 TEST_F(UserConfigMenu, FormatAndProtocol) {
   open_door();
-  session::UserSettings& u = settings_;
+  records::UserSettings& u = settings_;
   EXPECT_NE(run("2\r2\rQ\r").find("<1> ZIP\r\nSelect a Compression Format: 2"), std::string::npos);
   EXPECT_EQ(u.pack_format, '1');
   u.pack_format = '3';
@@ -231,7 +233,7 @@ TEST_F(UserConfigMenu, FormatAndProtocol) {
   home_.write("PELXFER.DAT", "(Z) Zmodem\r\nsz %F%\r\nrz\r\n");
   // The protocol menu of transfer/ reads the list in the menu's HomeDir
   // and sets the menu's settings and protocol.
-  session::UserSettings own;
+  records::UserSettings own;
   const std::string out = run("1\rz\r\rQ\r", own);
   EXPECT_EQ(own.protocol_key, 'Z');
   EXPECT_STREQ(protocol_.download_command, "sz %F%");
@@ -255,7 +257,7 @@ TEST_F(UserConfigMenu, PromptAnswers) {
   type("3\r");
   line_.drop_carrier();
   clock_.advance(5000);
-  user_config_menu(doorio::session(), session::config(), run_, settings_, protocol_);
+  user_config_menu(doorio::session(), services::config(), run_, settings_, protocol_);
   EXPECT_TRUE(doorio::session().ending);
 }
 

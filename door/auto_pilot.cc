@@ -9,42 +9,44 @@
 #include "doorio/doorio.h"
 #include "host/fs.h"
 #include "qwk/packet.h"
+#include "records/config.h"
+#include "records/run_state.h"
 #include "reply/post_replies.h"
 #include "reply/rep_intake.h"
-#include "session/config.h"
-#include "session/report.h"
-#include "session/session_state.h"
-#include "session/text_table.h"
+#include "services/config_file.h"
+#include "services/report.h"
+#include "services/run_dirs.h"
+#include "services/text_table.h"
 #include "spitfire/conference_table.h"
 #include "transfer/transfer.h"
 
 namespace door {
 
 void auto_pilot(const Call& call) {
-  session::write_log("Pelorin Auto-Pilot");
+  services::write_log("Pelorin Auto-Pilot");
 
   // The reply packet waiting in LOCALDIR; it is copied, not moved, so the
   // duplicate check is what keeps a second run from posting it again.
-  const std::string bbsid = session::setting(session::kBbsId);
+  const std::string bbsid = services::setting(records::kBbsId);
   const transfer::TransferCall transfer = transfer_call(call);
   bool received = transfer::transfer_packet(transfer, transfer::Direction::kReceive, ".REP") ==
                   transfer::TransferResult::kTransferred;
-  if (session::file_exists(session::work_file(bbsid + ".REP"))) {
+  if (services::file_exists(services::work_file(bbsid + ".REP"))) {
     ScreenPostingView view;
     const reply::ReplyCall replies = reply_call(call, view);
     const reply::RepIntake packet = reply::unpack_rep(replies);
     if (received && packet.accepted && !post_replies_or_end(replies, packet))
-      session::report_text(session::kTextPostingFailed);
+      services::report_text(records::kTextPostingFailed);
   }
-  if (received) session::clear_work_dir();
+  if (received) services::clear_work_dir();
 
   const qwk::ScanResult scan = scan_for_packet(call);
   const int n = scan.count;
   if (!scan_found_mail(n)) return;
 
   write_control_file(call, n);
-  session::write_log(("Found " + std::to_string(n) + " messages.").c_str());
-  if (scan.yours == 0) host::remove_file(session::work_file("PERSONAL.NDX"));
+  services::write_log(("Found " + std::to_string(n) + " messages.").c_str());
+  if (scan.yours == 0) host::remove_file(services::work_file("PERSONAL.NDX"));
   // When not written, no packet is made.
   (void)dialogs::write_pointer_file(call.conferences, call.config, call.run);
   // No packet made, or not copied: nothing is recorded, the pointers stay.
@@ -53,7 +55,7 @@ void auto_pilot(const Call& call) {
   if (transfer::transfer_packet(transfer, transfer::Direction::kSend, ".QWK") != transfer::TransferResult::kTransferred)
     return;
   record_download(call);  // date, time, count and the new pointers
-  session::clear_work_dir();
+  services::clear_work_dir();
 }
 
 }  // namespace door

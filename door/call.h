@@ -3,9 +3,9 @@
 #pragma once
 
 #include "doorio/doorio.h"
-#include "session/config.h"
-#include "session/session_state.h"
-#include "session/user_settings.h"
+#include "records/config.h"
+#include "records/run_state.h"
+#include "records/user_settings.h"
 #include "spitfire/conference_table.h"
 #include "transfer/transfer.h"
 
@@ -13,9 +13,9 @@ namespace door {
 
 struct Call {
   doorio::DoorSession& session;            // the drop file's caller and line
-  const session::DoorConfig& config;       // the configuration file
-  session::RunState& run;                  // HomeDir, WorkDir and the run's flags
-  session::UserSettings& settings;         // the caller's USERS.PEL record
+  const records::DoorConfig& config;       // the configuration file
+  records::RunState& run;                  // HomeDir, WorkDir and the run's flags
+  records::UserSettings& settings;         // the caller's USERS.PEL record
   spitfire::ConferenceTable& conferences;  // the board's conferences, the caller's pointers
   transfer::ProtocolState& protocol;       // the caller's protocol
 };

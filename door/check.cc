@@ -17,13 +17,15 @@
 #include "host/probe.h"
 #include "host/process.h"
 #include "host/status.h"
-#include "session/config.h"
-#include "session/report.h"
-#include "session/run_program.h"
-#include "session/session_state.h"
-#include "session/text_format.h"
-#include "session/text_line.h"
-#include "session/text_table.h"
+#include "records/config.h"
+#include "records/run_state.h"
+#include "records/text_format.h"
+#include "records/text_line.h"
+#include "services/config_file.h"
+#include "services/report.h"
+#include "services/run_dirs.h"
+#include "services/run_program.h"
+#include "services/text_table.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/message_base.h"
 #include "spitfire/spitfire_files.h"
@@ -39,10 +41,10 @@ using Findings = std::vector<Finding>;
 constexpr struct {
   int entry;
   int numbers;
-} kFormatEntries[] = {{session::kTextMemoryAskedAndFree, 2},
-                      {session::kTextMinutesUsed, 1},
-                      {session::kTextPacketWaiting, 1},
-                      {session::kTextTooLittleTime, 1}};
+} kFormatEntries[] = {{records::kTextMemoryAskedAndFree, 2},
+                      {records::kTextMinutesUsed, 1},
+                      {records::kTextPacketWaiting, 1},
+                      {records::kTextTooLittleTime, 1}};
 constexpr size_t kTextEntryChars = 78;  // a longer line becomes two entries
 
 std::string upper(std::string s) {
@@ -55,7 +57,7 @@ std::string upper(std::string s) {
 std::string on_disk(const std::string& door_path) {
   std::optional<std::string> p = host::resolve_path(door_path);
   if (!p) return {};
-  if (p->empty() || (*p)[0] != '/') return session::run_state().home_dir + *p;
+  if (p->empty() || (*p)[0] != '/') return services::run_state().home_dir + *p;
   return *p;
 }
 
@@ -103,7 +105,7 @@ Finding readable_file(const std::string& subject, const std::string& door_path, 
 void check_config_values(const std::string& path, Findings* out) {
   std::string data;
   if (!host::read_file(on_disk(path), &data)) return;
-  for (const session::CutSetting& c : session::cut_settings(data)) {
+  for (const records::CutSetting& c : records::cut_settings(data)) {
     const std::string where = "PELORIN.CNF line " + std::to_string(c.line) + " (" + c.keyword + ")";
     out->push_back(make(Verdict::kProblem, where, path,
                         c.long_line
@@ -120,12 +122,12 @@ void check_config(const CheckRequest& request, Findings* out) {
   out->push_back(f);
   if (f.verdict == Verdict::kOk) {
     // Readable a moment ago: a file gone since ends the check as it would the run.
-    const host::Status read = session::read_config(request.config_path);
+    const host::Status read = services::read_config(request.config_path);
     if (!read.ok()) fatal_error(read, 0);
     check_config_values(request.config_path, out);
   } else {
-    session::config_defaults(session::config());
-    session::config().loaded = true;
+    records::config_defaults(services::config());
+    services::config().loaded = true;
   }
 }
 
@@ -140,7 +142,7 @@ LineCount count_lines(const std::string& data, size_t max_chars) {
   LineCount c;
   size_t pos = 0;
   std::string line;
-  while (session::next_text_line(data, &pos, data.size() + 1, &line)) {
+  while (records::next_text_line(data, &pos, data.size() + 1, &line)) {
     ++c.lines;
     if (c.first_long == 0 && line.size() > max_chars) c.first_long = c.lines;
   }
@@ -152,7 +154,7 @@ void check_text_table(Findings* out) {
   Finding f = readable_file("text table", path, "the door stops at start");
   std::string data;
   if (f.verdict == Verdict::kOk &&
-      (!host::read_file(on_disk(path), &data) || !session::load_text_table_from(path.c_str()))) {
+      (!host::read_file(on_disk(path), &data) || !services::load_text_table_from(path.c_str()))) {
     f.verdict = Verdict::kProblem;
     f.detail = "cannot be read; the door stops at start";
   }
@@ -165,10 +167,10 @@ void check_text_table(Findings* out) {
     f.verdict = Verdict::kProblem;
     f.detail = "line " + std::to_string(c.first_long) +
                " is longer than 78 characters: the door reads it as two entries, moving every later one";
-  } else if (c.lines < session::kTextCount) {
+  } else if (c.lines < records::kTextCount) {
     f.verdict = Verdict::kProblem;
     f.detail = std::to_string(c.lines) + " lines, 60 wanted: entries " + std::to_string(c.lines) + "-59 are empty";
-  } else if (c.lines > session::kTextCount) {
+  } else if (c.lines > records::kTextCount) {
     f.verdict = Verdict::kNote;
     f.detail = std::to_string(c.lines) + " lines: the door reads the first 60 only";
   } else {
@@ -176,11 +178,11 @@ void check_text_table(Findings* out) {
   }
   out->push_back(f);
   for (const auto& e : kFormatEntries) {
-    if (session::format_takes_numbers(session::text(e.entry), e.numbers)) continue;
+    if (records::format_takes_numbers(services::text(e.entry), e.numbers)) continue;
     out->push_back(make(Verdict::kProblem, "text table entry " + std::to_string(e.entry), path,
                         std::string("must hold exactly ") +
                             (e.numbers == 1 ? "one integer conversion" : "two integer conversions") +
-                            " (such as %d); it is shown unformatted: \"" + session::text(e.entry) + "\""));
+                            " (such as %d); it is shown unformatted: \"" + services::text(e.entry) + "\""));
   }
 }
 
@@ -265,13 +267,13 @@ void check_drives(bool have_drop, bool local_drop, Findings* out) {
     list += (list.empty() ? "" : ", ") + who;
     needed[d] = needed[d] || who != "LOCALDIR" || local_drop;
   };
-  for (auto [s, name] : {std::pair{session::kWorkDir, "WORKDIR"},
-                         {session::kLocalDir, "LOCALDIR"},
-                         {session::kLog, "LOG"},
-                         {session::kWelcome, "WELCOME"},
-                         {session::kNews, "NEWS"},
-                         {session::kGoodbye, "GOODBYE"}}) {
-    note(name, session::setting(s));
+  for (auto [s, name] : {std::pair{records::kWorkDir, "WORKDIR"},
+                         {records::kLocalDir, "LOCALDIR"},
+                         {records::kLog, "LOG"},
+                         {records::kWelcome, "WELCOME"},
+                         {records::kNews, "NEWS"},
+                         {records::kGoodbye, "GOODBYE"}}) {
+    note(name, services::setting(s));
   }
   if (have_drop) {
     note("DOOR.SYS line 33", doorio::session().main_dir);
@@ -439,14 +441,14 @@ Finding writable_dir(const std::string& subject, const std::string& value, bool 
 }
 
 void check_directories(bool local_drop, Findings* out) {
-  if (session::setting(session::kWorkDir)[0]) {
-    out->push_back(writable_dir("WORKDIR", session::setting(session::kWorkDir), true));
+  if (services::setting(records::kWorkDir)[0]) {
+    out->push_back(writable_dir("WORKDIR", services::setting(records::kWorkDir), true));
   } else {
-    Finding f = writable_dir("WORKDIR", session::run_state().home_dir, false);
+    Finding f = writable_dir("WORKDIR", services::run_state().home_dir, false);
     f.subject = "WORKDIR (unset: a TMPn.$$$ below the door's directory)";
     out->push_back(f);
   }
-  Finding local = writable_dir("LOCALDIR", session::setting(session::kLocalDir), false);
+  Finding local = writable_dir("LOCALDIR", services::setting(records::kLocalDir), false);
   if (local.verdict == Verdict::kProblem) {
     local.detail += "; local and Auto-Pilot transfers fail";
     // Only a local session or an Auto-Pilot run uses it.
@@ -495,7 +497,7 @@ Finding writable_file(const std::string& subject, const std::string& door_path, 
 }
 
 void check_log(bool have_drop, Findings* out) {
-  const std::string log = session::setting(session::kLog);
+  const std::string log = services::setting(records::kLog);
   if (!log.empty()) {
     out->push_back(writable_file("LOG", log, true, "every log line is lost"));
   } else if (have_drop) {
@@ -504,7 +506,7 @@ void check_log(bool have_drop, Findings* out) {
                                  "every log line is lost"));
   }
   out->push_back(
-      writable_file("USERS.PEL", session::home_file("USERS.PEL"), true, "the door stops at start (entry 29 or 30)"));
+      writable_file("USERS.PEL", services::home_file("USERS.PEL"), true, "the door stops at start (entry 29 or 30)"));
 }
 
 // The caller's lines the environment names, and the drop file's own.
@@ -548,7 +550,7 @@ void check_lines(bool have_drop, Findings* out) {
 
 // The program of a command line, found as the door will look for it.
 Finding program(const std::string& subject, const std::string& command) {
-  const std::vector<std::string> words = session::split_command(command);
+  const std::vector<std::string> words = services::split_command(command);
   Finding f;
   f.subject = subject;
   if (words.empty()) {
@@ -569,14 +571,14 @@ Finding program(const std::string& subject, const std::string& command) {
 
 void check_programs(Findings* out) {
   for (int n = 1; n <= 3; ++n) {
-    if (session::packer_name(n)[0] == '\0') continue;
+    if (services::packer_name(n)[0] == '\0') continue;
     const std::string key = "PACK" + std::to_string(n);
-    out->push_back(program(key + "QWK", session::packer_pack_command(n)));
-    out->push_back(program(key + "REP", session::packer_unpack_command(n)));
+    out->push_back(program(key + "QWK", services::packer_pack_command(n)));
+    out->push_back(program(key + "REP", services::packer_unpack_command(n)));
   }
-  if (session::setting(session::kAfter)[0]) out->push_back(program("AFTER", session::setting(session::kAfter)));
+  if (services::setting(records::kAfter)[0]) out->push_back(program("AFTER", services::setting(records::kAfter)));
 
-  const std::string list = session::home_file("PELXFER.DAT");
+  const std::string list = services::home_file("PELXFER.DAT");
   Finding f = readable_file("protocol list", list, "callers get no protocol (entry 33)");
   std::vector<transfer::ProtocolGroup> groups;
   if (f.verdict == Verdict::kOk) transfer::read_protocol_groups(list, &groups);
@@ -612,7 +614,7 @@ constexpr struct {
 // door runs archivers (no input), within a time bound. "" when it ended
 // with exit code 0, else what went wrong.
 std::string trial_run(const std::string& command, const std::vector<std::string>& extra, const std::string& cwd) {
-  std::vector<std::string> words = session::split_command(command);
+  std::vector<std::string> words = services::split_command(command);
   words.insert(words.end(), extra.begin(), extra.end());
   std::vector<std::string> argv = {words[0]};
   const std::vector<std::string> args(words.begin() + 1, words.end());
@@ -648,8 +650,8 @@ std::string found_below(const std::string& dir, const std::string& name) {
 // files packed with PACKnQWK, the archive unpacked with PACKnREP.
 void try_format(int n, const std::string& scratch, Findings* out) {
   const std::string key = "PACK" + std::to_string(n);
-  const std::string pack = session::packer_pack_command(n);
-  const std::string unpack = session::packer_unpack_command(n);
+  const std::string pack = services::packer_pack_command(n);
+  const std::string unpack = services::packer_unpack_command(n);
   auto finding = [&](Verdict v, const std::string& which, const std::string& command, const std::string& detail) {
     out->push_back(make(v, key + which + " tried (\"" + command + "\")", "", detail));
   };
@@ -707,9 +709,9 @@ void try_format(int n, const std::string& scratch, Findings* out) {
 
 void check_packers(Findings* out) {
   for (int n = 1; n <= 3; ++n) {
-    if (session::packer_name(n)[0] == '\0') continue;
-    const std::vector<std::string> pack = session::split_command(session::packer_pack_command(n));
-    const std::vector<std::string> unpack = session::split_command(session::packer_unpack_command(n));
+    if (services::packer_name(n)[0] == '\0') continue;
+    const std::vector<std::string> pack = services::split_command(services::packer_pack_command(n));
+    const std::vector<std::string> unpack = services::split_command(services::packer_unpack_command(n));
     // A program not found is reported already.
     if (pack.empty() || unpack.empty() || host::find_program(pack[0]).empty() || host::find_program(unpack[0]).empty())
       continue;
@@ -725,8 +727,8 @@ void check_packers(Findings* out) {
 
 void check_screens(Findings* out) {
   for (auto [s, name] :
-       {std::pair{session::kWelcome, "WELCOME"}, {session::kNews, "NEWS"}, {session::kGoodbye, "GOODBYE"}}) {
-    const std::string value = session::setting(s);
+       {std::pair{records::kWelcome, "WELCOME"}, {records::kNews, "NEWS"}, {records::kGoodbye, "GOODBYE"}}) {
+    const std::string value = services::setting(s);
     if (value.empty()) continue;
     Finding f = make(Verdict::kOk, name, value, "present");
     if (f.disk_path.empty()) {
@@ -735,7 +737,7 @@ void check_screens(Findings* out) {
     } else if (!host::file_exists(f.disk_path)) {
       // Left at its default, the setting names no screen the sysop chose;
       // the news is the door's own news file until the sysop writes one.
-      const bool default_name = value == name || (s == session::kNews && upper(value) == "PELNEWS");
+      const bool default_name = value == name || (s == records::kNews && upper(value) == "PELNEWS");
       f.verdict = default_name ? Verdict::kNote : Verdict::kProblem;
       f.detail = "missing: packets go without it";
     }
@@ -744,7 +746,7 @@ void check_screens(Findings* out) {
 }
 
 void check_short_names(const BoardFacts& facts, Findings* out) {
-  const std::string list = session::home_file("CONFLIST.PEL");
+  const std::string list = services::home_file("CONFLIST.PEL");
   Finding f = make(Verdict::kOk, "CONFLIST.PEL", list, "");
   host::File file;
   if (!file.open(list, host::OpenMode::kRead)) {
@@ -757,7 +759,7 @@ void check_short_names(const BoardFacts& facts, Findings* out) {
   char line[spitfire::kShortNameLine];
   int count = 0;
   Findings long_names;
-  while (session::read_text_line(line, sizeof line, file)) {
+  while (records::read_text_line(line, sizeof line, file)) {
     ++count;
     if (std::strlen(line) <= static_cast<size_t>(spitfire::kShortNameChars)) continue;
     long_names.push_back(make(Verdict::kProblem, "CONFLIST.PEL line " + std::to_string(count), list,
@@ -790,7 +792,7 @@ CheckRequest parse_check_arguments(int count, const char* const* args) {
 }
 
 std::vector<Finding> check_setup(const CheckRequest& request) {
-  session::set_home_dir();
+  services::set_home_dir();
 
   Findings out;
   if (host::running_as_root()) {

@@ -7,7 +7,7 @@
 
 #include "door/check.h"
 #include "host/terminal_text.h"
-#include "session/session_state.h"
+#include "records/run_state.h"
 
 namespace door {
 namespace {
@@ -46,7 +46,7 @@ bool is_sysop_command(int count, const char* const* args) {
 
 int run_sysop_command(int count, const char* const* args) {
   if (std::strcmp(args[0], "--check") == 0) return check(count - 1, args + 1);
-  print(std::string(session::kVersionText) + "\n");
+  print(std::string(records::kVersionText) + "\n");
   if (std::strcmp(args[0], "--help") == 0) print(kHelp);
   return 0;
 }

@@ -9,9 +9,11 @@
 #include "door/startup.h"
 #include "doorio/doorio.h"
 #include "host/status.h"
-#include "session/config.h"
-#include "session/report.h"
-#include "session/session_state.h"
+#include "records/config.h"
+#include "records/run_state.h"
+#include "services/config_file.h"
+#include "services/report.h"
+#include "services/run_dirs.h"
 
 namespace door {
 namespace {
@@ -23,10 +25,10 @@ using doorio::session;
 
 void show_menu() {
   auto& s = session();
-  std::string path = session::home_file("PELMENU.BBS");
+  std::string path = services::home_file("PELMENU.BBS");
   if (s.color) {
-    std::string clr = session::home_file("PELMENU.CLR");
-    if (session::file_exists(clr)) {
+    std::string clr = services::home_file("PELMENU.CLR");
+    if (services::file_exists(clr)) {
       path = clr;
     } else {
       door_set_color(15);
@@ -51,19 +53,19 @@ void show_prompt() {
   door_set_color(3);
   door_print("min. left) ");
   door_set_color(15);
-  door_print(session::kProductTag);
+  door_print(records::kProductTag);
   door_print("Command? ");
   door_set_color(7);
 }
 
 void show_help() {
-  doorio::door_show_file(session::home_file("PELHELP.MAI").c_str());
+  doorio::door_show_file(services::home_file("PELHELP.MAI").c_str());
   doorio::door_press_enter();
   doorio::door_newline();
 }
 
 void toggle_expert_mode() {
-  auto& run = session::run_state();
+  auto& run = services::run_state();
   run.expert_mode = !run.expert_mode;
   door_print("Expert Mode ");
   door_print(run.expert_mode ? "ON" : "OFF");
@@ -120,7 +122,7 @@ LoopState& loop_state() {
   return state;
 }
 
-bool goodbye_disabled() { return session::setting(session::kNoBye)[0] == 'Y'; }
+bool goodbye_disabled() { return services::setting(records::kNoBye)[0] == 'Y'; }
 
 char next_answer(const std::function<void()>& show_question) {
   if (!doorio::door_next_token()) {

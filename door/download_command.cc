@@ -17,14 +17,18 @@
 #include "qwk/packet.h"
 #include "qwk/packet_extras.h"
 #include "qwk/scan.h"
+#include "records/config.h"
+#include "records/run_state.h"
+#include "records/text_format.h"
+#include "records/user_settings.h"
 #include "reply/post_replies.h"
 #include "reply/rep_intake.h"
-#include "session/config.h"
-#include "session/report.h"
-#include "session/session_state.h"
-#include "session/text_format.h"
-#include "session/text_table.h"
-#include "session/user_settings.h"
+#include "services/config_file.h"
+#include "services/print_text.h"
+#include "services/report.h"
+#include "services/run_dirs.h"
+#include "services/text_table.h"
+#include "services/user_record.h"
 #include "spitfire/conference_table.h"
 #include "transfer/transfer.h"
 
@@ -38,7 +42,7 @@ constexpr char kNotUpdated[] = "Message pointers not updated.\r\n";
 constexpr char kCompressError[] = "* Error during Compress";
 
 std::string packet_file(const char* extension) {
-  return session::work_file(std::string(session::setting(session::kBbsId)) + extension);
+  return services::work_file(std::string(services::setting(records::kBbsId)) + extension);
 }
 
 // Sends the packet and, once the caller has it, records the delivery.
@@ -51,7 +55,7 @@ bool send_packet(const Call& call) {
   }
   record_download(call);
   take_returned_reply(call);
-  session::clear_work_dir();
+  services::clear_work_dir();
   return true;
 }
 
@@ -61,27 +65,27 @@ bool offer_waiting_packet(const Call& call) {
   auto& loop = loop_state();
   door_set_color(15);
   doorio::door_newline();
-  session::print_with_number(session::text(session::kTextPacketWaiting), loop.last_scan_count);
+  services::print_with_number(services::text(records::kTextPacketWaiting), loop.last_scan_count);
   doorio::door_newline();
   char answer = 0;
   while (!call.session.ending) {
     answer = next_answer([] {
       door_set_color(14);
-      door_print(session::text(session::kTextDownloadOrRescan));
+      door_print(services::text(records::kTextDownloadOrRescan));
       door_print(" ");
     });
     if (answer == 'D' || answer == 'R') break;
   }
   if (answer == 'D' && !call.session.ending) {
     ScreenPacketView view;
-    if (!session::file_exists(packet_file(".QWK")) && !qwk::assemble_packet(packet_call(call, view))) {
+    if (!services::file_exists(packet_file(".QWK")) && !qwk::assemble_packet(packet_call(call, view))) {
       door_print(kCompressError);
       return true;
     }
     send_packet(call);
     return true;
   }
-  session::clear_work_dir();
+  services::clear_work_dir();
   return false;
 }
 
@@ -91,7 +95,7 @@ qwk::ScanSettings packet_scan_settings(const Call& call, const qwk::PacketCall& 
   const doorio::DoorSession& ses = call.session;
   qwk::ScanSettings s =
       qwk::scan_settings(call.run, std::string_view(ses.user_name, strnlen(ses.user_name, sizeof ses.user_name)),
-                         ses.local_mode != 0, call.settings, session::user_state());
+                         ses.local_mode != 0, call.settings, services::user_state());
   s.protocol_name = call.protocol.protocol_name;
   s.has_download_command = call.protocol.download_command[0] != '\0';
   s.extras = [&packet] { qwk::add_new_files_and_bulletins(packet); };
@@ -138,7 +142,7 @@ qwk::ScanResult scan_for_packet(const Call& call) {
 
 qwk::PacketCall packet_call(const Call& call, qwk::PacketView& view) {
   const doorio::DoorSession& ses = call.session;
-  const session::RunState& run = call.run;
+  const records::RunState& run = call.run;
   return qwk::PacketCall{.config = call.config,
                          .user = call.settings,
                          .table = call.conferences,
@@ -147,7 +151,7 @@ qwk::PacketCall packet_call(const Call& call, qwk::PacketView& view) {
                          .gen_dir = ses.gen_dir,
                          .main_dir = ses.main_dir,
                          .multi_node = run.multi_node,
-                         .network_user = session::user_state().network_user,
+                         .network_user = services::user_state().network_user,
                          .color = ses.color != 0,
                          .view = view};
 }
@@ -198,28 +202,28 @@ void write_control_file(const Call& call, int message_count) {
 
 void record_download(const Call& call) {
   const doorio::DoorSession& s = call.session;
-  session::UserSettings& u = call.settings;
+  records::UserSettings& u = call.settings;
   doorio::door_update_clock();
-  session::stamp_last_packet(u, s.today, s.now_time);
+  records::stamp_last_packet(u, s.today, s.now_time);
   ++u.qwk_count;
   dialogs::save_pointers(call.conferences, u);
 }
 
 bool scan_found_mail(int n) {
   if (n == 0) {
-    session::report_error("No Messages Found.");
+    services::report_error("No Messages Found.");
     return false;
   }
   if (n == -1) {
-    session::report_error("Message scan aborted.");
-    session::clear_work_dir();
+    services::report_error("Message scan aborted.");
+    services::clear_work_dir();
     return false;
   }
   return n > 0;
 }
 
 void take_returned_reply(const Call& call) {
-  if (!session::file_exists(packet_file(".REP"))) return;
+  if (!services::file_exists(packet_file(".REP"))) return;
   ScreenPostingView view;
   const reply::ReplyCall replies = reply_call(call, view);
   const reply::RepIntake packet = reply::unpack_rep(replies);
@@ -227,7 +231,7 @@ void take_returned_reply(const Call& call) {
     if (post_replies_or_end(replies, packet)) {
       ++call.settings.rep_count;
     } else {
-      session::report_text(session::kTextPostingFailed);
+      services::report_text(records::kTextPostingFailed);
     }
   }
   doorio::door_newline();
@@ -235,7 +239,7 @@ void take_returned_reply(const Call& call) {
 
 void download_packet(const Call& call) {
   auto& loop = loop_state();
-  if (session::file_exists(session::work_file("MESSAGES.DAT")) && loop.last_scan_count > 0) {
+  if (services::file_exists(services::work_file("MESSAGES.DAT")) && loop.last_scan_count > 0) {
     if (offer_waiting_packet(call)) return;
   }
 
@@ -254,8 +258,8 @@ void download_packet(const Call& call) {
   const int yours = scan.yours;
   doorio::door_printf("      Total Messages: %4d\r\n", n);
   doorio::door_printf("       Your Messages: %4d\r\n\n", yours);
-  session::write_log(("Found " + std::to_string(n) + " messages.").c_str());
-  if (yours == 0) host::remove_file(session::work_file("PERSONAL.NDX"));
+  services::write_log(("Found " + std::to_string(n) + " messages.").c_str());
+  if (yours == 0) host::remove_file(services::work_file("PERSONAL.NDX"));
 
   // Not written: reported, and the packet is not made without it.
   (void)dialogs::write_pointer_file(call.conferences, call.config, call.run);

@@ -10,9 +10,10 @@
 #include "host/console.h"
 #include "host/fs.h"
 #include "host/status.h"
-#include "session/report.h"
-#include "session/session_state.h"
-#include "session/text_table.h"
+#include "records/run_state.h"
+#include "services/report.h"
+#include "services/run_dirs.h"
+#include "services/text_table.h"
 
 namespace door {
 namespace {
@@ -29,16 +30,16 @@ void write_stderr(const std::string& text) {
 }
 
 std::string fatal_line(int err) {
-  return "Fatal Error [" + std::to_string(err) + "] - " + session::kProductTag + "Shut Down...";
+  return "Fatal Error [" + std::to_string(err) + "] - " + records::kProductTag + "Shut Down...";
 }
 
 // What standard error keeps once the sysop's screen is gone: the report,
 // the fatal line, and the failed path with the system's reason.
 std::string stderr_message(const host::Status& failure) {
-  const std::string report = failure.has_entry() ? session::text(failure.entry()) : session::last_report();
+  const std::string report = failure.has_entry() ? services::text(failure.entry()) : services::last_report();
   std::string text = report.empty() ? "" : report + "\n";
   text += fatal_line(failure.error()) + "\n";
-  const host::Status shown = failure.path().empty() ? failure : failure.with_path(session::named_path(failure.path()));
+  const host::Status shown = failure.path().empty() ? failure : failure.with_path(services::named_path(failure.path()));
   text += shown.message() + "\n";
   return text;
 }
@@ -56,14 +57,14 @@ void fatal_error(const host::Status& failure, int exit_code) {
   } else {
     host::console_print(line);
   }
-  session::local_console(host::error_text(err) + "\n");
-  session::local_console("\n(3 seconds delay)...\n");
+  services::local_console(host::error_text(err) + "\n");
+  services::local_console("\n(3 seconds delay)...\n");
   host::sleep_ms(3000);
-  session::RunState& rs = session::run_state();
+  records::RunState& rs = services::run_state();
   if (doorio::door_is_open() && !rs.door_closed) doorio::door_close();
   rs.door_closed = true;
   // The log shows where the run ended, as after any other run.
-  session::write_closed_line();
+  services::write_closed_line();
   // Standard error is never the caller's line.
   if (!doorio::door_stderr_on_line()) write_stderr(stderr_message(failure));
   if (g_exit != nullptr) g_exit(exit_code);

@@ -10,7 +10,7 @@ namespace door {
 // gone by then) with the path and the system's reason; exit with code.
 // All of it comes from the failure: its error number, its path, and its
 // text-table entry as the report repeated (without one, the text
-// session::report_error last showed). Never returns.
+// services::report_error last showed). Never returns.
 [[noreturn]] void fatal_error(const host::Status& failure, int exit_code);
 
 // How fatal_error ends the program (std::exit by default). Tests install a

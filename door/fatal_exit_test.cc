@@ -10,10 +10,12 @@
 #include "host/status.h"
 #include "host/testing/fake_env.h"
 #include "host/testing/temp_dir.h"
-#include "session/config.h"
-#include "session/report.h"
-#include "session/session_state.h"
-#include "session/text_table_test_fixture.h"
+#include "records/config.h"
+#include "records/run_state.h"
+#include "services/config_file.h"
+#include "services/report.h"
+#include "services/run_dirs.h"
+#include "services/text_table_test_fixture.h"
 
 namespace door {
 namespace {
@@ -39,13 +41,13 @@ int run_fatal(const host::Status& failure, int exit_code) {
 class FatalExitTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    session::config_defaults(session::config());
-    session::set_caller_log_path(dir.file("CALLERS.TMP"));
+    records::config_defaults(services::config());
+    services::set_caller_log_path(dir.file("CALLERS.TMP"));
   }
   void TearDown() override {
-    session::config_defaults(session::config());
-    session::set_caller_log_path("");
-    session::run_state() = session::RunState{};
+    records::config_defaults(services::config());
+    services::set_caller_log_path("");
+    services::run_state() = records::RunState{};
   }
   host::testing::TempDir dir;
 };
@@ -61,7 +63,7 @@ TEST_F(FatalExitTest, WaitsThreeSecondsAndExitsWithTheCode) {
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(code, 1);
   EXPECT_EQ(clock.monotonic_ms() - before, 3000);
-  EXPECT_TRUE(session::run_state().door_closed);
+  EXPECT_TRUE(services::run_state().door_closed);
   EXPECT_NE(err.find("Fatal Error [2] - Pelorin Shut Down...\r\n"), std::string::npos) << err;
   EXPECT_NE(err.find("\n(3 seconds delay)...\n"), std::string::npos);
 }
@@ -71,7 +73,7 @@ TEST_F(FatalExitTest, StandardErrorRepeatsTheReportThePathAndTheReason) {
   host::testing::FakeEnv env;
   env.set_clock(&clock);
   host::ScopedEnv installed(&env);
-  session::report_error("TEXT3");
+  services::report_error("TEXT3");
   testing::internal::CaptureStderr();
   run_fatal(host::Status::failed(2, dir.file("USERS.PEL")), 0);
   std::string err = testing::internal::GetCapturedStderr();
@@ -89,9 +91,9 @@ TEST_F(FatalExitTest, StandardErrorRepeatsTheFailuresEntry) {
   host::testing::FakeEnv env;
   env.set_clock(&clock);
   host::ScopedEnv installed(&env);
-  ASSERT_TRUE(session::testing::load_numbered_text_table(dir.path()));
-  session::run_state().home_dir = dir.path();
-  session::report_error("an earlier report");
+  ASSERT_TRUE(services::testing::load_numbered_text_table(dir.path()));
+  services::run_state().home_dir = dir.path();
+  services::report_error("an earlier report");
   testing::internal::CaptureStderr();
   run_fatal(host::Status::failed(13, "USERS.PEL", 30), 0);
   std::string err = testing::internal::GetCapturedStderr();
@@ -117,18 +119,18 @@ class FatalExitOpenDoorTest : public doorio::testing::DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
-    session::config_defaults(session::config());
-    session::set_caller_log_path(dir_.file("CALLERS.TMP"));
-    session::run_state() = session::RunState{};
-    session::run_state().work_dir = dir_.path();
+    records::config_defaults(services::config());
+    services::set_caller_log_path(dir_.file("CALLERS.TMP"));
+    services::run_state() = records::RunState{};
+    services::run_state().work_dir = dir_.path();
     ASSERT_EQ(open_remote(), doorio::OpenResult::kOpened);
-    session::run_state().drop_path = dir_.file("DOOR.SYS");
+    services::run_state().drop_path = dir_.file("DOOR.SYS");
     sent();
   }
   void TearDown() override {
     if (doorio::door_is_open()) doorio::door_close();
-    session::set_caller_log_path("");
-    session::run_state() = session::RunState{};
+    services::set_caller_log_path("");
+    services::run_state() = records::RunState{};
     DoorTest::TearDown();
   }
 };
@@ -136,7 +138,7 @@ class FatalExitOpenDoorTest : public doorio::testing::DoorTest {
 TEST_F(FatalExitOpenDoorTest, TellsTheCallerAndClosesTheDoor) {
   EXPECT_EQ(run_fatal(host::Status::failed(2), 0), 0);
   EXPECT_FALSE(doorio::door_is_open());
-  EXPECT_TRUE(session::run_state().door_closed);
+  EXPECT_TRUE(services::run_state().door_closed);
   EXPECT_NE(line_.output().find("Fatal Error [2] - Pelorin Shut Down...\r\n"), std::string::npos) << line_.output();
 }
 

@@ -5,10 +5,13 @@
 #include "door/startup.h"
 #include "doorio/doorio.h"
 #include "host/clock.h"
-#include "session/config.h"
-#include "session/session_state.h"
-#include "session/text_format.h"
-#include "session/text_table.h"
+#include "records/config.h"
+#include "records/run_state.h"
+#include "records/text_format.h"
+#include "services/config_file.h"
+#include "services/print_text.h"
+#include "services/run_dirs.h"
+#include "services/text_table.h"
 
 namespace door {
 
@@ -26,7 +29,7 @@ void say_goodbye() {
   while (!s.ending && doorio::door_inkey()) {
   }
   door_print("Hit <Esc> to Logoff now\r\n");
-  door_print(session::text(session::kTextLogoffCountdown));
+  door_print(services::text(records::kTextLogoffCountdown));
   door_print(" ");
 
   bool aborted = false;
@@ -54,14 +57,14 @@ void say_goodbye() {
   door_print("... \r\n\n");
   doorio::door_check_time();
   door_set_color(15);
-  session::print_with_number(session::text(session::kTextMinutesUsed), doorio::door_time_used() + s.used_adjust);
+  services::print_with_number(services::text(records::kTextMinutesUsed), doorio::door_time_used() + s.used_adjust);
   door_printf("\r\nYou have %d minutes remaining today.\r\nThank you for using ",
               doorio::door_time_left() + s.time_adjust);
-  door_print(session::kVersionText);
+  door_print(records::kVersionText);
   door_newline();
   door_newline();
 
-  session::run_state().farewell_shown = true;
+  services::run_state().farewell_shown = true;
   doorio::door_sleep(1);
   // Let the farewell reach the caller before the line drops; a line that
   // stopped taking bytes is not waited for beyond half a minute.
@@ -71,7 +74,7 @@ void say_goodbye() {
   s.hangup_requested = 1;
   doorio::door_hangup();
 
-  const char* hangup = session::setting(session::kHangup);
+  const char* hangup = services::setting(records::kHangup);
   if (hangup[0]) {
     doorio::door_purge_input();
     doorio::door_purge_output();

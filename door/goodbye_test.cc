@@ -8,8 +8,10 @@
 #include "door/startup.h"
 #include "doorio/doorio.h"
 #include "doorio/test_fixture.h"
-#include "session/config.h"
-#include "session/session_state.h"
+#include "records/config.h"
+#include "records/run_state.h"
+#include "services/config_file.h"
+#include "services/run_dirs.h"
 
 namespace door {
 namespace {
@@ -21,12 +23,12 @@ class GoodbyeTest : public doorio::testing::DoorTest {
   void SetUp() override {
     DoorTest::SetUp();
     env_.set_line(&modem_);
-    session::run_state() = session::RunState{};
+    services::run_state() = records::RunState{};
   }
   void TearDown() override {
     if (doorio::door_is_open()) doorio::door_close();
-    session::run_state() = session::RunState{};
-    session::config_defaults(session::config());
+    services::run_state() = records::RunState{};
+    records::config_defaults(services::config());
     DoorTest::TearDown();
   }
   ModemLine modem_;
@@ -38,15 +40,15 @@ TEST_F(GoodbyeTest, CountdownRunsOutThenHangUpAndHangupString) {
     std::string after_hangup;
   } cases[] = {{"", ""}, {"HANGUP=ATM0H0\r\n", "ATM0H0"}};
   for (const auto& c : cases) {
-    session::config_defaults(session::config());
-    session::parse_config_text(session::config(), c.config);
+    records::config_defaults(services::config());
+    records::parse_config_text(services::config(), c.config);
     ASSERT_EQ(open_remote(), doorio::OpenResult::kOpened);
     modem_.events.clear();
     say_goodbye();
     doorio::door_service();
     const std::string out = modem_.all();
     EXPECT_EQ(doorio::session().ending, 1) << c.config;
-    EXPECT_TRUE(session::run_state().farewell_shown) << c.config;
+    EXPECT_TRUE(services::run_state().farewell_shown) << c.config;
     EXPECT_EQ(doorio::session().hangup_requested, 1) << c.config;
     const size_t farewell = out.find(
         "Thank you for using Pelorin v1.14\xE1"
@@ -63,7 +65,7 @@ TEST_F(GoodbyeTest, CountdownRunsOutThenHangUpAndHangupString) {
     doorio::door_reset_for_testing();
     doorio::door_set_service_thread(false);
     env_.set_line(&modem_);
-    session::run_state() = session::RunState{};
+    services::run_state() = records::RunState{};
   }
 }
 

@@ -8,9 +8,12 @@
 #include "door/startup.h"
 #include "doorio/doorio.h"
 #include "host/file.h"
-#include "session/report.h"
-#include "session/session_state.h"
-#include "session/user_settings.h"
+#include "records/run_state.h"
+#include "records/text_line.h"
+#include "records/user_settings.h"
+#include "services/report.h"
+#include "services/run_dirs.h"
+#include "services/user_record.h"
 #include "spitfire/conference_table.h"
 
 namespace door {
@@ -21,10 +24,10 @@ constexpr int kNetworks = 20;
 }  // namespace
 
 void load_network_access() {
-  auto& run = session::run_state();
+  auto& run = services::run_state();
   auto& table = spitfire::conferences();
   std::memset(table.net_flags, 0, sizeof table.net_flags);
-  if (run.quit_requested || !session::user_state().network_user) return;
+  if (run.quit_requested || !services::user_state().network_user) return;
 
   doorio::door_set_color(11);
   run.expert_mode = true;
@@ -32,12 +35,12 @@ void load_network_access() {
   doorio::door_print("Network Access: ");
   doorio::door_set_color(15);
   for (int n = 1; n <= kNetworks; ++n) {
-    if (!session::user_state().network_member[n]) continue;
+    if (!services::user_state().network_member[n]) continue;
     doorio::door_printf("%d ", n);
     host::File list;
-    if (!list.open(session::home_file("NETLIST." + std::to_string(n)), host::OpenMode::kRead)) continue;
+    if (!list.open(services::home_file("NETLIST." + std::to_string(n)), host::OpenMode::kRead)) continue;
     char line[20];
-    while (session::read_text_line(line, sizeof line, list)) {
+    while (records::read_text_line(line, sizeof line, list)) {
       int conference = netlist_conference(line);
       if (conference > 0) table.net_flags[conference] = 1;
     }

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "doorio/doorio.h"
-#include "session/report.h"
+#include "services/report.h"
 
 namespace door {
 namespace {
@@ -38,7 +38,7 @@ void ScreenPacketView::packing(std::string_view packer_name, std::string_view bb
   doorio::door_set_color(14);
   doorio::door_print_list(packer.c_str(), "'ing ", id.c_str(), ".QWK, Please Wait..", nullptr);
   doorio::door_newline();
-  session::show_shell_banner(command);
+  services::show_shell_banner(command);
   window_.emplace();
 }
 
@@ -47,7 +47,7 @@ void ScreenPacketView::packed() {
   window_.reset();
 }
 
-void ScreenPacketView::report(const std::string& line) { session::report_error(line.c_str()); }
+void ScreenPacketView::report(const std::string& line) { services::report_error(line.c_str()); }
 
 bool ScreenPacketView::stopping() { return doorio::session().ending != 0; }
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "qwk/packet_view.h"
-#include "session/run_program.h"
+#include "services/run_program.h"
 
 namespace door {
 
@@ -23,7 +23,7 @@ class ScreenPacketView : public qwk::PacketView {
  private:
   // The archiver writes to the sysop's terminal: the caller window's rows
   // are kept while it runs and put back afterwards.
-  std::optional<session::KeptCallerWindow> window_;
+  std::optional<services::KeptCallerWindow> window_;
 };
 
 }  // namespace door

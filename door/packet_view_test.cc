@@ -6,15 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "door/view_test_screen.h"
 #include "doorio/doorio.h"
 #include "doorio/local_screen.h"
 #include "host/screen.h"
 #include "host/testing/fake_env.h"
 #include "qwk/packet.h"
-#include "door/view_test_screen.h"
 #include "qwk/qwk_test_board.h"
-#include "session/config.h"
-#include "session/user_settings.h"
+#include "records/config.h"
+#include "records/user_settings.h"
+#include "services/config_file.h"
+#include "services/user_record.h"
 
 namespace door {
 namespace {
@@ -74,9 +76,9 @@ class ScreenPacking : public ::testing::Test {
     write_all(b.work("MESSAGES.DAT"), std::string(256, 'm'));
     write_all(b.work("CONTROL.DAT"), "c\r\n");
     write_all(b.work("MYBBS.PNT"), std::string(4, '\0'));
-    std::snprintf(session::config().packer[0], session::kPackerSize, "ZIP");
-    std::snprintf(session::config().packer[1], session::kPackerSize, "zip -j -q");
-    session::user_settings().pack_format = '1';
+    std::snprintf(services::config().packer[0], records::kPackerSize, "ZIP");
+    std::snprintf(services::config().packer[1], records::kPackerSize, "zip -j -q");
+    services::user_settings().pack_format = '1';
     doorio::session().local_display = 1;
   }
   // assemble_packet with packer run in place of every program.

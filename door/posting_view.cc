@@ -1,9 +1,10 @@
 #include "door/posting_view.h"
 
 #include "doorio/doorio.h"
-#include "session/report.h"
-#include "session/text_format.h"
-#include "session/text_table.h"
+#include "records/text_format.h"
+#include "services/print_text.h"
+#include "services/report.h"
+#include "services/text_table.h"
 
 namespace door {
 namespace {
@@ -19,7 +20,7 @@ void ScreenPostingView::unpacking(std::string_view packer_name, std::string_view
   doorio::door_set_color(14);
   doorio::door_print_list("un", packer.c_str(), "'ing ", id.c_str(), ".REP\r\n", nullptr);
   doorio::door_set_color(7);
-  session::show_shell_banner(command);
+  services::show_shell_banner(command);
   doorio::door_set_color(11);
   window_.emplace();
 }
@@ -29,7 +30,7 @@ void ScreenPostingView::unpacked() {
   window_.reset();
 }
 
-void ScreenPostingView::report(const std::string& line) { session::report_error(line.c_str()); }
+void ScreenPostingView::report(const std::string& line) { services::report_error(line.c_str()); }
 
 void ScreenPostingView::posting_started() {
   doorio::door_set_color(14);
@@ -52,7 +53,7 @@ void ScreenPostingView::listing_head() {
 }
 
 void ScreenPostingView::no_memory(long bytes) {
-  session::print_with_numbers(session::text(session::kTextMemoryAskedAndFree), bytes, 0L);
+  services::print_with_numbers(services::text(records::kTextMemoryAskedAndFree), bytes, 0L);
 }
 
 void ScreenPostingView::replies_start() { doorio::door_set_color(7); }

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "reply/posting_view.h"
-#include "session/run_program.h"
+#include "services/run_program.h"
 
 namespace door {
 
@@ -32,7 +32,7 @@ class ScreenPostingView : public reply::PostingView {
  private:
   // The archiver writes to the sysop's terminal: the caller window's rows
   // are kept while it runs and put back afterwards.
-  std::optional<session::KeptCallerWindow> window_;
+  std::optional<services::KeptCallerWindow> window_;
 };
 
 }  // namespace door

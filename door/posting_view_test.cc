@@ -8,11 +8,12 @@
 
 #include "host/screen.h"
 #include "host/testing/fake_env.h"
+#include "records/config.h"
 #include "reply/post_replies.h"
 #include "reply/rep_intake.h"
 #include "reply/reply_test_board.h"
-#include "session/config.h"
-#include "session/run_program.h"
+#include "services/config_file.h"
+#include "services/run_program.h"
 
 namespace door {
 namespace {
@@ -145,8 +146,8 @@ int screen_writing_spawn(const std::vector<std::string>&, const host::ChildStrea
 TEST(ScreenPostingView, CallerWindowComesBackWholeAfterUnpackingAndAfter) {
   ReplyBoard board;
   clear_screen();
-  std::snprintf(session::config().packer[2], session::kPackerSize, "%s", "true -O");
-  ReplyBoard::set(session::kAfter, "true CHECKREP");
+  std::snprintf(services::config().packer[2], records::kPackerSize, "%s", "true -O");
+  ReplyBoard::set(records::kAfter, "true CHECKREP");
   host::testing::FakeEnv env;
   env.set_spawn(screen_writing_spawn);
   host::ScopedEnv installed(&env);

@@ -3,14 +3,15 @@
 #include "doorio/doorio.h"
 #include "host/fs.h"
 #include "qwk/scan.h"
-#include "session/report.h"
-#include "session/text_format.h"
-#include "session/text_table.h"
+#include "records/text_format.h"
+#include "services/print_text.h"
+#include "services/report.h"
+#include "services/text_table.h"
 
 namespace door {
 
 void ScreenScanView::no_protocol() {
-  doorio::door_print(session::text(session::kTextNoProtocol));
+  doorio::door_print(services::text(records::kTextNoProtocol));
   doorio::door_newline();
 }
 
@@ -25,8 +26,8 @@ void ScreenScanView::finished() {
 }
 
 void ScreenScanView::out_of_memory() {
-  session::report_text(session::kTextNoMemory);
-  session::print_with_numbers(session::text(session::kTextMemoryAskedAndFree), 65536L, 0L);
+  services::report_text(records::kTextNoMemory);
+  services::print_with_numbers(services::text(records::kTextMemoryAskedAndFree), 65536L, 0L);
 }
 
 void ScreenScanView::summary(const qwk::ScanSettings& settings) {
@@ -104,23 +105,23 @@ void ScreenScanView::row_end() { doorio::door_newline(); }
 
 void ScreenScanView::limit_notice() {
   doorio::door_set_color(12);
-  doorio::door_print(session::text(session::kTextPacketLimitReached));
+  doorio::door_print(services::text(records::kTextPacketLimitReached));
   doorio::door_newline();
   doorio::door_newline();
 }
 
-void ScreenScanView::report(const std::string& line) { session::report_error(line.c_str()); }
+void ScreenScanView::report(const std::string& line) { services::report_error(line.c_str()); }
 
 void ScreenScanView::report_on_new_line(const std::string& line) {
   doorio::door_newline();
-  session::report_error(line.c_str());
+  services::report_error(line.c_str());
 }
 
 void ScreenScanView::write_failed(int error) {
   doorio::door_newline();
   doorio::door_print(host::error_text(error).c_str());
   doorio::door_newline();
-  session::report_error("Disk may be full.");
+  services::report_error("Disk may be full.");
 }
 
 bool ScreenScanView::abort_key() { return doorio::door_inkey() == ' '; }

@@ -6,14 +6,14 @@
 #include <functional>
 #include <string>
 
+#include "door/view_test_screen.h"
 #include "doorio/doorio.h"
 #include "doorio/local_screen.h"
 #include "host/fs.h"
 #include "host/screen.h"
-#include "door/view_test_screen.h"
 #include "qwk/qwk_test_board.h"
 #include "qwk/scan.h"
-#include "session/user_settings.h"
+#include "records/user_settings.h"
 #include "spitfire/conference_table.h"
 
 namespace door {

@@ -16,11 +16,14 @@
 #include "host/console.h"
 #include "host/fs.h"
 #include "host/status.h"
-#include "session/config.h"
-#include "session/report.h"
-#include "session/session_state.h"
-#include "session/text_table.h"
-#include "session/user_settings.h"
+#include "records/config.h"
+#include "records/run_state.h"
+#include "records/user_settings.h"
+#include "services/config_file.h"
+#include "services/report.h"
+#include "services/run_dirs.h"
+#include "services/text_table.h"
+#include "services/user_record.h"
 #include "spitfire/conference_table.h"
 #include "transfer/transfer.h"
 
@@ -47,7 +50,7 @@ int text_length(const char* s) { return static_cast<int>(std::strlen(s)); }
 
 void show_usage() {
   std::string usage = "\n";
-  usage += session::kVersionText;
+  usage += records::kVersionText;
   usage += "\n";
   usage += kDescription;
   usage += "\nRefer to documentation for correct syntax.\n";
@@ -62,7 +65,7 @@ void show_banner() {
     door_print(("  " + top).c_str());
     door_newline();
     door_print("  ");
-    doorio::door_print_ansi((std::string("\033[0;34;47m  ") + session::kProductTag + " \033[0m  ").c_str());
+    doorio::door_print_ansi((std::string("\033[0;34;47m  ") + records::kProductTag + " \033[0m  ").c_str());
     door_set_color(11);
     door_newline();
     door_set_color(8);
@@ -72,7 +75,7 @@ void show_banner() {
   door_newline();
   door_set_color(11);
   door_print("  ");
-  door_print(session::kVersionText);
+  door_print(records::kVersionText);
   door_print("\r\n  ");
   door_print(kDescription);
   door_print("\r\n");
@@ -81,21 +84,21 @@ void show_banner() {
 void log_opened() {
   auto& s = session();
   doorio::door_update_clock();
-  if (session::setting(session::kLog)[0]) session::write_log((std::string(s.user_name) + " on " + s.today).c_str());
-  session::write_log(
-      (std::string("----- Opened DOOR ") + session::kProductTag + "at " + s.now_time + " -----").c_str());
+  if (services::setting(records::kLog)[0]) services::write_log((std::string(s.user_name) + " on " + s.today).c_str());
+  services::write_log(
+      (std::string("----- Opened DOOR ") + records::kProductTag + "at " + s.now_time + " -----").c_str());
   // Which device or descriptor DOOR.SYS's port reached, when it is not the
   // door's own standard input and output.
   const std::string line = doorio::door_line_name();
   if (!line.empty() && line != "stdio")
-    session::write_log(("COM" + std::string(s.port_text) + " line: " + line).c_str());
+    services::write_log(("COM" + std::string(s.port_text) + " line: " + line).c_str());
 }
 
 void show_news() {
-  auto& run = session::run_state();
+  auto& run = services::run_state();
   auto& s = session();
-  const std::string news = session::home_file("PELNEWS");
-  if (session::user_state().network_user || run.quit_requested || !session::file_exists(news)) return;
+  const std::string news = services::home_file("PELNEWS");
+  if (services::user_state().network_user || run.quit_requested || !services::file_exists(news)) return;
   if (!run.new_user_screen_shown) {
     door_print(kNewsPrompt);
     // About twenty seconds for a key; the key itself is only a go-ahead.
@@ -121,7 +124,7 @@ void show_refusal(const spitfire::LoadOutcome& o) {
     door_print("\r\n");
     door_print(("DOOR.SYS name = " + o.drop_name + "\r\n").c_str());
     door_print(("SFUSERS name = " + o.sfusers_name + "\r\n").c_str());
-    session::report_text(session::kTextCallerNotRecordUser);
+    services::report_text(records::kTextCallerNotRecordUser);
   }
 }
 
@@ -129,11 +132,11 @@ void show_refusal(const spitfire::LoadOutcome& o) {
 int load_failure_text(spitfire::LoadFailure failure) {
   switch (failure) {
     case spitfire::LoadFailure::kSystemRecord:
-      return session::kTextSystemFileUnopened;
+      return records::kTextSystemFileUnopened;
     case spitfire::LoadFailure::kNoCallerRecord:
-      return session::kTextNoUserRecord;
+      return records::kTextNoUserRecord;
     case spitfire::LoadFailure::kUsersUnreadable:
-      return session::kTextBbsUsersUnopened;
+      return records::kTextBbsUsersUnopened;
     case spitfire::LoadFailure::kNone:
       break;
   }
@@ -143,12 +146,12 @@ int load_failure_text(spitfire::LoadFailure failure) {
 // What loading the BBS's files takes from the drop file and the run.
 spitfire::LoadInput load_input() {
   const doorio::DoorSession& s = session();
-  const session::RunState& run = session::run_state();
+  const records::RunState& run = services::run_state();
   spitfire::LoadInput in;
   in.dirs = {s.gen_dir, s.main_dir};
   in.home_dir = run.home_dir;
   if (run.multi_node) in.shared_copy_dir = run.work_dir;
-  const char* priority = session::setting(session::kPriority);
+  const char* priority = services::setting(records::kPriority);
   in.priority = priority[0] == 'Y' || priority[0] == 'y';
   in.record_number = s.record_number;
   in.user_name.assign(s.user_name, strnlen(s.user_name, sizeof s.user_name));
@@ -159,17 +162,17 @@ spitfire::LoadInput load_input() {
 // What loading the BBS's files tells the caller and the log before the run
 // goes on, is refused or ends.
 void report_load(const spitfire::LoadOutcome& o) {
-  if (o.short_names_unreadable) session::report_text(session::kTextConferenceListOrControl);
+  if (o.short_names_unreadable) services::report_text(records::kTextConferenceListOrControl);
   const int failure = load_failure_text(o.failure);
-  if (failure >= 0) session::report_text(failure);
+  if (failure >= 0) services::report_text(failure);
 }
 
 void log_exit_reason() {
-  static const int kReasonText[] = {-1, session::kTextCarrierLost, session::kTextKeyboardTimeout,
-                                    session::kTextSysopEndedCall, session::kTextTimeRanOut};
+  static const int kReasonText[] = {-1, records::kTextCarrierLost, records::kTextKeyboardTimeout,
+                                    records::kTextSysopEndedCall, records::kTextTimeRanOut};
   int reason = session().exit_reason;
   if (reason < 1 || reason > 4) return;
-  session::write_log(session::text(kReasonText[reason]));
+  services::write_log(services::text(kReasonText[reason]));
 }
 
 // A second door on a node's drop file would share the live run's work
@@ -178,43 +181,43 @@ void log_exit_reason() {
 void refuse_busy_node(const CommandLine& command_line) {
   auto& s = session();
   // The configuration names the log; a missing one is reported as ever.
-  (void)session::read_config(command_line.config_path);
+  (void)services::read_config(command_line.config_path);
   door_set_color(12);
   door_print(kNodeBusy);
-  session::write_log((std::string("Node busy: ") + s.user_name + " refused, " + command_line.drop_path +
-                      " is in use by another run")
-                         .c_str());
+  services::write_log(
+      (std::string("Node busy: ") + s.user_name + " refused, " + command_line.drop_path + " is in use by another run")
+          .c_str());
 }
 
 // framed: the closing log lines of a run (those of a refused busy node
 // would stand inside the live run's).
 int shut_down(bool framed = true) {
-  auto& run = session::run_state();
+  auto& run = services::run_state();
   door_set_color(11);
   door_newline();
   door_print("  ");
-  door_print(session::kVersionText);
+  door_print(records::kVersionText);
   door_print("\r\n");
   doorio::door_close();
   run.door_closed = true;
   if (!framed) return 0;
   if (session().ending && !run.farewell_shown) log_exit_reason();
-  session::write_closed_line();
+  services::write_closed_line();
   return 0;
 }
 
 // Everything between the loaded text table and shut-down.
 void run_session(const CommandLine& command_line) {
-  auto& run = session::run_state();
+  auto& run = services::run_state();
   auto& s = session();
 
-  const host::Status config_read = session::read_config(command_line.config_path);
+  const host::Status config_read = services::read_config(command_line.config_path);
   if (!config_read.ok()) fatal_error(config_read, 0);
   log_opened();
 
   const host::Status work_dir = set_up_work_dir();
   if (!work_dir.ok()) {
-    session::report_text(session::kTextWorkDirUnusable);
+    services::report_text(records::kTextWorkDirUnusable);
     fatal_error(work_dir.with_entry(37), 0);
   }
 
@@ -227,7 +230,7 @@ void run_session(const CommandLine& command_line) {
   }
   if (loaded.result == spitfire::LoadResult::kRefused) {
     show_refusal(loaded);
-    session::report_text(session::kTextBbsFilesNotLoaded);
+    services::report_text(records::kTextBbsFilesNotLoaded);
     run.quit_requested = true;
   }
   door_backspace(text_length(kInitializing));
@@ -235,16 +238,16 @@ void run_session(const CommandLine& command_line) {
   // A new caller's screen may already need the terminal's character set.
   doorio::door_wait_terminal_type(kTerminalTypeWaitMs);
   load_user();
-  session::apply_caller_charset(session::user_settings());
+  services::apply_caller_charset(services::user_settings());
   // The caller's protocol, held for the whole call.
   transfer::ProtocolState protocol;
-  transfer::load_protocol_name(run, session::user_settings(), protocol);
-  transfer::load_protocol_commands(run, session::user_settings(), protocol);
-  run.expert_mode = (session::user_settings().option_d & 2) != 0;
+  transfer::load_protocol_name(run, services::user_settings(), protocol);
+  transfer::load_protocol_commands(run, services::user_settings(), protocol);
+  run.expert_mode = (services::user_settings().option_d & 2) != 0;
 
-  const Call call{s, session::config(), run, session::user_settings(), spitfire::conferences(), protocol};
+  const Call call{s, services::config(), run, services::user_settings(), spitfire::conferences(), protocol};
   if (run.event_mode) {
-    doorio::door_print_local((std::string("\xFE ") + session::kProductTag + "Auto-Pilot activated..\n").c_str());
+    doorio::door_print_local((std::string("\xFE ") + records::kProductTag + "Auto-Pilot activated..\n").c_str());
     auto_pilot(call);
     run.quit_requested = true;
     run.farewell_shown = true;
@@ -255,21 +258,21 @@ void run_session(const CommandLine& command_line) {
 
   if (!run.quit_requested && !s.ending) command_loop(call);
 
-  auto& u = session::user_settings();
+  auto& u = services::user_settings();
   if (run.expert_mode) {
     u.option_d |= 2;
   } else {
     u.option_d &= static_cast<uint8_t>(~2);
   }
   save_user();
-  session::clear_work_dir();
-  if (!remove_temp_work_dir()) session::report_text(session::kTextTempDirNotRemoved);
+  services::clear_work_dir();
+  if (!remove_temp_work_dir()) services::report_text(records::kTextTempDirNotRemoved);
 }
 
 }  // namespace
 
 void close_door_at_exit() {
-  auto& run = session::run_state();
+  auto& run = services::run_state();
   if (run.door_opened && !run.door_closed) {
     run.door_closed = true;
     doorio::door_close();
@@ -277,7 +280,7 @@ void close_door_at_exit() {
 }
 
 int run_door(int count, const char* const* args) {
-  auto& run = session::run_state();
+  auto& run = services::run_state();
   CommandLine command_line;
   if (!parse_command_line(count, args, &command_line)) {
     show_usage();
@@ -305,10 +308,10 @@ int run_door(int count, const char* const* args) {
   doorio::door_set_normal_exit_message("  Returning to SPITFIRE . . .\n");
   s.exit_color = 7;
   doorio::door_clear_screen();
-  if (!session::set_home_dir()) door_print("* Error initializing home directory.\r\n");
+  if (!services::set_home_dir()) door_print("* Error initializing home directory.\r\n");
   show_banner();
-  session::set_caller_log_path(std::string(s.gen_dir) + "CALLERS.TMP");
-  const host::Status table_loaded = session::load_text_table();
+  services::set_caller_log_path(std::string(s.gen_dir) + "CALLERS.TMP");
+  const host::Status table_loaded = services::load_text_table();
   if (!table_loaded.ok()) fatal_error(table_loaded, 0);
 
   if (!node_free) {
@@ -320,7 +323,7 @@ int run_door(int count, const char* const* args) {
   door_set_color(9);
   door_print(kInitializing);
   if (s.drop_kind != doorio::DropKind::kDoorSys) {
-    session::report_text(session::kTextNotDoorSys);
+    services::report_text(records::kTextNotDoorSys);
   } else if (!s.ending) {
     run_session(command_line);
   }

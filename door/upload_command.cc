@@ -7,13 +7,15 @@
 #include "door/posting_view.h"
 #include "doorio/doorio.h"
 #include "host/status.h"
+#include "records/config.h"
+#include "records/run_state.h"
+#include "records/user_settings.h"
 #include "reply/post_replies.h"
 #include "reply/rep_intake.h"
-#include "session/config.h"
-#include "session/report.h"
-#include "session/session_state.h"
-#include "session/text_table.h"
-#include "session/user_settings.h"
+#include "services/config_file.h"
+#include "services/report.h"
+#include "services/run_dirs.h"
+#include "services/text_table.h"
 #include "spitfire/conference_table.h"
 #include "transfer/transfer.h"
 
@@ -24,7 +26,7 @@ namespace {
 // so needs none.
 bool protocol_available(const Call& call) {
   if (call.protocol.download_command[0] || call.session.local_mode) return true;
-  doorio::door_print(session::text(session::kTextNoProtocol));
+  doorio::door_print(services::text(records::kTextNoProtocol));
   doorio::door_print("\r\n");
   return false;
 }
@@ -54,8 +56,8 @@ void upload_reply_packet(const Call& call) {
     ScreenPostingView view;
     const reply::ReplyCall replies = reply_call(call, view);
     const reply::RepIntake packet = reply::unpack_rep(replies);
-    if (packet.accepted && !post_replies_or_end(replies, packet)) session::report_text(session::kTextPostingFailed);
-    session::clear_work_dir();
+    if (packet.accepted && !post_replies_or_end(replies, packet)) services::report_text(records::kTextPostingFailed);
+    services::clear_work_dir();
     // Counted even when the duplicate check refused the packet: the caller did send one.
     ++call.settings.rep_count;
     doorio::door_newline();
@@ -66,10 +68,10 @@ void receive_pointer_file(const Call& call) {
   if (!protocol_available(call)) return;
   // The file in WorkDir decides, whatever the transfer said.
   (void)transfer::transfer_packet(transfer_call(call), transfer::Direction::kReceive, ".PNT");
-  if (session::file_exists(session::work_file(std::string(session::setting(session::kBbsId)) + ".PNT"))) {
+  if (services::file_exists(services::work_file(std::string(services::setting(records::kBbsId)) + ".PNT"))) {
     doorio::door_print("Resetting pointers...\r\n");
     dialogs::read_pointer_file(call.conferences, call.config, call.run);
-    session::clear_work_dir();
+    services::clear_work_dir();
   }
 }
 

@@ -12,31 +12,34 @@
 #include "host/ascii_case.h"
 #include "host/file.h"
 #include "host/status.h"
-#include "session/config.h"
-#include "session/report.h"
-#include "session/session_state.h"
-#include "session/text_table.h"
-#include "session/user_settings.h"
+#include "records/config.h"
+#include "records/run_state.h"
+#include "records/user_settings.h"
+#include "services/config_file.h"
+#include "services/report.h"
+#include "services/run_dirs.h"
+#include "services/text_table.h"
+#include "services/user_record.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/message_base.h"
 
 namespace door {
 namespace {
 
-using session::file_exists;
-using session::home_file;
-using session::kDefault;
-using session::kForced;
-using session::kUserRecordSize;
-using session::report_error;
-using session::run_state;
-using session::setting;
-using session::text;
-using session::user_settings;
-using session::user_state;
-using session::users_path;
-using session::UserSettings;
-using session::UserState;
+using records::kDefault;
+using records::kForced;
+using records::kUserRecordSize;
+using records::UserSettings;
+using records::UserState;
+using services::file_exists;
+using services::home_file;
+using services::report_error;
+using services::run_state;
+using services::setting;
+using services::text;
+using services::user_settings;
+using services::user_state;
+using services::users_path;
 
 [[noreturn]] void fail(int entry, const host::File& f) {
   report_error(text(entry));
@@ -51,10 +54,10 @@ void open_locked(host::File& f, const std::string& path, int create_failed_entry
     if (!f.open(path, host::OpenMode::kCreateNew)) {
       // Another node may have made it a moment ago.
       if (f.error() != EEXIST) fail(create_failed_entry, f);
-      if (!f.open(path, host::OpenMode::kReadWrite)) fail(session::kTextUsersPelUnopened, f);
+      if (!f.open(path, host::OpenMode::kReadWrite)) fail(records::kTextUsersPelUnopened, f);
     }
   } else if (!f.open(path, host::OpenMode::kReadWrite)) {
-    fail(session::kTextUsersPelUnopened, f);
+    fail(records::kTextUsersPelUnopened, f);
   }
   f.lock_exclusive();
 }
@@ -88,7 +91,7 @@ void write_record(host::File& f, int record, const UserSettings& u) {
   uint8_t buf[kUserRecordSize];
   encode_user(u, buf);
   if (!f.seek(static_cast<int64_t>(record - 1) * kUserRecordSize) || f.write(buf, kUserRecordSize) != kUserRecordSize) {
-    fail(session::kTextUsersPelUnopened, f);
+    fail(records::kTextUsersPelUnopened, f);
   }
 }
 
@@ -124,7 +127,7 @@ void select_default_conference(UserSettings& u, int n) {
   const spitfire::ConferenceTable& t = spitfire::conferences();
   // The message range is read from the base when nothing touched it yet.
   if (t.loaded && n <= t.conference_count && e->low_number == 0 && e->high_number == 0)
-    session::report_lines(spitfire::slot_failure_lines(spitfire::read_last_read(spitfire::conferences(), n - 1)));
+    services::report_lines(spitfire::slot_failure_lines(spitfire::read_last_read(spitfire::conferences(), n - 1)));
   // At most the ten newest; in a smaller base all of them, the first one
   // included (a pointer marks its message as read). An empty base stays at 0.
   const int32_t start = std::max(e->high_number - 10, e->low_number - 1);
@@ -137,7 +140,7 @@ void fill_defaults(UserSettings& u) {
   const doorio::DoorSession& s = doorio::session();
   u = UserSettings{};
   std::strncpy(u.caller_name, s.user_name, sizeof u.caller_name - 1);
-  session::stamp_last_packet(u, s.today, s.now_time);
+  records::stamp_last_packet(u, s.today, s.now_time);
   for_each_number(setting(kForced), [&u](int n) { select_default_conference(u, n); });
   for_each_number(setting(kDefault), [&u](int n) { select_default_conference(u, n); });
 }
@@ -162,7 +165,7 @@ int load_user() {
   for (bool& m : s.network_member) m = false;
   UserSettings& u = user_settings();
   host::File f;
-  open_locked(f, users_path(), session::kTextUsersPelNotCreated);
+  open_locked(f, users_path(), records::kTextUsersPelNotCreated);
   int complete = 0;
   int record = find_record(f, doorio::session().user_name, &complete, &u);
   bool is_new = record == 0;
@@ -188,7 +191,7 @@ void save_user() {
   std::string path = users_path();
   host::File f;
   if (s.user_record != 0 && file_exists(path)) {
-    if (!f.open(path, host::OpenMode::kReadWrite)) fail(session::kTextUsersPelUnopened, f);
+    if (!f.open(path, host::OpenMode::kReadWrite)) fail(records::kTextUsersPelUnopened, f);
     write_record(f, s.user_record, u);
     f.close();
     return;
@@ -196,7 +199,7 @@ void save_user() {
   // The file went away during the run (or no record was placed): store the
   // caller's record as it stands, found by name or added, so the run's
   // changes are kept.
-  open_locked(f, path, session::kTextUsersPelNotSaved);
+  open_locked(f, path, records::kTextUsersPelNotSaved);
   int complete = 0;
   UserSettings stored;
   int record = find_record(f, u.caller_name, &complete, &stored);

@@ -12,27 +12,30 @@
 
 #include "doorio/doorio.h"
 #include "host/testing/temp_dir.h"
-#include "session/config.h"
-#include "session/session_state.h"
-#include "session/user_settings.h"
+#include "records/config.h"
+#include "records/run_state.h"
+#include "records/user_settings.h"
+#include "services/config_file.h"
+#include "services/run_dirs.h"
+#include "services/user_record.h"
 #include "spitfire/conference_table.h"
 
 namespace door {
 namespace {
 
-using session::config;
-using session::config_defaults;
-using session::run_state;
-using session::user_settings;
-using session::user_state;
-using session::UserRecordWriter;
-using session::UserSettings;
-using session::UserState;
+using records::config_defaults;
+using records::UserSettings;
+using records::UserState;
+using services::config;
+using services::run_state;
+using services::user_settings;
+using services::user_state;
+using services::UserRecordWriter;
 
 std::string record_bytes(const UserSettings& u) {
-  uint8_t buf[session::kUserRecordSize];
+  uint8_t buf[records::kUserRecordSize];
   encode_user(u, buf);
-  return std::string(reinterpret_cast<char*>(buf), session::kUserRecordSize);
+  return std::string(reinterpret_cast<char*>(buf), records::kUserRecordSize);
 }
 
 UserSettings named(const char* name) {

@@ -12,9 +12,11 @@
 #include "host/fs.h"
 #include "host/path.h"
 #include "host/status.h"
-#include "session/config.h"
-#include "session/report.h"
-#include "session/session_state.h"
+#include "records/config.h"
+#include "records/run_state.h"
+#include "services/config_file.h"
+#include "services/report.h"
+#include "services/run_dirs.h"
 
 namespace door {
 namespace {
@@ -33,7 +35,7 @@ host::DirLock& work_dir_lock() {
 // the temporaries of unfinished copies. Directories and hidden files of the
 // sysop's stay, and are kept from clear_work_dir for the run.
 void empty_configured_dir(const std::string& dir) {
-  std::vector<std::string>& kept = session::run_state().work_dir_kept;
+  std::vector<std::string>& kept = services::run_state().work_dir_kept;
   kept.clear();
   for (const host::DirEntry& e : host::list_directory(dir)) {
     if (e.name.empty() || e.name == host::kDirLockName) continue;
@@ -57,13 +59,13 @@ host::Status set_up_configured_dir(const std::string& value) {
   std::string dir = without_trailing_separators(*resolved);
   // A relative WORKDIR is below HomeDir; keep it absolute, since transfer
   // programs run inside WorkDir and get file names in it.
-  if (dir[0] != '/') dir = session::run_state().home_dir + dir;
+  if (dir[0] != '/') dir = services::run_state().home_dir + dir;
   if (!host::is_directory(dir) && !host::make_directory(dir)) return host::Status::from_errno(value);
   // Another live run in the same directory would mix two callers' packets;
   // emptying it would destroy the other's.
   if (!work_dir_lock().acquire(dir)) return host::Status::failed(work_dir_lock().error(), value);
   empty_configured_dir(dir);
-  session::run_state().work_dir = dir == "/" ? dir : dir + "/";
+  services::run_state().work_dir = dir == "/" ? dir : dir + "/";
   return {};
 }
 
@@ -86,7 +88,7 @@ void remove_abandoned_temp_dirs(const std::string& home) {
 }
 
 host::Status set_up_temp_dir() {
-  auto& run = session::run_state();
+  auto& run = services::run_state();
   for (int n = 1; n <= kMaxTempNumber; ++n) {
     std::string name = temp_dir_name(n);
     std::string path = run.home_dir + name;
@@ -117,14 +119,14 @@ std::string temp_dir_name(int n) { return "TMP" + std::to_string(n) + ".$$$"; }
 
 host::Status set_up_work_dir() {
   // Also when WORKDIR is set now: the folders may be from runs before it was.
-  const std::string& home = session::run_state().home_dir;
+  const std::string& home = services::run_state().home_dir;
   remove_abandoned_temp_dirs(home);
   // The hidden temporaries of copies killed before their rename, where the
   // door copies packets to: a whole packet of disk each.
   host::remove_dead_temporaries(home);
-  const char* local = session::setting(session::kLocalDir);
+  const char* local = services::setting(records::kLocalDir);
   if (local[0]) host::remove_dead_temporaries(local);
-  const char* configured = session::setting(session::kWorkDir);
+  const char* configured = services::setting(records::kWorkDir);
   if (configured[0]) return set_up_configured_dir(configured);
   return set_up_temp_dir();
 }
@@ -135,8 +137,8 @@ bool remove_temp_work_dir() {
   host::DirLock& lock = work_dir_lock();
   if (lock.held()) host::remove_file(lock.path());
   lock.release();
-  if (session::setting(session::kWorkDir)[0]) return true;
-  const std::string& dir = session::run_state().work_dir;
+  if (services::setting(records::kWorkDir)[0]) return true;
+  const std::string& dir = services::run_state().work_dir;
   if (dir.empty()) return true;
   return host::remove_directory(without_trailing_separators(dir));
 }

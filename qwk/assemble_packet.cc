@@ -9,12 +9,13 @@
 #include "qwk/packet.h"
 #include "qwk/packet_call.h"
 #include "qwk/packet_files.h"
-#include "session/config.h"
-#include "session/dates.h"
-#include "session/report.h"
-#include "session/run_program.h"
-#include "session/text_table.h"
-#include "session/user_settings.h"
+#include "records/config.h"
+#include "records/dates.h"
+#include "records/user_settings.h"
+#include "services/config_file.h"
+#include "services/report.h"
+#include "services/run_program.h"
+#include "services/text_table.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/file_stamp.h"
 
@@ -31,17 +32,17 @@ std::string screen_source(const char* configured, bool color) {
   if (color && at != std::string::npos) {
     std::string clr = path;
     clr.replace(at, 4, ".CLR");
-    if (session::file_exists(clr)) return clr;
+    if (services::file_exists(clr)) return clr;
   }
   return path;
 }
 
 void copy_screen(const PacketCall& call, const char* configured, const char* name) {
   if (configured[0] == '\0') return;
-  session::copy_file(screen_source(configured, call.color), call.work_file(name), false, call.multi_node);
+  services::copy_file(screen_source(configured, call.color), call.work_file(name), false, call.multi_node);
 }
 
-int pack_format(const session::UserSettings& user) {
+int pack_format(const records::UserSettings& user) {
   char f = user.pack_format;
   return f >= '1' && f <= '3' ? f - '0' : 1;
 }
@@ -54,14 +55,14 @@ std::vector<uint8_t> net_flags_bytes(const spitfire::ConferenceTable& table) {
   return out;
 }
 
-std::vector<ToReaderArea> toreader_areas(const spitfire::ConferenceTable& table, const session::UserSettings& user) {
+std::vector<ToReaderArea> toreader_areas(const spitfire::ConferenceTable& table, const records::UserSettings& user) {
   std::vector<ToReaderArea> areas;
   for (int k = 0; k < table.conference_count && k < spitfire::kMaxConferences; ++k) {
     const spitfire::ConferenceEntry& e = table.entries[k];
     if (e.name[0] == '\0') continue;
     const int n = k + 1;
     areas.push_back(
-        {n, session::get_scan_mode(user, n), session::forced_conference(n), e.echo_flag != 0, e.public_flag != 0});
+        {n, records::get_scan_mode(user, n), services::forced_conference(n), e.echo_flag != 0, e.public_flag != 0});
   }
   return areas;
 }
@@ -69,15 +70,15 @@ std::vector<ToReaderArea> toreader_areas(const spitfire::ConferenceTable& table,
 bool news_is_new(const std::string& news_path, const char* last_packet_date) {
   const spitfire::FileStamp stamp = spitfire::file_stamp(news_path);
   if (stamp.failure != spitfire::StampFailure::kNone)
-    session::local_console(spitfire::stamp_failure_text(stamp.failure));
+    services::local_console(spitfire::stamp_failure_text(stamp.failure));
   long file_day = stamp.value / 100;
   return file_day >=
-         session::yymmdd_value(std::string_view(last_packet_date, sizeof session::UserSettings::last_packet_date));
+         records::yymmdd_value(std::string_view(last_packet_date, sizeof records::UserSettings::last_packet_date));
 }
 
 std::vector<std::string> pack_arguments(const std::string& pack_command, const std::string& packet,
                                         const std::string& files) {
-  std::vector<std::string> argv = session::split_command(pack_command);
+  std::vector<std::string> argv = services::split_command(pack_command);
   argv.push_back(packet);
   argv.push_back(files);
   if (argv.size() > kMaxCommandWords) argv.resize(kMaxCommandWords);
@@ -85,18 +86,18 @@ std::vector<std::string> pack_arguments(const std::string& pack_command, const s
 }
 
 bool assemble_packet(const PacketCall& call) {
-  const session::UserSettings& user = call.user;
-  const std::string bbs_id = call.setting(session::kBbsId);
+  const records::UserSettings& user = call.user;
+  const std::string bbs_id = call.setting(records::kBbsId);
   // A packet without its messages, its control file or the caller's
   // pointers (not written: a full disk) would be taken for a whole one.
   for (const std::string& name : {std::string("MESSAGES.DAT"), std::string("CONTROL.DAT"), bbs_id + ".PNT"}) {
     if (!host::file_exists(call.work_file(name))) {
-      call.view.report(session::text(session::kTextPacketNotMade));
+      call.view.report(services::text(records::kTextPacketNotMade));
       return false;
     }
   }
   const bool shared = call.multi_node;
-  session::copy_file(call.home_file("PELORIN.ID"), call.work_file("DOOR.ID"), true, shared);
+  services::copy_file(call.home_file("PELORIN.ID"), call.work_file("DOOR.ID"), true, shared);
 
   if (call.network_user) {
     std::vector<uint8_t> flags = net_flags_bytes(call.table);
@@ -106,36 +107,36 @@ bool assemble_packet(const PacketCall& call) {
 
   // Readers learn from this file that the packet is an extended one.
   const std::string toreader = call.work_file("TOREADER.EXT");
-  if (session::qwke(user)) {
+  if (records::qwke(user)) {
     host::write_file(toreader, toreader_text(toreader_areas(call.table, user)));
   } else {
     host::remove_file(toreader);
   }
 
-  if (session::include_welcome(user)) copy_screen(call, call.setting(session::kWelcome), "WELCOME");
-  if (session::include_goodbye(user)) copy_screen(call, call.setting(session::kGoodbye), "GOODBYE");
+  if (records::include_welcome(user)) copy_screen(call, call.setting(records::kWelcome), "WELCOME");
+  if (records::include_goodbye(user)) copy_screen(call, call.setting(records::kGoodbye), "GOODBYE");
 
-  const char* news = call.setting(session::kNews);
-  if (news[0] != '\0' && session::file_exists(news)) {
-    bool only_new = host::equal_ignoring_case(call.setting(session::kAddNews), "NEW");
+  const char* news = call.setting(records::kNews);
+  if (news[0] != '\0' && services::file_exists(news)) {
+    bool only_new = host::equal_ignoring_case(call.setting(records::kAddNews), "NEW");
     if (!only_new || news_is_new(news, user.last_packet_date))
-      session::copy_file(news, call.work_file("NEWS"), true, shared);
+      services::copy_file(news, call.work_file("NEWS"), true, shared);
   }
 
   const int format = pack_format(user);
   const std::string packet = call.work_file(bbs_id + ".QWK");
   const std::string files = call.work_file("*.*");
-  const std::string pack_command = session::packer_pack_command(format);
+  const std::string pack_command = services::packer_pack_command(format);
 
-  call.view.packing(session::packer_name(call.config, format), bbs_id, pack_command + " " + packet + " " + files);
-  const int code = session::run_program(pack_arguments(pack_command, packet, files));
+  call.view.packing(records::packer_name(call.config, format), bbs_id, pack_command + " " + packet + " " + files);
+  const int code = services::run_program(pack_arguments(pack_command, packet, files));
   call.view.packed();
 
   // A packer that failed (a full disk) may leave a partial archive behind;
   // sent, it would pass for the caller's mail and the pointers would move.
   if (code == 0 && host::file_exists(packet)) return true;
   host::remove_file(packet);
-  call.view.report(session::text(session::kTextPacketNotMade));
+  call.view.report(services::text(records::kTextPacketNotMade));
   return false;
 }
 

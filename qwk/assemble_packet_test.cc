@@ -14,7 +14,9 @@
 #include "qwk/packet.h"
 #include "qwk/packet_files.h"
 #include "qwk/qwk_test_board.h"
-#include "session/run_program.h"
+#include "services/config_file.h"
+#include "services/run_program.h"
+#include "services/user_record.h"
 
 namespace qwk {
 namespace {
@@ -92,25 +94,25 @@ class Assemble : public ::testing::Test {
     write_all(b.work("CONTROL.DAT"), "c\r\n");
     write_all(b.work("MYBBS.PNT"), std::string(4, '\0'));
     write_all(b.home.file("PELORIN.ID"), "DOOR = Pelorin\r\n");
-    Board::set(session::kWelcome, b.home.file("WELCOME.BBS"));
-    Board::set(session::kGoodbye, b.home.file("BYE.BBS"));
-    Board::set(session::kNews, b.home.file("NEWS.TXT"));
+    Board::set(records::kWelcome, b.home.file("WELCOME.BBS"));
+    Board::set(records::kGoodbye, b.home.file("BYE.BBS"));
+    Board::set(records::kNews, b.home.file("NEWS.TXT"));
     write_all(b.home.file("WELCOME.BBS"), "plain welcome");
     write_all(b.home.file("WELCOME.CLR"), "colour welcome");
     write_all(b.home.file("BYE.BBS"), "bye");
     write_all(b.home.file("NEWS.TXT"), "news");
     set_mtime(b.home.file("NEWS.TXT"), 1994, 1, 1);
-    std::snprintf(session::config().packer[0], session::kPackerSize, "ZIP");
-    std::snprintf(session::config().packer[1], session::kPackerSize, "zip -j -q");
-    session::user_settings().pack_format = '1';
+    std::snprintf(services::config().packer[0], records::kPackerSize, "ZIP");
+    std::snprintf(services::config().packer[1], records::kPackerSize, "zip -j -q");
+    services::user_settings().pack_format = '1';
   }
   Board b;
 };
 
 TEST_F(Assemble, ZipPacketWithScreensAndDoorId) {
-  Board::set(session::kAddNews, "NEW");
-  session::user_settings().option_a |= 1;
-  session::user_settings().option_b |= 1;
+  Board::set(records::kAddNews, "NEW");
+  services::user_settings().option_a |= 1;
+  services::user_settings().option_b |= 1;
   doorio::session().color = 0;
   ASSERT_TRUE(assemble_packet(b.packet_call()));
   EXPECT_EQ(read_all(b.work("DOOR.ID")), "DOOR = Pelorin\r\n");
@@ -123,11 +125,11 @@ TEST_F(Assemble, ZipPacketWithScreensAndDoorId) {
 }
 
 TEST_F(Assemble, ColourWelcomeNewsAlwaysAndNetFlags) {
-  Board::set(session::kAddNews, "YES");
-  session::user_settings().option_a |= 1;
-  session::user_settings().option_b &= static_cast<uint8_t>(~1);
+  Board::set(records::kAddNews, "YES");
+  services::user_settings().option_a |= 1;
+  services::user_settings().option_b &= static_cast<uint8_t>(~1);
   doorio::session().color = 1;
-  session::user_state().network_user = true;
+  services::user_state().network_user = true;
   ASSERT_TRUE(assemble_packet(b.packet_call()));
   EXPECT_EQ(read_all(b.work("WELCOME")), "colour welcome");
   EXPECT_FALSE(fs::exists(b.work("GOODBYE")));
@@ -148,15 +150,15 @@ TEST_F(Assemble, ToReaderExtOnlyInExtendedPackets) {
   spitfire::conferences().entries[1].echo_flag = 1;
   spitfire::conferences().entries[1].public_flag = 1;
   spitfire::conferences().entries[3].name[0] = '\0';
-  Board::set(session::kForced, "1, 4");
-  session::user_settings().option_a = session::user_settings().option_b = 0;
-  session::user_settings().option_d = 4;
+  Board::set(records::kForced, "1, 4");
+  services::user_settings().option_a = services::user_settings().option_b = 0;
+  services::user_settings().option_d = 4;
   ASSERT_TRUE(assemble_packet(b.packet_call()));
   EXPECT_EQ(read_all(b.work("TOREADER.EXT")), "AREA 1 aFLX\r\nAREA 2 pEO\r\n");
   EXPECT_EQ(zip_names(b.work("MYBBS.QWK"), b.home.file("list.txt")),
             (std::vector<std::string>{"CONTROL.DAT", "DOOR.ID", "MESSAGES.DAT", "MYBBS.PNT", "TOREADER.EXT"}));
 
-  session::user_settings().option_d = 0;
+  services::user_settings().option_d = 0;
   fs::remove(b.work("MYBBS.QWK"));
   ASSERT_TRUE(assemble_packet(b.packet_call()));
   EXPECT_FALSE(fs::exists(b.work("TOREADER.EXT")));
@@ -168,11 +170,11 @@ TEST_F(Assemble, PelzipWhenBuilt) {
   const char* build = std::getenv("PELORIN_BUILD_DIR");
   std::string pelzip = build ? std::string(build) + "/tools/pelzip/pelzip" : "";
   if (pelzip.empty() || !fs::exists(pelzip)) GTEST_SKIP() << "pelzip not built";
-  std::snprintf(session::config().packer[0], session::kPackerSize, "PELZIP");
-  std::snprintf(session::config().packer[1], session::kPackerSize, "pelzip -a");
-  session::user_settings().option_a &= static_cast<uint8_t>(~1);
-  session::user_settings().option_b &= static_cast<uint8_t>(~1);
-  Board::set(session::kAddNews, "NEW");
+  std::snprintf(services::config().packer[0], records::kPackerSize, "PELZIP");
+  std::snprintf(services::config().packer[1], records::kPackerSize, "pelzip -a");
+  services::user_settings().option_a &= static_cast<uint8_t>(~1);
+  services::user_settings().option_b &= static_cast<uint8_t>(~1);
+  Board::set(records::kAddNews, "NEW");
   ASSERT_TRUE(assemble_packet(b.packet_call()));
   EXPECT_EQ(zip_names(b.work("MYBBS.QWK"), b.home.file("list.txt")),
             (std::vector<std::string>{"CONTROL.DAT", "DOOR.ID", "MESSAGES.DAT", "MYBBS.PNT"}));
@@ -238,7 +240,7 @@ TEST_F(Assemble, NoPacketFromAFailedPackerOrWithoutItsFiles) {
 }
 
 TEST_F(Assemble, MissingArchiveIsReported) {
-  std::snprintf(session::config().packer[1], session::kPackerSize, "false");
+  std::snprintf(services::config().packer[1], records::kPackerSize, "false");
   EXPECT_FALSE(assemble_packet(b.packet_call()));
   EXPECT_NE(b.log().find("TEXT36"), std::string::npos);
 }

@@ -5,11 +5,11 @@
 #include "host/file.h"
 #include "qwk/packet.h"
 #include "qwk/packet_call.h"
-#include "session/config.h"
-#include "session/dates.h"
-#include "session/report.h"
-#include "session/text_table.h"
-#include "session/user_settings.h"
+#include "records/config.h"
+#include "records/dates.h"
+#include "records/user_settings.h"
+#include "services/report.h"
+#include "services/text_table.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/spitfire_files.h"
 
@@ -75,7 +75,7 @@ void user_info_block(std::string& out, const PacketCall& call, const PacketCalle
   line(out, ses.daily_k);
   line(out, clock.now_time);
   line(out, clock.today);
-  line(out, call.setting(session::kBbsName));
+  line(out, call.setting(records::kBbsName));
 }
 
 }  // namespace
@@ -83,12 +83,12 @@ void user_info_block(std::string& out, const PacketCall& call, const PacketCalle
 std::string control_text(const PacketCall& call, const PacketCaller& ses, int message_count) {
   const spitfire::ConferenceTable& table = call.table;
   std::string out;
-  line(out, call.setting(session::kBbsName));
-  line(out, call.setting(session::kBbsCity));
-  line(out, call.setting(session::kBbsPhone));
-  line(out, std::string(call.setting(session::kSysopName)) + ", Sysop");
-  line(out, std::string("000,") + call.setting(session::kBbsId));
-  line(out, session::packet_date(ses.today) + "," + ses.now_time);
+  line(out, call.setting(records::kBbsName));
+  line(out, call.setting(records::kBbsCity));
+  line(out, call.setting(records::kBbsPhone));
+  line(out, std::string(call.setting(records::kSysopName)) + ", Sysop");
+  line(out, std::string("000,") + call.setting(records::kBbsId));
+  line(out, records::packet_date(ses.today) + "," + ses.now_time);
   line(out, upper(ses.user_name));
   line(out, " ");
   line(out, "0");
@@ -98,14 +98,14 @@ std::string control_text(const PacketCall& call, const PacketCaller& ses, int me
     const spitfire::ConferenceEntry& e = table.entries[k];
     if (e.name[0] == '\0') continue;
     // An extended packet names the conference in full.
-    std::string shown = session::qwke(call.user) ? e.name : spitfire::display_name(table, e);
+    std::string shown = records::qwke(call.user) ? e.name : spitfire::display_name(table, e);
     line(out, std::to_string(k + 1));
     line(out, e.public_flag ? upper(shown) : shown);
   }
   line(out, "WELCOME");
   line(out, "NEWS");
   line(out, "GOODBYE");
-  if (session::include_user_info(call.user)) user_info_block(out, call, ses);
+  if (records::include_user_info(call.user)) user_info_block(out, call, ses);
   return out;
 }
 
@@ -115,7 +115,7 @@ ControlResult write_control(const PacketCall& call, const PacketCaller& caller, 
   ControlResult result;
   if (!f.open(call.work_file("CONTROL.DAT"), host::OpenMode::kCreate) || !f.write_all(text)) {
     result = {false, f.error()};
-    call.view.report(session::text(session::kTextConferenceListOrControl));
+    call.view.report(services::text(records::kTextConferenceListOrControl));
   }
   return result;
 }

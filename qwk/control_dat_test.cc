@@ -6,6 +6,7 @@
 
 #include "qwk/packet.h"
 #include "qwk/qwk_test_board.h"
+#include "services/user_record.h"
 
 namespace qwk {
 namespace {
@@ -26,10 +27,10 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 void setup_board(Board& b) {
-  Board::set(session::kBbsName, "My Board");
-  Board::set(session::kBbsCity, "Springfield");
-  Board::set(session::kBbsPhone, "555-1234");
-  Board::set(session::kSysopName, "Sam Sysop");
+  Board::set(records::kBbsName, "My Board");
+  Board::set(records::kBbsCity, "Springfield");
+  Board::set(records::kBbsPhone, "555-1234");
+  Board::set(records::kSysopName, "Sam Sysop");
   b.add_conference(1, "Main", {});
   b.add_conference(2, "General", {}, 1, 0, true);
   b.add_conference(4, "Four", {});
@@ -79,11 +80,11 @@ TEST(ControlDat, ExtendedPacketsNameConferencesInFull) {
   const char* long_name = "The Long and Winding Conference of Forty";
   std::strcpy(spitfire::conferences().entries[0].name, long_name);
   spitfire::conferences().short_names_loaded = true;
-  session::user_settings().option_d = 4;
+  services::user_settings().option_d = 4;
   std::vector<std::string> l = lines_of(control_text(b.packet_call(), Board::caller(), 1));
   std::vector<std::string> names(l.begin() + 11, l.begin() + 21);
   EXPECT_EQ(names, (std::vector<std::string>{"1", long_name, "2", "GENERAL", "4", "Four", "5", "Five", "6", "Six"}));
-  session::user_settings().option_d = 0;
+  services::user_settings().option_d = 0;
   EXPECT_NE(control_text(b.packet_call(), Board::caller(), 1).find("\r\n6\r\nSIXSHORT\r\n"), std::string::npos);
 }
 
@@ -111,7 +112,7 @@ TEST(ControlDat, UserInfoFromSfdoors) {
   Board b;
   setup_board(b);
   fill_session();
-  session::user_settings().option_d |= 1;
+  services::user_settings().option_d |= 1;
   std::snprintf(doorio::session().gen_dir, sizeof doorio::session().gen_dir, "%s", b.home.path().c_str());
   std::string sfdoors;
   for (int i = 1; i <= 30; ++i) {
@@ -160,7 +161,7 @@ TEST(ControlDat, UserInfoWithoutSfdoorsOrWithABadConference) {
     Board b;
     setup_board(b);
     fill_session();
-    session::user_settings().option_d |= 1;
+    services::user_settings().option_d |= 1;
     std::snprintf(doorio::session().gen_dir, sizeof doorio::session().gen_dir, "%s", b.home.path().c_str());
     if (conference[0]) {
       std::string sfdoors;

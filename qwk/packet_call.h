@@ -4,15 +4,15 @@
 #include <string>
 
 #include "qwk/packet_view.h"
-#include "session/config.h"
-#include "session/user_settings.h"
+#include "records/config.h"
+#include "records/user_settings.h"
 #include "spitfire/conference_table.h"
 
 namespace qwk {
 
 struct PacketCall {
-  const session::DoorConfig& config;
-  const session::UserSettings& user;
+  const records::DoorConfig& config;
+  const records::UserSettings& user;
   const spitfire::ConferenceTable& table;
   std::string home_dir;  // the door's, ending in "/"
   std::string work_dir;  // the packet directory, ending in "/"
@@ -23,7 +23,7 @@ struct PacketCall {
   bool color = false;  // the caller's terminal takes colour
   PacketView& view;    // what the caller is told
 
-  const char* setting(session::Setting s) const { return session::setting(config, s); }
+  const char* setting(records::Setting s) const { return records::setting(config, s); }
   std::string home_file(const std::string& name) const { return home_dir + name; }
   std::string work_file(const std::string& name) const { return work_dir + name; }
 };

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "session/report.h"
-#include "session/text_table.h"
+#include "services/report.h"
+#include "services/text_table.h"
 #include "spitfire/bulletins.h"
 #include "spitfire/new_files.h"
 
@@ -15,18 +15,18 @@ spitfire::FileScanDirs scan_dirs(const PacketCall& call) { return {call.gen_dir,
 
 // Dates the lists and bulletins could not give, on the local console.
 void show_stamp_failures(const std::vector<spitfire::StampFailure>& failures) {
-  for (spitfire::StampFailure f : failures) session::local_console(spitfire::stamp_failure_text(f));
+  for (spitfire::StampFailure f : failures) services::local_console(spitfire::stamp_failure_text(f));
 }
 
 void add_new_files(const PacketCall& call) {
   if (call.user.files_scan == 0) return;
   call.view.new_files_started();
-  const spitfire::NewFilesOutcome listed = spitfire::write_new_files_list(
-      call.user, call.table, scan_dirs(call), [&call] { return call.view.stopping(); });
+  const spitfire::NewFilesOutcome listed =
+      spitfire::write_new_files_list(call.user, call.table, scan_dirs(call), [&call] { return call.view.stopping(); });
   show_stamp_failures(listed.stamp_failures);
   if (listed.result == spitfire::NewFilesResult::kNoAreaFile) {
     // The progress text stays, the report follows it.
-    call.view.report(session::text(session::kTextNewFilesUnavailable));
+    call.view.report(services::text(records::kTextNewFilesUnavailable));
     return;
   }
   call.view.new_files_done();

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "qwk/toreader_ext.h"
-#include "session/user_settings.h"
+#include "records/user_settings.h"
 #include "spitfire/conference_table.h"
 
 namespace qwk {
@@ -16,7 +16,7 @@ std::vector<uint8_t> net_flags_bytes(const spitfire::ConferenceTable& table);
 
 // TOREADER.EXT's areas: every conference the caller may read, with its
 // scan mode, FORCED and its flags, in table order.
-std::vector<ToReaderArea> toreader_areas(const spitfire::ConferenceTable& table, const session::UserSettings& user);
+std::vector<ToReaderArea> toreader_areas(const spitfire::ConferenceTable& table, const records::UserSettings& user);
 
 // Whether the news file dates from the day of the last packet or later. The
 // stored YYMMDD is read in the century window, the file's own date in full.

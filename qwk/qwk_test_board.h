@@ -19,11 +19,14 @@
 #include "qwk/packet.h"
 #include "qwk/packet_call.h"
 #include "qwk/scan.h"
-#include "session/config.h"
-#include "session/report.h"
-#include "session/session_state.h"
-#include "session/text_table_test_fixture.h"
-#include "session/user_settings.h"
+#include "records/config.h"
+#include "records/run_state.h"
+#include "records/user_settings.h"
+#include "services/config_file.h"
+#include "services/report.h"
+#include "services/run_dirs.h"
+#include "services/text_table_test_fixture.h"
+#include "services/user_record.h"
 #include "spitfire/conference_table.h"
 
 namespace qwk::testing {
@@ -128,9 +131,7 @@ class RecordingView : public ScanView {
          std::string(s.last_packet_date, sizeof s.last_packet_date));
   }
   void table_head() override { line("table"); }
-  void row_start(int conference, const char* name) override {
-    line("row " + std::to_string(conference) + " " + name);
-  }
+  void row_start(int conference, const char* name) override { line("row " + std::to_string(conference) + " " + name); }
   void row_pointer(const std::string& flags, int32_t last_read) override {
     line("pointer " + flags + " " + std::to_string(last_read));
   }
@@ -146,12 +147,12 @@ class RecordingView : public ScanView {
   void limit_notice() override { line("limit"); }
   void report(const std::string& text) override {
     line("report " + text);
-    session::report_error(text.c_str());
+    services::report_error(text.c_str());
   }
   void report_on_new_line(const std::string& text) override { report(text); }
   void write_failed(int error) override {
     line("write failed " + std::to_string(error));
-    session::report_error("Disk may be full.");
+    services::report_error("Disk may be full.");
   }
   bool abort_key() override {
     if (keys.empty()) return false;
@@ -183,7 +184,7 @@ class RecordingPacketView : public PacketView {
   void packed() override { line("packed"); }
   void report(const std::string& text) override {
     line("report " + text);
-    session::report_error(text.c_str());
+    services::report_error(text.c_str());
   }
   bool stopping() override { return stop; }
 
@@ -197,16 +198,16 @@ class Board {
   Board() {
     std::filesystem::create_directories(base_dir());
     std::filesystem::create_directories(work_dir());
-    EXPECT_TRUE(session::testing::load_numbered_text_table(home.path()));
+    EXPECT_TRUE(services::testing::load_numbered_text_table(home.path()));
 
-    session::DoorConfig& c = session::config();
-    c = session::DoorConfig{};
-    session::config_defaults(c);
+    records::DoorConfig& c = services::config();
+    c = records::DoorConfig{};
+    records::config_defaults(c);
     c.loaded = true;
-    set(session::kBbsId, "MYBBS");
-    set(session::kLog, home.file("PELORIN.LOG"));
+    set(records::kBbsId, "MYBBS");
+    set(records::kLog, home.file("PELORIN.LOG"));
 
-    session::RunState& rs = session::run_state();
+    records::RunState& rs = services::run_state();
     rs.home_dir = home.path();
     rs.work_dir = work_dir();
     rs.multi_node = false;
@@ -220,11 +221,11 @@ class Board {
     std::strcpy(s.today, "03/07/95");
     std::strcpy(s.now_time, "14:05:09");
 
-    session::UserSettings& u = session::user_settings();
-    u = session::UserSettings{};
+    records::UserSettings& u = services::user_settings();
+    u = records::UserSettings{};
     std::memcpy(u.last_packet_date, "950301", 6);
     u.max_per_conference = 0;
-    session::user_state() = session::UserState{};
+    services::user_state() = records::UserState{};
 
     spitfire::ConferenceTable& t = spitfire::conferences();
     t = spitfire::ConferenceTable{};
@@ -235,8 +236,8 @@ class Board {
     t.loaded = true;
   }
 
-  static void set(session::Setting s, const std::string& v) {
-    std::snprintf(session::config().setting[s], session::kSettingSize, "%s", v.c_str());
+  static void set(records::Setting s, const std::string& v) {
+    std::snprintf(services::config().setting[s], records::kSettingSize, "%s", v.c_str());
   }
 
   std::string base_dir() const { return home.path() + "msgs/"; }
@@ -258,7 +259,7 @@ class Board {
     std::snprintf(e.name, sizeof e.name, "%s", name.c_str());
     e.public_flag = public_flag ? 1 : 0;
     ++t.accessible_count;
-    session::set_scan_mode(session::user_settings(), n, mode);
+    records::set_scan_mode(services::user_settings(), n, mode);
     std::string dat(128, '\0'), ptr, idx;  // block 0 unused, as on a real board
     for (const Msg& m : msgs) {
       std::string blocks = dat_blocks(m.text);
@@ -279,8 +280,8 @@ class Board {
   // as the test left them: no protocol, no extras step.
   static ScanSettings settings() {
     const doorio::DoorSession& ses = doorio::session();
-    return scan_settings(session::run_state(), ses.user_name, ses.local_mode != 0, session::user_settings(),
-                         session::user_state());
+    return scan_settings(services::run_state(), ses.user_name, ses.local_mode != 0, services::user_settings(),
+                         services::user_state());
   }
 
   // The scan of the board as the test left it, told to shown.
@@ -291,16 +292,16 @@ class Board {
   PacketCall packet_call() { return packet_call(packet_shown); }
   static PacketCall packet_call(PacketView& view) {
     const doorio::DoorSession& ses = doorio::session();
-    const session::RunState& run = session::run_state();
-    return PacketCall{.config = session::config(),
-                      .user = session::user_settings(),
+    const records::RunState& run = services::run_state();
+    return PacketCall{.config = services::config(),
+                      .user = services::user_settings(),
                       .table = spitfire::conferences(),
                       .home_dir = run.home_dir,
                       .work_dir = run.work_dir,
                       .gen_dir = ses.gen_dir,
                       .main_dir = ses.main_dir,
                       .multi_node = run.multi_node,
-                      .network_user = session::user_state().network_user,
+                      .network_user = services::user_state().network_user,
                       .color = ses.color != 0,
                       .view = view};
   }

@@ -19,13 +19,13 @@
 #include "qwk/long_fields.h"
 #include "qwk/message_text.h"
 #include "qwk/qwk_header.h"
-#include "qwk/scan_view.h"
 #include "qwk/scan_header.h"
+#include "qwk/scan_view.h"
 #include "qwk/select_message.h"
-#include "session/report.h"
-#include "session/session_state.h"
-#include "session/text_table.h"
-#include "session/user_settings.h"
+#include "records/run_state.h"
+#include "records/user_settings.h"
+#include "services/report.h"
+#include "services/text_table.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/message_base.h"
 #include "spitfire/read_ahead.h"
@@ -122,7 +122,7 @@ struct ConferenceScan {
 // Reports the text-table entry of a failure the packet cannot be built
 // after; the scan then ends without showing more.
 bool fail(ScanState& s, ScanFailure failure, int entry, int error) {
-  s.view.report(session::text(entry));
+  s.view.report(services::text(entry));
   s.failure = failure;
   s.error = error;
   return false;
@@ -208,7 +208,7 @@ bool write_index(BufferedFile& f, int32_t block, int n) {
 }
 
 void index_write_failed(ScanState& s, int entry) {
-  s.view.report_on_new_line(session::text(entry));
+  s.view.report_on_new_line(services::text(entry));
   s.abort = true;
 }
 
@@ -251,14 +251,14 @@ bool has_new_headers(ConferenceScan& c) {
 bool start_conference_output(ScanState& s, ConferenceScan& c) {
   if (s.settings.with_index) {
     if (!c.ndx.open(c.ndx_path, host::OpenMode::kCreate, index_lookup(s.index_found[c.n])))
-      return fail(s, ScanFailure::kConferenceIndexNotOpened, session::kTextConferenceIndexNotCreated, c.ndx.error());
+      return fail(s, ScanFailure::kConferenceIndexNotOpened, records::kTextConferenceIndexNotCreated, c.ndx.error());
     c.ndx_made = true;
     if (!c.personal.is_open() &&
         !c.personal.open(s.settings.work_dir + kPersonalIndex, host::OpenMode::kAppend, index_lookup(s.personal_found)))
-      return fail(s, ScanFailure::kPersonalIndexNotOpened, session::kTextPersonalIndexUnopened, c.personal.error());
+      return fail(s, ScanFailure::kPersonalIndexNotOpened, records::kTextPersonalIndexUnopened, c.personal.error());
   }
   if (!s.messages.is_open() && !s.messages.open(s.settings.work_dir + kMessagesDat, host::OpenMode::kAppend))
-    return fail(s, ScanFailure::kMessagesNotReopened, session::kTextMessagesUnopenedToAdd, s.messages.error());
+    return fail(s, ScanFailure::kMessagesNotReopened, records::kTextMessagesUnopenedToAdd, s.messages.error());
   c.messages_open = true;
   c.headers.start(&c.base.ptr, c.base.idx.tell() * (spitfire::kHeaderRecordSize / spitfire::kIndexRecordSize));
   c.texts.start(&c.base.dat);
@@ -279,9 +279,9 @@ void count_taken(ScanState& s, ConferenceScan& c, bool to_me) {
 // conference's own record.
 void write_index_records(ScanState& s, ConferenceScan& c, int32_t header_block, bool to_me) {
   if (to_me && !write_index(c.personal, header_block, c.n))
-    index_write_failed(s, session::kTextPersonalIndexWriteFailed);
+    index_write_failed(s, records::kTextPersonalIndexWriteFailed);
   if (!s.abort && !write_index(c.ndx, header_block, c.n))
-    index_write_failed(s, session::kTextConferenceIndexWriteFailed);
+    index_write_failed(s, records::kTextConferenceIndexWriteFailed);
 }
 
 // The received flag of the header just read goes to the flag writer; the
@@ -369,9 +369,9 @@ void close_conference(ScanState& s, ConferenceScan& c) {
   c.base.dat.close();
   c.base.idx.close();
   c.base.ptr.close();
-  if (c.ndx.is_open() && !c.ndx.close() && !s.abort) index_write_failed(s, session::kTextConferenceIndexWriteFailed);
+  if (c.ndx.is_open() && !c.ndx.close() && !s.abort) index_write_failed(s, records::kTextConferenceIndexWriteFailed);
   if (c.personal.is_open() && !c.personal.flush() && !s.abort)
-    index_write_failed(s, session::kTextPersonalIndexWriteFailed);
+    index_write_failed(s, records::kTextPersonalIndexWriteFailed);
   if (c.messages_open) {
     // Writing the buffered tail is the last block write of the conference;
     // a failure there is reported like any short block write (once).
@@ -396,7 +396,7 @@ int scan_conference(ScanState& s, spitfire::ConferenceTable& table, int k, spitf
   ConferenceScan c(s, table, k, base);
   if (!base_open) {
     std::string line = "* Error opening message base: " + spitfire::base_name(table, c.n);
-    session::write_log(line.c_str());
+    services::write_log(line.c_str());
     remove_unused_index(s, c);
     return 0;
   }
@@ -417,12 +417,12 @@ int scan_conference(ScanState& s, spitfire::ConferenceTable& table, int k, spitf
 bool create_messages_dat(ScanState& s) {
   host::File f;
   if (!f.open(s.settings.work_dir + kMessagesDat, host::OpenMode::kCreate))
-    return fail(s, ScanFailure::kMessagesNotCreated, session::kTextMessagesNotCreated, f.error());
+    return fail(s, ScanFailure::kMessagesNotCreated, records::kTextMessagesNotCreated, f.error());
   const char* banner = s.settings.network_user ? kNetworkBanner : kPlainBanner;
   const int64_t written = f.write(banner, kBlockSize);
   if (written != static_cast<int64_t>(kBlockSize)) {
     // Nothing of the packet can be built without its first block.
-    return fail(s, ScanFailure::kMessagesNotCreated, session::kTextMessagesNotCreated,
+    return fail(s, ScanFailure::kMessagesNotCreated, records::kTextMessagesNotCreated,
                 written < 0 ? f.error() : ENOSPC);
   }
   s.block_counter = 2;
@@ -484,21 +484,21 @@ ScanResult failure_result(const ScanState& s) {
 
 }  // namespace
 
-ScanSettings scan_settings(const session::RunState& run, std::string_view caller_name, bool local_call,
-                           const session::UserSettings& user, const session::UserState& state) {
+ScanSettings scan_settings(const records::RunState& run, std::string_view caller_name, bool local_call,
+                           const records::UserSettings& user, const records::UserState& state) {
   ScanSettings s;
   s.caller_name.assign(caller_name);
   s.work_dir = run.work_dir;
   s.local_call = local_call;
   s.network_user = state.network_user;
-  s.include_own = session::include_own(user);
-  s.with_index = !session::no_index(user);
-  s.long_fields = session::qwke(user);
+  s.include_own = records::include_own(user);
+  s.with_index = !records::no_index(user);
+  s.long_fields = records::qwke(user);
   s.max_per_packet = user.max_per_packet;
   s.max_per_conference = user.max_per_conference;
   std::memcpy(s.last_packet_date, user.last_packet_date, sizeof s.last_packet_date);
   for (int n = 1; n <= spitfire::kMaxConferences; ++n)
-    s.scan_mode[n] = static_cast<uint8_t>(session::get_scan_mode(user, n));
+    s.scan_mode[n] = static_cast<uint8_t>(records::get_scan_mode(user, n));
   return s;
 }
 

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "qwk/scan_view.h"
-#include "session/session_state.h"
-#include "session/user_settings.h"
+#include "records/run_state.h"
+#include "records/user_settings.h"
 #include "spitfire/conference_table.h"
 
 namespace qwk {
@@ -38,8 +38,8 @@ struct ScanSettings {
 // The settings of the caller's records (caller_name: the session's
 // user_name; local_call: no line). The protocol, its commands and the
 // extras step belong to the caller of the scan, which fills them in.
-ScanSettings scan_settings(const session::RunState& run, std::string_view caller_name, bool local_call,
-                           const session::UserSettings& user, const session::UserState& state);
+ScanSettings scan_settings(const records::RunState& run, std::string_view caller_name, bool local_call,
+                           const records::UserSettings& user, const records::UserState& state);
 
 // Why a scan could not build the packet at all. The text-table entry has
 // been reported; the run cannot go on.

@@ -11,6 +11,7 @@
 
 #include "qwk/qwk_header.h"
 #include "qwk/qwk_test_board.h"
+#include "services/user_record.h"
 
 namespace qwk {
 namespace {
@@ -123,9 +124,9 @@ TEST(Scan, SelectionRules) {
     SCOPED_TRACE(c.name);
     Board b;
     if (c.include_own)
-      session::user_settings().option_c |= 1;
+      services::user_settings().option_c |= 1;
     else
-      session::user_settings().option_c &= static_cast<uint8_t>(~1);
+      services::user_settings().option_c &= static_cast<uint8_t>(~1);
     b.add_conference(1, "General", {c.message}, c.mode);
     EXPECT_EQ(b.scan().count, c.selected ? 1 : 0);
   }
@@ -142,7 +143,7 @@ TEST(Scan, SysopSeesPrivateMail) {
 
 TEST(Scan, NetworkConferenceAndBanner) {
   Board b;
-  session::user_state().network_user = true;
+  services::user_state().network_user = true;
   Msg local = msg(1, "Bob", "Someone");  // mode 2 would skip it; an echo without mark goes out
   local.echo = true;
   Msg mine = msg(2, "Bob", "Someone");
@@ -168,7 +169,7 @@ TEST(Scan, NetworkConferenceAndBanner) {
 
 TEST(Scan, PacketLimitStopsTheScan) {
   Board b;
-  session::user_settings().max_per_packet = 10;
+  services::user_settings().max_per_packet = 10;
   std::vector<Msg> first, second;
   for (int i = 1; i <= 15; ++i) first.push_back(msg(100 + i, "A", "Bob"));
   second.push_back(msg(1, "A", "Bob"));
@@ -185,7 +186,7 @@ TEST(Scan, PacketLimitStopsTheScan) {
 
 TEST(Scan, ConferenceLimitMovesOn) {
   Board b;
-  session::user_settings().max_per_conference = 2;
+  services::user_settings().max_per_conference = 2;
   b.add_conference(1, "One", {msg(1, "A", "B"), msg(2, "A", "B"), msg(3, "A", "B")});
   b.add_conference(2, "Two", {msg(7, "A", "B"), msg(8, "A", "B")});
   ASSERT_EQ(b.scan().count, 4);
@@ -265,7 +266,7 @@ TEST(Scan, PointerPastTheEndComesBack) {
 
 TEST(Scan, NoIndexWritesNoIndexFiles) {
   Board b;
-  session::user_settings().option_c |= 0x80;
+  services::user_settings().option_c |= 0x80;
   b.add_conference(1, "One", {msg(1, "A", "John Doe")});
   ASSERT_EQ(b.scan().count, 1);
   EXPECT_FALSE(exists(b.work("001.NDX")));
@@ -359,7 +360,7 @@ namespace {
 // the row of each conference scanned (none for one not selected).
 TEST(Scan, ShowsSettingsAndTableRows) {
   Board b;
-  session::user_settings().max_per_packet = 0;
+  services::user_settings().max_per_packet = 0;
   b.add_conference(1, "General", {msg(1, "A", "John Doe"), msg(2, "A", "B"), msg(4, "A", "B")}, 1, 0, true);
   b.add_conference(2, "Unselected", {msg(1, "A", "B")}, 0);
   b.add_conference(3, "Yours", {msg(1, "A", "B")}, 2, 0);
@@ -446,7 +447,7 @@ TEST(Scan, LongFieldsInExtendedPackets) {
   for (bool extended : {false, true}) {
     SCOPED_TRACE(extended);
     Board b;
-    session::user_settings().option_d = extended ? 4 : 0;
+    services::user_settings().option_d = extended ? 4 : 0;
     Msg m1 = msg(1, from30, "John Doe", std::string(100, 'k'));
     m1.subject = subject40;
     Msg m2 = msg(2, "Jane Roe", "John Doe", "Short");
@@ -572,16 +573,16 @@ TEST(Scan, PacketFileThatCannotBeMadeIsAFailure) {
 }
 
 TEST(ScanSettings, FromTheCallersRecords) {
-  session::RunState run;
+  records::RunState run;
   run.work_dir = "/work/";
-  session::UserSettings user;
+  records::UserSettings user;
   user.option_c = 0x80;  // own messages left out, no index files
   user.max_per_packet = 5;
   user.max_per_conference = 7;
   std::memcpy(user.last_packet_date, "950301", 6);
-  session::set_scan_mode(user, 1, 2);
-  session::set_scan_mode(user, 255, 3);
-  session::UserState state;
+  records::set_scan_mode(user, 1, 2);
+  records::set_scan_mode(user, 255, 3);
+  records::UserState state;
   state.network_user = true;
 
   const ScanSettings s = scan_settings(run, "Jane Roe", false, user, state);

@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "host/process.h"
+#include "records/run_state.h"
 #include "reply/post_replies.h"
 #include "reply/reply_test_board.h"
-#include "session/session_state.h"
+#include "services/run_dirs.h"
 
 namespace reply {
 namespace {
@@ -47,9 +48,9 @@ TEST(ConcurrentPosting, DISABLED_Poster) {
   const int poster = std::stoi(poster_arg.substr(colon + 1));
 
   testing::ReplyBoard::attach(dir, 1);
-  session::run_state().multi_node = true;
-  session::run_state().work_dir = dir + "work" + std::to_string(poster) + "/";
-  std::filesystem::create_directories(session::run_state().work_dir);
+  services::run_state().multi_node = true;
+  services::run_state().work_dir = dir + "work" + std::to_string(poster) + "/";
+  std::filesystem::create_directories(services::run_state().work_dir);
   std::vector<Reply> replies;
   for (int k = 0; k < kRepliesEach; ++k) {
     Reply r;
@@ -57,7 +58,7 @@ TEST(ConcurrentPosting, DISABLED_Poster) {
     r.text = text_of(poster, k);
     replies.push_back(r);
   }
-  host::write_file(session::run_state().work_dir + "MYBBS.MSG", testing::message_file(replies));
+  host::write_file(services::run_state().work_dir + "MYBBS.MSG", testing::message_file(replies));
   testing::RecordingView view;
   StopPoint stop;
   EXPECT_EQ(post_replies(testing::reply_call(view), testing::unchecked_packet(), stop).count, kRepliesEach);

@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "qwk/qwk_header.h"
+#include "records/config.h"
+#include "records/user_settings.h"
 #include "reply/post_replies.h"
 #include "reply/reply_message.h"
-#include "session/config.h"
-#include "session/user_settings.h"
+#include "services/config_file.h"
 #include "spitfire/message_base.h"
 
 namespace reply {
@@ -37,10 +38,10 @@ spitfire::ConferenceEntry* load_range(const ReplyCall& call, int n) {
 }
 
 void add_conference(const ReplyCall& call, int n) {
-  session::set_scan_mode(call.user, n, session::get_scan_mode(call.user, n) | 1);
+  records::set_scan_mode(call.user, n, records::get_scan_mode(call.user, n) | 1);
 }
 
-void drop_conference(const ReplyCall& call, int n) { session::set_scan_mode(call.user, n, 0); }
+void drop_conference(const ReplyCall& call, int n) { records::set_scan_mode(call.user, n, 0); }
 
 }  // namespace
 
@@ -49,14 +50,14 @@ void run_config_line(const ReplyCall& call, std::string_view line) {
   const int count = call.table.conference_count;
   const int n = cmd.number;
   const bool in_table = n >= 1 && n <= count;
-  session::UserSettings& u = call.user;
+  records::UserSettings& u = call.user;
   switch (cmd.verb) {
     case ConfigVerb::kNone:
       break;
     case ConfigVerb::kDrop:
       if (!in_table) {
         call.view.conference_answer(ConferenceAnswer::kInvalid, n);
-      } else if (session::forced_conference(n)) {
+      } else if (services::forced_conference(n)) {
         call.view.conference_answer(ConferenceAnswer::kForced, n);
       } else {
         drop_conference(call, n);
@@ -103,13 +104,13 @@ void run_config_line(const ReplyCall& call, std::string_view line) {
 
 void request_add(const ReplyCall& call, int c, int scan_mode) {
   if (!readable(call, c)) return;
-  session::UserSettings& u = call.user;
-  session::set_scan_mode(u, c, scan_mode != 0 ? scan_mode : session::get_scan_mode(u, c) | 1);
+  records::UserSettings& u = call.user;
+  records::set_scan_mode(u, c, scan_mode != 0 ? scan_mode : records::get_scan_mode(u, c) | 1);
   call.view.conference_answer(ConferenceAnswer::kAdded, c);
 }
 
 void request_drop(const ReplyCall& call, int c) {
-  if (session::forced_conference(c)) {
+  if (services::forced_conference(c)) {
     call.view.conference_answer(ConferenceAnswer::kForced, c);
   } else if (c >= 1) {
     drop_conference(call, c);

@@ -7,6 +7,8 @@
 
 #include "host/file.h"
 #include "host/fs.h"
+#include "records/config.h"
+#include "records/user_settings.h"
 #include "reply/control_messages.h"
 #include "reply/crc32.h"
 #include "reply/posting_rules.h"
@@ -15,10 +17,9 @@
 #include "reply/reply_kludges.h"
 #include "reply/reply_message.h"
 #include "reply/todoor_run.h"
-#include "session/config.h"
-#include "session/report.h"
-#include "session/text_table.h"
-#include "session/user_settings.h"
+#include "services/report.h"
+#include "services/text_table.h"
+#include "services/user_record.h"
 #include "spitfire/message_base.h"
 
 namespace reply {
@@ -59,17 +60,17 @@ class TrackedBlocks : public BlockSource {
 // (duplicate check off) nothing is tracked.
 class PacketProgress {
  public:
-  PacketProgress(session::UserSettings& user, PostingView& view) : user_(user), view_(view) {}
+  PacketProgress(records::UserSettings& user, PostingView& view) : user_(user), view_(view) {}
   // Marks the packet as in progress with replies_in of its replies in,
   // before any more is posted. False (reported) when the record cannot be
   // written: then nothing may be posted.
   bool start(uint32_t crc, uint32_t replies_in) {
     if (!writer_.open()) {
-      view_.report(session::text(session::kTextUsersPelUnopened));
+      view_.report(services::text(records::kTextUsersPelUnopened));
       return false;
     }
     active_ = true;
-    session::UserSettings& u = user_;
+    records::UserSettings& u = user_;
     u.last_rep_crc = crc;
     u.rep_in_progress = true;
     u.rep_replies_in = replies_in;
@@ -85,7 +86,7 @@ class PacketProgress {
   // sent again is refused as a duplicate.
   void finish() {
     if (!active_) return;
-    session::UserSettings& u = user_;
+    records::UserSettings& u = user_;
     u.rep_in_progress = false;
     u.rep_replies_in = 0;
     store();  // a failure leaves the packet in progress with all in: a resend posts nothing
@@ -101,10 +102,10 @@ class PacketProgress {
     return false;
   }
 
-  session::UserSettings& user_;
+  records::UserSettings& user_;
   PostingView& view_;
   bool active_ = false;
-  session::UserRecordWriter writer_;
+  services::UserRecordWriter writer_;
 };
 
 // Passes over the first count replies of the message file (those a run that
@@ -129,13 +130,13 @@ struct PostingInput {
   const char* today;       // the day and time of posting, for replies without a usable date
   const char* now_time;
   spitfire::ConferenceTable& table;  // posting raises the high numbers
-  session::UserSettings& user;
+  records::UserSettings& user;
 };
 
 PostingInput posting_input(const ReplyCall& call) {
   return PostingInput{call,
-                      call.setting(session::kBbsId),
-                      call.setting(session::kDontPost)[0] == 'Y',
+                      call.setting(records::kBbsId),
+                      call.setting(records::kDontPost)[0] == 'Y',
                       call.user_name,
                       call.today,
                       call.now_time,
@@ -152,7 +153,7 @@ struct PostingRun {
   uint8_t* body;  // kBodyBufferSize bytes, the text of one reply
   PacketProgress progress;
   spitfire::MessageAppender appender{in.table};  // the base posted into, kept open between replies
-  uint32_t dealt = 0;                  // replies of the packet dealt with, those of runs before included
+  uint32_t dealt = 0;                            // replies of the packet dealt with, those of runs before included
   uint16_t posted = 0;
   uint16_t handled = 0;
   bool complete = false;  // the whole file was gone through
@@ -166,8 +167,8 @@ struct PostingRun {
 // changes conferences may send TODOOR.EXT alone: its requests are carried
 // out and the packet counts as taken. Otherwise the packet is reported.
 uint16_t without_message_file(const PostingInput& in, const RepIntake& packet) {
-  if (!session::file_exists(in.call.work_file(kToDoorFile))) {
-    in.call.view.report(session::text(session::kTextReplyMessagesUnopened));
+  if (!services::file_exists(in.call.work_file(kToDoorFile))) {
+    in.call.view.report(services::text(records::kTextReplyMessagesUnopened));
     return 0;
   }
   if (packet.checked) {
@@ -186,7 +187,7 @@ bool packet_is_for_this_board(const PostingInput& in, host::File& file) {
   const int got = head.read_block(block0);
   if (got >= static_cast<int>(in.bbsid.size()) && identifier_matches(block0, in.bbsid)) return true;
   in.call.view.wrong_board(in.bbsid, received_identifier(block0).text);
-  in.call.view.report(session::text(session::kTextReplyForOtherBbs));
+  in.call.view.report(services::text(records::kTextReplyForOtherBbs));
   return false;
 }
 
@@ -194,13 +195,13 @@ bool packet_is_for_this_board(const PostingInput& in, host::File& file) {
 std::unique_ptr<uint8_t[]> allocate_body(PostingView& view) {
   std::unique_ptr<uint8_t[]> body(new (std::nothrow) uint8_t[kBodyBufferSize]);
   if (!body) {
-    view.report(session::text(session::kTextNoMemory));
+    view.report(services::text(records::kTextNoMemory));
     view.no_memory(65536L);
   }
   return body;
 }
 
-RecordedProgress recorded_progress(const session::UserSettings& u) {
+RecordedProgress recorded_progress(const records::UserSettings& u) {
   return RecordedProgress{u.rep_in_progress, u.last_rep_crc, u.rep_replies_in};
 }
 
@@ -228,7 +229,7 @@ bool start_run(PostingRun& run, const StopPoint& stop, const RepIntake& packet) 
     if (!run.progress.start(packet.crc, run.dealt)) return false;
   }
   if (run.dealt > 0)
-    session::write_log(("Reply packet resumed after its first " + std::to_string(run.dealt) + " replies").c_str());
+    services::write_log(("Reply packet resumed after its first " + std::to_string(run.dealt) + " replies").c_str());
   run.stop_offset = run.src.offset();
   run.stop_crc = run.src.crc();
   return true;
@@ -237,7 +238,7 @@ bool start_run(PostingRun& run, const StopPoint& stop, const RepIntake& packet) 
 // Reads the next reply header. False, with the file counted as gone
 // through, at its end and where no more replies can be found.
 bool read_next_reply(PostingRun& run, ReplyHeader* h) {
-  if (run.dealt == session::kMaxRepRepliesIn) {
+  if (run.dealt == records::kMaxRepRepliesIn) {
     run.in.call.view.report("* Reply packet holds more replies than can be counted: rest of packet skipped.");
     run.complete = true;
     return false;
@@ -262,7 +263,7 @@ bool read_next_reply(PostingRun& run, ReplyHeader* h) {
 int gather_reply_text(PostingRun& run, const ReplyHeader& h) {
   bool short_read = false;
   const int length = gather_text(run.src, h.block_count - 1, run.body, &short_read);
-  if (short_read) run.in.call.view.report(session::text(session::kTextReplyEndsInMessage));
+  if (short_read) run.in.call.view.report(services::text(records::kTextReplyEndsInMessage));
   return length;
 }
 
@@ -288,7 +289,7 @@ void report_append_failure(PostingView& view, const spitfire::ConferenceTable& t
     view.report(out.failure);
   } else if (out.result == spitfire::AppendResult::kOpenFailed) {
     const std::string line =
-        std::string(session::text(session::kTextBaseUnopenedToPost)) + " " + spitfire::base_name(table, c);
+        std::string(services::text(records::kTextBaseUnopenedToPost)) + " " + spitfire::base_name(table, c);
     view.report(line);
   }
 }
@@ -308,7 +309,7 @@ bool post_reply(PostingRun& run, const ReplyHeader& h, const ReplyRoute& route) 
     report_append_failure(run.in.call.view, run.in.table, out, c);
     return false;
   }
-  session::write_log(posted_log_line(h.is_private, c).text);
+  services::write_log(posted_log_line(h.is_private, c).text);
   run.in.call.view.reply_posted(
       ListedReply{p.conference, p.is_private, p.message.header.to.text(), p.message.header.subject.text()});
   ++run.posted;
@@ -327,11 +328,11 @@ bool record_dealt_with(PostingRun& run) {
 // One reply by its route. False when the run stops.
 bool deal_with(PostingRun& run, const ReplyHeader& h) {
   const ReplyRoute route = route_reply(h, run.in.table, run.in.dont_post);
-  if (route.no_table) run.in.call.view.report(session::text(session::kTextNoConferenceTable));
+  if (route.no_table) run.in.call.view.report(services::text(records::kTextNoConferenceTable));
   if (route.control()) {
     run_control_message(run, h, route);
   } else {
-    if (route.above_table) run.in.call.view.report(session::text(session::kTextNoSuchConference));
+    if (route.above_table) run.in.call.view.report(services::text(records::kTextNoSuchConference));
     if (route.refused()) {
       refuse_reply(run, h, route.conference);
     } else if (!post_reply(run, h, route)) {
@@ -379,7 +380,7 @@ PostResult post_replies(const ReplyCall& call, const RepIntake& packet, StopPoin
   if (!body) return PostResult{0, true};
 
   PostingRun run(in, file, body.get());
-  const session::LogKeptOpen log_open;  // one line a reply
+  const services::LogKeptOpen log_open;  // one line a reply
   if (!start_run(run, stop, packet)) return {};
   post_all(run);
   run.appender.close();

@@ -5,16 +5,16 @@
 #include <vector>
 
 #include "host/file.h"
+#include "records/config.h"
+#include "records/user_settings.h"
 #include "reply/crc32.h"
-#include "session/config.h"
-#include "session/run_program.h"
-#include "session/text_table.h"
-#include "session/user_settings.h"
+#include "services/run_program.h"
+#include "services/text_table.h"
 
 namespace reply {
 namespace {
 
-int caller_format(const session::UserSettings& user) {
+int caller_format(const records::UserSettings& user) {
   char f = user.pack_format;
   return (f >= '1' && f <= '3') ? f - '0' : 1;
 }
@@ -28,10 +28,10 @@ int caller_format(const session::UserSettings& user) {
 // Returns that line, empty when all went well.
 std::string run_configured(const std::string& command, const std::vector<std::string>& extra, const std::string& what,
                            const char* outcome) {
-  std::vector<std::string> argv = session::split_command(command);
+  std::vector<std::string> argv = services::split_command(command);
   if (argv.empty()) return "";
   argv.insert(argv.end(), extra.begin(), extra.end());
-  int code = session::run_program(argv);
+  int code = services::run_program(argv);
   if (code == 0) return "";
   return "* " + what + ": " + argv[0] +
          (code < 0 ? std::string(" could not be run") : " failed or refused it (code " + std::to_string(code) + ")") +
@@ -56,7 +56,7 @@ bool rep_packet_crc(const char* path, uint32_t* crc) {
 
 RepIntake unpack_rep(const ReplyCall& call) {
   RepIntake out;
-  const std::string bbsid = call.setting(session::kBbsId);
+  const std::string bbsid = call.setting(records::kBbsId);
   const std::string packet = call.work_file(bbsid + ".REP");
   out.message_path = call.work_file(bbsid + ".MSG");
   const auto refuse = [&out, &call](const std::string& line) {
@@ -66,9 +66,9 @@ RepIntake unpack_rep(const ReplyCall& call) {
     return out;
   };
 
-  if (call.setting(session::kDupCheck)[0] != 'N') {
+  if (call.setting(records::kDupCheck)[0] != 'N') {
     uint32_t c = 0;
-    if (!rep_packet_crc(packet.c_str(), &c)) return refuse(session::text(session::kTextReplyPacketNotFound));
+    if (!rep_packet_crc(packet.c_str(), &c)) return refuse(services::text(records::kTextReplyPacketNotFound));
     // The packet whose posting stopped part-way may come again: its
     // remaining replies are posted, the ones already in are skipped.
     if (c == call.user.last_rep_crc && !call.user.rep_in_progress) return refuse("* Rejecting Duplicate REP packet.");
@@ -77,16 +77,16 @@ RepIntake unpack_rep(const ReplyCall& call) {
   }
 
   const int format = caller_format(call.user);
-  std::string command = session::packer_unpack_command(call.config, format);
+  std::string command = records::packer_unpack_command(call.config, format);
   std::string shown = command + " " + packet + " " + call.work_dir;
-  call.view.unpacking(session::packer_name(call.config, format), bbsid, shown);
+  call.view.unpacking(records::packer_name(call.config, format), bbsid, shown);
 
   // An unpacker that failed may have left a message file cut anywhere (a
   // full disk): posting from it would lose the rest for good, since the
   // packet would count as taken. Nothing is posted and it can come again.
   std::string unpack_error =
       run_configured(command, {packet, call.work_dir}, "Unpacking " + bbsid + ".REP", ", nothing posted");
-  const char* after = call.setting(session::kAfter);
+  const char* after = call.setting(records::kAfter);
   std::string after_error =
       after[0] && unpack_error.empty() ? run_configured(after, {}, "After unpacking " + bbsid + ".REP", "") : "";
 

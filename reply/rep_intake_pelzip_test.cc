@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "host/fs.h"
+#include "records/config.h"
 #include "reply/crc32.h"
 #include "reply/post_replies.h"
 #include "reply/rep_intake.h"
 #include "reply/reply_test_board.h"
-#include "session/config.h"
+#include "services/config_file.h"
+#include "services/user_record.h"
 
 namespace reply {
 namespace {
@@ -43,7 +45,7 @@ class PelzipIntakeTest : public ::testing::Test {
   void SetUp() override {
     std::string build = host::env("PELORIN_BUILD_DIR");
     if (build.empty() || !host::file_exists(build + "/tools/pelzip/pelzip")) GTEST_SKIP() << "pelzip not built";
-    std::snprintf(session::config().packer[2], session::kPackerSize, "%s -x", pelzip.c_str());
+    std::snprintf(services::config().packer[2], records::kPackerSize, "%s -x", pelzip.c_str());
   }
   std::string pelzip = "pelzip";  // found on PATH, as a sysop names it
   ReplyBoard board{3};
@@ -87,7 +89,7 @@ TEST_F(PelzipIntakeTest, DamagedPacketIsRefusedAndStaysAcceptable) {
     EXPECT_NE(board.log().find("* Unpacking MYBBS.REP: " + pelzip + " failed or refused it (code ", seen),
               std::string::npos);
     EXPECT_EQ(board.count(1), 0);
-    EXPECT_EQ(session::user_settings().last_rep_crc, 0u);
+    EXPECT_EQ(services::user_settings().last_rep_crc, 0u);
   }
 }
 

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "host/testing/fake_env.h"
+#include "records/config.h"
+#include "records/user_settings.h"
 #include "reply/crc32.h"
 #include "reply/post_replies.h"
 #include "reply/reply_test_board.h"
-#include "session/config.h"
-#include "session/run_program.h"
-#include "session/user_settings.h"
+#include "services/config_file.h"
+#include "services/run_program.h"
+#include "services/user_record.h"
 
 namespace reply {
 namespace {
@@ -44,7 +46,7 @@ class RepIntakeTest : public ::testing::Test {
   void SetUp() override {
     g_fake = &fake;
     env.set_spawn(fake_spawn);
-    std::snprintf(session::config().packer[2], session::kPackerSize, "%s", "true -O");
+    std::snprintf(services::config().packer[2], records::kPackerSize, "%s", "true -O");
     packet = std::string("PK\x03\x04", 4) + std::string(200, 'z');
   }
   void TearDown() override { g_fake = nullptr; }
@@ -66,7 +68,7 @@ class RepIntakeTest : public ::testing::Test {
 };
 
 TEST_F(RepIntakeTest, RunsTheUnpackCommandThenAfter) {
-  ReplyBoard::set(session::kAfter, "true  CHECKREP");
+  ReplyBoard::set(records::kAfter, "true  CHECKREP");
   send(packet);
   ASSERT_TRUE(unpacks());
   ASSERT_EQ(fake.runs.size(), 2u);
@@ -80,7 +82,7 @@ TEST_F(RepIntakeTest, SamePacketTwiceIsRefused) {
   fake.unpacked = message_file({Reply()});
   send(packet);
   EXPECT_EQ(upload(), 1);
-  EXPECT_EQ(session::user_settings().last_rep_crc, crc32_block(packet.data(), 128));
+  EXPECT_EQ(services::user_settings().last_rep_crc, crc32_block(packet.data(), 128));
   EXPECT_EQ(upload(), -1);
   EXPECT_EQ(fake.runs.size(), 1u);
   EXPECT_NE(board.log().find("* Rejecting Duplicate REP packet."), std::string::npos);
@@ -99,7 +101,7 @@ TEST_F(RepIntakeTest, ShortPacketIsPaddedWithZeros) {
   fake.unpacked = message_file({});
   upload();
   std::string padded = std::string("PK") + std::string(126, '\0');
-  EXPECT_EQ(session::user_settings().last_rep_crc, crc32_block(padded.data(), 128));
+  EXPECT_EQ(services::user_settings().last_rep_crc, crc32_block(padded.data(), 128));
 }
 
 // A packet that failed to unpack or to post can be sent again.
@@ -107,10 +109,10 @@ TEST_F(RepIntakeTest, FailedPacketStaysAcceptable) {
   send(packet);
   EXPECT_EQ(upload(), 0);  // nothing came out of the archive
   EXPECT_NE(board.log().find("TEXT22"), std::string::npos);
-  EXPECT_EQ(session::user_settings().last_rep_crc, 0u);
+  EXPECT_EQ(services::user_settings().last_rep_crc, 0u);
   fake.unpacked = message_file({Reply()}, "OTHER");
   EXPECT_EQ(upload(), 0);  // wrong board
-  EXPECT_EQ(session::user_settings().last_rep_crc, 0u);
+  EXPECT_EQ(services::user_settings().last_rep_crc, 0u);
   fake.unpacked = message_file({Reply()});
   EXPECT_EQ(upload(), 1);
   EXPECT_EQ(board.count(1), 1);
@@ -128,7 +130,7 @@ TEST_F(RepIntakeTest, PartlyPostedPacketPostsOnlyTheRestWhenSentAgain) {
   send(packet);
   EXPECT_EQ(upload(), 0);
   EXPECT_EQ(board.count(1), 1);
-  EXPECT_EQ(session::user_settings().last_rep_crc, crc32_block(packet.data(), 128));
+  EXPECT_EQ(services::user_settings().last_rep_crc, crc32_block(packet.data(), 128));
 
   board.write_base(3);
   EXPECT_EQ(upload(), 2);
@@ -181,14 +183,14 @@ TEST_F(RepIntakeTest, StoppedPacketResumesInALaterRunFromTheCallersRecord) {
 
   // The next run knows only the stored record.
   stop = StopPoint();
-  session::user_settings() = session::UserSettings();
-  session::decode_user(reinterpret_cast<const uint8_t*>(record.data()), &session::user_settings());
+  services::user_settings() = records::UserSettings();
+  records::decode_user(reinterpret_cast<const uint8_t*>(record.data()), &services::user_settings());
   board.write_base(3);
   EXPECT_EQ(upload(), 2);
   EXPECT_EQ(board.count(1), 1);
   EXPECT_EQ(board.count(3), 1);
   EXPECT_EQ(board.count(4), 1);
-  EXPECT_FALSE(session::user_settings().rep_in_progress);
+  EXPECT_FALSE(services::user_settings().rep_in_progress);
   EXPECT_EQ(board.dir().read("USERS.PEL").substr(121), record.substr(121, 4) + std::string(3, '\0'));
 
   EXPECT_EQ(upload(), -1);  // now wholly posted: a duplicate
@@ -213,15 +215,15 @@ TEST_F(RepIntakeTest, MissingPacketAndDupcheckOff) {
   EXPECT_NE(board.log().find("TEXT9"), std::string::npos);
   EXPECT_TRUE(fake.runs.empty());
 
-  ReplyBoard::set(session::kDupCheck, "NO");
-  session::user_settings().last_rep_crc = 1234;
+  ReplyBoard::set(records::kDupCheck, "NO");
+  services::user_settings().last_rep_crc = 1234;
   EXPECT_TRUE(unpacks());
   EXPECT_EQ(fake.runs.size(), 1u);
   fake.unpacked = message_file({Reply()});
   send(packet);
   EXPECT_EQ(upload(), 1);
   EXPECT_EQ(upload(), 1);  // no duplicate check at all
-  EXPECT_EQ(session::user_settings().last_rep_crc, 1234u);
+  EXPECT_EQ(services::user_settings().last_rep_crc, 1234u);
 }
 
 // An unpacker that fails (a full disk: Info-ZIP's code 50) may leave a
@@ -229,7 +231,7 @@ TEST_F(RepIntakeTest, MissingPacketAndDupcheckOff) {
 // the caller's record is not touched, and the packet sent again is posted
 // whole.
 TEST_F(RepIntakeTest, FailedUnpackerPostsNothingAndThePacketComesAgain) {
-  ReplyBoard::set(session::kAfter, "true CHECKREP");
+  ReplyBoard::set(records::kAfter, "true CHECKREP");
   Reply one, two;
   one.subject = "one";
   two.subject = "two";
@@ -246,8 +248,8 @@ TEST_F(RepIntakeTest, FailedUnpackerPostsNothingAndThePacketComesAgain) {
   EXPECT_NE(board.log().find(line), std::string::npos);
   EXPECT_NE(view.text().find("unpacked\nreport " + line + "\n"), std::string::npos);  // after the screen was put back
   EXPECT_EQ(board.count(1), 0);
-  EXPECT_EQ(session::user_settings().last_rep_crc, 0u);
-  EXPECT_FALSE(session::user_settings().rep_in_progress);
+  EXPECT_EQ(services::user_settings().last_rep_crc, 0u);
+  EXPECT_FALSE(services::user_settings().rep_in_progress);
   EXPECT_FALSE(failed.checked) << "no checksum handed on for posting";
   EXPECT_EQ(failed.failure, line);
   EXPECT_EQ(board.dir().read("USERS.PEL"), record) << "no progress recorded";

@@ -3,16 +3,16 @@
 #pragma once
 #include <string>
 
+#include "records/config.h"
+#include "records/user_settings.h"
 #include "reply/posting_view.h"
-#include "session/config.h"
-#include "session/user_settings.h"
 #include "spitfire/conference_table.h"
 
 namespace reply {
 
 struct ReplyCall {
-  const session::DoorConfig& config;
-  session::UserSettings& user;  // the caller's settings, changed by posting and control messages
+  const records::DoorConfig& config;
+  records::UserSettings& user;  // the caller's settings, changed by posting and control messages
   const char* user_name;        // the caller's, NUL-terminated
   spitfire::ConferenceTable& table;
   std::string work_dir;  // the packet directory, ending in "/"
@@ -21,7 +21,7 @@ struct ReplyCall {
   const char* today;
   const char* now_time;
 
-  const char* setting(session::Setting s) const { return config.setting[s]; }
+  const char* setting(records::Setting s) const { return config.setting[s]; }
   std::string work_file(const std::string& name) const { return work_dir + name; }
 };
 

@@ -18,15 +18,18 @@
 #include "host/screen.h"
 #include "host/testing/le_bytes.h"
 #include "host/testing/temp_dir.h"
+#include "records/config.h"
+#include "records/run_state.h"
+#include "records/user_settings.h"
 #include "reply/post_replies.h"
 #include "reply/posting_view.h"
 #include "reply/rep_intake.h"
 #include "reply/reply_call.h"
-#include "session/config.h"
-#include "session/report.h"
-#include "session/session_state.h"
-#include "session/text_table_test_fixture.h"
-#include "session/user_settings.h"
+#include "services/config_file.h"
+#include "services/report.h"
+#include "services/run_dirs.h"
+#include "services/text_table_test_fixture.h"
+#include "services/user_record.h"
 #include "spitfire/conference_table.h"
 
 namespace reply::testing {
@@ -76,7 +79,7 @@ class RecordingView : public PostingView {
   void unpacked() override { line("unpacked"); }
   void report(const std::string& text) override {
     line("report " + text);
-    session::report_error(text.c_str());
+    services::report_error(text.c_str());
   }
   void posting_started() override { line("posting"); }
   void wrong_board(std::string_view ours, std::string_view received) override {
@@ -110,15 +113,15 @@ class RecordingView : public PostingView {
 
 // The call as the door hands it down, over the state ReplyBoard::attach set.
 inline ReplyCall reply_call(PostingView& view) {
-  return ReplyCall{session::config(),       session::user_settings(),      doorio::session().user_name,
-                   spitfire::conferences(), session::run_state().work_dir, view,
+  return ReplyCall{services::config(),      services::user_settings(),      doorio::session().user_name,
+                   spitfire::conferences(), services::run_state().work_dir, view,
                    doorio::session().today, doorio::session().now_time};
 }
 // The message file in WorkDir, taken without the duplicate check.
 inline RepIntake unchecked_packet() {
   RepIntake packet;
   packet.accepted = true;
-  packet.message_path = session::work_file(std::string(session::setting(session::kBbsId)) + ".MSG");
+  packet.message_path = services::work_file(std::string(services::setting(records::kBbsId)) + ".MSG");
   return packet;
 }
 
@@ -186,17 +189,17 @@ class ReplyBoard {
   // Points the door's state at a board in dir (work files in dir + "work/"):
   // BBSID MYBBS, count readable conferences, the caller John Smith at record 2.
   static void attach(const std::string& dir, int count) {
-    session::DoorConfig& c = session::config();
-    c = session::DoorConfig();
-    session::config_defaults(c);
-    set(session::kBbsId, "MYBBS");
-    set(session::kLog, "");
+    records::DoorConfig& c = services::config();
+    c = records::DoorConfig();
+    records::config_defaults(c);
+    set(records::kBbsId, "MYBBS");
+    set(records::kLog, "");
     std::filesystem::create_directories(dir + "work");
-    session::run_state() = session::RunState();
-    session::run_state().home_dir = dir;
-    session::run_state().work_dir = dir + "work/";
-    EXPECT_TRUE(session::testing::load_numbered_text_table(dir));
-    session::set_caller_log_path(dir + "CALLERS.TMP");
+    services::run_state() = records::RunState();
+    services::run_state().home_dir = dir;
+    services::run_state().work_dir = dir + "work/";
+    EXPECT_TRUE(services::testing::load_numbered_text_table(dir));
+    services::set_caller_log_path(dir + "CALLERS.TMP");
 
     doorio::DoorSession& s = doorio::session();
     s = doorio::DoorSession();
@@ -205,13 +208,13 @@ class ReplyBoard {
     std::strcpy(s.today, "12/20/26");
     std::strcpy(s.now_time, "02:30:45");
 
-    session::user_settings() = session::UserSettings();
+    services::user_settings() = records::UserSettings();
     // The caller's record, which posting keeps up to date as it goes.
-    std::string record(session::kUserRecordSize, '\0');
+    std::string record(records::kUserRecordSize, '\0');
     record.replace(0, 10, "JOHN SMITH");
     host::write_file(dir + "USERS.PEL", record);
-    session::user_state() = session::UserState();
-    session::user_state().user_record = 1;
+    services::user_state() = records::UserState();
+    services::user_state().user_record = 1;
 
     spitfire::ConferenceTable& t = spitfire::conferences();
     t = spitfire::ConferenceTable();
@@ -223,8 +226,8 @@ class ReplyBoard {
       std::snprintf(t.entries[n - 1].name, sizeof t.entries[n - 1].name, "Conference %d", n);
   }
 
-  static void set(session::Setting s, const char* value) {
-    std::snprintf(session::config().setting[s], session::kSettingSize, "%s", value);
+  static void set(records::Setting s, const char* value) {
+    std::snprintf(services::config().setting[s], records::kSettingSize, "%s", value);
   }
   static std::string base(int n) { return (n < 10 ? "SFMSG0" : "SFMSG") + std::to_string(n); }
   void write_base(int n, const std::string& dat = "", const std::string& ptr = "", const std::string& idx = "") {

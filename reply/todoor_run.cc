@@ -7,7 +7,7 @@
 #include "host/file.h"
 #include "reply/control_messages.h"
 #include "reply/todoor_ext.h"
-#include "session/report.h"
+#include "services/report.h"
 
 namespace reply {
 namespace {
@@ -27,7 +27,7 @@ bool read_todoor_bytes(const std::string& path, std::string* bytes) {
   bytes->resize(static_cast<size_t>(std::min(size < 0 ? 0 : size, kMaxToDoorBytes)));
   const int64_t got = bytes->empty() ? 0 : f.read(bytes->data(), static_cast<int64_t>(bytes->size()));
   bytes->resize(got < 0 ? 0 : static_cast<size_t>(got));
-  if (size > kMaxToDoorBytes) session::write_log("* TODOOR.EXT past its first 1 MB ignored");
+  if (size > kMaxToDoorBytes) services::write_log("* TODOOR.EXT past its first 1 MB ignored");
   return got >= 0;
 }
 
@@ -35,12 +35,12 @@ bool read_todoor_bytes(const std::string& path, std::string* bytes) {
 
 int run_todoor_file(const ReplyCall& call) {
   const std::string path = call.work_file(kToDoorFile);
-  if (!session::file_exists(path)) return 0;
+  if (!services::file_exists(path)) return 0;
   // Only a reader that speaks the extended format sends the file.
   call.user.option_d |= 4;
   std::string bytes;
   if (!read_todoor_bytes(path, &bytes)) {
-    session::write_log("* TODOOR.EXT could not be read");
+    services::write_log("* TODOOR.EXT could not be read");
     return 0;
   }
   int done = 0;
@@ -58,13 +58,13 @@ int run_todoor_file(const ReplyCall& call) {
         break;
       case ToDoorKind::kMalformed:
         if (++bad <= kLoggedBadLines)
-          session::write_log(("* TODOOR.EXT line " + std::to_string(r.line) + " ignored").c_str());
+          services::write_log(("* TODOOR.EXT line " + std::to_string(r.line) + " ignored").c_str());
         continue;
     }
     ++done;
   }
   if (bad > kLoggedBadLines)
-    session::write_log(("* TODOOR.EXT: " + std::to_string(bad - kLoggedBadLines) + " more lines ignored").c_str());
+    services::write_log(("* TODOOR.EXT: " + std::to_string(bad - kLoggedBadLines) + " more lines ignored").c_str());
   return done;
 }
 

@@ -10,8 +10,9 @@ cd "$(dirname "$0")/.."
 
 layers=(
   "host"
+  "records"
   "doorio"
-  "session"
+  "services"
   "spitfire"
   "qwk"
   "reply"

@@ -4,7 +4,7 @@
 
 #include "host/fs.h"
 #include "host/path.h"
-#include "session/run_program.h"
+#include "services/run_program.h"
 
 namespace spitfire {
 namespace {
@@ -21,7 +21,7 @@ BulletinRange bulletin_range(int bulletin_scan, int bulletin_x) {
   return r;
 }
 
-std::vector<StampFailure> copy_new_bulletins(const session::UserSettings& u, const ConferenceTable& t, bool color,
+std::vector<StampFailure> copy_new_bulletins(const records::UserSettings& u, const ConferenceTable& t, bool color,
                                              const FileScanDirs& dirs) {
   std::vector<StampFailure> failures;
   if (u.bulletin_scan == 0) return failures;
@@ -39,7 +39,7 @@ std::vector<StampFailure> copy_new_bulletins(const session::UserSettings& u, con
     const FileStamp stamp = file_stamp(file);
     if (stamp.failure != StampFailure::kNone) failures.push_back(stamp.failure);
     if (stamp.value >= since)
-      session::copy_file(file, dirs.work_dir + "BLT-1." + std::to_string(n), true, dirs.multi_node);
+      services::copy_file(file, dirs.work_dir + "BLT-1." + std::to_string(n), true, dirs.multi_node);
   }
   return failures;
 }

@@ -4,7 +4,7 @@
 #pragma once
 #include <vector>
 
-#include "session/user_settings.h"
+#include "records/user_settings.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/file_scan.h"
 #include "spitfire/file_stamp.h"
@@ -24,7 +24,7 @@ BulletinRange bulletin_range(int bulletin_scan, int bulletin_x);
 // colour, so a .CLR variant is taken where there is one. The scan ends at the
 // first number that has no bulletin. Returns the bulletins' dates that could
 // not be had, in the order met (those count as old), for the caller to show.
-std::vector<StampFailure> copy_new_bulletins(const session::UserSettings& u, const ConferenceTable& t, bool color,
+std::vector<StampFailure> copy_new_bulletins(const records::UserSettings& u, const ConferenceTable& t, bool color,
                                              const FileScanDirs& dirs);
 
 }  // namespace spitfire

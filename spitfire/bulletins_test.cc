@@ -12,7 +12,7 @@
 #include <filesystem>
 
 #include "host/testing/file_time.h"
-#include "session/user_settings.h"
+#include "records/user_settings.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/test_fixtures.h"
 
@@ -57,7 +57,7 @@ class BulletinTest : public ::testing::Test {
   }
 
   BoardDir board;
-  session::UserSettings user;
+  records::UserSettings user;
   bool color = false;  // the caller's terminal shows colour
 };
 

@@ -6,7 +6,7 @@
 #include "host/clock.h"
 #include "host/file.h"
 #include "host/fs.h"
-#include "session/dates.h"
+#include "records/dates.h"
 
 namespace spitfire {
 namespace {
@@ -46,11 +46,11 @@ const char* stamp_failure_text(StampFailure failure) {
   return "";
 }
 
-long last_packet_day(const session::UserSettings& u) {
-  return session::yymmdd_value(std::string_view(u.last_packet_date, sizeof u.last_packet_date));
+long last_packet_day(const records::UserSettings& u) {
+  return records::yymmdd_value(std::string_view(u.last_packet_date, sizeof u.last_packet_date));
 }
 
-long last_packet_stamp(const session::UserSettings& u) {
+long last_packet_stamp(const records::UserSettings& u) {
   const long day = last_packet_day(u);
   if (day == 0) return 0;
   const char* t = u.last_packet_time;

@@ -5,7 +5,7 @@
 #pragma once
 #include <string>
 
-#include "session/user_settings.h"
+#include "records/user_settings.h"
 
 namespace spitfire {
 
@@ -28,9 +28,9 @@ const char* stamp_failure_text(StampFailure failure);
 
 // The caller's last packet as YYYYMMDD; 0 when the stored date is not six
 // digits (a caller who never took a packet: everything counts as new).
-long last_packet_day(const session::UserSettings& u);
+long last_packet_day(const records::UserSettings& u);
 // The same followed by the hour of last_packet_time (YYYYMMDDHH; an hour
 // that is not two digits counts as 00).
-long last_packet_stamp(const session::UserSettings& u);
+long last_packet_stamp(const records::UserSettings& u);
 
 }  // namespace spitfire

@@ -10,7 +10,7 @@
 
 #include "host/testing/file_time.h"
 #include "host/testing/temp_dir.h"
-#include "session/user_settings.h"
+#include "records/user_settings.h"
 
 namespace spitfire {
 namespace {
@@ -32,7 +32,7 @@ TEST(FileStamp, YearMonthDayHourOfTheLocalTime) {
 }
 
 TEST(FileStamp, LastPacketDayAndStamp) {
-  session::UserSettings u;
+  records::UserSettings u;
   const struct {
     const char* date;
     const char* time;

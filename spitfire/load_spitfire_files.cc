@@ -5,7 +5,8 @@
 
 #include "host/file.h"
 #include "host/fs.h"
-#include "session/report.h"
+#include "records/text_line.h"
+#include "services/report.h"
 #include "spitfire/bytes.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/spitfire_files.h"
@@ -56,7 +57,7 @@ bool read_conferences(ConferenceTable& t, const LoadInput& in, host::File& conf)
   uint8_t rec[kConferenceRecordSize];
   while (t.conference_count < kMaxConferences && conf.read(rec, sizeof rec) == sizeof rec) {
     char line[kShortNameLine] = {};
-    if (t.short_names_loaded && !list_ended && !session::read_text_line(line, sizeof line, names)) {
+    if (t.short_names_loaded && !list_ended && !records::read_text_line(line, sizeof line, names)) {
       list_ended = true;
     }
     const ConferenceRecord c = decode_conference(rec);

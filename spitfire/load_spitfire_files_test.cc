@@ -9,7 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "session/report.h"
+#include "services/report.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/message_base.h"
 #include "spitfire/spitfire_files.h"

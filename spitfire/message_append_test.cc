@@ -13,7 +13,8 @@
 #include "host/fs.h"
 #include "host/testing/fake_env.h"
 #include "host/write_fault.h"
-#include "session/session_state.h"
+#include "records/run_state.h"
+#include "services/run_dirs.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/message_base.h"
 #include "spitfire/test_fixtures.h"
@@ -425,9 +426,9 @@ TEST_F(AppendTest, DiskFullPartWayLeavesABaseTheNextAppendAligns) {
 TEST_F(AppendTest, IdxShorterThanPtrIsRepairedByTheNextPosts) {
   const struct {
     const char* what;
-    size_t idx_kept;   // bytes of the three-message .IDX left
-    int32_t next;      // the first post's number
-    bool kept_open;    // both posts through one MessageAppender
+    size_t idx_kept;  // bytes of the three-message .IDX left
+    int32_t next;     // the first post's number
+    bool kept_open;   // both posts through one MessageAppender
   } cases[] = {
       {"one record cut", 32, 3, false},
       {"one record cut, posts kept open", 32, 3, true},
@@ -548,7 +549,7 @@ TEST_F(AppendTest, MultiNodeLockHeldElsewhereStopsPostingCleanly) {
 TEST_F(AppendTest, EveryRunTakesTheLocksWhetherOrNotItNamedAConfiguration) {
   set_lock_wait_ms(50);
   for (bool multi_node : {false, true}) {
-    session::run_state().multi_node = multi_node;
+    services::run_state().multi_node = multi_node;
     board.write_base(1, block("a"), ptr_bytes(PtrSpec{}), idx_bytes(1, 1), "");
     host::File other;
     ASSERT_TRUE(other.open(board.file("SFMSG01.IDX"), host::OpenMode::kReadWrite));

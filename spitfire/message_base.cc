@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "host/fs.h"
-#include "session/text_table.h"
+#include "services/text_table.h"
 #include "spitfire/bytes.h"
 #include "spitfire/conference_table.h"
 
@@ -13,7 +13,7 @@ namespace spitfire {
 
 namespace {
 
-std::string with_number(int entry, int n) { return session::text(entry) + std::to_string(n); }
+std::string with_number(int entry, int n) { return services::text(entry) + std::to_string(n); }
 
 bool failed(const SlotReport& r) { return r.last_read != SlotFailure::kNone || r.index != SlotFailure::kNone; }
 
@@ -22,16 +22,16 @@ void add_line(std::vector<std::string>* lines, SlotFailure f, int n) {
     case SlotFailure::kNone:
       return;
     case SlotFailure::kLastReadUnopened:
-      lines->push_back(with_number(session::kTextLastReadUnopened, n));
+      lines->push_back(with_number(records::kTextLastReadUnopened, n));
       return;
     case SlotFailure::kSlotUnread:
-      lines->push_back(session::text(session::kTextLastReadUnread));
+      lines->push_back(services::text(records::kTextLastReadUnread));
       return;
     case SlotFailure::kFileUnopened:
-      lines->push_back(with_number(session::kTextBaseFilesUnopened, n));
+      lines->push_back(with_number(records::kTextBaseFilesUnopened, n));
       return;
     case SlotFailure::kSlotUnwritten:
-      lines->push_back(session::text(session::kTextLastReadUnwritten));
+      lines->push_back(services::text(records::kTextLastReadUnwritten));
       return;
   }
 }

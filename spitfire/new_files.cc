@@ -6,10 +6,10 @@
 #include "host/file.h"
 #include "host/fs.h"
 #include "host/path.h"
-#include "session/dates.h"
-#include "session/report.h"
-#include "session/run_program.h"
-#include "session/text_table.h"
+#include "records/dates.h"
+#include "services/report.h"
+#include "services/run_program.h"
+#include "services/text_table.h"
 #include "spitfire/bytes.h"
 
 namespace spitfire {
@@ -60,13 +60,13 @@ void flush(host::File& out, std::string& pending) {
 }
 
 // "Since: MM/DD/YY" from the stored YYMMDD, as stored.
-std::string since_text(const session::UserSettings& u) {
+std::string since_text(const records::UserSettings& u) {
   const char* d = u.last_packet_date;
   const char text[] = {d[2], d[3], '/', d[4], d[5], '/', d[0], d[1]};
   return std::string(text, sizeof text);
 }
 
-void write_new_files(const session::UserSettings& u, int16_t caller_level, const FileScanDirs& dirs,
+void write_new_files(const records::UserSettings& u, int16_t caller_level, const FileScanDirs& dirs,
                      const StopCheck& stopped, host::File& areas, host::File& out,
                      std::vector<StampFailure>* stamp_failures) {
   const int files_scan = u.files_scan;
@@ -90,12 +90,12 @@ void write_new_files(const session::UserSettings& u, int16_t caller_level, const
     // first, so that a list that cannot be copied is logged with its area.
     std::string read_from = list;
     if (dirs.multi_node) {
-      if (session::copy_file(list, copy, true, true) == 0) {
+      if (services::copy_file(list, copy, true, true) == 0) {
         read_from = copy;
       } else {
         // Read the list in place rather than an older copy of another area.
-        session::write_log(
-            (std::string(session::text(session::kTextFileListUnreadable)) + std::to_string(area)).c_str());
+        services::write_log(
+            (std::string(services::text(records::kTextFileListUnreadable)) + std::to_string(area)).c_str());
       }
     }
     // The list's own date tells whether it changed (the copy carries the
@@ -105,7 +105,7 @@ void write_new_files(const session::UserSettings& u, int16_t caller_level, const
     if (stamp.value / 100 < since) continue;
     host::File in;
     if (!in.open(read_from, host::OpenMode::kRead)) {
-      session::write_log(session::text(session::kTextFileListUnreadable));
+      services::write_log(services::text(records::kTextFileListUnreadable));
       continue;
     }
 
@@ -155,7 +155,7 @@ long file_line_date(std::string_view line) {
   if (line.size() < 18 || line[17] != ',') return -1;
   long month = 0, day = 0;
   if (line.size() < 31 || !two_digits(line, 23, &month) || !two_digits(line, 26, &day)) return 0;
-  const int year = session::full_year(line.substr(29, 2));
+  const int year = records::full_year(line.substr(29, 2));
   if (year < 0) return 0;
   return year * 10000L + month * 100 + day;
 }
@@ -172,7 +172,7 @@ std::vector<std::string_view> file_line_fields(std::string_view line) {
   return fields;
 }
 
-NewFilesOutcome write_new_files_list(const session::UserSettings& u, const ConferenceTable& t, const FileScanDirs& dirs,
+NewFilesOutcome write_new_files_list(const records::UserSettings& u, const ConferenceTable& t, const FileScanDirs& dirs,
                                      const StopCheck& stopped) {
   NewFilesOutcome o;
   if (u.files_scan == 0) return o;

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "session/user_settings.h"
+#include "records/user_settings.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/file_scan.h"
 #include "spitfire/file_stamp.h"
@@ -54,7 +54,7 @@ struct NewFilesOutcome {
 // Writes WorkDir NEWFILES.DAT for u's files_scan, listing the areas a caller
 // at t's caller_level may see, until the areas end or stopped() says the
 // call is ending.
-NewFilesOutcome write_new_files_list(const session::UserSettings& u, const ConferenceTable& t, const FileScanDirs& dirs,
+NewFilesOutcome write_new_files_list(const records::UserSettings& u, const ConferenceTable& t, const FileScanDirs& dirs,
                                      const StopCheck& stopped);
 
 }  // namespace spitfire

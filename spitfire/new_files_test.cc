@@ -12,7 +12,7 @@
 #include <filesystem>
 
 #include "host/testing/file_time.h"
-#include "session/user_settings.h"
+#include "records/user_settings.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/test_fixtures.h"
 
@@ -96,7 +96,7 @@ class NewFilesTest : public ::testing::Test {
   bool in_work(const std::string& name) const { return fs::exists(board.path() + "work/" + name); }
 
   BoardDir board;
-  session::UserSettings user;
+  records::UserSettings user;
   FileScanDirs dirs;
   int polls_before_end = -1;
 };

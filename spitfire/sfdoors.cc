@@ -2,7 +2,8 @@
 #include <cstring>
 
 #include "host/file.h"
-#include "session/report.h"
+#include "records/text_line.h"
+#include "services/report.h"
 #include "spitfire/spitfire_files.h"
 
 namespace spitfire {
@@ -13,7 +14,7 @@ bool read_sfdoors(const BoardDirs& dirs, SfDoorsValues* out) {
   if (!f.open(gen_file(dirs, "SFDOORS.DAT"), host::OpenMode::kRead)) return false;
   char line[81];
   for (int n = 1; n <= 30; ++n) {
-    if (!session::read_text_line(line, sizeof line, f)) break;
+    if (!records::read_text_line(line, sizeof line, f)) break;
     switch (n) {
       case 22:
         out->conference = line;

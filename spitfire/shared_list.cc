@@ -1,6 +1,6 @@
 // Work copies of list files that other nodes share.
 #include "host/fs.h"
-#include "session/run_program.h"
+#include "services/run_program.h"
 #include "spitfire/spitfire_files.h"
 
 namespace spitfire {
@@ -18,7 +18,7 @@ std::string shared_list_path(const std::string& path, const std::string& copy_di
   if (copy_dir.empty()) return path;
   std::string copy = copy_dir + last_element(path);
   if (copy == path) return path;
-  if (session::copy_file(path, copy, true, true) != 0) return path;
+  if (services::copy_file(path, copy, true, true) != 0) return path;
   return copy;
 }
 

@@ -5,28 +5,30 @@
 
 #include <filesystem>
 
-#include "session/config.h"
-#include "session/report.h"
-#include "session/session_state.h"
-#include "session/text_table_test_fixture.h"
+#include "records/config.h"
+#include "records/run_state.h"
+#include "services/config_file.h"
+#include "services/report.h"
+#include "services/run_dirs.h"
+#include "services/text_table_test_fixture.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/message_base.h"
 
 namespace spitfire::testing {
 
 BoardDir::BoardDir() {
-  EXPECT_TRUE(session::testing::load_numbered_text_table(path()));
-  session::config() = session::DoorConfig{};
-  session::set_caller_log_path(file("CALLERS.TMP"));
-  session::run_state() = session::RunState{};
+  EXPECT_TRUE(services::testing::load_numbered_text_table(path()));
+  services::config() = records::DoorConfig{};
+  services::set_caller_log_path(file("CALLERS.TMP"));
+  services::run_state() = records::RunState{};
   std::filesystem::create_directories(path() + "work");
   table_->message_base_prefix = path() + "SFMSG";
   set_lock_wait_ms(10000);
 }
 
 BoardDir::~BoardDir() {
-  session::set_caller_log_path("");
-  session::run_state() = session::RunState{};
+  services::set_caller_log_path("");
+  services::run_state() = records::RunState{};
 }
 
 std::string BoardDir::base(int n) { return (n < 10 ? "SFMSG0" : "SFMSG") + std::to_string(n); }

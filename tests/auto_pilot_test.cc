@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/file_copy.h"
-#include "session/text_entries.h"
+#include "records/text_entries.h"
 #include "tests/support/door_fixture.h"
 #include "tests/support/door_session.h"
 #include "tests/support/message_base.h"
@@ -174,7 +174,7 @@ TEST(AutoPilot, FailedPostingIsReportedAndTheScanStillRuns) {
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(message_count(board.msgs(), 1), before);
   const auto lines = log_lines(board.callers_log());
-  EXPECT_TRUE(has_line(lines, "    " + board.text(session::kTextPostingFailed))) << read_file(board.callers_log());
+  EXPECT_TRUE(has_line(lines, "    " + board.text(records::kTextPostingFailed))) << read_file(board.callers_log());
   EXPECT_TRUE(file_exists(board.local_dir() + "SAMPLE.QWK"));
   const std::string users = read_file(board.home() + "USERS.PEL");
   EXPECT_EQ(get16(users, 111), 1);
@@ -200,7 +200,7 @@ TEST(AutoPilot, PacketWithNoPlaceInLocalDirIsLogged) {
                                  board.home(), 60000);
   ASSERT_EQ(run.exit_code, 0) << run.err;
   const auto lines = last_event(board.callers_log());
-  EXPECT_TRUE(has_line(lines, "    " + board.text(session::kTextPacketCopyFailed))) << read_file(board.callers_log());
+  EXPECT_TRUE(has_line(lines, "    " + board.text(records::kTextPacketCopyFailed))) << read_file(board.callers_log());
   EXPECT_TRUE(has_line(lines, "      " + board.local_dir() + ": No such file or directory"))
       << read_file(board.callers_log());
   const std::string users = read_file(board.home() + "USERS.PEL");
@@ -226,12 +226,12 @@ TEST(AutoPilot, FullDiskUnderTheCopiesIsLoggedAndTheNextEventDelivers) {
   ASSERT_EQ(full.exit_code, 0) << full.err;
   const auto lines = last_event(board.callers_log());
   const std::string no_space = ": No space left on device";
-  EXPECT_TRUE(has_line(lines, "    " + board.text(session::kTextReplyCopyFailed))) << read_file(board.callers_log());
+  EXPECT_TRUE(has_line(lines, "    " + board.text(records::kTextReplyCopyFailed))) << read_file(board.callers_log());
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
     return l.rfind("      " + board.home() + "TMP", 0) == 0 && l.size() > no_space.size() &&
            l.substr(l.size() - no_space.size()) == no_space;
   })) << "the work directory named";
-  EXPECT_TRUE(has_line(lines, "    " + board.text(session::kTextPacketCopyFailed)));
+  EXPECT_TRUE(has_line(lines, "    " + board.text(records::kTextPacketCopyFailed)));
   EXPECT_TRUE(has_line(lines, "      " + board.local_dir() + no_space));
   EXPECT_EQ(message_count(board.msgs(), 1), before);
   EXPECT_EQ(get16(read_file(board.home() + "USERS.PEL"), 111), 0);
@@ -259,10 +259,10 @@ TEST(AutoPilot, FullDiskUnderTheCopiesIsLoggedAndTheNextEventDelivers) {
 TEST(AutoPilot, PacketCopiesAreLinksWhereTheModesAgree) {
   const struct {
     const char* umask;
-    bool earlier;            // a packet of an earlier event in LOCALDIR
+    bool earlier;  // a packet of an earlier event in LOCALDIR
     const char* lands_as;
     unsigned local_mode;
-    bool linked;             // LOCALDIR's packet is HomeDir's file
+    bool linked;  // LOCALDIR's packet is HomeDir's file
   } cases[] = {
       {"077", false, ".QWK", 0600, true},
       {"077", true, ".QW0", 0600, true},
@@ -350,7 +350,7 @@ TEST(AutoPilot, FullLocalDirOnARealFileSystem) {
   auto lines = log_lines(board.callers_log());
   auto second = std::find(lines.rbegin(), lines.rend(), "    Pelorin Auto-Pilot").base() - 1;
   std::vector<std::string> first_run(lines.begin(), second);
-  EXPECT_TRUE(has_line(first_run, "    " + board.text(session::kTextPacketCopyFailed)))
+  EXPECT_TRUE(has_line(first_run, "    " + board.text(records::kTextPacketCopyFailed)))
       << read_file(board.callers_log());
   EXPECT_TRUE(has_line(first_run, "      " + local + ": No space left on device")) << read_file(board.callers_log());
   EXPECT_EQ(get16(read_file(board.home() + "USERS.PEL"), 111), 1) << "one packet delivered, by the second event";

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "host/process.h"
-#include "session/text_entries.h"
+#include "records/text_entries.h"
 #include "tests/support/door_fixture.h"
 #include "tests/support/door_session.h"
 #include "tests/support/mail_fixture.h"
@@ -86,7 +86,7 @@ TEST_F(DownloadTest, TypedAheadDownloadOverZmodem) {
   EXPECT_EQ(out.find("Download Packet?"), std::string::npos) << "the Y was typed ahead";
   int n = scanned_count(out);
   EXPECT_GT(n, 0) << out;
-  EXPECT_NE(out.find("SAMPLE.QWK " + board_.text(session::kTextTransferSucceeded) + "\r\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("SAMPLE.QWK " + board_.text(records::kTextTransferSucceeded) + "\r\n"), std::string::npos) << out;
 
   // The caller has the very packet the door built (a copy stays in the home).
   const std::string sent = read_file(caller_dir() + "SAMPLE.QWK");
@@ -101,7 +101,7 @@ TEST_F(DownloadTest, TypedAheadDownloadOverZmodem) {
   EXPECT_EQ(mail::parse_user(record).qwk_count, 1);
   auto lines = log_lines(board_.callers_log());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "    Found " + std::to_string(n) + " messages."), lines.end());
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "    " + board_.text(session::kTextTransferSucceeded)), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "    " + board_.text(records::kTextTransferSucceeded)), lines.end());
 }
 
 // What an offline reader shows: Info-ZIP's unzip opens the packet, and
@@ -288,8 +288,8 @@ TEST_F(DownloadTest, DeclinedPacketWaitsAndIsOfferedAgain) {
 
   // D again: the waiting packet is offered; R scans afresh.
   // The sample caller takes colour: white for the count, yellow for the question.
-  const std::string waiting = "\033[1;37m\r\n" + with_number(board_.text(session::kTextPacketWaiting), n) +
-                              "\r\n\033[1;33m" + board_.text(session::kTextDownloadOrRescan) + " ";
+  const std::string waiting = "\033[1;37m\r\n" + with_number(board_.text(records::kTextPacketWaiting), n) +
+                              "\r\n\033[1;33m" + board_.text(records::kTextDownloadOrRescan) + " ";
   ASSERT_TRUE(s->send("D\r"));
   ASSERT_TRUE(s->read_until("D\r\n" + waiting, kWaitMs)) << s->output();
   ASSERT_TRUE(s->send("R\r"));
@@ -350,7 +350,7 @@ TEST_F(DownloadTest, NoProtocolMeansNoScan) {
   ASSERT_TRUE(s->read_until(kPrompt, kWaitMs));
   for (const char* command : {"U\r", "P\r"}) {
     ASSERT_TRUE(s->send(command));
-    ASSERT_TRUE(s->read_until(board_.text(session::kTextNoProtocol) + "\r\n", kWaitMs)) << command << s->output();
+    ASSERT_TRUE(s->read_until(board_.text(records::kTextNoProtocol) + "\r\n", kWaitMs)) << command << s->output();
     ASSERT_TRUE(s->read_until(kPrompt, kWaitMs));
   }
   ASSERT_TRUE(s->send("Q\r"));
@@ -417,7 +417,7 @@ TEST(DownloadWithReturnedReply, PostedAndCountedOnlyWhenPostingWorks) {
     EXPECT_EQ(mail::parse_user(saved).qwk_count, 1) << c.name << ": the download itself counts";
     EXPECT_EQ(mail::parse_user(saved).rep_count, c.posted) << c.name;
     if (!c.posted) {
-      EXPECT_NE(s.output().find(board.text(session::kTextPostingFailed) + "\r\n"), std::string::npos) << c.name;
+      EXPECT_NE(s.output().find(board.text(records::kTextPostingFailed) + "\r\n"), std::string::npos) << c.name;
     }
   }
 }

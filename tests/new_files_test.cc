@@ -9,7 +9,7 @@
 #include <string>
 
 #include "host/testing/file_time.h"
-#include "session/text_entries.h"
+#include "records/text_entries.h"
 #include "tests/support/door_fixture.h"
 #include "tests/support/door_session.h"
 #include "tests/support/reply_packet.h"
@@ -79,7 +79,7 @@ TEST(NewFilesInPacket, MultiNodeLogsAListThatCannotBeCopied) {
                                  board.env(), board.home(), 60000);
   ASSERT_EQ(run.exit_code, 0) << run.err;
   const std::vector<std::string> log = log_lines(board.callers_log());
-  EXPECT_NE(std::find(log.begin(), log.end(), "    " + board.text(session::kTextFileListUnreadable) + "1"), log.end())
+  EXPECT_NE(std::find(log.begin(), log.end(), "    " + board.text(records::kTextFileListUnreadable) + "1"), log.end())
       << read_file(board.callers_log());
   const std::string unpacked = board.scratch() + "packet/";
   ASSERT_TRUE(unpack_packet(board.local_dir() + "SAMPLE.QWK", unpacked));

@@ -11,7 +11,7 @@
 
 #include "host/dir_lock.h"
 #include "host/file_copy.h"
-#include "session/text_entries.h"
+#include "records/text_entries.h"
 #include "tests/support/door_fixture.h"
 #include "tests/support/door_session.h"
 #include "tests/support/message_base.h"
@@ -86,7 +86,7 @@ TEST(StaleWorkDir, ALiveRunsWorkDirIsNotTaken) {
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(read_file(work + "MESSAGES.DAT"), "the live node's packet");
   const auto lines = log_lines(board.callers_log());
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "    " + board.text(session::kTextWorkDirUnusable)), lines.end())
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "    " + board.text(records::kTextWorkDirUnusable)), lines.end())
       << read_file(board.callers_log());
   EXPECT_FALSE(file_exists(board.local_dir() + "SAMPLE.QWK"));
 }

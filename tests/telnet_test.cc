@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "host/process.h"
-#include "session/text_entries.h"
+#include "records/text_entries.h"
 #include "tests/support/caller_telnet.h"
 #include "tests/support/door_fixture.h"
 #include "tests/support/door_session.h"
@@ -273,7 +273,7 @@ TEST_P(TelnetTransferTest, ZmodemDownloadArrivesByteIdentical) {
   bool saw_ff = false;
   EXPECT_EQ(run_caller("rz -b -q -y", &saw_ff), 0);
   ASSERT_TRUE(s_.read_until(kPrompt, kWaitMs)) << s_.output();
-  EXPECT_NE(s_.output().find("SAMPLE.QWK " + board_.text(session::kTextTransferSucceeded) + "\r\n"), std::string::npos)
+  EXPECT_NE(s_.output().find("SAMPLE.QWK " + board_.text(records::kTextTransferSucceeded) + "\r\n"), std::string::npos)
       << s_.output();
   const std::string sent = read_file(board_.home() + "SAMPLE.QWK");
   ASSERT_NE(sent.find('\xff'), std::string::npos) << "the packet holds FFh bytes";

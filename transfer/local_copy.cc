@@ -11,11 +11,11 @@
 #include "host/ascii_case.h"
 #include "host/fs.h"
 #include "host/path.h"
-#include "session/config.h"
-#include "session/report.h"
-#include "session/run_program.h"
-#include "session/session_state.h"
-#include "session/text_table.h"
+#include "records/config.h"
+#include "records/run_state.h"
+#include "services/report.h"
+#include "services/run_program.h"
+#include "services/text_table.h"
 #include "transfer/transfer.h"
 
 namespace transfer {
@@ -23,15 +23,15 @@ namespace {
 
 constexpr uint16_t kDelKey = 0x5300;
 // Text entries of a failed local send and receive.
-constexpr int kSendFailed = session::kTextPacketCopyFailed;
-constexpr int kReceiveFailed = session::kTextReplyCopyFailed;
+constexpr int kSendFailed = records::kTextPacketCopyFailed;
+constexpr int kReceiveFailed = records::kTextReplyCopyFailed;
 
 bool ends_in_separator(const std::string& s) { return !s.empty() && (s.back() == '\\' || s.back() == '/'); }
 
 bool is_pointer_file(const std::string& extension) { return host::equal_ignoring_case(extension, ".PNT"); }
 
 std::string local_dir(const TransferCall& call) {
-  return with_separator(session::setting(call.config, session::kLocalDir));
+  return with_separator(records::setting(call.config, records::kLocalDir));
 }
 
 // Asks for the directory until the answer is usable. False when the caller
@@ -67,15 +67,15 @@ TransferResult copy_and_report(const TransferCall& call, const std::string& from
                                const std::string& bbsid, int failed, int done) {
   const bool outgoing = failed == kSendFailed;
   const bool shared = call.run.multi_node;
-  session::CopyResult r = outgoing ? session::store_file_checked(from, to, true, shared)
-                                   : session::copy_file_checked(from, to, true, shared);
+  services::CopyResult r = outgoing ? services::store_file_checked(from, to, true, shared)
+                                    : services::copy_file_checked(from, to, true, shared);
   if (r.code != 0) {
     report_copy_failure(failed, r, from, to);
     return TransferResult::kFailed;
   }
   doorio::door_set_color(15);
-  doorio::door_print_list(bbsid.c_str(), ".", session::text(done), "\r\n", nullptr);
-  session::write_log(session::text(done));
+  doorio::door_print_list(bbsid.c_str(), ".", services::text(done), "\r\n", nullptr);
+  services::write_log(services::text(done));
   return TransferResult::kTransferred;
 }
 
@@ -88,14 +88,14 @@ std::string with_separator(const std::string& dir) {
 }
 
 bool copy_numbered(const std::string& source, const std::string& target, bool shared, std::string* stored,
-                   session::CopyResult* failure) {
+                   services::CopyResult* failure) {
   std::string name = target;
   for (int attempt = 0; attempt <= 10; ++attempt) {
     if (attempt > 0) {
       if (name.empty()) return false;
       name.back() = static_cast<char>('0' + attempt - 1);
     }
-    *failure = session::store_file_checked(source, name, false, shared);
+    *failure = services::store_file_checked(source, name, false, shared);
     if (failure->code == 0) {
       *stored = name;
       return true;
@@ -107,8 +107,8 @@ bool copy_numbered(const std::string& source, const std::string& target, bool sh
   return false;
 }
 
-void report_copy_failure(int entry, const session::CopyResult& r, const std::string& from, const std::string& to) {
-  session::report_text(entry);
+void report_copy_failure(int entry, const services::CopyResult& r, const std::string& from, const std::string& to) {
+  services::report_text(entry);
   const std::string& failed_path = r.source_failed ? from : to;
   size_t cut = failed_path.find_last_of("/\\");
   std::string dir = cut == std::string::npos ? std::string() : failed_path.substr(0, cut + 1);
@@ -117,7 +117,7 @@ void report_copy_failure(int entry, const session::CopyResult& r, const std::str
   std::optional<std::string> host_dir = host::resolve_path(dir.empty() ? failed_path : dir);
   if (host_dir && *host_dir != line.substr(2)) line += " (" + *host_dir + ")";
   line += ": " + host::error_text(r.status.error());
-  session::report_error(line.c_str());
+  services::report_error(line.c_str());
 }
 
 int check_local_dir(std::string* dir) {
@@ -140,12 +140,12 @@ int check_local_dir(std::string* dir) {
 }
 
 TransferResult local_send(const TransferCall& call, const std::string& packet, const std::string& extension) {
-  const std::string bbsid = session::setting(call.config, session::kBbsId);
+  const std::string bbsid = records::setting(call.config, records::kBbsId);
   const std::string file_name = bbsid + extension;
-  const std::string default_dir = session::setting(call.config, session::kLocalDir);
+  const std::string default_dir = records::setting(call.config, records::kLocalDir);
   const bool shared = call.run.multi_node;
   std::string stored;
-  session::CopyResult failure;
+  services::CopyResult failure;
   if (call.run.event_mode) {
     // Nobody watches an event: a packet that found no place is in the log.
     const std::string dest = local_dir(call) + file_name;
@@ -173,32 +173,32 @@ TransferResult local_send(const TransferCall& call, const std::string& packet, c
     }
     if (word != '\0' && word != 'Y') return TransferResult::kCancelled;
   }
-  return copy_and_report(call, packet, dest, bbsid, kSendFailed, session::kTextPacketStoredLocally);
+  return copy_and_report(call, packet, dest, bbsid, kSendFailed, records::kTextPacketStoredLocally);
 }
 
 TransferResult local_receive(const TransferCall& call, const std::string& packet, const std::string& extension) {
-  const std::string bbsid = session::setting(call.config, session::kBbsId);
+  const std::string bbsid = records::setting(call.config, records::kBbsId);
   const std::string file_name = bbsid + extension;
   if (call.run.event_mode) {
     const std::string source = local_dir(call) + file_name;
-    session::CopyResult r = session::copy_file_checked(source, packet, false, call.run.multi_node);
+    services::CopyResult r = services::copy_file_checked(source, packet, false, call.run.multi_node);
     if (r.code == 0) return TransferResult::kTransferred;
     // No reply packet waiting is the usual case, not a failure.
     if (!(r.source_failed && r.status.error() == ENOENT)) report_copy_failure(kReceiveFailed, r, source, packet);
     return TransferResult::kFailed;
   }
   std::string dir;
-  const std::string default_dir = session::setting(call.config, session::kLocalDir);
+  const std::string default_dir = records::setting(call.config, records::kLocalDir);
   if (!ask_directory(call, "\nWhere is " + file_name + " [Enter=" + default_dir + ",Del=Abort]? ", &dir)) {
     return TransferResult::kCancelled;
   }
   const std::string source = dir + file_name;
   if (!host::file_exists(source)) {
-    session::report_text(is_pointer_file(extension) ? session::kTextPointerFileNotFound
-                                                    : session::kTextReplyPacketNotFound);
+    services::report_text(is_pointer_file(extension) ? records::kTextPointerFileNotFound
+                                                     : records::kTextReplyPacketNotFound);
     return TransferResult::kFailed;
   }
-  return copy_and_report(call, source, packet, bbsid, kReceiveFailed, session::kTextReplyTakenLocally);
+  return copy_and_report(call, source, packet, bbsid, kReceiveFailed, records::kTextReplyTakenLocally);
 }
 
 }  // namespace transfer

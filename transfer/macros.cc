@@ -5,7 +5,7 @@
 
 #include "doorio/doorio.h"
 #include "host/ascii_case.h"
-#include "session/config.h"
+#include "records/config.h"
 #include "transfer/transfer.h"
 
 namespace transfer {
@@ -80,8 +80,8 @@ std::vector<std::string> command_arguments(const std::string& command, const Mac
   return words;
 }
 
-std::string macro_rate(const doorio::DoorSession& caller, const session::DoorConfig& config) {
-  std::string_view speed = session::setting(config, session::kSpeed);
+std::string macro_rate(const doorio::DoorSession& caller, const records::DoorConfig& config) {
+  std::string_view speed = records::setting(config, records::kSpeed);
   bool dte = host::equal_ignoring_case(speed, "DTE");
   return dte ? caller.dte_text : caller.baud_text;
 }

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "doorio/doorio.h"
-#include "session/config.h"
-#include "session/session_state.h"
+#include "records/config.h"
+#include "records/run_state.h"
 #include "transfer/transfer.h"
 
 namespace transfer {
@@ -79,9 +79,9 @@ TEST_F(MacrosTest, RateFollowsSpeedSetting) {
                                                        {"SPEED=DTEX\n", "2400"},
                                                        {"SPEED=19200\n", "2400"}};
   for (const auto& [config_text, rate] : cases) {
-    session::DoorConfig config;
-    session::config_defaults(config);
-    session::parse_config_text(config, config_text);
+    records::DoorConfig config;
+    records::config_defaults(config);
+    records::parse_config_text(config, config_text);
     EXPECT_EQ(macro_rate(s, config), rate) << config_text;
   }
 }

@@ -7,11 +7,12 @@
 #include "doorio/doorio.h"
 #include "host/file.h"
 #include "host/fs.h"
-#include "session/report.h"
-#include "session/run_program.h"
-#include "session/session_state.h"
-#include "session/text_table.h"
-#include "session/user_settings.h"
+#include "records/run_state.h"
+#include "records/text_line.h"
+#include "records/user_settings.h"
+#include "services/report.h"
+#include "services/run_program.h"
+#include "services/text_table.h"
 #include "transfer/transfer.h"
 
 namespace transfer {
@@ -44,7 +45,7 @@ bool read_protocol_groups(const std::string& path, std::vector<ProtocolGroup>* g
     ProtocolGroup g;
     std::string* parts[] = {&g.menu, &g.download, &g.upload};
     for (std::string* part : parts) {
-      if (!session::read_text_line(line, kListLineSize, f)) break;
+      if (!records::read_text_line(line, kListLineSize, f)) break;
       *part = line;
       ++g.lines;
       if (ran_into_end()) {
@@ -61,10 +62,10 @@ bool read_protocol_groups(const std::string& path, std::vector<ProtocolGroup>* g
   return true;
 }
 
-bool read_protocol_list(const session::RunState& run, std::vector<ProtocolGroup>* groups) {
+bool read_protocol_list(const records::RunState& run, std::vector<ProtocolGroup>* groups) {
   groups->clear();
   const std::string copy = run.work_dir + "$SFLIST";
-  if (session::copy_file(run.home_dir + "PELXFER.DAT", copy, true, run.multi_node) != 0) {
+  if (services::copy_file(run.home_dir + "PELXFER.DAT", copy, true, run.multi_node) != 0) {
     host::remove_file(copy);
     return false;
   }
@@ -80,14 +81,14 @@ std::string group_name(const ProtocolGroup& g) {
   return g.menu.substr(4, kProtocolNameSize - 1);
 }
 
-void load_protocol_name(const session::RunState& run, session::UserSettings& u, ProtocolState& p) {
+void load_protocol_name(const records::RunState& run, records::UserSettings& u, ProtocolState& p) {
   if (u.protocol_key == ' ') {
     copy_text(p.protocol_name, sizeof p.protocol_name, "None");
     return;
   }
   std::vector<ProtocolGroup> groups;
   if (!read_protocol_list(run, &groups)) {
-    session::report_text(session::kTextProtocolListUnopened);
+    services::report_text(records::kTextProtocolListUnopened);
     copy_text(p.protocol_name, sizeof p.protocol_name, "None");
     return;
   }
@@ -102,10 +103,10 @@ void load_protocol_name(const session::RunState& run, session::UserSettings& u, 
   }
 }
 
-void load_protocol_commands(const session::RunState& run, session::UserSettings& u, ProtocolState& p) {
+void load_protocol_commands(const records::RunState& run, records::UserSettings& u, ProtocolState& p) {
   std::vector<ProtocolGroup> groups;
   if (!read_protocol_list(run, &groups)) {
-    session::report_text(session::kTextProtocolListUnopened);
+    services::report_text(records::kTextProtocolListUnopened);
     return;
   }
   p.download_command[0] = '\0';
@@ -121,12 +122,12 @@ void load_protocol_commands(const session::RunState& run, session::UserSettings&
   if (p.download_command[0] == '\0') u.protocol_key = ' ';
 }
 
-void select_protocol(const session::RunState& run, session::UserSettings& u, ProtocolState& p) {
+void select_protocol(const records::RunState& run, records::UserSettings& u, ProtocolState& p) {
   doorio::door_set_color(7);
   std::vector<ProtocolGroup> groups;
   std::string keys;
   if (!read_protocol_list(run, &groups)) {
-    session::report_text(session::kTextProtocolListUnopened);
+    services::report_text(records::kTextProtocolListUnopened);
   } else {
     for (const ProtocolGroup& g : groups) {
       // Only groups read before the end of the file is met are offered.

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "session/session_state.h"
+#include "records/run_state.h"
 
 namespace transfer {
 
@@ -22,7 +22,7 @@ bool read_protocol_groups(const std::string& path, std::vector<ProtocolGroup>* g
 
 // Copies run's HomeDir + "PELXFER.DAT" to its WorkDir + "$SFLIST", reads the
 // copy and deletes it. False when the list cannot be opened.
-bool read_protocol_list(const session::RunState& run, std::vector<ProtocolGroup>* groups);
+bool read_protocol_list(const records::RunState& run, std::vector<ProtocolGroup>* groups);
 
 // The group's key (the menu line's second character), 0 when it has none.
 char group_key(const ProtocolGroup& g);

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "doorio/doorio.h"
-#include "session/config.h"
-#include "session/session_state.h"
-#include "session/user_settings.h"
+#include "records/config.h"
+#include "records/run_state.h"
+#include "records/user_settings.h"
 
 namespace transfer {
 
@@ -40,8 +40,8 @@ enum class TransferResult {
 // copy's dialog watches its ending and ext_key change while it waits.
 struct TransferCall {
   const doorio::DoorSession& session;  // rates, port, local_mode, minutes left
-  const session::DoorConfig& config;   // BBSID, SPEED, LOCALDIR
-  const session::RunState& run;        // HomeDir, WorkDir, multi_node, event_mode
+  const records::DoorConfig& config;   // BBSID, SPEED, LOCALDIR
+  const records::RunState& run;        // HomeDir, WorkDir, multi_node, event_mode
   const ProtocolState& protocol;       // the caller's protocol and its commands
 };
 
@@ -51,13 +51,13 @@ struct TransferCall {
 // The protocol list is read from run's HomeDir through a copy in its WorkDir.
 // The protocol menu of the configuration dialog: sets protocol_key, the
 // name and both commands.
-void select_protocol(const session::RunState& run, session::UserSettings& settings, ProtocolState& protocol);
+void select_protocol(const records::RunState& run, records::UserSettings& settings, ProtocolState& protocol);
 // Sets protocol_name from the list; clears protocol_key when the key is not
 // listed.
-void load_protocol_name(const session::RunState& run, session::UserSettings& settings, ProtocolState& protocol);
+void load_protocol_name(const records::RunState& run, records::UserSettings& settings, ProtocolState& protocol);
 // Sets both commands from the list; clears protocol_key when the key is not
 // listed. Changes nothing when the list cannot be read.
-void load_protocol_commands(const session::RunState& run, session::UserSettings& settings, ProtocolState& protocol);
+void load_protocol_commands(const records::RunState& run, records::UserSettings& settings, ProtocolState& protocol);
 
 // The values a command line's macros stand for: %B%, %P%, %F% and %D%
 // (work_dir keeps its trailing "/"; %D% drops it).
@@ -81,7 +81,7 @@ void expand_macros(std::string* command, const MacroValues& values);
 std::vector<std::string> command_arguments(const std::string& command, const MacroValues& values);
 
 // The rate text for %B%: dte_text when SPEED is "DTE" (any case), else baud_text.
-std::string macro_rate(const doorio::DoorSession& caller, const session::DoorConfig& config);
+std::string macro_rate(const doorio::DoorSession& caller, const records::DoorConfig& config);
 
 // The transfer time in tenths of a minute for size bytes at the rate of
 // baud_text ("2400"), 0 when the rate is not a number; and its display

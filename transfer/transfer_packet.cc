@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "doorio/doorio.h"
-#include "session/config.h"
-#include "session/report.h"
-#include "session/run_program.h"
-#include "session/session_state.h"
-#include "session/text_format.h"
-#include "session/text_table.h"
+#include "records/config.h"
+#include "records/run_state.h"
+#include "records/text_format.h"
+#include "services/print_text.h"
+#include "services/report.h"
+#include "services/run_program.h"
+#include "services/text_table.h"
 #include "transfer/local_copy.h"
 #include "transfer/transfer.h"
 
@@ -36,7 +37,7 @@ bool estimate_fits(const doorio::DoorSession& s, int32_t size) {
   }
   doorio::door_newline();
   if (s.minutes_allowed < t / 10) {
-    session::report_error("Insufficient time remaining for transfer.");
+    services::report_error("Insufficient time remaining for transfer.");
     return false;
   }
   return true;
@@ -44,13 +45,13 @@ bool estimate_fits(const doorio::DoorSession& s, int32_t size) {
 
 TransferResult run_protocol(const TransferCall& call, Direction direction, const std::string& packet,
                             const std::string& extension) {
-  const std::string bbsid = session::setting(call.config, session::kBbsId);
+  const std::string bbsid = records::setting(call.config, records::kBbsId);
   doorio::door_set_color(15);
   doorio::door_print("  Packet name: ");
   doorio::door_set_color(11);
   doorio::door_print_list(bbsid.c_str(), extension.c_str(), "\r\n", nullptr);
   doorio::door_set_color(14);
-  doorio::door_print_list(session::text(session::kTextProtocolHeading), " ", call.protocol.protocol_name, "\r\n",
+  doorio::door_print_list(services::text(records::kTextProtocolHeading), " ", call.protocol.protocol_name, "\r\n",
                           nullptr);
   doorio::door_set_color(12);
   doorio::door_print("Hit <Ctrl-X> to abort...");
@@ -60,18 +61,18 @@ TransferResult run_protocol(const TransferCall& call, Direction direction, const
   const MacroValues values{macro_rate(call.session, call.config), call.session.port_text, packet, call.run.work_dir};
   std::string shown = command;
   expand_macros(&shown, values);
-  session::show_shell_banner(shown);
+  services::show_shell_banner(shown);
 
   // The protocol program may draw on the sysop's screen; the caller window
   // is put back afterwards.
-  const session::KeptCallerWindow window;
+  const services::KeptCallerWindow window;
 
   std::vector<std::string> argv = command_arguments(command, values);
   int code = -1;
   if (argv.empty()) {
     doorio::door_print_local("* Protocol command is empty or has more than ten arguments\r\n");
   } else {
-    code = session::run_program(argv, session::ProgramKind::kProtocol);
+    code = services::run_program(argv, services::ProgramKind::kProtocol);
     // The caller's program may still be finishing its end of the protocol:
     // wait until the line goes quiet before the door speaks again, and drop
     // what it sent last, so protocol bytes are not taken for keys at the
@@ -85,16 +86,16 @@ TransferResult run_protocol(const TransferCall& call, Direction direction, const
   // a child process of its own.
   if (code != 0) {
     doorio::door_set_color(12);
-    doorio::door_print_list(session::text(session::kTextTransferFailed), " ", bbsid.c_str(), extension.c_str(), "\r\n",
+    doorio::door_print_list(services::text(records::kTextTransferFailed), " ", bbsid.c_str(), extension.c_str(), "\r\n",
                             nullptr);
     // The log names the packet, as the caller was shown.
-    session::write_log((std::string(session::text(session::kTextTransferFailed)) + " " + bbsid + extension).c_str());
+    services::write_log((std::string(services::text(records::kTextTransferFailed)) + " " + bbsid + extension).c_str());
     return TransferResult::kFailed;
   }
   doorio::door_set_color(14);
-  doorio::door_print_list(bbsid.c_str(), extension.c_str(), " ", session::text(session::kTextTransferSucceeded), "\r\n",
-                          nullptr);
-  session::write_log(session::text(session::kTextTransferSucceeded));
+  doorio::door_print_list(bbsid.c_str(), extension.c_str(), " ", services::text(records::kTextTransferSucceeded),
+                          "\r\n", nullptr);
+  services::write_log(services::text(records::kTextTransferSucceeded));
   doorio::door_set_color(15);
   return TransferResult::kTransferred;
 }
@@ -103,7 +104,7 @@ TransferResult run_protocol(const TransferCall& call, Direction direction, const
 
 TransferResult transfer_packet(const TransferCall& call, Direction direction, const char* extension) {
   const doorio::DoorSession& s = call.session;
-  const std::string bbsid = session::setting(call.config, session::kBbsId);
+  const std::string bbsid = records::setting(call.config, records::kBbsId);
   const std::string ext = extension;
   const std::string packet = call.run.work_dir + bbsid + ext;
   doorio::door_set_color(11);
@@ -118,14 +119,14 @@ TransferResult transfer_packet(const TransferCall& call, Direction direction, co
     // HomeDir copy can then be a link of it (a link shares its mode).
     const std::string home_copy = call.run.home_dir + bbsid + ext;
     host::restrict_to_owner(packet);
-    session::CopyResult r =
-        session::store_file_checked(packet, home_copy, true, call.run.multi_node, host::Access::kOwnerOnly);
+    services::CopyResult r =
+        services::store_file_checked(packet, home_copy, true, call.run.multi_node, host::Access::kOwnerOnly);
     // A missing packet is the transfer's own failure to tell.
     if (r.code != 0 && !(r.source_failed && r.status.error() == ENOENT))
-      report_copy_failure(session::kTextPacketCopyFailed, r, packet, home_copy);
+      report_copy_failure(records::kTextPacketCopyFailed, r, packet, home_copy);
     if (!s.local_mode && !estimate_fits(s, size)) return TransferResult::kNotEnoughTime;
   } else if (s.minutes_allowed < 5) {
-    session::print_with_number(session::text(session::kTextTooLittleTime), s.minutes_allowed);
+    services::print_with_number(services::text(records::kTextTooLittleTime), s.minutes_allowed);
     doorio::door_newline();
     return TransferResult::kNotEnoughTime;
   }

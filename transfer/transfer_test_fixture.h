@@ -16,12 +16,14 @@
 #include "host/testing/fake_env.h"
 #include "host/testing/fake_line.h"
 #include "host/testing/temp_dir.h"
-#include "session/config.h"
-#include "session/report.h"
-#include "session/run_program.h"
-#include "session/session_state.h"
-#include "session/text_table.h"
-#include "session/user_settings.h"
+#include "records/config.h"
+#include "records/run_state.h"
+#include "records/user_settings.h"
+#include "services/config_file.h"
+#include "services/report.h"
+#include "services/run_dirs.h"
+#include "services/run_program.h"
+#include "services/text_table.h"
 #include "transfer/transfer.h"
 
 namespace transfer::testing {
@@ -68,14 +70,14 @@ class TransferFixture : public ::testing::Test {
   void SetUp() override {
     ::setenv("PELORIN_CONSOLE", "none", 1);
     std::string table;
-    for (int i = 0; i < session::kTextCount; ++i)
+    for (int i = 0; i < records::kTextCount; ++i)
       table += (i == 54 ? "Only %d minutes left" : "T" + std::to_string(i)) + "\r\n";
     home.write("PELTEXT.DAT", table);
-    ASSERT_TRUE(session::load_text_table_from(home.file("PELTEXT.DAT").c_str()));
+    ASSERT_TRUE(services::load_text_table_from(home.file("PELTEXT.DAT").c_str()));
     configure("");
-    session::run_state() = session::RunState{};
-    session::run_state().home_dir = home.path();
-    session::run_state().work_dir = work.path();
+    services::run_state() = records::RunState{};
+    services::run_state().home_dir = home.path();
+    services::run_state().work_dir = work.path();
     spawn_record() = SpawnRecord{};
     fake_env.set_spawn(fake_spawn);
     fake_env.set_line(&line);
@@ -85,15 +87,15 @@ class TransferFixture : public ::testing::Test {
   void TearDown() override {
     if (doorio::door_is_open()) doorio::door_close();
     doorio::door_reset_for_testing();
-    session::config_defaults(session::config());
+    records::config_defaults(services::config());
   }
 
   // BBSID MYBBS, LOCALDIR the local directory, LOG in HomeDir, plus extra lines.
   void configure(const std::string& extra) {
-    session::config_defaults(session::config());
-    session::parse_config_text(
-        session::config(), "BBSID=MYBBS\nLOCALDIR=" + local.path() + "\nLOG=" + home.file("PEL.LOG") + "\n" + extra);
-    session::config().loaded = true;
+    records::config_defaults(services::config());
+    records::parse_config_text(
+        services::config(), "BBSID=MYBBS\nLOCALDIR=" + local.path() + "\nLOG=" + home.file("PEL.LOG") + "\n" + extra);
+    services::config().loaded = true;
   }
 
   // Opens the door for a caller on COM1 at baud with minutes left; "Local"
@@ -101,8 +103,8 @@ class TransferFixture : public ::testing::Test {
   void open_door(const std::string& baud = "2400", int minutes = 60) {
     const bool local = baud == "Local";
     home.write("DOOR.SYS", door_sys("COM1:", local ? "2400" : baud, minutes));
-    session::run_state().drop_path = home.file("DOOR.SYS");
-    ASSERT_EQ(doorio::door_open(session::run_state().drop_path.c_str()), doorio::OpenResult::kOpened);
+    services::run_state().drop_path = home.file("DOOR.SYS");
+    ASSERT_EQ(doorio::door_open(services::run_state().drop_path.c_str()), doorio::OpenResult::kOpened);
     if (local) {
       doorio::session().local_mode = 1;
       std::snprintf(doorio::session().baud_text, sizeof doorio::session().baud_text, "Local");
@@ -114,12 +116,12 @@ class TransferFixture : public ::testing::Test {
   // The transfer as the door hands it over: the open door's caller, the
   // configuration and directories above, and this test's protocol.
   TransferCall call() const {
-    return TransferCall{doorio::session(), session::config(), session::run_state(), protocol};
+    return TransferCall{doorio::session(), services::config(), services::run_state(), protocol};
   }
   // Looks up settings' protocol_key in HomeDir's list, as start-up does.
   void load_protocol() {
-    load_protocol_name(session::run_state(), settings, protocol);
-    load_protocol_commands(session::run_state(), settings, protocol);
+    load_protocol_name(services::run_state(), settings, protocol);
+    load_protocol_commands(services::run_state(), settings, protocol);
   }
 
   void type(const std::string& keys) { line.feed(keys); }
@@ -135,7 +137,7 @@ class TransferFixture : public ::testing::Test {
   }
   std::string log() const { return home.read("PEL.LOG"); }
 
-  session::UserSettings settings;  // the caller's protocol_key
+  records::UserSettings settings;  // the caller's protocol_key
   ProtocolState protocol;          // what belongs to it
 
   host::testing::TempDir home;

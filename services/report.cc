@@ -1,0 +1,127 @@
+#include "services/report.h"
+
+#include <cstdio>
+#include <string>
+
+#include "doorio/doorio.h"
+#include "host/clock.h"
+#include "host/console.h"
+#include "host/fs.h"
+#include "host/path.h"
+#include "records/config.h"
+#include "records/run_state.h"
+#include "records/text_line.h"
+#include "services/config_file.h"
+#include "services/run_dirs.h"
+
+namespace services {
+namespace {
+
+// What a fatal exit repeats when its failure names no text-table entry.
+std::string& reported_text() {
+  static std::string t;
+  return t;
+}
+
+std::string& log_path() {
+  static std::string p;
+  return p;
+}
+
+// The log file a LogKeptOpen keeps open, and for how many of them.
+struct KeptLog {
+  int holders = 0;
+  std::string path;
+  host::File file;
+};
+KeptLog& kept_log() {
+  static KeptLog k;
+  return k;
+}
+
+bool append_line(const std::string& path, const std::string& line) {
+  if (path.empty()) return false;
+  KeptLog& kept = kept_log();
+  if (kept.holders > 0) {
+    if (!kept.file.is_open() || kept.path != path) {
+      kept.file.close();
+      if (!kept.file.open(path, host::OpenMode::kAppend)) return false;
+      kept.path = path;
+    }
+    return kept.file.write_all(line + "\r\n");
+  }
+  host::File file;
+  if (!file.open(path, host::OpenMode::kAppend)) return false;
+  bool ok = file.write_all(line + "\r\n");
+  file.close();
+  return ok;
+}
+
+}  // namespace
+
+void local_console(const std::string& text) {
+  if (doorio::door_is_open()) {
+    // DOS wrote console text in text mode: a line end is CR LF, so every
+    // line starts at the left edge of the sysop's screen.
+    std::string shown;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) shown += '\r';
+      shown += text[i];
+    }
+    doorio::door_print_local(shown.c_str());
+  } else {
+    host::console_print(text);
+  }
+}
+
+void report_error(const char* text) {
+  reported_text() = text;
+  doorio::door_set_color(12);
+  doorio::door_print_list(text, "\r\n", static_cast<const char*>(nullptr));
+  write_log(text);
+}
+
+void report_lines(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) report_error(line.c_str());
+}
+
+void write_log(const char* line) {
+  const char* log = setting(records::kLog);
+  if (config().loaded && log[0] != '\0') {
+    if (append_line(log, line)) return;
+    local_console(std::string("* Unable to write to ") + log + "\r\n" + line + "\r\n");
+    return;
+  }
+  if (append_line(log_path(), std::string("    ") + line)) return;
+  local_console("* Unable to write to " + log_path() + "\r\n" + line + "\r\n");
+}
+
+LogKeptOpen::LogKeptOpen() { ++kept_log().holders; }
+
+LogKeptOpen::~LogKeptOpen() {
+  KeptLog& kept = kept_log();
+  if (--kept.holders == 0) kept.file.close();
+}
+
+void write_closed_line() {
+  doorio::door_update_clock();
+  write_log((std::string("----- Closed DOOR ") + records::kProductTag + "at " + doorio::session().now_time + " -----")
+                .c_str());
+}
+
+void set_caller_log_path(const std::string& path) { log_path() = path; }
+const std::string& caller_log_path() { return log_path(); }
+
+const std::string& last_report() { return reported_text(); }
+
+std::string named_path(const std::string& path) {
+  auto resolved = host::resolve_path(path);
+  if (!resolved || resolved->empty()) return path;
+  std::string host_path = *resolved;
+  if (host_path[0] != '/') host_path = run_state().home_dir + host_path;
+  return host_path == path ? path : path + " (" + host_path + ")";
+}
+
+bool file_exists(const std::string& path) { return host::file_exists(path); }
+
+}  // namespace services

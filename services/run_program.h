@@ -1,0 +1,79 @@
+// External programs (archivers, the AFTER command, transfer protocols) and
+// the file copy used throughout the door.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "host/file_copy.h"
+#include "host/process.h"
+#include "host/screen.h"
+#include "host/status.h"
+
+namespace services {
+
+enum class ProgramKind {
+  kOther,     // archivers, AFTER: /dev/null in, sysop terminal out, HomeDir as cwd
+  kProtocol,  // transfer protocols: the caller's line as stdin/stdout, WorkDir as cwd
+};
+
+// Splits a command line at blanks into words (runs of blanks count as one
+// separator). At most max_words words are kept; 0 means no limit.
+std::vector<std::string> split_command(const std::string& command_line, size_t max_words = 0);
+
+// Runs argv (argv[0] is the program, looked up by the DOS spawn rules) with
+// the door session closed around it, and charges the minutes spent outside.
+// The program's exit code (0-255), or -1 when it did not run.
+int run_program(const std::vector<std::string>& argv, ProgramKind kind = ProgramKind::kOther);
+// split_command + run_program.
+int run_command(const std::string& command_line, ProgramKind kind = ProgramKind::kOther);
+
+// The minutes charged for seconds spent in a child program: minus the whole
+// minutes, truncated (90 s gives -1, 59 s gives 0).
+int charged_minutes(long elapsed_seconds);
+
+// Copies source to target. 0 on success, nonzero on failure. overwrite
+// false: an existing target makes the copy fail. shared (multi-node):
+// handle mode, the failure result then being the system error number when
+// the target exists; otherwise stream mode, failures giving 1.
+// The copy is written under a temporary name beside the target and renamed
+// into place when complete, so the target is whole or absent: a copy cut
+// short (a full disk) leaves nothing behind and an existing target as it was.
+int copy_file(const std::string& source, const std::string& target, bool overwrite, bool shared);
+
+// A copy's outcome: code is copy_file's result; status, of a failure, the
+// file that failed (the source or the target) and the system's reason
+// (EEXIST for a target that was there); source_failed whether it was the
+// source that could not be read.
+struct CopyResult {
+  int code = 0;
+  host::Status status;
+  bool source_failed = false;
+};
+CopyResult copy_file_checked(const std::string& source, const std::string& target, bool overwrite, bool shared,
+                             host::Access access = host::Access::kDefault);
+
+// copy_file_checked for a finished packet, which nothing writes into
+// again: a hard link in place of the copy where the two directories share a
+// file system and the link has the mode the copy would get (a link shares
+// the source's); a copy otherwise. The target is whole or absent either way.
+CopyResult store_file_checked(const std::string& source, const std::string& target, bool overwrite, bool shared,
+                              host::Access access = host::Access::kDefault);
+
+// The caller window of the local screen, kept from construction while
+// child programs run: restore() takes back what the door wrote there
+// meanwhile (its shell lines, the line ends of closing and reopening the
+// session), so the sysop sees the caller's screen again. The status rows
+// are left as the reopened session drew them.
+class KeptCallerWindow {
+ public:
+  KeptCallerWindow();
+  void restore() const;
+
+ private:
+  std::vector<host::Cell> cells_;
+};
+
+// Local console only, colour 7: "\xfe Shell: " + command + "\r\n".
+void show_shell_banner(const std::string& command);
+
+}  // namespace services

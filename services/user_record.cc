@@ -1,0 +1,44 @@
+#include "services/user_record.h"
+
+#include <string>
+
+#include "doorio/doorio.h"
+#include "services/run_dirs.h"
+
+namespace services {
+
+std::string users_path() { return home_file("USERS.PEL"); }
+
+records::UserSettings& user_settings() {
+  static records::UserSettings u;
+  return u;
+}
+
+void apply_caller_charset(const records::UserSettings& u) {
+  if (!records::utf8_chosen(u)) {
+    doorio::door_set_caller_charset(host::Charset::kByTerminalType);
+  } else {
+    doorio::door_set_caller_charset(records::utf8_terminal(u) ? host::Charset::kUtf8 : host::Charset::kCp437);
+  }
+}
+
+records::UserState& user_state() {
+  static records::UserState s;
+  return s;
+}
+
+bool UserRecordWriter::open() {
+  file_.close();
+  const int record = user_state().user_record;
+  if (record == 0) return false;
+  return file_.open(users_path(), host::OpenMode::kReadWrite);
+}
+
+bool UserRecordWriter::store(const records::UserSettings& u) {
+  uint8_t buf[records::kUserRecordSize];
+  records::encode_user(u, buf);
+  const int64_t at = static_cast<int64_t>(user_state().user_record - 1) * records::kUserRecordSize;
+  return file_.write_at(at, buf, records::kUserRecordSize) == records::kUserRecordSize;
+}
+
+}  // namespace services
