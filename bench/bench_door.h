@@ -24,7 +24,7 @@ inline void set_door_state(const std::string& home) {
   c.loaded = true;
   std::snprintf(c.setting[records::kBbsId], records::kSettingSize, "BENCH");
   std::snprintf(c.setting[records::kLog], records::kSettingSize, "%sPELORIN.LOG", home.c_str());
-  doorio::DoorSession& s = doorio::session();
+  doorio::DoorSession& s = doorio::door_records().session;
   std::strcpy(s.user_name, "Bench Caller");
   s.record_number = 1;
   s.local_mode = 1;
@@ -39,7 +39,7 @@ inline spitfire::ConferenceTable& set_conferences(const std::string& home, int c
   spitfire::ConferenceTable& t = spitfire::conferences();
   t = spitfire::ConferenceTable{};
   t.message_base_prefix = home + "msgs/SFMSG";
-  t.caller_record = doorio::session().record_number;
+  t.caller_record = doorio::door_records().session.record_number;
   t.conference_count = static_cast<uint8_t>(count);
   t.accessible_count = static_cast<uint8_t>(count);
   t.loaded = true;

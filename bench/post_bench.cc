@@ -139,10 +139,11 @@ int run(const std::string& home, bool multi_node) {
   std::snprintf(t.entries[0].name, sizeof t.entries[0].name, "General");
 
   auto t0 = Clock::now();
-  door::ScreenPostingView view;
-  const reply::ReplyCall call{services::config(),      services::user_settings(),      doorio::session().user_name,
+  const doorio::DoorRecords door = doorio::door_records();
+  door::ScreenPostingView view(door.session, door.screen);
+  const reply::ReplyCall call{services::config(),      services::user_settings(),      door.session.user_name,
                               spitfire::conferences(), services::run_state().work_dir, view,
-                              doorio::session().today, doorio::session().now_time};
+                              door.session.today,      door.session.now_time};
   reply::RepIntake packet;
   packet.accepted = true;
   packet.message_path = services::work_file(std::string(services::setting(records::kBbsId)) + ".MSG");

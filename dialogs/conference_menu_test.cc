@@ -44,7 +44,7 @@ class ConferenceMenu : public testing::DialogTest {
   int mode(int n) { return records::get_scan_mode(settings_, n); }
   void set_mode(int n, int m) { records::set_scan_mode(settings_, n, m); }
   ConferenceMenuResult menu() {
-    return conference_menu(doorio::session(), services::config(), run_, settings_, table_);
+    return conference_menu(doorio::door_records().session, services::config(), run_, settings_, table_);
   }
   std::string run(const std::string& keys) {
     type(keys);

@@ -32,7 +32,7 @@ void auto_pilot(const Call& call) {
   bool received = transfer::transfer_packet(transfer, transfer::Direction::kReceive, ".REP") ==
                   transfer::TransferResult::kTransferred;
   if (services::file_exists(services::work_file(bbsid + ".REP"))) {
-    ScreenPostingView view;
+    ScreenPostingView view(call.session, call.screen);
     const reply::ReplyCall replies = reply_call(call, view);
     const reply::RepIntake packet = reply::unpack_rep(replies);
     if (received && packet.accepted && !post_replies_or_end(replies, packet))
@@ -50,7 +50,7 @@ void auto_pilot(const Call& call) {
   // When not written, no packet is made.
   (void)dialogs::write_pointer_file(call.conferences, call.config, call.run);
   // No packet made, or not copied: nothing is recorded, the pointers stay.
-  ScreenPacketView packet_view;
+  ScreenPacketView packet_view(call.session, call.screen);
   if (!qwk::assemble_packet(packet_call(call, packet_view))) return;
   if (transfer::transfer_packet(transfer, transfer::Direction::kSend, ".QWK") != transfer::TransferResult::kTransferred)
     return;

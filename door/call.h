@@ -3,6 +3,7 @@
 #pragma once
 
 #include "doorio/doorio.h"
+#include "host/screen.h"
 #include "records/config.h"
 #include "records/run_state.h"
 #include "records/user_settings.h"
@@ -18,6 +19,7 @@ struct Call {
   records::UserSettings& settings;         // the caller's USERS.PEL record
   spitfire::ConferenceTable& conferences;  // the board's conferences, the caller's pointers
   transfer::ProtocolState& protocol;       // the caller's protocol
+  host::Screen& screen;                    // the sysop's
 };
 
 }  // namespace door

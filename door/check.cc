@@ -117,12 +117,12 @@ void check_config_values(const std::string& path, Findings* out) {
   }
 }
 
-void check_config(const CheckRequest& request, Findings* out) {
+void check_config(const CheckRequest& request, const doorio::DoorSession& drop, Findings* out) {
   Finding f = readable_file("configuration", request.config_path, "the door stops at start (entry 28)");
   out->push_back(f);
   if (f.verdict == Verdict::kOk) {
     // Readable a moment ago: a file gone since ends the check as it would the run.
-    const host::Status read = services::read_config(request.config_path);
+    const host::Status read = services::read_config(request.config_path, drop);
     if (!read.ok()) fatal_error(read, 0);
     check_config_values(request.config_path, out);
   } else {
@@ -207,9 +207,9 @@ std::string door_sys_problem(const doorio::DropLines& lines) {
   return "";
 }
 
-// Fills the session from the drop file as door_open would, without
+// Fills s from the drop file as door_open would fill the session, without
 // opening the line. False when there is no usable DOOR.SYS.
-bool check_drop_file(const CheckRequest& request, Findings* out) {
+bool check_drop_file(const CheckRequest& request, doorio::DoorSession& s, Findings* out) {
   if (request.drop_path.empty()) {
     out->push_back(
         make(Verdict::kNote, "drop file", "",
@@ -242,7 +242,6 @@ bool check_drop_file(const CheckRequest& request, Findings* out) {
     out->push_back(f);
     return false;
   }
-  doorio::DoorSession& s = doorio::session();
   doorio::read_door_sys(lines, s);
   f.detail = std::string("readable, caller ") + s.user_name + ", " +
              (s.port == 0 ? "local (COM0:)"
@@ -257,7 +256,7 @@ bool check_drop_file(const CheckRequest& request, Findings* out) {
 
 // Each drive letter the configuration and the drop file use, and whether
 // it is mapped.
-void check_drives(bool have_drop, bool local_drop, Findings* out) {
+void check_drives(const doorio::DoorSession* drop, bool local_drop, Findings* out) {
   std::map<char, std::string> users;  // drive -> what uses it
   std::map<char, bool> needed;        // drive -> a user the run needs
   auto note = [&](const std::string& who, const std::string& value) {
@@ -275,9 +274,9 @@ void check_drives(bool have_drop, bool local_drop, Findings* out) {
                          {records::kGoodbye, "GOODBYE"}}) {
     note(name, services::setting(s));
   }
-  if (have_drop) {
-    note("DOOR.SYS line 33", doorio::session().main_dir);
-    note("DOOR.SYS line 34", doorio::session().gen_dir);
+  if (drop != nullptr) {
+    note("DOOR.SYS line 33", drop->main_dir);
+    note("DOOR.SYS line 34", drop->gen_dir);
   }
   for (const auto& [drive, who] : users) {
     const std::string var = std::string("PELORIN_DRIVE_") + drive;
@@ -306,9 +305,8 @@ struct BoardFacts {
   int conference_records = -1;  // -1: SFMCONF.DAT not read
 };
 
-void check_board(BoardFacts* facts, Findings* out) {
+void check_board(const doorio::DoorSession& s, BoardFacts* facts, Findings* out) {
   spitfire::ConferenceTable& t = spitfire::conferences();
-  const doorio::DoorSession& s = doorio::session();
   const spitfire::BoardDirs dirs{s.gen_dir, s.main_dir};
 
   const std::string node_name = spitfire::gen_file(dirs, "SFNODE.DAT");
@@ -496,27 +494,26 @@ Finding writable_file(const std::string& subject, const std::string& door_path, 
   return f;
 }
 
-void check_log(bool have_drop, Findings* out) {
+void check_log(const doorio::DoorSession* drop, Findings* out) {
   const std::string log = services::setting(records::kLog);
   if (!log.empty()) {
     out->push_back(writable_file("LOG", log, true, "every log line is lost"));
-  } else if (have_drop) {
-    out->push_back(writable_file("log (LOG unset: the BBS's CALLERS.TMP)",
-                                 std::string(doorio::session().gen_dir) + "CALLERS.TMP", true,
-                                 "every log line is lost"));
+  } else if (drop != nullptr) {
+    out->push_back(writable_file("log (LOG unset: the BBS's CALLERS.TMP)", std::string(drop->gen_dir) + "CALLERS.TMP",
+                                 true, "every log line is lost"));
   }
   out->push_back(
       writable_file("USERS.PEL", services::home_file("USERS.PEL"), true, "the door stops at start (entry 29 or 30)"));
 }
 
 // The caller's lines the environment names, and the drop file's own.
-void check_lines(bool have_drop, Findings* out) {
+void check_lines(const doorio::DoorSession* drop, Findings* out) {
   std::map<int, bool> ports;  // n -> the drop file uses it
   for (int n = 1; n <= 9; ++n) {
     const std::string var = "PELORIN_COM" + std::to_string(n);
     if (!host::env(var.c_str()).empty()) ports[n] = false;
   }
-  if (have_drop && doorio::session().port >= 1) ports[doorio::session().port] = true;
+  if (drop != nullptr && drop->port >= 1) ports[drop->port] = true;
   for (const auto& [n, used] : ports) {
     const std::string var = "PELORIN_COM" + std::to_string(n);
     const std::string setting = host::com_line_setting(n);
@@ -799,16 +796,19 @@ std::vector<Finding> check_setup(const CheckRequest& request) {
     out.push_back(make(Verdict::kNote, "user", "",
                        "the check runs as root, which may write where the BBS's user cannot: run it as that user"));
   }
-  check_config(request, &out);
+  // The drop file's caller and line, read as the door would, nothing opened;
+  // no call runs, so nothing ever sets its ending.
+  doorio::DoorSession drop_session;
+  check_config(request, drop_session, &out);
   check_text_table(&out);
-  const bool have_drop = check_drop_file(request, &out);
-  const bool local_drop = have_drop && doorio::session().port == 0;
-  check_drives(have_drop, local_drop, &out);
-  check_lines(have_drop, &out);
+  const doorio::DoorSession* drop = check_drop_file(request, drop_session, &out) ? &drop_session : nullptr;
+  const bool local_drop = drop != nullptr && drop->port == 0;
+  check_drives(drop, local_drop, &out);
+  check_lines(drop, &out);
   BoardFacts facts;
-  if (have_drop) check_board(&facts, &out);
+  if (drop != nullptr) check_board(*drop, &facts, &out);
   check_directories(local_drop, &out);
-  check_log(have_drop, &out);
+  check_log(drop, &out);
   check_programs(&out);
   check_packers(&out);
   check_screens(&out);

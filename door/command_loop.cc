@@ -21,10 +21,8 @@ namespace {
 using doorio::door_print;
 using doorio::door_printf;
 using doorio::door_set_color;
-using doorio::session;
 
-void show_menu() {
-  auto& s = session();
+void show_menu(doorio::DoorSession& s) {
   std::string path = services::home_file("PELMENU.BBS");
   if (s.color) {
     std::string clr = services::home_file("PELMENU.CLR");
@@ -40,8 +38,7 @@ void show_menu() {
   s.page_length = page_length;
 }
 
-void show_prompt() {
-  auto& s = session();
+void show_prompt(const doorio::DoorSession& s) {
   door_set_color(3);
   door_print("\r\n(");
   door_set_color(11);
@@ -92,7 +89,7 @@ void run_command(const Call& call, char command) {
       if (goodbye_disabled()) {
         run.quit_requested = true;
       } else {
-        say_goodbye();
+        say_goodbye(call.session);
       }
       break;
     case 'Q':
@@ -139,8 +136,8 @@ void command_loop(const Call& call) {
   auto& loop = loop_state();
   auto& s = call.session;
   while (!run.quit_requested && !s.ending) {
-    if (!run.expert_mode || loop.last_command == 0) show_menu();
-    show_prompt();
+    if (!run.expert_mode || loop.last_command == 0) show_menu(s);
+    show_prompt(s);
     doorio::door_get_line();
     doorio::door_newline();
     char command = doorio::door_next_token() ? doorio::token()[0] : '\0';

@@ -77,7 +77,7 @@ bool offer_waiting_packet(const Call& call) {
     if (answer == 'D' || answer == 'R') break;
   }
   if (answer == 'D' && !call.session.ending) {
-    ScreenPacketView view;
+    ScreenPacketView view(call.session, call.screen);
     if (!services::file_exists(packet_file(".QWK")) && !qwk::assemble_packet(packet_call(call, view))) {
       door_print(kCompressError);
       return true;
@@ -131,8 +131,8 @@ int scan_failure_text(qwk::ScanFailure failure) {
 }  // namespace
 
 qwk::ScanResult scan_for_packet(const Call& call) {
-  ScreenScanView view;
-  ScreenPacketView extras_view;
+  ScreenScanView view(call.session);
+  ScreenPacketView extras_view(call.session, call.screen);
   const qwk::PacketCall packet = packet_call(call, extras_view);
   qwk::ScanResult r = qwk::scan_messages(packet_scan_settings(call, packet), call.conferences, view);
   // Out of memory ends the run with exit code 1, every other failure with 0.
@@ -150,6 +150,7 @@ qwk::PacketCall packet_call(const Call& call, qwk::PacketView& view) {
                          .work_dir = run.work_dir,
                          .gen_dir = ses.gen_dir,
                          .main_dir = ses.main_dir,
+                         .user_name = ses.user_name,
                          .multi_node = run.multi_node,
                          .network_user = services::user_state().network_user,
                          .color = ses.color != 0,
@@ -195,7 +196,7 @@ qwk::PacketCaller packet_caller(const doorio::DoorSession& ses) {
 }  // namespace
 
 void write_control_file(const Call& call, int message_count) {
-  ScreenPacketView view;
+  ScreenPacketView view(call.session, call.screen);
   qwk::ControlResult r = qwk::write_control(packet_call(call, view), packet_caller(call.session), message_count);
   if (!r.written) end_run(0, r.error, 1);  // CONTROL.DAT not made
 }
@@ -224,7 +225,7 @@ bool scan_found_mail(int n) {
 
 void take_returned_reply(const Call& call) {
   if (!services::file_exists(packet_file(".REP"))) return;
-  ScreenPostingView view;
+  ScreenPostingView view(call.session, call.screen);
   const reply::ReplyCall replies = reply_call(call, view);
   const reply::RepIntake packet = reply::unpack_rep(replies);
   if (packet.accepted) {
@@ -278,12 +279,12 @@ void download_packet(const Call& call) {
     door_print(kNotUpdated);
     return;
   }
-  ScreenPacketView packet_view;
+  ScreenPacketView packet_view(call.session, call.screen);
   if (!qwk::assemble_packet(packet_call(call, packet_view))) {
     door_print(kCompressError);
     return;
   }
-  if (send_packet(call) && answer == 'G') say_goodbye();
+  if (send_packet(call) && answer == 'G') say_goodbye(call.session);
 }
 
 }  // namespace door

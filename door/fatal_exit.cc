@@ -63,8 +63,9 @@ void fatal_error(const host::Status& failure, int exit_code) {
   records::RunState& rs = services::run_state();
   if (doorio::door_is_open() && !rs.door_closed) doorio::door_close();
   rs.door_closed = true;
-  // The log shows where the run ended, as after any other run.
-  services::write_closed_line();
+  // The log shows where the run ended, as after any other run. The top
+  // ends the program: its exit may reach the line driver's own session.
+  services::write_closed_line(doorio::door_records().session);
   // Standard error is never the caller's line.
   if (!doorio::door_stderr_on_line()) write_stderr(stderr_message(failure));
   if (g_exit != nullptr) g_exit(exit_code);

@@ -20,10 +20,8 @@ using doorio::door_newline;
 using doorio::door_print;
 using doorio::door_printf;
 using doorio::door_set_color;
-using doorio::session;
 
-void say_goodbye() {
-  auto& s = session();
+void say_goodbye(doorio::DoorSession& s) {
   door_newline();
   door_set_color(11);
   while (!s.ending && doorio::door_inkey()) {

@@ -44,12 +44,12 @@ TEST_F(GoodbyeTest, CountdownRunsOutThenHangUpAndHangupString) {
     records::parse_config_text(services::config(), c.config);
     ASSERT_EQ(open_remote(), doorio::OpenResult::kOpened);
     modem_.events.clear();
-    say_goodbye();
+    say_goodbye(doorio::door_records().session);
     doorio::door_service();
     const std::string out = modem_.all();
-    EXPECT_EQ(doorio::session().ending, 1) << c.config;
+    EXPECT_EQ(doorio::door_records().session.ending, 1) << c.config;
     EXPECT_TRUE(services::run_state().farewell_shown) << c.config;
-    EXPECT_EQ(doorio::session().hangup_requested, 1) << c.config;
+    EXPECT_EQ(doorio::door_records().session.hangup_requested, 1) << c.config;
     const size_t farewell = out.find(
         "Thank you for using Pelorin v1.14\xE1"
         "3\r\n\r\n");

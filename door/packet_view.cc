@@ -39,7 +39,7 @@ void ScreenPacketView::packing(std::string_view packer_name, std::string_view bb
   doorio::door_print_list(packer.c_str(), "'ing ", id.c_str(), ".QWK, Please Wait..", nullptr);
   doorio::door_newline();
   services::show_shell_banner(command);
-  window_.emplace();
+  window_.emplace(screen_);
 }
 
 void ScreenPacketView::packed() {
@@ -49,6 +49,6 @@ void ScreenPacketView::packed() {
 
 void ScreenPacketView::report(const std::string& line) { services::report_error(line.c_str()); }
 
-bool ScreenPacketView::stopping() { return doorio::session().ending != 0; }
+bool ScreenPacketView::stopping() { return session_.ending != 0; }
 
 }  // namespace door

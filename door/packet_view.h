@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "doorio/doorio.h"
+#include "host/screen.h"
 #include "qwk/packet_view.h"
 #include "services/run_program.h"
 
@@ -11,6 +13,10 @@ namespace door {
 
 class ScreenPacketView : public qwk::PacketView {
  public:
+  // stopping() watches session's ending; the archiver's run keeps screen's
+  // caller window.
+  ScreenPacketView(const doorio::DoorSession& session, host::Screen& screen) : session_(session), screen_(screen) {}
+
   void new_files_started() override;
   void new_files_done() override;
   void bulletins_started() override;
@@ -21,6 +27,8 @@ class ScreenPacketView : public qwk::PacketView {
   bool stopping() override;
 
  private:
+  const doorio::DoorSession& session_;
+  host::Screen& screen_;
   // The archiver writes to the sysop's terminal: the caller window's rows
   // are kept while it runs and put back afterwards.
   std::optional<services::KeptCallerWindow> window_;

@@ -60,11 +60,11 @@ TEST(ScreenPacketView, EachEventShowsItsLines) {
       {"report", [](ScreenPacketView& v) { v.report("* Something failed"); }, "* Something failed\n"},
   };
   Board board;
-  doorio::session().local_display = 1;
+  doorio::door_records().session.local_display = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     clear_screen();
-    ScreenPacketView view;
+    ScreenPacketView view(doorio::door_records().session, doorio::door_records().screen);
     c.event(view);
     EXPECT_EQ(shown(), c.screen);
   }
@@ -79,7 +79,7 @@ class ScreenPacking : public ::testing::Test {
     std::snprintf(services::config().packer[0], records::kPackerSize, "ZIP");
     std::snprintf(services::config().packer[1], records::kPackerSize, "zip -j -q");
     services::user_settings().pack_format = '1';
-    doorio::session().local_display = 1;
+    doorio::door_records().session.local_display = 1;
   }
   // assemble_packet with packer run in place of every program.
   bool assemble_with(const host::testing::FakeEnv::Spawn& packer, qwk::PacketView& view) {
@@ -94,7 +94,7 @@ class ScreenPacking : public ::testing::Test {
 // The archiver may draw on the sysop's screen: the caller window (rows
 // 1-23) is put back after it and redrawn. This one also makes the packet.
 int scribbling_packer(const std::vector<std::string>& argv, const host::ChildStreams&, int*) {
-  for (auto& row : host::screen().cells)
+  for (auto& row : doorio::door_records().screen.cells)
     for (host::Cell& cell : row) cell.ch = 0xB1;
   for (const std::string& a : argv)
     if (a.size() > 4 && a.compare(a.size() - 4, 4, ".QWK") == 0) write_all(a, "PK");
@@ -102,13 +102,13 @@ int scribbling_packer(const std::vector<std::string>& argv, const host::ChildStr
 }
 
 TEST_F(ScreenPacking, ArchiverRunKeepsTheCallerWindow) {
-  host::screen().dirty = false;
-  ScreenPacketView view;
+  doorio::door_records().screen.dirty = false;
+  ScreenPacketView view(doorio::door_records().session, doorio::door_records().screen);
   ASSERT_TRUE(assemble_with(scribbling_packer, view));
   for (int row = 0; row < 23; ++row)
     for (int col = 0; col < host::kScreenCols; ++col)
-      ASSERT_NE(host::screen().cells[row][col].ch, 0xB1) << row << "," << col;
-  EXPECT_TRUE(host::screen().dirty);
+      ASSERT_NE(doorio::door_records().screen.cells[row][col].ch, 0xB1) << row << "," << col;
+  EXPECT_TRUE(doorio::door_records().screen.dirty);
 }
 
 int quiet_packer(const std::vector<std::string>& argv, const host::ChildStreams&, int*) {
@@ -120,7 +120,7 @@ int quiet_packer(const std::vector<std::string>& argv, const host::ChildStreams&
 // The packing line, then the shell line of the command on the local screen.
 TEST_F(ScreenPacking, PackingLine) {
   clear_screen();
-  ScreenPacketView view;
+  ScreenPacketView view(doorio::door_records().session, doorio::door_records().screen);
   ASSERT_TRUE(assemble_with(quiet_packer, view));
   const std::string start = "\nZIP'ing MYBBS.QWK, Please Wait..\n\xFE Shell: zip -j -q ";
   EXPECT_EQ(shown().substr(0, start.size()), start);

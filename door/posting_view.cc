@@ -22,7 +22,7 @@ void ScreenPostingView::unpacking(std::string_view packer_name, std::string_view
   doorio::door_set_color(7);
   services::show_shell_banner(command);
   doorio::door_set_color(11);
-  window_.emplace();
+  window_.emplace(screen_);
 }
 
 void ScreenPostingView::unpacked() {
@@ -79,7 +79,7 @@ void ScreenPostingView::posted_count(int posted) {
   doorio::door_printf("        %d Replies Posted.\r\n", posted);
 }
 
-bool ScreenPostingView::stopping() { return doorio::session().ending; }
+bool ScreenPostingView::stopping() { return session_.ending; }
 
 void ScreenPostingView::conference_answer(reply::ConferenceAnswer answer, int conference) {
   doorio::door_printf("%s", kIndent);

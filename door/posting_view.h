@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "doorio/doorio.h"
+#include "host/screen.h"
 #include "reply/posting_view.h"
 #include "services/run_program.h"
 
@@ -11,6 +13,10 @@ namespace door {
 
 class ScreenPostingView : public reply::PostingView {
  public:
+  // stopping() watches session's ending; the archiver's run keeps screen's
+  // caller window.
+  ScreenPostingView(const doorio::DoorSession& session, host::Screen& screen) : session_(session), screen_(screen) {}
+
   void unpacking(std::string_view packer_name, std::string_view bbsid, const std::string& command) override;
   void unpacked() override;
   void report(const std::string& line) override;
@@ -30,6 +36,8 @@ class ScreenPostingView : public reply::PostingView {
   void bulletin_scan_set(bool on) override;
 
  private:
+  const doorio::DoorSession& session_;
+  host::Screen& screen_;
   // The archiver writes to the sysop's terminal: the caller window's rows
   // are kept while it runs and put back afterwards.
   std::optional<services::KeptCallerWindow> window_;

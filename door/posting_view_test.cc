@@ -85,7 +85,7 @@ TEST(ScreenPostingView, EachEventShowsItsLines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     clear_screen();
-    ScreenPostingView view;
+    ScreenPostingView view(doorio::door_records().session, doorio::door_records().screen);
     c.event(view);
     EXPECT_EQ(shown(), c.screen);
   }
@@ -111,7 +111,7 @@ TEST(ScreenPostingView, PostingAPacket) {
   refused.conference = 5;
   spitfire::conference(spitfire::conferences(), 5)->name[0] = '\0';
   board.write_msg(message_file({a, control, b, refused}));
-  ScreenPostingView view;
+  ScreenPostingView view(doorio::door_records().session, doorio::door_records().screen);
   reply::RepIntake packet = reply::testing::unchecked_packet();
   reply::StopPoint stop;
   EXPECT_EQ(reply::post_replies(reply::testing::reply_call(view), packet, stop).count, 3);
@@ -137,9 +137,9 @@ std::vector<std::string> g_window_at_start;  // the caller window as the first r
 int g_runs = 0;
 int screen_writing_spawn(const std::vector<std::string>&, const host::ChildStreams&, int*) {
   if (++g_runs == 1)
-    for (int r = 0; r <= 22; ++r) g_window_at_start.push_back(host::screen_row_text(host::screen(), r));
-  host::screen_put_text(host::screen(), "\r\n- Shelling out\r\n- Shelling in...\r\n");
-  host::screen_write_at(host::screen(), 23, 0, "STATUS NOW", 0x70);
+    for (int r = 0; r <= 22; ++r) g_window_at_start.push_back(host::screen_row_text(doorio::door_records().screen, r));
+  host::screen_put_text(doorio::door_records().screen, "\r\n- Shelling out\r\n- Shelling in...\r\n");
+  host::screen_write_at(doorio::door_records().screen, 23, 0, "STATUS NOW", 0x70);
   return 0;
 }
 
@@ -153,12 +153,12 @@ TEST(ScreenPostingView, CallerWindowComesBackWholeAfterUnpackingAndAfter) {
   host::ScopedEnv installed(&env);
   g_runs = 0;
   g_window_at_start.clear();
-  host::Screen& screen = host::screen();
+  host::Screen& screen = doorio::door_records().screen;
   for (int r = 0; r <= 22; ++r) host::screen_write_at(screen, r, 0, "caller row " + std::to_string(r), 7);
   host::screen_write_at(screen, 23, 0, "STATUS THEN", 0x70);
   host::screen_set_cursor(screen, 22, 20);
   board.dir().write("work/MYBBS.REP", std::string("PK\x03\x04", 4) + std::string(200, 'z'));
-  ScreenPostingView view;
+  ScreenPostingView view(doorio::door_records().session, doorio::door_records().screen);
   const bool accepted = reply::unpack_rep(reply::testing::reply_call(view)).accepted;
   ASSERT_TRUE(accepted);
   ASSERT_EQ(g_runs, 2);

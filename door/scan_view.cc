@@ -126,6 +126,6 @@ void ScreenScanView::write_failed(int error) {
 
 bool ScreenScanView::abort_key() { return doorio::door_inkey() == ' '; }
 
-bool ScreenScanView::stopping() { return doorio::session().ending != 0; }
+bool ScreenScanView::stopping() { return session_.ending != 0; }
 
 }  // namespace door

@@ -3,12 +3,16 @@
 #include <cstdint>
 #include <string>
 
+#include "doorio/doorio.h"
 #include "qwk/scan_view.h"
 
 namespace door {
 
 class ScreenScanView : public qwk::ScanView {
  public:
+  // stopping() watches session's ending.
+  explicit ScreenScanView(const doorio::DoorSession& session) : session_(session) {}
+
   void no_protocol() override;
   void starting() override;
   void finished() override;
@@ -28,6 +32,9 @@ class ScreenScanView : public qwk::ScanView {
   void write_failed(int error) override;
   bool abort_key() override;
   bool stopping() override;
+
+ private:
+  const doorio::DoorSession& session_;
 };
 
 }  // namespace door

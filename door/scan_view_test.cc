@@ -107,11 +107,11 @@ TEST(ScreenScanView, EachEventShowsItsLines) {
        "   1  One\n" + host::error_text(ENOSPC) + "\nDisk may be full.\n"},
   };
   qwk::testing::Board board;
-  doorio::session().local_display = 1;
+  doorio::door_records().session.local_display = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     clear_screen();
-    ScreenScanView view;
+    ScreenScanView view(doorio::door_records().session);
     c.event(view);
     EXPECT_EQ(shown(), c.screen);
   }
@@ -120,7 +120,7 @@ TEST(ScreenScanView, EachEventShowsItsLines) {
 // A whole scan as the caller sees it.
 TEST(ScreenScanView, ScanOfTwoConferences) {
   qwk::testing::Board board;
-  doorio::session().local_display = 1;
+  doorio::door_records().session.local_display = 1;
   clear_screen();
   auto msg = [](int32_t number, const std::string& to) {
     qwk::testing::Msg m;
@@ -132,7 +132,7 @@ TEST(ScreenScanView, ScanOfTwoConferences) {
   };
   board.add_conference(1, "General", {msg(1, "John Doe"), msg(2, "B"), msg(4, "B")}, 1, 0, true);
   board.add_conference(2, "Read", {msg(1, "B")}, 2, 1);
-  ScreenScanView view;
+  ScreenScanView view(doorio::door_records().session);
   ASSERT_EQ(qwk::scan_messages(qwk::testing::Board::settings(), spitfire::conferences(), view).count, 3);
   EXPECT_EQ(shown(),
             "\n"

@@ -34,7 +34,6 @@ using doorio::door_backspace;
 using doorio::door_newline;
 using doorio::door_print;
 using doorio::door_set_color;
-using doorio::session;
 
 constexpr char kDescription[] = ".QWK-Compatible Mail Door for SPITFIRE 3.x\n";
 constexpr char kInitializing[] = "Initializing, Please Wait...";
@@ -57,8 +56,8 @@ void show_usage() {
   host::console_print(usage);
 }
 
-void show_banner() {
-  if (session().color) {
+void show_banner(const doorio::DoorSession& s) {
+  if (s.color) {
     const std::string top(11, '\xDC');
     const std::string bottom(11, '\xDF');
     door_set_color(15);
@@ -81,8 +80,7 @@ void show_banner() {
   door_print("\r\n");
 }
 
-void log_opened() {
-  auto& s = session();
+void log_opened(const doorio::DoorSession& s) {
   doorio::door_update_clock();
   if (services::setting(records::kLog)[0]) services::write_log((std::string(s.user_name) + " on " + s.today).c_str());
   services::write_log(
@@ -94,9 +92,8 @@ void log_opened() {
     services::write_log(("COM" + std::string(s.port_text) + " line: " + line).c_str());
 }
 
-void show_news() {
+void show_news(const doorio::DoorSession& s) {
   auto& run = services::run_state();
-  auto& s = session();
   const std::string news = services::home_file("PELNEWS");
   if (services::user_state().network_user || run.quit_requested || !services::file_exists(news)) return;
   if (!run.new_user_screen_shown) {
@@ -144,8 +141,7 @@ int load_failure_text(spitfire::LoadFailure failure) {
 }
 
 // What loading the BBS's files takes from the drop file and the run.
-spitfire::LoadInput load_input() {
-  const doorio::DoorSession& s = session();
+spitfire::LoadInput load_input(const doorio::DoorSession& s) {
   const records::RunState& run = services::run_state();
   spitfire::LoadInput in;
   in.dirs = {s.gen_dir, s.main_dir};
@@ -167,10 +163,10 @@ void report_load(const spitfire::LoadOutcome& o) {
   if (failure >= 0) services::report_text(failure);
 }
 
-void log_exit_reason() {
+void log_exit_reason(const doorio::DoorSession& s) {
   static const int kReasonText[] = {-1, records::kTextCarrierLost, records::kTextKeyboardTimeout,
                                     records::kTextSysopEndedCall, records::kTextTimeRanOut};
-  int reason = session().exit_reason;
+  int reason = s.exit_reason;
   if (reason < 1 || reason > 4) return;
   services::write_log(services::text(kReasonText[reason]));
 }
@@ -178,10 +174,9 @@ void log_exit_reason() {
 // A second door on a node's drop file would share the live run's work
 // directory and caller record: its caller is told, one line is logged (the
 // live run's log has no second frame in it) and nothing else is touched.
-void refuse_busy_node(const CommandLine& command_line) {
-  auto& s = session();
+void refuse_busy_node(const CommandLine& command_line, const doorio::DoorSession& s) {
   // The configuration names the log; a missing one is reported as ever.
-  (void)services::read_config(command_line.config_path);
+  (void)services::read_config(command_line.config_path, s);
   door_set_color(12);
   door_print(kNodeBusy);
   services::write_log(
@@ -191,7 +186,7 @@ void refuse_busy_node(const CommandLine& command_line) {
 
 // framed: the closing log lines of a run (those of a refused busy node
 // would stand inside the live run's).
-int shut_down(bool framed = true) {
+int shut_down(const doorio::DoorSession& s, bool framed = true) {
   auto& run = services::run_state();
   door_set_color(11);
   door_newline();
@@ -201,19 +196,19 @@ int shut_down(bool framed = true) {
   doorio::door_close();
   run.door_closed = true;
   if (!framed) return 0;
-  if (session().ending && !run.farewell_shown) log_exit_reason();
-  services::write_closed_line();
+  if (s.ending && !run.farewell_shown) log_exit_reason(s);
+  services::write_closed_line(s);
   return 0;
 }
 
 // Everything between the loaded text table and shut-down.
-void run_session(const CommandLine& command_line) {
+void run_session(const CommandLine& command_line, const doorio::DoorRecords& door) {
   auto& run = services::run_state();
-  auto& s = session();
+  doorio::DoorSession& s = door.session;
 
-  const host::Status config_read = services::read_config(command_line.config_path);
+  const host::Status config_read = services::read_config(command_line.config_path, s);
   if (!config_read.ok()) fatal_error(config_read, 0);
-  log_opened();
+  log_opened(s);
 
   const host::Status work_dir = set_up_work_dir();
   if (!work_dir.ok()) {
@@ -221,7 +216,7 @@ void run_session(const CommandLine& command_line) {
     fatal_error(work_dir.with_entry(37), 0);
   }
 
-  const spitfire::LoadOutcome loaded = spitfire::load_spitfire_files(spitfire::conferences(), load_input());
+  const spitfire::LoadOutcome loaded = spitfire::load_spitfire_files(spitfire::conferences(), load_input(s));
   report_load(loaded);
   if (loaded.result == spitfire::LoadResult::kFailed) {
     const int entry = load_failure_text(loaded.failure);
@@ -237,7 +232,7 @@ void run_session(const CommandLine& command_line) {
 
   // A new caller's screen may already need the terminal's character set.
   doorio::door_wait_terminal_type(kTerminalTypeWaitMs);
-  load_user();
+  load_user(s);
   services::apply_caller_charset(services::user_settings());
   // The caller's protocol, held for the whole call.
   transfer::ProtocolState protocol;
@@ -245,7 +240,8 @@ void run_session(const CommandLine& command_line) {
   transfer::load_protocol_commands(run, services::user_settings(), protocol);
   run.expert_mode = (services::user_settings().option_d & 2) != 0;
 
-  const Call call{s, services::config(), run, services::user_settings(), spitfire::conferences(), protocol};
+  const Call call{s,        services::config(), run, services::user_settings(), spitfire::conferences(),
+                  protocol, door.screen};
   if (run.event_mode) {
     doorio::door_print_local((std::string("\xFE ") + records::kProductTag + "Auto-Pilot activated..\n").c_str());
     auto_pilot(call);
@@ -253,7 +249,7 @@ void run_session(const CommandLine& command_line) {
     run.farewell_shown = true;
   }
 
-  show_news();
+  show_news(s);
   load_network_access();
 
   if (!run.quit_requested && !s.ending) command_loop(call);
@@ -301,22 +297,25 @@ int run_door(int count, const char* const* args) {
   std::atexit(close_door_at_exit);
   // Before anything of the node's is looked at: of two doors started at
   // once, one runs.
-  const bool node_free = take_node_lock(run.drop_path, session().drop_kind);
+  // The line driver keeps the session and the screen for the whole run;
+  // from here on they are handed down.
+  const doorio::DoorRecords door = doorio::door_records();
+  doorio::DoorSession& s = door.session;
+  const bool node_free = take_node_lock(run.drop_path, s.drop_kind);
 
-  auto& s = session();
   doorio::door_set_key_timeout(1, 5);
   doorio::door_set_normal_exit_message("  Returning to SPITFIRE . . .\n");
   s.exit_color = 7;
   doorio::door_clear_screen();
   if (!services::set_home_dir()) door_print("* Error initializing home directory.\r\n");
-  show_banner();
+  show_banner(s);
   services::set_caller_log_path(std::string(s.gen_dir) + "CALLERS.TMP");
   const host::Status table_loaded = services::load_text_table();
   if (!table_loaded.ok()) fatal_error(table_loaded, 0);
 
   if (!node_free) {
-    refuse_busy_node(command_line);
-    shut_down(false);
+    refuse_busy_node(command_line, s);
+    shut_down(s, false);
     return kNodeBusyExit;
   }
 
@@ -325,9 +324,9 @@ int run_door(int count, const char* const* args) {
   if (s.drop_kind != doorio::DropKind::kDoorSys) {
     services::report_text(records::kTextNotDoorSys);
   } else if (!s.ending) {
-    run_session(command_line);
+    run_session(command_line, door);
   }
-  return shut_down();
+  return shut_down(s);
 }
 
 }  // namespace door

@@ -3,6 +3,8 @@
 // the exit handler.
 #pragma once
 
+#include "doorio/doorio.h"
+
 namespace door {
 
 // The whole run for one caller. args are the arguments after the program
@@ -11,8 +13,8 @@ int run_door(int count, const char* const* args);
 
 // The ten-second countdown that ends with hanging up. Returns with the
 // session still running (the caller pressed a key other than Esc) or with
-// ending set.
-void say_goodbye();
+// its ending set.
+void say_goodbye(doorio::DoorSession& session);
 
 // Registered with atexit once the door is open: closes it if no other path
 // did.

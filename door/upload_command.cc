@@ -39,7 +39,7 @@ reply::ReplyCall reply_call(const Call& call, reply::PostingView& view) {
 }
 
 transfer::TransferCall transfer_call(const Call& call) {
-  return transfer::TransferCall{call.session, call.config, call.run, call.protocol};
+  return transfer::TransferCall{call.session, call.config, call.run, call.protocol, call.screen};
 }
 
 uint16_t post_replies_or_end(const reply::ReplyCall& call, const reply::RepIntake& packet) {
@@ -53,7 +53,7 @@ void upload_reply_packet(const Call& call) {
   const bool received = transfer::transfer_packet(transfer_call(call), transfer::Direction::kReceive, ".REP") ==
                         transfer::TransferResult::kTransferred;
   if (received) {
-    ScreenPostingView view;
+    ScreenPostingView view(call.session, call.screen);
     const reply::ReplyCall replies = reply_call(call, view);
     const reply::RepIntake packet = reply::unpack_rep(replies);
     if (packet.accepted && !post_replies_or_end(replies, packet)) services::report_text(records::kTextPostingFailed);

@@ -134,10 +134,10 @@ void select_default_conference(UserSettings& u, int n) {
   e->last_read = std::max(start, int32_t{0});
 }
 
-// The defaults of a caller new to the door, without the NEWUSER screen.
-void fill_defaults(UserSettings& u) {
+// The defaults of a caller new to the door, without the NEWUSER screen;
+// the session's clock is brought up to date for the record's stamp.
+void fill_defaults(UserSettings& u, const doorio::DoorSession& s) {
   doorio::door_update_clock();
-  const doorio::DoorSession& s = doorio::session();
   u = UserSettings{};
   std::strncpy(u.caller_name, s.user_name, sizeof u.caller_name - 1);
   records::stamp_last_packet(u, s.today, s.now_time);
@@ -159,7 +159,7 @@ void show_new_user_screen() {
 
 }  // namespace
 
-int load_user() {
+int load_user(const doorio::DoorSession& session) {
   UserState& s = user_state();
   s.network_user = false;
   for (bool& m : s.network_member) m = false;
@@ -167,12 +167,12 @@ int load_user() {
   host::File f;
   open_locked(f, users_path(), records::kTextUsersPelNotCreated);
   int complete = 0;
-  int record = find_record(f, doorio::session().user_name, &complete, &u);
+  int record = find_record(f, session.user_name, &complete, &u);
   bool is_new = record == 0;
   if (is_new) {
     // A partial record at the end is overwritten by the new one.
     record = complete + 1;
-    fill_defaults(u);
+    fill_defaults(u, session);
     write_record(f, record, u);
   } else {
     copy_networks(u);
@@ -210,8 +210,8 @@ void save_user() {
   f.close();
 }
 
-void new_user_defaults() {
-  fill_defaults(user_settings());
+void new_user_defaults(const doorio::DoorSession& session) {
+  fill_defaults(user_settings(), session);
   show_new_user_screen();
 }
 

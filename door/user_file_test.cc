@@ -59,14 +59,14 @@ class UserFileTest : public ::testing::Test {
     for (auto& e : spitfire::conferences().entries) e = spitfire::ConferenceEntry{};
   }
   static void caller(const char* name) {
-    std::strncpy(doorio::session().user_name, name, sizeof doorio::session().user_name - 1);
+    std::strncpy(doorio::door_records().session.user_name, name, sizeof doorio::door_records().session.user_name - 1);
   }
   std::string users() const { return dir.read("USERS.PEL"); }
   host::testing::TempDir dir;
 };
 
 TEST_F(UserFileTest, FirstCallCreatesRecordOne) {
-  EXPECT_EQ(load_user(), 1);
+  EXPECT_EQ(load_user(doorio::door_records().session), 1);
   std::string file = users();
   ASSERT_EQ(file.size(), 128u);
   EXPECT_EQ(file.substr(0, 13), std::string("First Caller") + '\0');
@@ -86,7 +86,7 @@ TEST_F(UserFileTest, FoundIgnoringCaseWithNetworks) {
   set_network_bit(stored, 16, true);
   dir.write("USERS.PEL", record_bytes(named("SOMEONE ELSE")) + record_bytes(stored));
   caller("John Doe");
-  EXPECT_EQ(load_user(), 2);
+  EXPECT_EQ(load_user(doorio::door_records().session), 2);
   EXPECT_EQ(user_settings().qwk_count, 7);
   EXPECT_TRUE(user_state().network_user);
   EXPECT_TRUE(user_state().network_member[3]);
@@ -99,7 +99,7 @@ TEST_F(UserFileTest, PartialRecordIsOverwrittenByANewCaller) {
   std::string first = record_bytes(named("ALICE"));
   dir.write("USERS.PEL", first + std::string(50, 'x'));
   caller("Bob");
-  EXPECT_EQ(load_user(), 2);
+  EXPECT_EQ(load_user(doorio::door_records().session), 2);
   std::string file = users();
   ASSERT_EQ(file.size(), 256u);
   EXPECT_EQ(file.substr(0, 128), first);
@@ -119,7 +119,7 @@ TEST_F(UserFileTest, DefaultConferencesStartTenBeforeTheNewest) {
     t.entries[c.conference - 1].low_number = c.low;
     t.entries[c.conference - 1].high_number = c.high;
   }
-  load_user();
+  load_user(doorio::door_records().session);
   const UserSettings& u = user_settings();
   for (int n = 1; n <= 5; ++n) EXPECT_EQ(get_scan_mode(u, n), 1) << n;
   for (int n = 6; n <= 256; ++n) ASSERT_EQ(get_scan_mode(u, n), 0) << n;
@@ -128,7 +128,7 @@ TEST_F(UserFileTest, DefaultConferencesStartTenBeforeTheNewest) {
 
 TEST_F(UserFileTest, SaveWritesTheRecordInPlace) {
   dir.write("USERS.PEL", record_bytes(named("A")) + record_bytes(named("First Caller")) + record_bytes(named("C")));
-  ASSERT_EQ(load_user(), 2);
+  ASSERT_EQ(load_user(doorio::door_records().session), 2);
   user_settings().option_d |= 2;
   user_settings().qwk_count = 12;
   save_user();
@@ -143,7 +143,7 @@ TEST_F(UserFileTest, SaveWritesTheRecordInPlace) {
 
 TEST_F(UserFileTest, SaveAfterTheFileVanishedKeepsTheRunsChanges) {
   dir.write("USERS.PEL", record_bytes(named("A")) + record_bytes(named("First Caller")));
-  ASSERT_EQ(load_user(), 2);
+  ASSERT_EQ(load_user(doorio::door_records().session), 2);
   user_settings().option_d |= 2;
   user_settings().protocol_key = 'Z';
   std::filesystem::remove(dir.file("USERS.PEL"));
@@ -164,7 +164,7 @@ TEST_F(UserFileTest, WriterStoresTheRecordInPlaceDuringTheRun) {
   dir.write("USERS.PEL", record_bytes(named("A")) + record_bytes(named("First Caller")) + record_bytes(named("C")));
   UserRecordWriter early;
   EXPECT_FALSE(early.open()) << "no record placed yet";
-  ASSERT_EQ(load_user(), 2);
+  ASSERT_EQ(load_user(doorio::door_records().session), 2);
   UserRecordWriter w;
   ASSERT_TRUE(w.open());
   UserSettings& u = user_settings();
@@ -184,7 +184,7 @@ TEST_F(UserFileTest, WriterStoresTheRecordInPlaceDuringTheRun) {
 
   // A run that starts after it finds the packet in progress.
   user_settings() = UserSettings{};
-  ASSERT_EQ(load_user(), 2);
+  ASSERT_EQ(load_user(doorio::door_records().session), 2);
   EXPECT_TRUE(user_settings().rep_in_progress);
   EXPECT_EQ(user_settings().rep_replies_in, 2u);
   EXPECT_EQ(user_settings().last_rep_crc, 0x01020304u);
@@ -207,7 +207,7 @@ TEST_F(UserFileTest, NodesAddingCallersAtOnceGetDistinctRecords) {
       for (int i = 0; i < kCallersEach; ++i) {
         std::string name = "Node" + std::to_string(node) + " Caller" + std::to_string(i);
         caller(name.c_str());
-        int record = load_user();
+        int record = load_user(doorio::door_records().session);
         std::string file = users();
         if (file.size() < static_cast<size_t>(record) * 128 || file.substr((record - 1) * 128, name.size()) != name) {
           ++failures;

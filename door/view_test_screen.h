@@ -8,7 +8,7 @@
 namespace door::testing {
 
 inline void clear_screen() {
-  host::screen() = host::Screen();
+  doorio::door_records().screen = host::Screen();
   doorio::local_screen_reset();
 }
 
@@ -16,7 +16,7 @@ inline void clear_screen() {
 inline std::string shown() {
   std::string out;
   for (int r = 0; r < host::kScreenRows; ++r) {
-    std::string row = host::screen_row_text(host::screen(), r);
+    std::string row = host::screen_row_text(doorio::door_records().screen, r);
     row.erase(row.find_last_not_of(' ') + 1);
     out += row + "\n";
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/screen.h"
 #include "host/utf8_line.h"
 
 namespace doorio {
@@ -37,7 +38,8 @@ class SharedFlag {
 
 enum class DropKind { kNone, kDoorSys, kDorinfo, kCallinfo, kGeneric, kPcboardNew, kPcboardOld };
 
-// The caller and the line. One instance for the whole run (session()).
+// The caller and the line. One instance for the whole run, kept by this
+// layer (its line thread sets the flags); the layers above are handed it.
 // Texts are NUL-terminated byte strings in fixed buffers of the stored sizes.
 struct DoorSession {
   char user_name[26] = {};
@@ -93,7 +95,17 @@ struct DoorSession {
   uint16_t ext_key = 0;
 };
 
+// This layer's own way to the session; the layers above never call it.
 DoorSession& session();
+
+// What the I/O layer keeps for the whole run and start-up hands down: the
+// caller's session and the sysop's screen. Start-up takes them once here
+// (so do the exit paths of the top); every other step is handed them.
+struct DoorRecords {
+  DoorSession& session;
+  host::Screen& screen;
+};
+DoorRecords door_records();
 
 // Exit reasons (DoorSession::exit_reason).
 constexpr uint8_t kExitNormal = 0;

@@ -16,6 +16,8 @@ DoorSession& session() {
   return s;
 }
 
+DoorRecords door_records() { return DoorRecords{session(), host::screen()}; }
+
 // For tests (doorio/testing.h).
 void door_reset_for_testing() {
   if (door_is_open()) door_close();

@@ -129,7 +129,7 @@ bool assemble_packet(const PacketCall& call) {
   const std::string pack_command = services::packer_pack_command(format);
 
   call.view.packing(records::packer_name(call.config, format), bbs_id, pack_command + " " + packet + " " + files);
-  const int code = services::run_program(pack_arguments(pack_command, packet, files));
+  const int code = services::run_program({call.user_name}, pack_arguments(pack_command, packet, files));
   call.view.packed();
 
   // A packer that failed (a full disk) may leave a partial archive behind;

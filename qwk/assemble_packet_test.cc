@@ -113,7 +113,7 @@ TEST_F(Assemble, ZipPacketWithScreensAndDoorId) {
   Board::set(records::kAddNews, "NEW");
   services::user_settings().option_a |= 1;
   services::user_settings().option_b |= 1;
-  doorio::session().color = 0;
+  doorio::door_records().session.color = 0;
   ASSERT_TRUE(assemble_packet(b.packet_call()));
   EXPECT_EQ(read_all(b.work("DOOR.ID")), "DOOR = Pelorin\r\n");
   EXPECT_EQ(read_all(b.work("WELCOME")), "plain welcome");  // no colour: the .BBS file
@@ -128,7 +128,7 @@ TEST_F(Assemble, ColourWelcomeNewsAlwaysAndNetFlags) {
   Board::set(records::kAddNews, "YES");
   services::user_settings().option_a |= 1;
   services::user_settings().option_b &= static_cast<uint8_t>(~1);
-  doorio::session().color = 1;
+  doorio::door_records().session.color = 1;
   services::user_state().network_user = true;
   ASSERT_TRUE(assemble_packet(b.packet_call()));
   EXPECT_EQ(read_all(b.work("WELCOME")), "colour welcome");

@@ -89,7 +89,7 @@ TEST(ControlDat, ExtendedPacketsNameConferencesInFull) {
 }
 
 void fill_session() {
-  doorio::DoorSession& s = doorio::session();
+  doorio::DoorSession& s = doorio::door_records().session;
   s.page_length = 24;
   std::strcpy(s.first_name, "JOHN");
   std::strcpy(s.city, "Shelbyville");
@@ -113,7 +113,8 @@ TEST(ControlDat, UserInfoFromSfdoors) {
   setup_board(b);
   fill_session();
   services::user_settings().option_d |= 1;
-  std::snprintf(doorio::session().gen_dir, sizeof doorio::session().gen_dir, "%s", b.home.path().c_str());
+  char(&gen_dir)[sizeof doorio::DoorSession::gen_dir] = doorio::door_records().session.gen_dir;
+  std::snprintf(gen_dir, sizeof gen_dir, "%s", b.home.path().c_str());
   std::string sfdoors;
   for (int i = 1; i <= 30; ++i) {
     std::string v = "x";
@@ -150,8 +151,8 @@ TEST(ControlDat, UserInfoFromSfdoors) {
   EXPECT_EQ(tail[21], "70");
   EXPECT_EQ(tail[22], "30");
   // The clock is read again by the time lines just before.
-  EXPECT_EQ(tail[23], doorio::session().now_time);
-  EXPECT_EQ(tail[24], doorio::session().today);
+  EXPECT_EQ(tail[23], doorio::door_records().session.now_time);
+  EXPECT_EQ(tail[24], doorio::door_records().session.today);
   EXPECT_EQ(tail[25], "My Board");
 }
 
@@ -162,7 +163,8 @@ TEST(ControlDat, UserInfoWithoutSfdoorsOrWithABadConference) {
     setup_board(b);
     fill_session();
     services::user_settings().option_d |= 1;
-    std::snprintf(doorio::session().gen_dir, sizeof doorio::session().gen_dir, "%s", b.home.path().c_str());
+    char(&gen_dir)[sizeof doorio::DoorSession::gen_dir] = doorio::door_records().session.gen_dir;
+    std::snprintf(gen_dir, sizeof gen_dir, "%s", b.home.path().c_str());
     if (conference[0]) {
       std::string sfdoors;
       for (int i = 1; i <= 30; ++i) sfdoors += (i == 22 ? std::string(conference) : "0") + "\r\n";

@@ -18,6 +18,7 @@ struct PacketCall {
   std::string work_dir;  // the packet directory, ending in "/"
   std::string gen_dir;   // the BBS's, where its areas file and SFDOORS.DAT lie
   std::string main_dir;  // the BBS's main directory
+  std::string user_name;  // the caller's, named on the sysop's screen while the packer runs
   bool multi_node = false;
   bool network_user = false;
   bool color = false;  // the caller's terminal takes colour

@@ -20,10 +20,10 @@ class PacketExtrasTest : public ::testing::Test {
     std::filesystem::create_directories(b.home.path() + "gen");
     std::filesystem::create_directories(b.home.path() + "bull");
     testing::write_all(b.home.path() + "bull/BULLET1.BBS", "new");
-    std::strcpy(doorio::session().gen_dir, (b.home.path() + "gen/").c_str());
+    std::strcpy(doorio::door_records().session.gen_dir, (b.home.path() + "gen/").c_str());
     spitfire::conferences().bulletin_dir = b.home.path() + "bull/";
   }
-  void TearDown() override { doorio::session() = doorio::DoorSession{}; }
+  void TearDown() override { doorio::door_records().session = doorio::DoorSession{}; }
 
   Board b;
 };

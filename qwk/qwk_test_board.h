@@ -212,7 +212,7 @@ class Board {
     rs.work_dir = work_dir();
     rs.multi_node = false;
 
-    doorio::DoorSession& s = doorio::session();
+    doorio::DoorSession& s = doorio::door_records().session;
     s = doorio::DoorSession{};
     std::strcpy(s.user_name, "John Doe");
     s.record_number = kCallerRecord;
@@ -279,7 +279,7 @@ class Board {
   // What the command asking for a packet hands the scan, from the records
   // as the test left them: no protocol, no extras step.
   static ScanSettings settings() {
-    const doorio::DoorSession& ses = doorio::session();
+    const doorio::DoorSession& ses = doorio::door_records().session;
     return scan_settings(services::run_state(), ses.user_name, ses.local_mode != 0, services::user_settings(),
                          services::user_state());
   }
@@ -291,7 +291,7 @@ class Board {
   // test left them, told to packet_shown or view.
   PacketCall packet_call() { return packet_call(packet_shown); }
   static PacketCall packet_call(PacketView& view) {
-    const doorio::DoorSession& ses = doorio::session();
+    const doorio::DoorSession& ses = doorio::door_records().session;
     const records::RunState& run = services::run_state();
     return PacketCall{.config = services::config(),
                       .user = services::user_settings(),
@@ -300,6 +300,7 @@ class Board {
                       .work_dir = run.work_dir,
                       .gen_dir = ses.gen_dir,
                       .main_dir = ses.main_dir,
+                      .user_name = ses.user_name,
                       .multi_node = run.multi_node,
                       .network_user = services::user_state().network_user,
                       .color = ses.color != 0,
@@ -308,7 +309,7 @@ class Board {
 
   // The caller's lines of CONTROL.DAT from the session as the test left it.
   static PacketCaller caller() {
-    const doorio::DoorSession& ses = doorio::session();
+    const doorio::DoorSession& ses = doorio::door_records().session;
     PacketCaller c;
     c.user_name = ses.user_name;
     c.first_name = ses.first_name;
@@ -333,8 +334,8 @@ class Board {
       CallerClock clock;
       clock.time_left = doorio::door_time_left();
       clock.time_used = doorio::door_time_used();
-      clock.now_time = doorio::session().now_time;
-      clock.today = doorio::session().today;
+      clock.now_time = doorio::door_records().session.now_time;
+      clock.today = doorio::door_records().session.today;
       return clock;
     };
     return c;

@@ -276,7 +276,7 @@ TEST(Scan, NoIndexWritesNoIndexFiles) {
 
 TEST(Scan, NoProtocolWhenRemote) {
   Board b;
-  doorio::session().local_mode = 0;
+  doorio::door_records().session.local_mode = 0;
   b.add_conference(1, "One", {msg(1, "A", "B")});
   EXPECT_EQ(b.scan().count, -1);
   EXPECT_FALSE(exists(b.work("MESSAGES.DAT")));

@@ -53,13 +53,13 @@ inline std::string idx_numbers(std::initializer_list<int> numbers) {
 // The caller window starts empty; screen_text shows it as rows joined by
 // "\n" with trailing blanks cut (the door's output, mirrored locally).
 inline void clear_screen() {
-  host::screen() = host::Screen();
+  doorio::door_records().screen = host::Screen();
   doorio::local_screen_reset();
 }
 inline std::string screen_text() {
   std::string out;
   for (int r = 0; r < host::kScreenRows; ++r) {
-    std::string row = host::screen_row_text(host::screen(), r);
+    std::string row = host::screen_row_text(doorio::door_records().screen, r);
     row.erase(row.find_last_not_of(' ') + 1);
     out += row + "\n";
   }
@@ -113,9 +113,15 @@ class RecordingView : public PostingView {
 
 // The call as the door hands it down, over the state ReplyBoard::attach set.
 inline ReplyCall reply_call(PostingView& view) {
-  return ReplyCall{services::config(),      services::user_settings(),      doorio::session().user_name,
-                   spitfire::conferences(), services::run_state().work_dir, view,
-                   doorio::session().today, doorio::session().now_time};
+  const doorio::DoorSession& s = doorio::door_records().session;
+  return ReplyCall{services::config(),
+                   services::user_settings(),
+                   s.user_name,
+                   spitfire::conferences(),
+                   services::run_state().work_dir,
+                   view,
+                   s.today,
+                   s.now_time};
 }
 // The message file in WorkDir, taken without the duplicate check.
 inline RepIntake unchecked_packet() {
@@ -201,7 +207,7 @@ class ReplyBoard {
     EXPECT_TRUE(services::testing::load_numbered_text_table(dir));
     services::set_caller_log_path(dir + "CALLERS.TMP");
 
-    doorio::DoorSession& s = doorio::session();
+    doorio::DoorSession& s = doorio::door_records().session;
     s = doorio::DoorSession();
     std::strcpy(s.user_name, "John Smith");
     s.record_number = 2;

@@ -20,7 +20,7 @@ const char* packer_pack_command(int format) { return records::packer_pack_comman
 const char* packer_unpack_command(int format) { return records::packer_unpack_command(config(), format); }
 bool forced_conference(int n) { return records::forced_conference(config(), n); }
 
-host::Status read_config(const std::string& path) {
+host::Status read_config(const std::string& path, const doorio::DoorSession& session) {
   records::DoorConfig& c = config();
   records::config_defaults(c);
   host::File file;
@@ -29,7 +29,7 @@ host::Status read_config(const std::string& path) {
     return host::Status::failed(file.error(), path, records::kTextConfigUnopened);
   }
   char buffer[records::kConfigLineChars + 1];
-  while (!doorio::session().ending && records::read_text_line(buffer, sizeof buffer, file)) {
+  while (!session.ending && records::read_text_line(buffer, sizeof buffer, file)) {
     records::apply_config_line(c, buffer);
   }
   file.close();

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "doorio/doorio.h"
 #include "host/testing/temp_dir.h"
 
 namespace services {
@@ -12,7 +13,7 @@ namespace {
 TEST(ConfigTest, ReadConfigFromFile) {
   host::testing::TempDir dir;
   dir.write("PELORIN.CNF", "; sample\r\nBBSID=OWL\r\nPACK2=ZIP (Info-ZIP)\r\nDUPCHECK=No");
-  ASSERT_TRUE(read_config(dir.file("PELORIN.CNF")).ok());
+  ASSERT_TRUE(read_config(dir.file("PELORIN.CNF"), doorio::DoorSession{}).ok());
   EXPECT_STREQ(setting(records::kBbsId), "OWL");
   EXPECT_STREQ(setting(records::kDupCheck), "NO");
   EXPECT_STREQ(packer_name(1), "ZIP");
@@ -24,11 +25,23 @@ TEST(ConfigTest, ReadConfigFromFile) {
   records::config_defaults(config());
 }
 
+// A call that ended (the carrier lost) while the file is read takes no
+// more of its lines.
+TEST(ConfigTest, ReadingStopsOnceTheSessionIsEnding) {
+  host::testing::TempDir dir;
+  dir.write("PELORIN.CNF", "BBSID=OWL\r\n");
+  doorio::DoorSession ended;
+  ended.ending = 1;
+  ASSERT_TRUE(read_config(dir.file("PELORIN.CNF"), ended).ok());
+  EXPECT_STRNE(setting(records::kBbsId), "OWL");
+  records::config_defaults(config());
+}
+
 // The run ends on it (tests/session_test.cc, MissingConfigurationIsFatal);
 // reading only says so, with what the fatal exit shows.
 TEST(ConfigTest, MissingFileIsAFailure) {
   host::testing::TempDir dir;
-  const host::Status read = read_config(dir.file("NONE.CNF"));
+  const host::Status read = read_config(dir.file("NONE.CNF"), doorio::DoorSession{});
   EXPECT_FALSE(read.ok());
   EXPECT_EQ(read.error(), ENOENT);
   EXPECT_EQ(read.path(), dir.file("NONE.CNF"));

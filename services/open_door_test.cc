@@ -36,6 +36,11 @@ class OpenDoorTest : public doorio::testing::DoorTest {
     run_state() = records::RunState{};
     DoorTest::TearDown();
   }
+  // The caller of the session the door opened.
+  static ProgramCaller caller() {
+    const doorio::DoorSession& s = doorio::door_records().session;
+    return ProgramCaller{s.user_name, s.port};
+  }
   std::string screen_text() {
     std::string all;
     for (int r = 0; r < host::kScreenRows; ++r) all += row(r) + "|";
@@ -69,7 +74,7 @@ int fake_spawn(const std::vector<std::string>& argv, const host::ChildStreams& s
 TEST_F(OpenDoorTest, ChildRunsWithTheDoorClosedAndSilent) {
   doorio::door_set_normal_exit_message("  Returning to SPITFIRE . . .\n");
   env_.set_spawn(fake_spawn);
-  EXPECT_EQ(run_command("sh -c true", ProgramKind::kOther), 4);
+  EXPECT_EQ(run_command(caller(), "sh -c true", ProgramKind::kOther), 4);
   EXPECT_FALSE(g_seen.door_open);
   EXPECT_EQ(g_seen.streams.input_fd, -1);
   EXPECT_EQ(g_seen.streams.working_dir, "");
@@ -85,7 +90,7 @@ TEST_F(OpenDoorTest, ChildRunsWithTheDoorClosedAndSilent) {
 TEST_F(OpenDoorTest, ProtocolRunsInWorkDir) {
   env_.set_spawn(fake_spawn);
   setenv("PELORIN_COM1", dir_.file("no-such-line").c_str(), 1);  // never a real port
-  EXPECT_EQ(run_program({"sh", "-c", "true"}, ProgramKind::kProtocol), 4);
+  EXPECT_EQ(run_program(caller(), {"sh", "-c", "true"}, ProgramKind::kProtocol), 4);
   unsetenv("PELORIN_COM1");
   EXPECT_EQ(g_seen.streams.working_dir, dir_.path());
 }
@@ -99,7 +104,7 @@ TEST_F(OpenDoorTest, KeptCallerWindowComesBackWholeWithCurrentStatusRows) {
   env_.set_spawn(quick_spawn);
   for (int cursor_row : {22, 5}) {
     SCOPED_TRACE(cursor_row);
-    host::Screen& screen = host::screen();
+    host::Screen& screen = doorio::door_records().screen;
     for (int r = 0; r <= 22; ++r) host::screen_write_at(screen, r, 0, "caller row " + std::to_string(r), 7);
     host::screen_write_at(screen, 23, 0, std::string(80, '~'), 0x70);  // a status drawn long ago
     host::screen_write_at(screen, 24, 0, std::string(79, '~'), 0x70);
@@ -107,8 +112,8 @@ TEST_F(OpenDoorTest, KeptCallerWindowComesBackWholeWithCurrentStatusRows) {
     std::vector<std::string> before;
     for (int r = 0; r <= 22; ++r) before.push_back(row(r));
 
-    const KeptCallerWindow window;
-    EXPECT_EQ(run_command("sh -c true"), 0);
+    const KeptCallerWindow window(screen);
+    EXPECT_EQ(run_command(caller(), "sh -c true"), 0);
     EXPECT_NE(screen_text().find("- Shelling in..."), std::string::npos) << "the run wrote on the window";
     window.restore();
 

@@ -103,10 +103,9 @@ LogKeptOpen::~LogKeptOpen() {
   if (--kept.holders == 0) kept.file.close();
 }
 
-void write_closed_line() {
+void write_closed_line(const doorio::DoorSession& session) {
   doorio::door_update_clock();
-  write_log((std::string("----- Closed DOOR ") + records::kProductTag + "at " + doorio::session().now_time + " -----")
-                .c_str());
+  write_log((std::string("----- Closed DOOR ") + records::kProductTag + "at " + session.now_time + " -----").c_str());
 }
 
 void set_caller_log_path(const std::string& path) { log_path() = path; }

@@ -6,6 +6,10 @@
 
 #include "host/file.h"
 
+namespace doorio {
+struct DoorSession;
+}  // namespace doorio
+
 namespace services {
 
 // Colour 12, the text and "\r\n" printed, then logged.
@@ -25,8 +29,9 @@ class LogKeptOpen {
   LogKeptOpen(const LogKeptOpen&) = delete;
   LogKeptOpen& operator=(const LogKeptOpen&) = delete;
 };
-// "----- Closed DOOR Pelorin at HH:MM:SS -----", the run's last log line.
-void write_closed_line();
+// "----- Closed DOOR Pelorin at HH:MM:SS -----", the run's last log line,
+// at the time of session's clock, brought up to date first.
+void write_closed_line(const doorio::DoorSession& session);
 // "On the local console": the local screen while the door is open, else the
 // sysop terminal or standard error.
 void local_console(const std::string& text);

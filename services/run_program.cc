@@ -27,7 +27,7 @@
 namespace services {
 namespace {
 
-int spawn(const std::vector<std::string>& argv, ProgramKind kind, int* err) {
+int spawn(const std::vector<std::string>& argv, ProgramKind kind, int port, int* err) {
   *err = 0;
   if (argv.empty() || argv[0].empty()) {
     *err = EINVAL;
@@ -44,7 +44,6 @@ int spawn(const std::vector<std::string>& argv, ProgramKind kind, int* err) {
     // The protocol talks to the caller itself, on the line the door let go of.
     streams.working_dir = run_state().work_dir;
     streams.ends_with_call = true;
-    int port = doorio::session().port;
     if (port > 0) {
       std::string error;
       line = host::env().open_com_line(port, &error);
@@ -83,10 +82,9 @@ std::vector<std::string> split_command(const std::string& command_line, size_t m
 
 int charged_minutes(long elapsed_seconds) { return -static_cast<int>(elapsed_seconds / 60); }
 
-int run_program(const std::vector<std::string>& argv, ProgramKind kind) {
+int run_program(const ProgramCaller& caller, const std::vector<std::string>& argv, ProgramKind kind) {
   const bool swap = setting(records::kSwap)[0] != '\0';
-  const doorio::DoorSession& s = doorio::session();
-  std::string out = std::string(swap ? " Swapping" : "- Shelling") + " out for " + s.user_name + "\n";
+  std::string out = std::string(swap ? " Swapping" : "- Shelling") + " out for " + caller.user_name + "\n";
   if (doorio::door_is_open()) doorio::door_set_color(11);
   local_console(out);
 
@@ -99,7 +97,7 @@ int run_program(const std::vector<std::string>& argv, ProgramKind kind) {
   if (was_open) doorio::door_close();
 
   int err = 0;
-  int result = spawn(argv, kind, &err);
+  int result = spawn(argv, kind, caller.port, &err);
   if (result == -1) {
     // A program that is not there is named, so the sysop knows which.
     std::string what = host::error_text(err);
@@ -114,8 +112,8 @@ int run_program(const std::vector<std::string>& argv, ProgramKind kind) {
   return result;
 }
 
-int run_command(const std::string& command_line, ProgramKind kind) {
-  return run_program(split_command(command_line), kind);
+int run_command(const ProgramCaller& caller, const std::string& command_line, ProgramKind kind) {
+  return run_program(caller, split_command(command_line), kind);
 }
 
 CopyResult copy_file_checked(const std::string& source, const std::string& target, bool overwrite, bool shared,
@@ -168,16 +166,14 @@ int copy_file(const std::string& source, const std::string& target, bool overwri
   return copy_file_checked(source, target, overwrite, shared).code;
 }
 
-KeptCallerWindow::KeptCallerWindow() {
-  const host::Screen& screen = host::screen();
+KeptCallerWindow::KeptCallerWindow(host::Screen& screen) : screen_(&screen) {
   constexpr int kCallerRows = doorio::kCallerWindowBottom + 1;
   cells_.assign(&screen.cells[0][0], &screen.cells[0][0] + kCallerRows * host::kScreenCols);
 }
 
 void KeptCallerWindow::restore() const {
-  host::Screen& screen = host::screen();
-  std::copy(cells_.begin(), cells_.end(), &screen.cells[0][0]);
-  screen.dirty = true;
+  std::copy(cells_.begin(), cells_.end(), &screen_->cells[0][0]);
+  screen_->dirty = true;
 }
 
 void show_shell_banner(const std::string& command) {

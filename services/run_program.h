@@ -20,12 +20,20 @@ enum class ProgramKind {
 // separator). At most max_words words are kept; 0 means no limit.
 std::vector<std::string> split_command(const std::string& command_line, size_t max_words = 0);
 
+// Whom a program runs for: the caller the sysop's screen names, and the
+// caller's COM port (0 local), the line a protocol program is given.
+struct ProgramCaller {
+  std::string user_name;
+  int port = 0;
+};
+
 // Runs argv (argv[0] is the program, looked up by the DOS spawn rules) with
 // the door session closed around it, and charges the minutes spent outside.
 // The program's exit code (0-255), or -1 when it did not run.
-int run_program(const std::vector<std::string>& argv, ProgramKind kind = ProgramKind::kOther);
+int run_program(const ProgramCaller& caller, const std::vector<std::string>& argv,
+                ProgramKind kind = ProgramKind::kOther);
 // split_command + run_program.
-int run_command(const std::string& command_line, ProgramKind kind = ProgramKind::kOther);
+int run_command(const ProgramCaller& caller, const std::string& command_line, ProgramKind kind = ProgramKind::kOther);
 
 // The minutes charged for seconds spent in a child program: minus the whole
 // minutes, truncated (90 s gives -1, 59 s gives 0).
@@ -59,17 +67,18 @@ CopyResult copy_file_checked(const std::string& source, const std::string& targe
 CopyResult store_file_checked(const std::string& source, const std::string& target, bool overwrite, bool shared,
                               host::Access access = host::Access::kDefault);
 
-// The caller window of the local screen, kept from construction while
+// The caller window of the sysop's screen, kept from construction while
 // child programs run: restore() takes back what the door wrote there
 // meanwhile (its shell lines, the line ends of closing and reopening the
 // session), so the sysop sees the caller's screen again. The status rows
 // are left as the reopened session drew them.
 class KeptCallerWindow {
  public:
-  KeptCallerWindow();
+  explicit KeptCallerWindow(host::Screen& screen);
   void restore() const;
 
  private:
+  host::Screen* screen_;
   std::vector<host::Cell> cells_;
 };
 

@@ -51,28 +51,29 @@ class RunProgramFixture : public ::testing::Test {
     run_state().work_dir.clear();
   }
   host::testing::TempDir work;
+  ProgramCaller caller_{"JOHN DOE", 0};
 };
 
 TEST_F(RunProgramFixture, ExitCodeAndTheConsoleTexts) {
   doorio::door_set_normal_exit_message("  Returning to SPITFIRE . . .\n");
   testing::internal::CaptureStderr();
-  EXPECT_EQ(run_program({"sh", "-c", "exit 3"}), 3);
+  EXPECT_EQ(run_program(caller_, {"sh", "-c", "exit 3"}), 3);
   std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("- Shelling out for "), std::string::npos) << err;
+  EXPECT_NE(err.find("- Shelling out for JOHN DOE\n"), std::string::npos) << err;
   EXPECT_NE(err.find("- Shelling in...\r\n"), std::string::npos) << err;
   EXPECT_EQ(doorio::door_normal_exit_message(), "  Returning to SPITFIRE . . .\n");
 
   records::parse_config_text(config(), "SWAP=/tmp\n");
   testing::internal::CaptureStderr();
-  EXPECT_EQ(run_command("sh -c true"), 0);
+  EXPECT_EQ(run_command(caller_, "sh -c true"), 0);
   err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find(" Swapping out for "), std::string::npos) << err;
+  EXPECT_NE(err.find(" Swapping out for JOHN DOE\n"), std::string::npos) << err;
   EXPECT_NE(err.find(" Swapping in...\r\n"), std::string::npos) << err;
 }
 
 TEST_F(RunProgramFixture, MissingProgramDoesNotRun) {
   testing::internal::CaptureStderr();
-  EXPECT_EQ(run_program({"no-such-program-pelorin", "x"}), -1);
+  EXPECT_EQ(run_program(caller_, {"no-such-program-pelorin", "x"}), -1);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("* Error [2] during spawn: no-such-program-pelorin: No such file or directory\n"),
             std::string::npos)
@@ -85,10 +86,10 @@ TEST_F(RunProgramFixture, WildcardsExpandAndProtocolsRunInWorkDir) {
   std::string list = work.file("args.txt");
   testing::internal::CaptureStderr();
   // Archivers see the files a pattern matches, sorted.
-  EXPECT_EQ(run_program({"sh", "-c", "echo \"$@\" > " + list, "sh", work.path() + "*.*"}), 0);
+  EXPECT_EQ(run_program(caller_, {"sh", "-c", "echo \"$@\" > " + list, "sh", work.path() + "*.*"}), 0);
   EXPECT_EQ(work.read("args.txt"), work.file("A.DAT") + " " + work.file("B.MSG") + "\n");
   // A protocol runs in WorkDir.
-  EXPECT_EQ(run_program({"sh", "-c", "pwd > where.txt"}, ProgramKind::kProtocol), 0);
+  EXPECT_EQ(run_program(caller_, {"sh", "-c", "pwd > where.txt"}, ProgramKind::kProtocol), 0);
   testing::internal::GetCapturedStderr();
   std::string where = work.read("where.txt");
   EXPECT_EQ(where.substr(0, where.size() - 1) + "/", work.path());
@@ -105,7 +106,7 @@ TEST_F(RunProgramFixture, ProtocolGetsTheCallersLine) {
   for (int i = 0; i < 30000; ++i) packet.push_back(static_cast<char>(i % 251));
   work.write("NIGHTOWL.QWK", packet);
   setenv("PELORIN_COM1", ("fd:" + std::to_string(sv[0])).c_str(), 1);
-  doorio::session().port = 1;
+  caller_.port = 1;
   int rz_result = -2;
   std::thread receiver([&] {
     host::ChildStreams streams;
@@ -116,10 +117,9 @@ TEST_F(RunProgramFixture, ProtocolGetsTheCallersLine) {
     rz_result = host::run_child({host::find_program("rz"), "-b", "-q", "-y"}, streams, &err);
   });
   testing::internal::CaptureStderr();
-  int sz_result = run_command("sz -b -q " + work.file("NIGHTOWL.QWK"), ProgramKind::kProtocol);
+  int sz_result = run_command(caller_, "sz -b -q " + work.file("NIGHTOWL.QWK"), ProgramKind::kProtocol);
   testing::internal::GetCapturedStderr();
   receiver.join();
-  doorio::session().port = 0;
   unsetenv("PELORIN_COM1");
   close(sv[0]);
   close(sv[1]);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "doorio/doorio.h"
+#include "host/screen.h"
 #include "records/config.h"
 #include "records/run_state.h"
 #include "records/user_settings.h"
@@ -43,6 +44,7 @@ struct TransferCall {
   const records::DoorConfig& config;   // BBSID, SPEED, LOCALDIR
   const records::RunState& run;        // HomeDir, WorkDir, multi_node, event_mode
   const ProtocolState& protocol;       // the caller's protocol and its commands
+  host::Screen& screen;                // the sysop's, whose caller window a protocol may draw over
 };
 
 // Sends or receives WorkDir + BBSID + extension (".QWK", ".REP" or ".PNT").

@@ -119,7 +119,7 @@ TEST_F(TransferPacketTest, MissingPacketGivesSizeZero) {
 // Whatever the protocol draws on the sysop's screen, the caller window
 // (rows 1-23) is put back afterwards and redrawn.
 int scribbling_spawn(const std::vector<std::string>& argv, const host::ChildStreams& streams, int* err) {
-  for (auto& row : host::screen().cells)
+  for (auto& row : doorio::door_records().screen.cells)
     for (host::Cell& cell : row) cell.ch = 0xB1;
   return testing::fake_spawn(argv, streams, err);
 }
@@ -129,13 +129,13 @@ TEST_F(TransferPacketTest, ProtocolRunKeepsTheCallerWindow) {
   use_protocol();
   fake_env.set_spawn(scribbling_spawn);
   work.write("MYBBS.QWK", "packet");
-  host::screen().dirty = false;
+  doorio::door_records().screen.dirty = false;
   EXPECT_EQ(transfer_packet(call(), Direction::kSend, ".QWK"), TransferResult::kTransferred);
   EXPECT_EQ(spawned().calls, 1);
   for (int row = 0; row < 23; ++row)
     for (int col = 0; col < host::kScreenCols; ++col)
-      ASSERT_NE(host::screen().cells[row][col].ch, 0xB1) << row << "," << col;
-  EXPECT_TRUE(host::screen().dirty);
+      ASSERT_NE(doorio::door_records().screen.cells[row][col].ch, 0xB1) << row << "," << col;
+  EXPECT_TRUE(doorio::door_records().screen.dirty);
 }
 
 // --- local copies ------------------------------------------------------------

@@ -106,8 +106,9 @@ class TransferFixture : public ::testing::Test {
     services::run_state().drop_path = home.file("DOOR.SYS");
     ASSERT_EQ(doorio::door_open(services::run_state().drop_path.c_str()), doorio::OpenResult::kOpened);
     if (local) {
-      doorio::session().local_mode = 1;
-      std::snprintf(doorio::session().baud_text, sizeof doorio::session().baud_text, "Local");
+      doorio::DoorSession& s = doorio::door_records().session;
+      s.local_mode = 1;
+      std::snprintf(s.baud_text, sizeof s.baud_text, "Local");
     }
     flush();
     line.output().clear();
@@ -116,7 +117,8 @@ class TransferFixture : public ::testing::Test {
   // The transfer as the door hands it over: the open door's caller, the
   // configuration and directories above, and this test's protocol.
   TransferCall call() const {
-    return TransferCall{doorio::session(), services::config(), services::run_state(), protocol};
+    const doorio::DoorRecords door = doorio::door_records();
+    return TransferCall{door.session, services::config(), services::run_state(), protocol, door.screen};
   }
   // Looks up settings' protocol_key in HomeDir's list, as start-up does.
   void load_protocol() {
