@@ -1,6 +1,7 @@
 #!/bin/bash
 # Fails on any #include that points up or sideways in the layer order below,
-# and on any include of doorio/ from the folders listed in no_doorio.
+# on any include of doorio/ from the folders listed in no_doorio, and on
+# production code above doorio/ that reaches for the session or the screen.
 # A folder may include its own files and those of every layer listed before
 # its own; folders on one line are peers and may not include each other.
 # tests/, bench/ and tools/ sit on top and may include any layer. The CMake
@@ -55,6 +56,24 @@ for folder in "${no_doorio[@]}"; do
     done < <(grep -n -o -E '^#include "doorio/[^"]+"' "$file" | sed -E 's/:#include "(.*)"/:\1/')
   done < <(git ls-files "$folder/*.h" "$folder/*.cc" | grep -v -E '_test\.(h|cc)$|_test_[a-z_]+\.h$|_fuzz\.cc$')
 done
+
+# The line driver keeps the caller's session and the sysop's screen; the
+# program above it is handed them. Outside host/ and doorio/ no production
+# source reaches for them, and only start-up and the fatal exit (the top,
+# which ends the program) take them from the line driver's one owner.
+while IFS= read -r file; do
+  case $file in host/* | doorio/*) continue ;; esac
+  [[ $file =~ (_test|_fuzz)\.cc$|_test(_[a-z_]+)?\.h$|/test_fixtures\.cc$|^(tests|bench)/ ]] && continue
+  while IFS=: read -r line _; do
+    echo "$file:$line: reaches for the session or the screen; take them as arguments"
+    bad=1
+  done < <(grep -n -E '\bdoorio::session\b|\bhost::screen\b' "$file" || true)
+  case $file in door/startup.cc | door/fatal_exit.cc) continue ;; esac
+  while IFS=: read -r line _; do
+    echo "$file:$line: takes the line driver's records; start-up hands them down"
+    bad=1
+  done < <(grep -n -E '\bdoor_records[[:space:]]*\(' "$file" || true)
+done < <(git ls-files '*.h' '*.cc')
 
 # Test support stays out of the program: no production source includes a
 # testing header (host/testing/, doorio/testing.h, the fixtures and boards),
