@@ -2,6 +2,7 @@
 #pragma once
 #include <string>
 
+#include "doorio/doorio.h"
 #include "doorio/local_screen.h"
 #include "host/screen.h"
 

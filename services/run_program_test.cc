@@ -16,6 +16,7 @@
 #include "doorio/doorio.h"
 #include "host/env.h"
 #include "host/process.h"
+#include "host/screen.h"
 #include "host/testing/fake_env.h"
 #include "host/testing/temp_dir.h"
 #include "host/write_fault.h"
@@ -26,6 +27,21 @@
 
 namespace services {
 namespace {
+
+// The window is taken from and put back into the screen it was handed:
+// the caller rows as they were, the status rows as they are now.
+TEST(KeptCallerWindowTest, PutsBackTheCallerRowsOfItsScreen) {
+  host::Screen screen;
+  for (int r = 0; r < host::kScreenRows; ++r) host::screen_write_at(screen, r, 0, "row " + std::to_string(r), 7);
+  const KeptCallerWindow window(screen);
+  for (int r = 0; r < host::kScreenRows; ++r) host::screen_write_at(screen, r, 0, "shell", 7);
+  screen.dirty = false;
+  window.restore();
+  for (int r = 0; r <= 22; ++r)
+    EXPECT_EQ(host::screen_row_text(screen, r).substr(0, 6), "row " + std::to_string(r) + (r < 10 ? " " : "")) << r;
+  for (int r = 23; r < host::kScreenRows; ++r) EXPECT_EQ(host::screen_row_text(screen, r).substr(0, 5), "shell") << r;
+  EXPECT_TRUE(screen.dirty);
+}
 
 TEST(SplitCommandTest, WordsAtBlanks) {
   EXPECT_EQ(split_command("pelzip -a /w/MYBBS.QWK /w/*.*"),
