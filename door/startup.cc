@@ -5,6 +5,7 @@
 #include <string>
 
 #include "door/auto_pilot.h"
+#include "door/call_state.h"
 #include "door/command_line.h"
 #include "door/command_loop.h"
 #include "door/fatal_exit.h"
@@ -81,10 +82,11 @@ void show_banner() {
   door_print("\r\n");
 }
 
-void log_opened() {
+void log_opened(const records::DoorConfig& config) {
   auto& s = session();
   doorio::door_update_clock();
-  if (services::setting(records::kLog)[0]) services::write_log((std::string(s.user_name) + " on " + s.today).c_str());
+  if (records::setting(config, records::kLog)[0])
+    services::write_log((std::string(s.user_name) + " on " + s.today).c_str());
   services::write_log(
       (std::string("----- Opened DOOR ") + records::kProductTag + "at " + s.now_time + " -----").c_str());
   // Which device or descriptor DOOR.SYS's port reached, when it is not the
@@ -144,14 +146,14 @@ int load_failure_text(spitfire::LoadFailure failure) {
 }
 
 // What loading the BBS's files takes from the drop file and the run.
-spitfire::LoadInput load_input() {
+spitfire::LoadInput load_input(const records::DoorConfig& config) {
   const doorio::DoorSession& s = session();
   const records::RunState& run = services::run_state();
   spitfire::LoadInput in;
   in.dirs = {s.gen_dir, s.main_dir};
   in.home_dir = run.home_dir;
   if (run.multi_node) in.shared_copy_dir = run.work_dir;
-  const char* priority = services::setting(records::kPriority);
+  const char* priority = records::setting(config, records::kPriority);
   in.priority = priority[0] == 'Y' || priority[0] == 'y';
   in.record_number = s.record_number;
   in.user_name.assign(s.user_name, strnlen(s.user_name, sizeof s.user_name));
@@ -178,10 +180,11 @@ void log_exit_reason() {
 // A second door on a node's drop file would share the live run's work
 // directory and caller record: its caller is told, one line is logged (the
 // live run's log has no second frame in it) and nothing else is touched.
-void refuse_busy_node(const CommandLine& command_line) {
+void refuse_busy_node(const CommandLine& command_line, CallState& state) {
   auto& s = session();
   // The configuration names the log; a missing one is reported as ever.
-  (void)services::read_config(command_line.config_path);
+  (void)services::read_config(command_line.config_path, state.config);
+  use_configured_log(state.config);
   door_set_color(12);
   door_print(kNodeBusy);
   services::write_log(
@@ -207,21 +210,23 @@ int shut_down(bool framed = true) {
 }
 
 // Everything between the loaded text table and shut-down.
-void run_session(const CommandLine& command_line) {
+void run_session(const CommandLine& command_line, CallState& state) {
   auto& run = services::run_state();
   auto& s = session();
+  const records::DoorConfig& config = state.config;
 
-  const host::Status config_read = services::read_config(command_line.config_path);
+  const host::Status config_read = services::read_config(command_line.config_path, state.config);
+  use_configured_log(config);
   if (!config_read.ok()) fatal_error(config_read, 0);
-  log_opened();
+  log_opened(config);
 
-  const host::Status work_dir = set_up_work_dir();
+  const host::Status work_dir = set_up_work_dir(config);
   if (!work_dir.ok()) {
     services::report_text(records::kTextWorkDirUnusable);
     fatal_error(work_dir.with_entry(37), 0);
   }
 
-  const spitfire::LoadOutcome loaded = spitfire::load_spitfire_files(spitfire::conferences(), load_input());
+  const spitfire::LoadOutcome loaded = spitfire::load_spitfire_files(spitfire::conferences(), load_input(config));
   report_load(loaded);
   if (loaded.result == spitfire::LoadResult::kFailed) {
     const int entry = load_failure_text(loaded.failure);
@@ -237,7 +242,7 @@ void run_session(const CommandLine& command_line) {
 
   // A new caller's screen may already need the terminal's character set.
   doorio::door_wait_terminal_type(kTerminalTypeWaitMs);
-  load_user();
+  load_user(config);
   services::apply_caller_charset(services::user_settings());
   // The caller's protocol, held for the whole call.
   transfer::ProtocolState protocol;
@@ -245,7 +250,7 @@ void run_session(const CommandLine& command_line) {
   transfer::load_protocol_commands(run, services::user_settings(), protocol);
   run.expert_mode = (services::user_settings().option_d & 2) != 0;
 
-  const Call call{s, services::config(), run, services::user_settings(), spitfire::conferences(), protocol};
+  const Call call{s, config, run, services::user_settings(), spitfire::conferences(), protocol};
   if (run.event_mode) {
     doorio::door_print_local((std::string("\xFE ") + records::kProductTag + "Auto-Pilot activated..\n").c_str());
     auto_pilot(call);
@@ -266,10 +271,14 @@ void run_session(const CommandLine& command_line) {
   }
   save_user();
   services::clear_work_dir();
-  if (!remove_temp_work_dir()) services::report_text(records::kTextTempDirNotRemoved);
+  if (!remove_temp_work_dir(config)) services::report_text(records::kTextTempDirNotRemoved);
 }
 
 }  // namespace
+
+void use_configured_log(const records::DoorConfig& config) {
+  services::set_log_file(config.loaded ? records::setting(config, records::kLog) : "");
+}
 
 void close_door_at_exit() {
   auto& run = services::run_state();
@@ -281,6 +290,7 @@ void close_door_at_exit() {
 
 int run_door(int count, const char* const* args) {
   auto& run = services::run_state();
+  CallState state;
   CommandLine command_line;
   if (!parse_command_line(count, args, &command_line)) {
     show_usage();
@@ -315,7 +325,7 @@ int run_door(int count, const char* const* args) {
   if (!table_loaded.ok()) fatal_error(table_loaded, 0);
 
   if (!node_free) {
-    refuse_busy_node(command_line);
+    refuse_busy_node(command_line, state);
     shut_down(false);
     return kNodeBusyExit;
   }
@@ -325,7 +335,7 @@ int run_door(int count, const char* const* args) {
   if (s.drop_kind != doorio::DropKind::kDoorSys) {
     services::report_text(records::kTextNotDoorSys);
   } else if (!s.ending) {
-    run_session(command_line);
+    run_session(command_line, state);
   }
   return shut_down();
 }

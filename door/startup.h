@@ -3,6 +3,8 @@
 // the exit handler.
 #pragma once
 
+#include "records/config.h"
+
 namespace door {
 
 // The whole run for one caller. args are the arguments after the program
@@ -11,8 +13,13 @@ int run_door(int count, const char* const* args);
 
 // The ten-second countdown that ends with hanging up. Returns with the
 // session still running (the caller pressed a key other than Esc) or with
-// ending set.
-void say_goodbye();
+// ending set. config's HANGUP, when set, goes to the modem after the
+// hang-up.
+void say_goodbye(const records::DoorConfig& config);
+
+// Once the configuration is read, log lines go to its LOG file when it
+// names one; before, and without one, to the caller log.
+void use_configured_log(const records::DoorConfig& config);
 
 // Registered with atexit once the door is open: closes it if no other path
 // did.

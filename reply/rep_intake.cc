@@ -26,12 +26,12 @@ int caller_format(const records::UserSettings& user) {
 // oversized members) or met a full disk, and the caller should know why
 // nothing gets posted. Its own words go to the sysop's screen.
 // Returns that line, empty when all went well.
-std::string run_configured(const std::string& command, const std::vector<std::string>& extra, const std::string& what,
-                           const char* outcome) {
+std::string run_configured(const records::DoorConfig& config, const std::string& command,
+                           const std::vector<std::string>& extra, const std::string& what, const char* outcome) {
   std::vector<std::string> argv = services::split_command(command);
   if (argv.empty()) return "";
   argv.insert(argv.end(), extra.begin(), extra.end());
-  int code = services::run_program(argv);
+  int code = services::run_program(config, argv);
   if (code == 0) return "";
   return "* " + what + ": " + argv[0] +
          (code < 0 ? std::string(" could not be run") : " failed or refused it (code " + std::to_string(code) + ")") +
@@ -85,10 +85,11 @@ RepIntake unpack_rep(const ReplyCall& call) {
   // full disk): posting from it would lose the rest for good, since the
   // packet would count as taken. Nothing is posted and it can come again.
   std::string unpack_error =
-      run_configured(command, {packet, call.work_dir}, "Unpacking " + bbsid + ".REP", ", nothing posted");
+      run_configured(call.config, command, {packet, call.work_dir}, "Unpacking " + bbsid + ".REP", ", nothing posted");
   const char* after = call.setting(records::kAfter);
-  std::string after_error =
-      after[0] && unpack_error.empty() ? run_configured(after, {}, "After unpacking " + bbsid + ".REP", "") : "";
+  std::string after_error = after[0] && unpack_error.empty()
+                                ? run_configured(call.config, after, {}, "After unpacking " + bbsid + ".REP", "")
+                                : "";
 
   call.view.unpacked();
   // Reported once the screen is back, so the sysop sees it too.

@@ -20,7 +20,6 @@
 #include "host/write_fault.h"
 #include "records/config.h"
 #include "records/run_state.h"
-#include "services/config_file.h"
 #include "services/report.h"
 #include "services/run_dirs.h"
 
@@ -83,8 +82,8 @@ std::vector<std::string> split_command(const std::string& command_line, size_t m
 
 int charged_minutes(long elapsed_seconds) { return -static_cast<int>(elapsed_seconds / 60); }
 
-int run_program(const std::vector<std::string>& argv, ProgramKind kind) {
-  const bool swap = setting(records::kSwap)[0] != '\0';
+int run_program(const records::DoorConfig& config, const std::vector<std::string>& argv, ProgramKind kind) {
+  const bool swap = records::setting(config, records::kSwap)[0] != '\0';
   const doorio::DoorSession& s = doorio::session();
   std::string out = std::string(swap ? " Swapping" : "- Shelling") + " out for " + s.user_name + "\n";
   if (doorio::door_is_open()) doorio::door_set_color(11);
@@ -114,8 +113,8 @@ int run_program(const std::vector<std::string>& argv, ProgramKind kind) {
   return result;
 }
 
-int run_command(const std::string& command_line, ProgramKind kind) {
-  return run_program(split_command(command_line), kind);
+int run_command(const records::DoorConfig& config, const std::string& command_line, ProgramKind kind) {
+  return run_program(config, split_command(command_line), kind);
 }
 
 CopyResult copy_file_checked(const std::string& source, const std::string& target, bool overwrite, bool shared,

@@ -21,7 +21,6 @@
 #include "host/write_fault.h"
 #include "records/config.h"
 #include "records/run_state.h"
-#include "services/config_file.h"
 #include "services/run_dirs.h"
 
 namespace services {
@@ -43,28 +42,26 @@ TEST(RunProgramTest, MinutesCharged) {
 class RunProgramFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    records::config_defaults(config());
+    records::config_defaults(config);
     run_state().work_dir = work.path();
   }
-  void TearDown() override {
-    records::config_defaults(config());
-    run_state().work_dir.clear();
-  }
+  void TearDown() override { run_state().work_dir.clear(); }
   host::testing::TempDir work;
+  records::DoorConfig config;
 };
 
 TEST_F(RunProgramFixture, ExitCodeAndTheConsoleTexts) {
   doorio::door_set_normal_exit_message("  Returning to SPITFIRE . . .\n");
   testing::internal::CaptureStderr();
-  EXPECT_EQ(run_program({"sh", "-c", "exit 3"}), 3);
+  EXPECT_EQ(run_program(config, {"sh", "-c", "exit 3"}), 3);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("- Shelling out for "), std::string::npos) << err;
   EXPECT_NE(err.find("- Shelling in...\r\n"), std::string::npos) << err;
   EXPECT_EQ(doorio::door_normal_exit_message(), "  Returning to SPITFIRE . . .\n");
 
-  records::parse_config_text(config(), "SWAP=/tmp\n");
+  records::parse_config_text(config, "SWAP=/tmp\n");
   testing::internal::CaptureStderr();
-  EXPECT_EQ(run_command("sh -c true"), 0);
+  EXPECT_EQ(run_command(config, "sh -c true"), 0);
   err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find(" Swapping out for "), std::string::npos) << err;
   EXPECT_NE(err.find(" Swapping in...\r\n"), std::string::npos) << err;
@@ -72,7 +69,7 @@ TEST_F(RunProgramFixture, ExitCodeAndTheConsoleTexts) {
 
 TEST_F(RunProgramFixture, MissingProgramDoesNotRun) {
   testing::internal::CaptureStderr();
-  EXPECT_EQ(run_program({"no-such-program-pelorin", "x"}), -1);
+  EXPECT_EQ(run_program(config, {"no-such-program-pelorin", "x"}), -1);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("* Error [2] during spawn: no-such-program-pelorin: No such file or directory\n"),
             std::string::npos)
@@ -85,10 +82,10 @@ TEST_F(RunProgramFixture, WildcardsExpandAndProtocolsRunInWorkDir) {
   std::string list = work.file("args.txt");
   testing::internal::CaptureStderr();
   // Archivers see the files a pattern matches, sorted.
-  EXPECT_EQ(run_program({"sh", "-c", "echo \"$@\" > " + list, "sh", work.path() + "*.*"}), 0);
+  EXPECT_EQ(run_program(config, {"sh", "-c", "echo \"$@\" > " + list, "sh", work.path() + "*.*"}), 0);
   EXPECT_EQ(work.read("args.txt"), work.file("A.DAT") + " " + work.file("B.MSG") + "\n");
   // A protocol runs in WorkDir.
-  EXPECT_EQ(run_program({"sh", "-c", "pwd > where.txt"}, ProgramKind::kProtocol), 0);
+  EXPECT_EQ(run_program(config, {"sh", "-c", "pwd > where.txt"}, ProgramKind::kProtocol), 0);
   testing::internal::GetCapturedStderr();
   std::string where = work.read("where.txt");
   EXPECT_EQ(where.substr(0, where.size() - 1) + "/", work.path());
@@ -116,7 +113,7 @@ TEST_F(RunProgramFixture, ProtocolGetsTheCallersLine) {
     rz_result = host::run_child({host::find_program("rz"), "-b", "-q", "-y"}, streams, &err);
   });
   testing::internal::CaptureStderr();
-  int sz_result = run_command("sz -b -q " + work.file("NIGHTOWL.QWK"), ProgramKind::kProtocol);
+  int sz_result = run_command(config, "sz -b -q " + work.file("NIGHTOWL.QWK"), ProgramKind::kProtocol);
   testing::internal::GetCapturedStderr();
   receiver.join();
   doorio::session().port = 0;
