@@ -7,23 +7,24 @@
 #include "doorio/doorio.h"
 #include "records/config.h"
 #include "records/run_state.h"
-#include "services/config_file.h"
+#include "services/report.h"
 #include "services/run_dirs.h"
 #include "spitfire/conference_table.h"
 
 namespace bench {
 
-// Home and work folders in home, the configuration (BBSID BENCH, the log in
-// home) and a local caller, "Bench Caller", record 1, at 03:15 on 12/20/26.
-inline void set_door_state(const std::string& home) {
+// Home and work folders in home, config (BBSID BENCH, the log in home, where
+// log lines go) and a local caller, "Bench Caller", record 1, at 03:15 on
+// 12/20/26.
+inline void set_door_state(const std::string& home, records::DoorConfig& config) {
   records::RunState& rs = services::run_state();
   rs.home_dir = home;
   rs.work_dir = home + "work/";
-  records::DoorConfig& c = services::config();
-  records::config_defaults(c);
-  c.loaded = true;
-  std::snprintf(c.setting[records::kBbsId], records::kSettingSize, "BENCH");
-  std::snprintf(c.setting[records::kLog], records::kSettingSize, "%sPELORIN.LOG", home.c_str());
+  records::config_defaults(config);
+  config.loaded = true;
+  std::snprintf(config.setting[records::kBbsId], records::kSettingSize, "BENCH");
+  std::snprintf(config.setting[records::kLog], records::kSettingSize, "%sPELORIN.LOG", home.c_str());
+  services::set_log_file(records::setting(config, records::kLog));
   doorio::DoorSession& s = doorio::door_records().session;
   std::strcpy(s.user_name, "Bench Caller");
   s.record_number = 1;

@@ -29,7 +29,6 @@
 #include "records/run_state.h"
 #include "records/user_settings.h"
 #include "reply/post_replies.h"
-#include "services/config_file.h"
 #include "services/report.h"
 #include "services/run_dirs.h"
 #include "services/text_table.h"
@@ -130,7 +129,8 @@ std::string message_file() {
 
 // The child: the door's state pointing at home, then one post_replies.
 int run(const std::string& home, bool multi_node) {
-  bench::set_door_state(home);
+  records::DoorConfig config;
+  bench::set_door_state(home, config);
   services::run_state().multi_node = multi_node;
   services::load_text_table_from("/dev/null");
   services::set_caller_log_path(home + "CALLERS.TMP");
@@ -141,12 +141,17 @@ int run(const std::string& home, bool multi_node) {
   auto t0 = Clock::now();
   const doorio::DoorRecords door = doorio::door_records();
   door::ScreenPostingView view(door.session, door.screen);
-  const reply::ReplyCall call{services::config(),      services::user_settings(),      door.session.user_name,
-                              spitfire::conferences(), services::run_state().work_dir, view,
-                              door.session.today,      door.session.now_time};
+  const reply::ReplyCall call{config,
+                              services::user_settings(),
+                              door.session.user_name,
+                              spitfire::conferences(),
+                              services::run_state().work_dir,
+                              view,
+                              door.session.today,
+                              door.session.now_time};
   reply::RepIntake packet;
   packet.accepted = true;
-  packet.message_path = services::work_file(std::string(services::setting(records::kBbsId)) + ".MSG");
+  packet.message_path = services::work_file(std::string(records::setting(config, records::kBbsId)) + ".MSG");
   reply::StopPoint stop;
   const uint16_t posted = reply::post_replies(call, packet, stop).count;
   const double secs = std::chrono::duration<double>(Clock::now() - t0).count();

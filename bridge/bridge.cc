@@ -138,44 +138,35 @@ std::string Bridge::node_name(size_t node) const { return "node " + std::to_stri
 
 bool Bridge::in_door(size_t node) const { return busy_[node] != nullptr && busy_[node]->state == State::kInDoor; }
 
-bool Bridge::run_once(int timeout_ms, int wake_fd) {
-  std::vector<pollfd> fds;
-  struct Watch {
-    Call* call;
-    State state;  // what the call was doing when the poll began
-    size_t caller = SIZE_MAX, board = SIZE_MAX, door = SIZE_MAX;
-  };
+std::vector<Bridge::Watch> Bridge::watch_calls(std::vector<pollfd>* fds, int* wait_ms) const {
   std::vector<Watch> watches;
-  fds.push_back({listener_.get(), POLLIN, 0});
-  fds.push_back({wake_fd, POLLIN, 0});
-  const int64_t to_scan =
-      std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(next_scan_ - Clock::now()).count() + 1);
-  int wait_ms = static_cast<int>(std::min<int64_t>(to_scan, timeout_ms < 0 ? kScanMs : std::min(timeout_ms, kScanMs)));
-  for (auto& c : calls_) {
+  for (const auto& c : calls_) {
     Watch w{c.get(), c->state};
     if (c->state == State::kHandover || c->state == State::kClosing) {
-      w.caller = fds.size();
-      fds.push_back({c->caller.get(), POLLOUT, 0});
+      w.caller = fds->size();
+      fds->push_back({c->caller.get(), POLLOUT, 0});
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(c->deadline - Clock::now()).count();
-      wait_ms = std::clamp(static_cast<int>(left) + 1, 0, wait_ms);
+      *wait_ms = std::clamp(static_cast<int>(left) + 1, 0, *wait_ms);
     } else if (c->state == State::kDialing) {
-      w.board = fds.size();
-      fds.push_back({c->board.get(), POLLOUT, 0});
+      w.board = fds->size();
+      fds->push_back({c->board.get(), POLLOUT, 0});
     } else if (c->state == State::kRelaying) {
       short in = caller_readable(*c) ? POLLIN : 0;
-      w.caller = fds.size();
-      fds.push_back({c->caller.get(), static_cast<short>(in | (c->to_caller.empty() ? 0 : POLLOUT)), 0});
+      w.caller = fds->size();
+      fds->push_back({c->caller.get(), static_cast<short>(in | (c->to_caller.empty() ? 0 : POLLOUT)), 0});
       in = c->to_caller.size() < kBacklog ? POLLIN : 0;
-      w.board = fds.size();
-      fds.push_back({c->board.get(), static_cast<short>(in | (c->to_board.empty() ? 0 : POLLOUT)), 0});
+      w.board = fds->size();
+      fds->push_back({c->board.get(), static_cast<short>(in | (c->to_board.empty() ? 0 : POLLOUT)), 0});
     } else if (c->state == State::kInDoor) {
-      w.door = fds.size();
-      fds.push_back({c->pidfd.get(), POLLIN, 0});
+      w.door = fds->size();
+      fds->push_back({c->pidfd.get(), POLLIN, 0});
     }
     watches.push_back(w);
   }
-  const int n = ::poll(fds.data(), fds.size(), wait_ms);
-  bool woken = false;
+  return watches;
+}
+
+void Bridge::finish_pending_sends(const std::vector<Watch>& watches) {
   for (const Watch& w : watches) {
     Call& c = *w.call;
     if (c.state == State::kHandover) {
@@ -186,6 +177,19 @@ bool Bridge::run_once(int timeout_ms, int wake_fd) {
       if (c.to_caller.empty() || Clock::now() >= c.deadline) close_call(c);
     }
   }
+}
+
+bool Bridge::run_once(int timeout_ms, int wake_fd) {
+  std::vector<pollfd> fds;
+  fds.push_back({listener_.get(), POLLIN, 0});
+  fds.push_back({wake_fd, POLLIN, 0});
+  const int64_t to_scan =
+      std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(next_scan_ - Clock::now()).count() + 1);
+  int wait_ms = static_cast<int>(std::min<int64_t>(to_scan, timeout_ms < 0 ? kScanMs : std::min(timeout_ms, kScanMs)));
+  const std::vector<Watch> watches = watch_calls(&fds, &wait_ms);
+  const int n = ::poll(fds.data(), fds.size(), wait_ms);
+  bool woken = false;
+  finish_pending_sends(watches);
   if (n > 0) {
     woken = wake_fd >= 0 && (fds[1].revents & (POLLIN | POLLHUP)) != 0;
     for (const Watch& w : watches) {

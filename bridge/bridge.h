@@ -4,9 +4,11 @@
 // board's door entry asks for the door in the node's exchange folder, and
 // the caller's connection is then the door's line until it ends.
 #pragma once
+#include <poll.h>
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -87,6 +89,19 @@ class Bridge {
   void relay(Call& call, short caller_events, short board_events);
   // Whether what the caller sends can be taken: both its queues have room.
   static bool caller_readable(const Call& call);
+  // A call's descriptors in one poll: where they sit in the poll set, and
+  // what the call was doing when the poll began.
+  struct Watch {
+    Call* call;
+    State state;
+    size_t caller = SIZE_MAX, board = SIZE_MAX, door = SIZE_MAX;
+  };
+  // Adds every call's descriptors to fds and lowers *wait_ms to the nearest
+  // deadline of a call that is handing over or closing.
+  std::vector<Watch> watch_calls(std::vector<pollfd>* fds, int* wait_ms) const;
+  // Sends what calls handing over or closing still owe their caller; ends
+  // the wait of those done or out of time.
+  void finish_pending_sends(const std::vector<Watch>& watches);
   void scan_requests();
   void handle_request(Call& call, const std::string& text);
   void refuse_request(size_t node, Call* call, const std::string& why);

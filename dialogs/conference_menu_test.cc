@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "dialogs/dialog_test_fixture.h"
-#include "services/config_file.h"
 
 namespace dialogs {
 namespace {
@@ -44,7 +43,7 @@ class ConferenceMenu : public testing::DialogTest {
   int mode(int n) { return records::get_scan_mode(settings_, n); }
   void set_mode(int n, int m) { records::set_scan_mode(settings_, n, m); }
   ConferenceMenuResult menu() {
-    return conference_menu(doorio::door_records().session, services::config(), run_, settings_, table_);
+    return conference_menu(doorio::door_records().session, config_, run_, settings_, table_);
   }
   std::string run(const std::string& keys) {
     type(keys);

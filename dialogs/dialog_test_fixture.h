@@ -25,7 +25,6 @@
 #include "records/config.h"
 #include "records/run_state.h"
 #include "records/user_settings.h"
-#include "services/config_file.h"
 #include "services/report.h"
 #include "services/text_table_test_fixture.h"
 #include "spitfire/conference_table.h"
@@ -69,14 +68,15 @@ class DialogTest : public ::testing::Test {
     if (doorio::door_is_open()) doorio::door_close();
     doorio::door_reset_for_testing();
     doorio::door_set_service_thread(true);
-    records::config_defaults(services::config());
+    services::set_log_file("");
   }
 
   // BBSID MYBBS, LOG in HomeDir, plus the lines given.
   void configure(const std::string& extra) {
-    records::config_defaults(services::config());
-    records::parse_config_text(services::config(), "BBSID=MYBBS\nLOG=" + home_.file("PEL.LOG") + "\n" + extra);
-    services::config().loaded = true;
+    records::config_defaults(config_);
+    records::parse_config_text(config_, "BBSID=MYBBS\nLOG=" + home_.file("PEL.LOG") + "\n" + extra);
+    config_.loaded = true;
+    services::set_log_file(records::setting(config_, records::kLog));
   }
 
   // Opens the door for JOHN CALLER (record 2) on COM1; colour adds GR and ANSI.
@@ -118,6 +118,7 @@ class DialogTest : public ::testing::Test {
     return n;
   }
 
+  records::DoorConfig config_;
   records::RunState run_;
   spitfire::ConferenceTable table_;
   records::UserSettings settings_;

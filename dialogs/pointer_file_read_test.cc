@@ -8,7 +8,6 @@
 #include "host/testing/temp_dir.h"
 #include "records/config.h"
 #include "records/run_state.h"
-#include "services/config_file.h"
 #include "services/report.h"
 #include "services/text_table_test_fixture.h"
 #include "spitfire/conference_table.h"
@@ -24,10 +23,9 @@ using host::testing::le32;
 class PointerFileReadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    services::config() = records::DoorConfig();
-    records::config_defaults(services::config());
-    std::snprintf(services::config().setting[records::kBbsId], records::kSettingSize, "MYBBS");
-    services::config().setting[records::kLog][0] = '\0';
+    records::config_defaults(config);
+    std::snprintf(config.setting[records::kBbsId], records::kSettingSize, "MYBBS");
+    services::set_log_file("");
     std::filesystem::create_directories(dir.path() + "work");
     run = records::RunState();
     run.work_dir = dir.path() + "work/";
@@ -60,6 +58,7 @@ class PointerFileReadTest : public ::testing::Test {
   void send(const std::string& bytes) { dir.write("work/MYBBS.PNT", bytes); }
 
   host::testing::TempDir dir;
+  records::DoorConfig config;
   records::RunState run;
   spitfire::ConferenceTable table;
 };
@@ -84,7 +83,7 @@ TEST_F(PointerFileReadTest, ValuesAreBroughtIntoEachRange) {
   for (const Case& c : cases) {
     SetUp();
     send(c.file);
-    read_pointer_file(table, services::config(), run);
+    read_pointer_file(table, config, run);
     EXPECT_EQ(slot(1), c.one) << c.file.size();
     EXPECT_EQ(slot(2), c.two) << c.file.size();  // not readable: never changed
     EXPECT_EQ(slot(3), c.three) << c.file.size();
@@ -96,7 +95,7 @@ TEST_F(PointerFileReadTest, ValuesAreBroughtIntoEachRange) {
 }
 
 TEST_F(PointerFileReadTest, MissingFileReportsAndChangesNothing) {
-  read_pointer_file(table, services::config(), run);
+  read_pointer_file(table, config, run);
   EXPECT_NE(dir.read("CALLERS.TMP").find("TEXT7"), std::string::npos);
   EXPECT_EQ(slot(1), 20);
   EXPECT_EQ(spitfire::conference(table, 1)->last_read, 20);  // reloaded all the same

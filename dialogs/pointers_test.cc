@@ -16,7 +16,7 @@
 #include "records/config.h"
 #include "records/run_state.h"
 #include "records/user_settings.h"
-#include "services/config_file.h"
+#include "services/report.h"
 #include "services/text_table_test_fixture.h"
 #include "spitfire/conference_table.h"
 
@@ -40,11 +40,11 @@ class Pointers : public ::testing::Test {
   void SetUp() override {
     std::filesystem::create_directories(dir.file("work"));
     ASSERT_TRUE(services::testing::load_numbered_text_table(dir.path()));
-    services::config() = records::DoorConfig{};
-    records::config_defaults(services::config());
-    services::config().loaded = true;
-    std::snprintf(services::config().setting[records::kBbsId], records::kSettingSize, "MYBBS");
-    std::snprintf(services::config().setting[records::kLog], records::kSettingSize, "%s", dir.file("LOG").c_str());
+    records::config_defaults(config);
+    config.loaded = true;
+    std::snprintf(config.setting[records::kBbsId], records::kSettingSize, "MYBBS");
+    std::snprintf(config.setting[records::kLog], records::kSettingSize, "%s", dir.file("LOG").c_str());
+    services::set_log_file(dir.file("LOG"));
     run.home_dir = dir.path();
     run.work_dir = dir.file("work/");
     spitfire::ConferenceTable& t = table;
@@ -59,7 +59,9 @@ class Pointers : public ::testing::Test {
   std::string lmr(int n) { return dir.file("SFMSG0" + std::to_string(n) + ".LMR"); }
   int32_t stored(int n) { return get32(read_all(lmr(n)), 4 * kRecord); }
 
+  void TearDown() override { services::set_log_file(""); }
   host::testing::TempDir dir;
+  records::DoorConfig config;
   records::RunState run;
   records::UserSettings settings;
   spitfire::ConferenceTable table;
@@ -102,7 +104,7 @@ TEST_F(Pointers, PointerFileHoldsEveryConference) {
   t.entries[0].last_read = 258;
   t.entries[1].last_read = 99;  // not readable: written as 0
   t.entries[2].last_read = -1;
-  write_pointer_file(t, services::config(), run);
+  write_pointer_file(t, config, run);
   EXPECT_EQ(read_all(dir.file("work/MYBBS.PNT")), std::string("\x02\x01\0\0"
                                                               "\0\0\0\0"
                                                               "\xFF\xFF\xFF\xFF"
@@ -112,7 +114,7 @@ TEST_F(Pointers, PointerFileHoldsEveryConference) {
 
 TEST_F(Pointers, PointerFileThatCannotBeCreated) {
   run.work_dir = dir.file("no/such/dir/");
-  EXPECT_FALSE(write_pointer_file(table, services::config(), run));
+  EXPECT_FALSE(write_pointer_file(table, config, run));
   EXPECT_NE(read_all(dir.file("LOG")).find("TEXT6"), std::string::npos);
 }
 
@@ -121,7 +123,7 @@ TEST_F(Pointers, PointerFileCutByAFullDiskIsRemoved) {
   host::testing::FakeEnv env;
   host::ScopedEnv installed(&env);
   env.write_faults().arm({"MYBBS.PNT", 6, host::WriteFault::Action::kNoSpace});
-  const bool written = write_pointer_file(table, services::config(), run);
+  const bool written = write_pointer_file(table, config, run);
   env.write_faults().clear();
   EXPECT_FALSE(written);
   EXPECT_FALSE(std::filesystem::exists(dir.file("work/MYBBS.PNT")));

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "dialogs/dialog_test_fixture.h"
-#include "services/config_file.h"
 #include "services/user_record.h"
 
 namespace dialogs {
@@ -21,7 +20,7 @@ class UserConfigMenu : public testing::DialogTest {
   // (settings_ when none) and returns what the caller saw.
   std::string run(const std::string& keys, records::UserSettings& settings) {
     type(keys);
-    user_config_menu(doorio::door_records().session, services::config(), run_, settings, protocol_);
+    user_config_menu(doorio::door_records().session, config_, run_, settings, protocol_);
     return seen();
   }
   std::string run(const std::string& keys) { return run(keys, settings_); }
@@ -257,7 +256,7 @@ TEST_F(UserConfigMenu, PromptAnswers) {
   type("3\r");
   line_.drop_carrier();
   clock_.advance(5000);
-  user_config_menu(doorio::door_records().session, services::config(), run_, settings_, protocol_);
+  user_config_menu(doorio::door_records().session, config_, run_, settings_, protocol_);
   EXPECT_TRUE(doorio::door_records().session.ending);
 }
 

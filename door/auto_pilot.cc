@@ -13,7 +13,6 @@
 #include "records/run_state.h"
 #include "reply/post_replies.h"
 #include "reply/rep_intake.h"
-#include "services/config_file.h"
 #include "services/report.h"
 #include "services/run_dirs.h"
 #include "services/text_table.h"
@@ -27,7 +26,7 @@ void auto_pilot(const Call& call) {
 
   // The reply packet waiting in LOCALDIR; it is copied, not moved, so the
   // duplicate check is what keeps a second run from posting it again.
-  const std::string bbsid = services::setting(records::kBbsId);
+  const std::string bbsid = records::setting(call.config, records::kBbsId);
   const transfer::TransferCall transfer = transfer_call(call);
   bool received = transfer::transfer_packet(transfer, transfer::Direction::kReceive, ".REP") ==
                   transfer::TransferResult::kTransferred;

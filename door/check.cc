@@ -8,6 +8,7 @@
 
 #include "door/command_line.h"
 #include "door/fatal_exit.h"
+#include "door/startup.h"
 #include "doorio/doorio.h"
 #include "doorio/drop_file.h"
 #include "host/file.h"
@@ -117,17 +118,20 @@ void check_config_values(const std::string& path, Findings* out) {
   }
 }
 
-void check_config(const CheckRequest& request, const doorio::DoorSession& drop, Findings* out) {
+void check_config(const CheckRequest& request, const doorio::DoorSession& drop, records::DoorConfig& config,
+                  Findings* out) {
   Finding f = readable_file("configuration", request.config_path, "the door stops at start (entry 28)");
   out->push_back(f);
   if (f.verdict == Verdict::kOk) {
     // Readable a moment ago: a file gone since ends the check as it would the run.
-    const host::Status read = services::read_config(request.config_path, drop);
+    const host::Status read = services::read_config(request.config_path, drop, config);
+    use_configured_log(config);
     if (!read.ok()) fatal_error(read, 0);
     check_config_values(request.config_path, out);
   } else {
-    records::config_defaults(services::config());
-    services::config().loaded = true;
+    records::config_defaults(config);
+    config.loaded = true;
+    use_configured_log(config);
   }
 }
 
@@ -256,7 +260,7 @@ bool check_drop_file(const CheckRequest& request, doorio::DoorSession& s, Findin
 
 // Each drive letter the configuration and the drop file use, and whether
 // it is mapped.
-void check_drives(const doorio::DoorSession* drop, bool local_drop, Findings* out) {
+void check_drives(const records::DoorConfig& config, const doorio::DoorSession* drop, bool local_drop, Findings* out) {
   std::map<char, std::string> users;  // drive -> what uses it
   std::map<char, bool> needed;        // drive -> a user the run needs
   auto note = [&](const std::string& who, const std::string& value) {
@@ -272,7 +276,7 @@ void check_drives(const doorio::DoorSession* drop, bool local_drop, Findings* ou
                          {records::kWelcome, "WELCOME"},
                          {records::kNews, "NEWS"},
                          {records::kGoodbye, "GOODBYE"}}) {
-    note(name, services::setting(s));
+    note(name, records::setting(config, s));
   }
   if (drop != nullptr) {
     note("DOOR.SYS line 33", drop->main_dir);
@@ -438,15 +442,15 @@ Finding writable_dir(const std::string& subject, const std::string& value, bool 
   return f;
 }
 
-void check_directories(bool local_drop, Findings* out) {
-  if (services::setting(records::kWorkDir)[0]) {
-    out->push_back(writable_dir("WORKDIR", services::setting(records::kWorkDir), true));
+void check_directories(const records::DoorConfig& config, bool local_drop, Findings* out) {
+  if (records::setting(config, records::kWorkDir)[0]) {
+    out->push_back(writable_dir("WORKDIR", records::setting(config, records::kWorkDir), true));
   } else {
     Finding f = writable_dir("WORKDIR", services::run_state().home_dir, false);
     f.subject = "WORKDIR (unset: a TMPn.$$$ below the door's directory)";
     out->push_back(f);
   }
-  Finding local = writable_dir("LOCALDIR", services::setting(records::kLocalDir), false);
+  Finding local = writable_dir("LOCALDIR", records::setting(config, records::kLocalDir), false);
   if (local.verdict == Verdict::kProblem) {
     local.detail += "; local and Auto-Pilot transfers fail";
     // Only a local session or an Auto-Pilot run uses it.
@@ -494,8 +498,8 @@ Finding writable_file(const std::string& subject, const std::string& door_path, 
   return f;
 }
 
-void check_log(const doorio::DoorSession* drop, Findings* out) {
-  const std::string log = services::setting(records::kLog);
+void check_log(const records::DoorConfig& config, const doorio::DoorSession* drop, Findings* out) {
+  const std::string log = records::setting(config, records::kLog);
   if (!log.empty()) {
     out->push_back(writable_file("LOG", log, true, "every log line is lost"));
   } else if (drop != nullptr) {
@@ -566,14 +570,15 @@ Finding program(const std::string& subject, const std::string& command) {
   return f;
 }
 
-void check_programs(Findings* out) {
+void check_programs(const records::DoorConfig& config, Findings* out) {
   for (int n = 1; n <= 3; ++n) {
-    if (services::packer_name(n)[0] == '\0') continue;
+    if (records::packer_name(config, n)[0] == '\0') continue;
     const std::string key = "PACK" + std::to_string(n);
-    out->push_back(program(key + "QWK", services::packer_pack_command(n)));
-    out->push_back(program(key + "REP", services::packer_unpack_command(n)));
+    out->push_back(program(key + "QWK", records::packer_pack_command(config, n)));
+    out->push_back(program(key + "REP", records::packer_unpack_command(config, n)));
   }
-  if (services::setting(records::kAfter)[0]) out->push_back(program("AFTER", services::setting(records::kAfter)));
+  const char* after = records::setting(config, records::kAfter);
+  if (after[0]) out->push_back(program("AFTER", after));
 
   const std::string list = services::home_file("PELXFER.DAT");
   Finding f = readable_file("protocol list", list, "callers get no protocol (entry 33)");
@@ -645,10 +650,10 @@ std::string found_below(const std::string& dir, const std::string& name) {
 
 // Each format's commands tried for real in a scratch directory: two small
 // files packed with PACKnQWK, the archive unpacked with PACKnREP.
-void try_format(int n, const std::string& scratch, Findings* out) {
+void try_format(const records::DoorConfig& config, int n, const std::string& scratch, Findings* out) {
   const std::string key = "PACK" + std::to_string(n);
-  const std::string pack = services::packer_pack_command(n);
-  const std::string unpack = services::packer_unpack_command(n);
+  const std::string pack = records::packer_pack_command(config, n);
+  const std::string unpack = records::packer_unpack_command(config, n);
   auto finding = [&](Verdict v, const std::string& which, const std::string& command, const std::string& detail) {
     out->push_back(make(v, key + which + " tried (\"" + command + "\")", "", detail));
   };
@@ -704,11 +709,11 @@ void try_format(int n, const std::string& scratch, Findings* out) {
   finding(Verdict::kOk, "REP", unpack, "unpacked them");
 }
 
-void check_packers(Findings* out) {
+void check_packers(const records::DoorConfig& config, Findings* out) {
   for (int n = 1; n <= 3; ++n) {
-    if (services::packer_name(n)[0] == '\0') continue;
-    const std::vector<std::string> pack = services::split_command(services::packer_pack_command(n));
-    const std::vector<std::string> unpack = services::split_command(services::packer_unpack_command(n));
+    if (records::packer_name(config, n)[0] == '\0') continue;
+    const std::vector<std::string> pack = services::split_command(records::packer_pack_command(config, n));
+    const std::vector<std::string> unpack = services::split_command(records::packer_unpack_command(config, n));
     // A program not found is reported already.
     if (pack.empty() || unpack.empty() || host::find_program(pack[0]).empty() || host::find_program(unpack[0]).empty())
       continue;
@@ -717,15 +722,15 @@ void check_packers(Findings* out) {
       out->push_back(make(Verdict::kNote, "archivers", "", "no scratch directory could be made: not tried"));
       return;
     }
-    try_format(n, scratch, out);
+    try_format(config, n, scratch, out);
     host::remove_tree(scratch);
   }
 }
 
-void check_screens(Findings* out) {
+void check_screens(const records::DoorConfig& config, Findings* out) {
   for (auto [s, name] :
        {std::pair{records::kWelcome, "WELCOME"}, {records::kNews, "NEWS"}, {records::kGoodbye, "GOODBYE"}}) {
-    const std::string value = services::setting(s);
+    const std::string value = records::setting(config, s);
     if (value.empty()) continue;
     Finding f = make(Verdict::kOk, name, value, "present");
     if (f.disk_path.empty()) {
@@ -796,22 +801,23 @@ std::vector<Finding> check_setup(const CheckRequest& request) {
     out.push_back(make(Verdict::kNote, "user", "",
                        "the check runs as root, which may write where the BBS's user cannot: run it as that user"));
   }
+  records::DoorConfig config;
   // The drop file's caller and line, read as the door would, nothing opened;
   // no call runs, so nothing ever sets its ending.
   doorio::DoorSession drop_session;
-  check_config(request, drop_session, &out);
+  check_config(request, drop_session, config, &out);
   check_text_table(&out);
   const doorio::DoorSession* drop = check_drop_file(request, drop_session, &out) ? &drop_session : nullptr;
   const bool local_drop = drop != nullptr && drop->port == 0;
-  check_drives(drop, local_drop, &out);
+  check_drives(config, drop, local_drop, &out);
   check_lines(drop, &out);
   BoardFacts facts;
   if (drop != nullptr) check_board(*drop, &facts, &out);
-  check_directories(local_drop, &out);
-  check_log(drop, &out);
-  check_programs(&out);
-  check_packers(&out);
-  check_screens(&out);
+  check_directories(config, local_drop, &out);
+  check_log(config, drop, &out);
+  check_programs(config, &out);
+  check_packers(config, &out);
+  check_screens(config, &out);
   check_short_names(facts, &out);
   return out;
 }

@@ -31,9 +31,10 @@ struct CheckRequest {
 // (a name containing ".CNF" is the configuration file).
 CheckRequest parse_check_arguments(int count, const char* const* args);
 
-// Runs every check from the current directory (the door's HomeDir). Fills
-// the door's configuration, text table and drop-file session as start-up
-// would, so it is meant for a process that does nothing else afterwards.
+// Runs every check from the current directory (the door's HomeDir). Reads
+// the configuration and fills the door's text table, log and drop-file
+// session as start-up would, so it is meant for a process that does nothing
+// else afterwards.
 std::vector<Finding> check_setup(const CheckRequest& request);
 
 // One line (without its line end): verdict, subject, both paths, detail.

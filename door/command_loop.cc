@@ -11,7 +11,6 @@
 #include "host/status.h"
 #include "records/config.h"
 #include "records/run_state.h"
-#include "services/config_file.h"
 #include "services/report.h"
 #include "services/run_dirs.h"
 
@@ -86,10 +85,10 @@ void run_command(const Call& call, char command) {
       receive_pointer_file(call);
       break;
     case 'G':
-      if (goodbye_disabled()) {
+      if (goodbye_disabled(call.config)) {
         run.quit_requested = true;
       } else {
-        say_goodbye(call.session);
+        say_goodbye(call.session, call.config);
       }
       break;
     case 'Q':
@@ -119,7 +118,7 @@ LoopState& loop_state() {
   return state;
 }
 
-bool goodbye_disabled() { return services::setting(records::kNoBye)[0] == 'Y'; }
+bool goodbye_disabled(const records::DoorConfig& config) { return records::setting(config, records::kNoBye)[0] == 'Y'; }
 
 char next_answer(const std::function<void()>& show_question) {
   if (!doorio::door_next_token()) {

@@ -25,8 +25,8 @@ void command_loop(const Call& call);
 // called, a line is read and its first word taken. 0 for an empty answer.
 char next_answer(const std::function<void()>& show_question);
 
-// True when NOBYE disables the goodbye countdown.
-bool goodbye_disabled();
+// True when config's NOBYE disables the goodbye countdown.
+bool goodbye_disabled(const records::DoorConfig& config);
 
 // The three commands that move packets; each is a whole command of the loop.
 void download_packet(const Call& call);

@@ -23,7 +23,6 @@
 #include "records/user_settings.h"
 #include "reply/post_replies.h"
 #include "reply/rep_intake.h"
-#include "services/config_file.h"
 #include "services/print_text.h"
 #include "services/report.h"
 #include "services/run_dirs.h"
@@ -41,8 +40,8 @@ using doorio::door_set_color;
 constexpr char kNotUpdated[] = "Message pointers not updated.\r\n";
 constexpr char kCompressError[] = "* Error during Compress";
 
-std::string packet_file(const char* extension) {
-  return services::work_file(std::string(services::setting(records::kBbsId)) + extension);
+std::string packet_file(const Call& call, const char* extension) {
+  return services::work_file(std::string(records::setting(call.config, records::kBbsId)) + extension);
 }
 
 // Sends the packet and, once the caller has it, records the delivery.
@@ -78,7 +77,7 @@ bool offer_waiting_packet(const Call& call) {
   }
   if (answer == 'D' && !call.session.ending) {
     ScreenPacketView view(call.session, call.screen);
-    if (!services::file_exists(packet_file(".QWK")) && !qwk::assemble_packet(packet_call(call, view))) {
+    if (!services::file_exists(packet_file(call, ".QWK")) && !qwk::assemble_packet(packet_call(call, view))) {
       door_print(kCompressError);
       return true;
     }
@@ -224,7 +223,7 @@ bool scan_found_mail(int n) {
 }
 
 void take_returned_reply(const Call& call) {
-  if (!services::file_exists(packet_file(".REP"))) return;
+  if (!services::file_exists(packet_file(call, ".REP"))) return;
   ScreenPostingView view(call.session, call.screen);
   const reply::ReplyCall replies = reply_call(call, view);
   const reply::RepIntake packet = reply::unpack_rep(replies);
@@ -265,7 +264,7 @@ void download_packet(const Call& call) {
   // Not written: reported, and the packet is not made without it.
   (void)dialogs::write_pointer_file(call.conferences, call.config, call.run);
 
-  const bool nobye = goodbye_disabled();
+  const bool nobye = goodbye_disabled(call.config);
   char answer = 0;
   while (!call.session.ending) {
     answer = next_answer([nobye] {
@@ -284,7 +283,7 @@ void download_packet(const Call& call) {
     door_print(kCompressError);
     return;
   }
-  if (send_packet(call) && answer == 'G') say_goodbye(call.session);
+  if (send_packet(call) && answer == 'G') say_goodbye(call.session, call.config);
 }
 
 }  // namespace door

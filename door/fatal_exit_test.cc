@@ -10,9 +10,7 @@
 #include "host/status.h"
 #include "host/testing/fake_env.h"
 #include "host/testing/temp_dir.h"
-#include "records/config.h"
 #include "records/run_state.h"
-#include "services/config_file.h"
 #include "services/report.h"
 #include "services/run_dirs.h"
 #include "services/text_table_test_fixture.h"
@@ -41,11 +39,11 @@ int run_fatal(const host::Status& failure, int exit_code) {
 class FatalExitTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    records::config_defaults(services::config());
+    services::set_log_file("");
     services::set_caller_log_path(dir.file("CALLERS.TMP"));
   }
   void TearDown() override {
-    records::config_defaults(services::config());
+    services::set_log_file("");
     services::set_caller_log_path("");
     services::run_state() = records::RunState{};
   }
@@ -119,7 +117,7 @@ class FatalExitOpenDoorTest : public doorio::testing::DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
-    records::config_defaults(services::config());
+    services::set_log_file("");
     services::set_caller_log_path(dir_.file("CALLERS.TMP"));
     services::run_state() = records::RunState{};
     services::run_state().work_dir = dir_.path();

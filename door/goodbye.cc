@@ -8,7 +8,6 @@
 #include "records/config.h"
 #include "records/run_state.h"
 #include "records/text_format.h"
-#include "services/config_file.h"
 #include "services/print_text.h"
 #include "services/run_dirs.h"
 #include "services/text_table.h"
@@ -21,7 +20,7 @@ using doorio::door_print;
 using doorio::door_printf;
 using doorio::door_set_color;
 
-void say_goodbye(doorio::DoorSession& s) {
+void say_goodbye(doorio::DoorSession& s, const records::DoorConfig& config) {
   door_newline();
   door_set_color(11);
   while (!s.ending && doorio::door_inkey()) {
@@ -72,7 +71,7 @@ void say_goodbye(doorio::DoorSession& s) {
   s.hangup_requested = 1;
   doorio::door_hangup();
 
-  const char* hangup = services::setting(records::kHangup);
+  const char* hangup = records::setting(config, records::kHangup);
   if (hangup[0]) {
     doorio::door_purge_input();
     doorio::door_purge_output();

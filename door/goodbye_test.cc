@@ -10,7 +10,6 @@
 #include "doorio/test_fixture.h"
 #include "records/config.h"
 #include "records/run_state.h"
-#include "services/config_file.h"
 #include "services/run_dirs.h"
 
 namespace door {
@@ -28,7 +27,6 @@ class GoodbyeTest : public doorio::testing::DoorTest {
   void TearDown() override {
     if (doorio::door_is_open()) doorio::door_close();
     services::run_state() = records::RunState{};
-    records::config_defaults(services::config());
     DoorTest::TearDown();
   }
   ModemLine modem_;
@@ -40,11 +38,12 @@ TEST_F(GoodbyeTest, CountdownRunsOutThenHangUpAndHangupString) {
     std::string after_hangup;
   } cases[] = {{"", ""}, {"HANGUP=ATM0H0\r\n", "ATM0H0"}};
   for (const auto& c : cases) {
-    records::config_defaults(services::config());
-    records::parse_config_text(services::config(), c.config);
+    records::DoorConfig config;
+    records::config_defaults(config);
+    records::parse_config_text(config, c.config);
     ASSERT_EQ(open_remote(), doorio::OpenResult::kOpened);
     modem_.events.clear();
-    say_goodbye(doorio::door_records().session);
+    say_goodbye(doorio::door_records().session, config);
     doorio::door_service();
     const std::string out = modem_.all();
     EXPECT_EQ(doorio::door_records().session.ending, 1) << c.config;

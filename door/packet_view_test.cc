@@ -15,7 +15,6 @@
 #include "qwk/qwk_test_board.h"
 #include "records/config.h"
 #include "records/user_settings.h"
-#include "services/config_file.h"
 #include "services/user_record.h"
 
 namespace door {
@@ -76,8 +75,8 @@ class ScreenPacking : public ::testing::Test {
     write_all(b.work("MESSAGES.DAT"), std::string(256, 'm'));
     write_all(b.work("CONTROL.DAT"), "c\r\n");
     write_all(b.work("MYBBS.PNT"), std::string(4, '\0'));
-    std::snprintf(services::config().packer[0], records::kPackerSize, "ZIP");
-    std::snprintf(services::config().packer[1], records::kPackerSize, "zip -j -q");
+    std::snprintf(b.config.packer[0], records::kPackerSize, "ZIP");
+    std::snprintf(b.config.packer[1], records::kPackerSize, "zip -j -q");
     services::user_settings().pack_format = '1';
     doorio::door_records().session.local_display = 1;
   }
@@ -86,7 +85,7 @@ class ScreenPacking : public ::testing::Test {
     host::testing::FakeEnv env;
     env.set_spawn(packer);
     host::ScopedEnv installed(&env);
-    return qwk::assemble_packet(Board::packet_call(view));
+    return qwk::assemble_packet(b.packet_call(view));
   }
   Board b;
 };

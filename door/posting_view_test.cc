@@ -12,7 +12,6 @@
 #include "reply/post_replies.h"
 #include "reply/rep_intake.h"
 #include "reply/reply_test_board.h"
-#include "services/config_file.h"
 #include "services/run_program.h"
 
 namespace door {
@@ -112,9 +111,9 @@ TEST(ScreenPostingView, PostingAPacket) {
   spitfire::conference(spitfire::conferences(), 5)->name[0] = '\0';
   board.write_msg(message_file({a, control, b, refused}));
   ScreenPostingView view(doorio::door_records().session, doorio::door_records().screen);
-  reply::RepIntake packet = reply::testing::unchecked_packet();
+  reply::RepIntake packet = board.unchecked_packet();
   reply::StopPoint stop;
-  EXPECT_EQ(reply::post_replies(reply::testing::reply_call(view), packet, stop).count, 3);
+  EXPECT_EQ(reply::post_replies(board.reply_call(view), packet, stop).count, 3);
   EXPECT_EQ(shown(),
             "Processing message replies...\n"
             "\n"
@@ -146,8 +145,8 @@ int screen_writing_spawn(const std::vector<std::string>&, const host::ChildStrea
 TEST(ScreenPostingView, CallerWindowComesBackWholeAfterUnpackingAndAfter) {
   ReplyBoard board;
   clear_screen();
-  std::snprintf(services::config().packer[2], records::kPackerSize, "%s", "true -O");
-  ReplyBoard::set(records::kAfter, "true CHECKREP");
+  std::snprintf(board.config.packer[2], records::kPackerSize, "%s", "true -O");
+  board.set(records::kAfter, "true CHECKREP");
   host::testing::FakeEnv env;
   env.set_spawn(screen_writing_spawn);
   host::ScopedEnv installed(&env);
@@ -159,7 +158,7 @@ TEST(ScreenPostingView, CallerWindowComesBackWholeAfterUnpackingAndAfter) {
   host::screen_set_cursor(screen, 22, 20);
   board.dir().write("work/MYBBS.REP", std::string("PK\x03\x04", 4) + std::string(200, 'z'));
   ScreenPostingView view(doorio::door_records().session, doorio::door_records().screen);
-  const bool accepted = reply::unpack_rep(reply::testing::reply_call(view)).accepted;
+  const bool accepted = reply::unpack_rep(board.reply_call(view)).accepted;
   ASSERT_TRUE(accepted);
   ASSERT_EQ(g_runs, 2);
   ASSERT_EQ(g_window_at_start.size(), 23u);

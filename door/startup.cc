@@ -5,6 +5,7 @@
 #include <string>
 
 #include "door/auto_pilot.h"
+#include "door/call_state.h"
 #include "door/command_line.h"
 #include "door/command_loop.h"
 #include "door/fatal_exit.h"
@@ -80,9 +81,10 @@ void show_banner(const doorio::DoorSession& s) {
   door_print("\r\n");
 }
 
-void log_opened(const doorio::DoorSession& s) {
+void log_opened(const doorio::DoorSession& s, const records::DoorConfig& config) {
   doorio::door_update_clock();
-  if (services::setting(records::kLog)[0]) services::write_log((std::string(s.user_name) + " on " + s.today).c_str());
+  if (records::setting(config, records::kLog)[0])
+    services::write_log((std::string(s.user_name) + " on " + s.today).c_str());
   services::write_log(
       (std::string("----- Opened DOOR ") + records::kProductTag + "at " + s.now_time + " -----").c_str());
   // Which device or descriptor DOOR.SYS's port reached, when it is not the
@@ -141,13 +143,13 @@ int load_failure_text(spitfire::LoadFailure failure) {
 }
 
 // What loading the BBS's files takes from the drop file and the run.
-spitfire::LoadInput load_input(const doorio::DoorSession& s) {
+spitfire::LoadInput load_input(const doorio::DoorSession& s, const records::DoorConfig& config) {
   const records::RunState& run = services::run_state();
   spitfire::LoadInput in;
   in.dirs = {s.gen_dir, s.main_dir};
   in.home_dir = run.home_dir;
   if (run.multi_node) in.shared_copy_dir = run.work_dir;
-  const char* priority = services::setting(records::kPriority);
+  const char* priority = records::setting(config, records::kPriority);
   in.priority = priority[0] == 'Y' || priority[0] == 'y';
   in.record_number = s.record_number;
   in.user_name.assign(s.user_name, strnlen(s.user_name, sizeof s.user_name));
@@ -174,9 +176,10 @@ void log_exit_reason(const doorio::DoorSession& s) {
 // A second door on a node's drop file would share the live run's work
 // directory and caller record: its caller is told, one line is logged (the
 // live run's log has no second frame in it) and nothing else is touched.
-void refuse_busy_node(const CommandLine& command_line, const doorio::DoorSession& s) {
+void refuse_busy_node(const CommandLine& command_line, const doorio::DoorSession& s, CallState& state) {
   // The configuration names the log; a missing one is reported as ever.
-  (void)services::read_config(command_line.config_path, s);
+  (void)services::read_config(command_line.config_path, s, state.config);
+  use_configured_log(state.config);
   door_set_color(12);
   door_print(kNodeBusy);
   services::write_log(
@@ -202,21 +205,23 @@ int shut_down(const doorio::DoorSession& s, bool framed = true) {
 }
 
 // Everything between the loaded text table and shut-down.
-void run_session(const CommandLine& command_line, const doorio::DoorRecords& door) {
+void run_session(const CommandLine& command_line, const doorio::DoorRecords& door, CallState& state) {
   auto& run = services::run_state();
   doorio::DoorSession& s = door.session;
+  const records::DoorConfig& config = state.config;
 
-  const host::Status config_read = services::read_config(command_line.config_path, s);
+  const host::Status config_read = services::read_config(command_line.config_path, s, state.config);
+  use_configured_log(config);
   if (!config_read.ok()) fatal_error(config_read, 0);
-  log_opened(s);
+  log_opened(s, config);
 
-  const host::Status work_dir = set_up_work_dir();
+  const host::Status work_dir = set_up_work_dir(config);
   if (!work_dir.ok()) {
     services::report_text(records::kTextWorkDirUnusable);
     fatal_error(work_dir.with_entry(37), 0);
   }
 
-  const spitfire::LoadOutcome loaded = spitfire::load_spitfire_files(spitfire::conferences(), load_input(s));
+  const spitfire::LoadOutcome loaded = spitfire::load_spitfire_files(spitfire::conferences(), load_input(s, config));
   report_load(loaded);
   if (loaded.result == spitfire::LoadResult::kFailed) {
     const int entry = load_failure_text(loaded.failure);
@@ -232,7 +237,7 @@ void run_session(const CommandLine& command_line, const doorio::DoorRecords& doo
 
   // A new caller's screen may already need the terminal's character set.
   doorio::door_wait_terminal_type(kTerminalTypeWaitMs);
-  load_user(s);
+  load_user(s, config);
   services::apply_caller_charset(services::user_settings());
   // The caller's protocol, held for the whole call.
   transfer::ProtocolState protocol;
@@ -240,8 +245,7 @@ void run_session(const CommandLine& command_line, const doorio::DoorRecords& doo
   transfer::load_protocol_commands(run, services::user_settings(), protocol);
   run.expert_mode = (services::user_settings().option_d & 2) != 0;
 
-  const Call call{s,        services::config(), run, services::user_settings(), spitfire::conferences(),
-                  protocol, door.screen};
+  const Call call{s, config, run, services::user_settings(), spitfire::conferences(), protocol, door.screen};
   if (run.event_mode) {
     doorio::door_print_local((std::string("\xFE ") + records::kProductTag + "Auto-Pilot activated..\n").c_str());
     auto_pilot(call);
@@ -262,10 +266,14 @@ void run_session(const CommandLine& command_line, const doorio::DoorRecords& doo
   }
   save_user();
   services::clear_work_dir();
-  if (!remove_temp_work_dir()) services::report_text(records::kTextTempDirNotRemoved);
+  if (!remove_temp_work_dir(config)) services::report_text(records::kTextTempDirNotRemoved);
 }
 
 }  // namespace
+
+void use_configured_log(const records::DoorConfig& config) {
+  services::set_log_file(config.loaded ? records::setting(config, records::kLog) : "");
+}
 
 void close_door_at_exit() {
   auto& run = services::run_state();
@@ -277,6 +285,7 @@ void close_door_at_exit() {
 
 int run_door(int count, const char* const* args) {
   auto& run = services::run_state();
+  CallState state;
   CommandLine command_line;
   if (!parse_command_line(count, args, &command_line)) {
     show_usage();
@@ -314,7 +323,7 @@ int run_door(int count, const char* const* args) {
   if (!table_loaded.ok()) fatal_error(table_loaded, 0);
 
   if (!node_free) {
-    refuse_busy_node(command_line, s);
+    refuse_busy_node(command_line, s, state);
     shut_down(s, false);
     return kNodeBusyExit;
   }
@@ -324,7 +333,7 @@ int run_door(int count, const char* const* args) {
   if (s.drop_kind != doorio::DropKind::kDoorSys) {
     services::report_text(records::kTextNotDoorSys);
   } else if (!s.ending) {
-    run_session(command_line, door);
+    run_session(command_line, door, state);
   }
   return shut_down(s);
 }

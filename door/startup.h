@@ -4,6 +4,7 @@
 #pragma once
 
 #include "doorio/doorio.h"
+#include "records/config.h"
 
 namespace door {
 
@@ -13,8 +14,13 @@ int run_door(int count, const char* const* args);
 
 // The ten-second countdown that ends with hanging up. Returns with the
 // session still running (the caller pressed a key other than Esc) or with
-// its ending set.
-void say_goodbye(doorio::DoorSession& session);
+// its ending set. config's HANGUP, when set, goes to the modem after the
+// hang-up.
+void say_goodbye(doorio::DoorSession& session, const records::DoorConfig& config);
+
+// Once the configuration is read, log lines go to its LOG file when it
+// names one; before, and without one, to the caller log.
+void use_configured_log(const records::DoorConfig& config);
 
 // Registered with atexit once the door is open: closes it if no other path
 // did.

@@ -12,7 +12,6 @@
 #include "records/user_settings.h"
 #include "reply/post_replies.h"
 #include "reply/rep_intake.h"
-#include "services/config_file.h"
 #include "services/report.h"
 #include "services/run_dirs.h"
 #include "services/text_table.h"
@@ -68,7 +67,8 @@ void receive_pointer_file(const Call& call) {
   if (!protocol_available(call)) return;
   // The file in WorkDir decides, whatever the transfer said.
   (void)transfer::transfer_packet(transfer_call(call), transfer::Direction::kReceive, ".PNT");
-  if (services::file_exists(services::work_file(std::string(services::setting(records::kBbsId)) + ".PNT"))) {
+  if (services::file_exists(
+          services::work_file(std::string(records::setting(call.config, records::kBbsId)) + ".PNT"))) {
     doorio::door_print("Resetting pointers...\r\n");
     dialogs::read_pointer_file(call.conferences, call.config, call.run);
     services::clear_work_dir();

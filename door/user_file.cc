@@ -15,7 +15,6 @@
 #include "records/config.h"
 #include "records/run_state.h"
 #include "records/user_settings.h"
-#include "services/config_file.h"
 #include "services/report.h"
 #include "services/run_dirs.h"
 #include "services/text_table.h"
@@ -35,7 +34,6 @@ using services::file_exists;
 using services::home_file;
 using services::report_error;
 using services::run_state;
-using services::setting;
 using services::text;
 using services::user_settings;
 using services::user_state;
@@ -136,13 +134,13 @@ void select_default_conference(UserSettings& u, int n) {
 
 // The defaults of a caller new to the door, without the NEWUSER screen;
 // the session's clock is brought up to date for the record's stamp.
-void fill_defaults(UserSettings& u, const doorio::DoorSession& s) {
+void fill_defaults(const records::DoorConfig& config, UserSettings& u, const doorio::DoorSession& s) {
   doorio::door_update_clock();
   u = UserSettings{};
   std::strncpy(u.caller_name, s.user_name, sizeof u.caller_name - 1);
   records::stamp_last_packet(u, s.today, s.now_time);
-  for_each_number(setting(kForced), [&u](int n) { select_default_conference(u, n); });
-  for_each_number(setting(kDefault), [&u](int n) { select_default_conference(u, n); });
+  for_each_number(records::setting(config, kForced), [&u](int n) { select_default_conference(u, n); });
+  for_each_number(records::setting(config, kDefault), [&u](int n) { select_default_conference(u, n); });
 }
 
 void show_new_user_screen() {
@@ -159,7 +157,7 @@ void show_new_user_screen() {
 
 }  // namespace
 
-int load_user(const doorio::DoorSession& session) {
+int load_user(const doorio::DoorSession& session, const records::DoorConfig& config) {
   UserState& s = user_state();
   s.network_user = false;
   for (bool& m : s.network_member) m = false;
@@ -172,7 +170,7 @@ int load_user(const doorio::DoorSession& session) {
   if (is_new) {
     // A partial record at the end is overwritten by the new one.
     record = complete + 1;
-    fill_defaults(u, session);
+    fill_defaults(config, u, session);
     write_record(f, record, u);
   } else {
     copy_networks(u);
@@ -210,8 +208,8 @@ void save_user() {
   f.close();
 }
 
-void new_user_defaults(const doorio::DoorSession& session) {
-  fill_defaults(user_settings(), session);
+void new_user_defaults(const doorio::DoorSession& session, const records::DoorConfig& config) {
+  fill_defaults(config, user_settings(), session);
   show_new_user_screen();
 }
 

@@ -3,17 +3,18 @@
 #pragma once
 
 #include "doorio/doorio.h"
+#include "records/config.h"
 
 namespace door {
 
 // Finds the caller's record by the session's name (adding one with the new
-// caller's defaults, and showing NEWUSER, when there is none); the record
-// number.
-int load_user(const doorio::DoorSession& session);
+// caller's defaults, config's FORCED and DEFAULT conferences selected, and
+// showing NEWUSER, when there is none); the record number.
+int load_user(const doorio::DoorSession& session, const records::DoorConfig& config);
 // Stores the caller's record where load_user found it (or, when the file
 // went away, found by name or added again).
 void save_user();
 // The new caller's defaults without a record in the file.
-void new_user_defaults(const doorio::DoorSession& session);
+void new_user_defaults(const doorio::DoorSession& session, const records::DoorConfig& config);
 
 }  // namespace door

@@ -15,7 +15,6 @@
 #include "records/config.h"
 #include "records/run_state.h"
 #include "records/user_settings.h"
-#include "services/config_file.h"
 #include "services/run_dirs.h"
 #include "services/user_record.h"
 #include "spitfire/conference_table.h"
@@ -26,7 +25,6 @@ namespace {
 using records::config_defaults;
 using records::UserSettings;
 using records::UserState;
-using services::config;
 using services::run_state;
 using services::user_settings;
 using services::user_state;
@@ -48,14 +46,13 @@ class UserFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     run_state().home_dir = dir.path();
-    config_defaults(config());
+    config_defaults(config);
     spitfire::conferences().loaded = false;
     caller("First Caller");
     user_state() = UserState{};
   }
   void TearDown() override {
     run_state().home_dir.clear();
-    config_defaults(config());
     for (auto& e : spitfire::conferences().entries) e = spitfire::ConferenceEntry{};
   }
   static void caller(const char* name) {
@@ -63,10 +60,11 @@ class UserFileTest : public ::testing::Test {
   }
   std::string users() const { return dir.read("USERS.PEL"); }
   host::testing::TempDir dir;
+  records::DoorConfig config;
 };
 
 TEST_F(UserFileTest, FirstCallCreatesRecordOne) {
-  EXPECT_EQ(load_user(doorio::door_records().session), 1);
+  EXPECT_EQ(load_user(doorio::door_records().session, config), 1);
   std::string file = users();
   ASSERT_EQ(file.size(), 128u);
   EXPECT_EQ(file.substr(0, 13), std::string("First Caller") + '\0');
@@ -86,7 +84,7 @@ TEST_F(UserFileTest, FoundIgnoringCaseWithNetworks) {
   set_network_bit(stored, 16, true);
   dir.write("USERS.PEL", record_bytes(named("SOMEONE ELSE")) + record_bytes(stored));
   caller("John Doe");
-  EXPECT_EQ(load_user(doorio::door_records().session), 2);
+  EXPECT_EQ(load_user(doorio::door_records().session, config), 2);
   EXPECT_EQ(user_settings().qwk_count, 7);
   EXPECT_TRUE(user_state().network_user);
   EXPECT_TRUE(user_state().network_member[3]);
@@ -99,7 +97,7 @@ TEST_F(UserFileTest, PartialRecordIsOverwrittenByANewCaller) {
   std::string first = record_bytes(named("ALICE"));
   dir.write("USERS.PEL", first + std::string(50, 'x'));
   caller("Bob");
-  EXPECT_EQ(load_user(doorio::door_records().session), 2);
+  EXPECT_EQ(load_user(doorio::door_records().session, config), 2);
   std::string file = users();
   ASSERT_EQ(file.size(), 256u);
   EXPECT_EQ(file.substr(0, 128), first);
@@ -107,7 +105,7 @@ TEST_F(UserFileTest, PartialRecordIsOverwrittenByANewCaller) {
 }
 
 TEST_F(UserFileTest, DefaultConferencesStartTenBeforeTheNewest) {
-  parse_config_text(config(), "FORCED=1\nDEFAULT=2,3,4,5,300\n");
+  parse_config_text(config, "FORCED=1\nDEFAULT=2,3,4,5,300\n");
   // Conference (from 1), its lowest and highest message, the pointer a new
   // caller gets: the ten newest, or the whole of a smaller base.
   const struct {
@@ -119,7 +117,7 @@ TEST_F(UserFileTest, DefaultConferencesStartTenBeforeTheNewest) {
     t.entries[c.conference - 1].low_number = c.low;
     t.entries[c.conference - 1].high_number = c.high;
   }
-  load_user(doorio::door_records().session);
+  load_user(doorio::door_records().session, config);
   const UserSettings& u = user_settings();
   for (int n = 1; n <= 5; ++n) EXPECT_EQ(get_scan_mode(u, n), 1) << n;
   for (int n = 6; n <= 256; ++n) ASSERT_EQ(get_scan_mode(u, n), 0) << n;
@@ -128,7 +126,7 @@ TEST_F(UserFileTest, DefaultConferencesStartTenBeforeTheNewest) {
 
 TEST_F(UserFileTest, SaveWritesTheRecordInPlace) {
   dir.write("USERS.PEL", record_bytes(named("A")) + record_bytes(named("First Caller")) + record_bytes(named("C")));
-  ASSERT_EQ(load_user(doorio::door_records().session), 2);
+  ASSERT_EQ(load_user(doorio::door_records().session, config), 2);
   user_settings().option_d |= 2;
   user_settings().qwk_count = 12;
   save_user();
@@ -143,7 +141,7 @@ TEST_F(UserFileTest, SaveWritesTheRecordInPlace) {
 
 TEST_F(UserFileTest, SaveAfterTheFileVanishedKeepsTheRunsChanges) {
   dir.write("USERS.PEL", record_bytes(named("A")) + record_bytes(named("First Caller")));
-  ASSERT_EQ(load_user(doorio::door_records().session), 2);
+  ASSERT_EQ(load_user(doorio::door_records().session, config), 2);
   user_settings().option_d |= 2;
   user_settings().protocol_key = 'Z';
   std::filesystem::remove(dir.file("USERS.PEL"));
@@ -164,7 +162,7 @@ TEST_F(UserFileTest, WriterStoresTheRecordInPlaceDuringTheRun) {
   dir.write("USERS.PEL", record_bytes(named("A")) + record_bytes(named("First Caller")) + record_bytes(named("C")));
   UserRecordWriter early;
   EXPECT_FALSE(early.open()) << "no record placed yet";
-  ASSERT_EQ(load_user(doorio::door_records().session), 2);
+  ASSERT_EQ(load_user(doorio::door_records().session, config), 2);
   UserRecordWriter w;
   ASSERT_TRUE(w.open());
   UserSettings& u = user_settings();
@@ -184,7 +182,7 @@ TEST_F(UserFileTest, WriterStoresTheRecordInPlaceDuringTheRun) {
 
   // A run that starts after it finds the packet in progress.
   user_settings() = UserSettings{};
-  ASSERT_EQ(load_user(doorio::door_records().session), 2);
+  ASSERT_EQ(load_user(doorio::door_records().session, config), 2);
   EXPECT_TRUE(user_settings().rep_in_progress);
   EXPECT_EQ(user_settings().rep_replies_in, 2u);
   EXPECT_EQ(user_settings().last_rep_crc, 0x01020304u);
@@ -207,7 +205,7 @@ TEST_F(UserFileTest, NodesAddingCallersAtOnceGetDistinctRecords) {
       for (int i = 0; i < kCallersEach; ++i) {
         std::string name = "Node" + std::to_string(node) + " Caller" + std::to_string(i);
         caller(name.c_str());
-        int record = load_user(doorio::door_records().session);
+        int record = load_user(doorio::door_records().session, config);
         std::string file = users();
         if (file.size() < static_cast<size_t>(record) * 128 || file.substr((record - 1) * 128, name.size()) != name) {
           ++failures;

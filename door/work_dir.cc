@@ -14,7 +14,6 @@
 #include "host/status.h"
 #include "records/config.h"
 #include "records/run_state.h"
-#include "services/config_file.h"
 #include "services/report.h"
 #include "services/run_dirs.h"
 
@@ -117,27 +116,27 @@ host::Status set_up_temp_dir() {
 
 std::string temp_dir_name(int n) { return "TMP" + std::to_string(n) + ".$$$"; }
 
-host::Status set_up_work_dir() {
+host::Status set_up_work_dir(const records::DoorConfig& config) {
   // Also when WORKDIR is set now: the folders may be from runs before it was.
   const std::string& home = services::run_state().home_dir;
   remove_abandoned_temp_dirs(home);
   // The hidden temporaries of copies killed before their rename, where the
   // door copies packets to: a whole packet of disk each.
   host::remove_dead_temporaries(home);
-  const char* local = services::setting(records::kLocalDir);
+  const char* local = records::setting(config, records::kLocalDir);
   if (local[0]) host::remove_dead_temporaries(local);
-  const char* configured = services::setting(records::kWorkDir);
+  const char* configured = records::setting(config, records::kWorkDir);
   if (configured[0]) return set_up_configured_dir(configured);
   return set_up_temp_dir();
 }
 
-bool remove_temp_work_dir() {
+bool remove_temp_work_dir(const records::DoorConfig& config) {
   // The lock file goes while still held, so that no starting node sees the
   // directory unlocked with files in it; a configured WORKDIR is left empty.
   host::DirLock& lock = work_dir_lock();
   if (lock.held()) host::remove_file(lock.path());
   lock.release();
-  if (services::setting(records::kWorkDir)[0]) return true;
+  if (records::setting(config, records::kWorkDir)[0]) return true;
   const std::string& dir = services::run_state().work_dir;
   if (dir.empty()) return true;
   return host::remove_directory(without_trailing_separators(dir));

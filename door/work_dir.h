@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/status.h"
+#include "records/config.h"
 
 namespace door {
 
@@ -14,7 +15,7 @@ namespace door {
 // false when a live run holds it. Unset: a new TMPn.$$$ below HomeDir,
 // announced on the local console. When neither can be had, the failure: the
 // system's reason, and WORKDIR as configured when it was set.
-[[nodiscard]] host::Status set_up_work_dir();
+[[nodiscard]] host::Status set_up_work_dir(const records::DoorConfig& config);
 
 // The temporary directory's name for counter n: "TMP<n>.$$$".
 std::string temp_dir_name(int n);
@@ -22,6 +23,6 @@ std::string temp_dir_name(int n);
 // Lets go of the work directory and removes the temporary one after its
 // files were deleted; true when WORKDIR is configured (nothing to remove)
 // or removing worked.
-bool remove_temp_work_dir();
+bool remove_temp_work_dir(const records::DoorConfig& config);
 
 }  // namespace door

@@ -7,6 +7,7 @@
 #include "doorio/doorio.h"
 #include "doorio/drop_file.h"
 #include "doorio/input_state.h"
+#include "doorio/layer_state.h"
 #include "doorio/local_screen.h"
 #include "doorio/port_setting.h"
 #include "doorio/serial.h"
@@ -19,7 +20,6 @@
 namespace doorio {
 namespace {
 
-constexpr const char* kDefaultNormalExit = "Returning to system, Please wait...      \r\n";
 constexpr const char* kExitMessages[] = {
     nullptr,
     "\r\n\aCARRIER LOST!!",
@@ -28,17 +28,11 @@ constexpr const char* kExitMessages[] = {
     "\r\n\a Returning to system, time Expired!",
 };
 
-bool g_open = false;
-bool g_opened_once = false;  // a door_open of this run succeeded
-std::string g_open_error;
-bool g_stderr_on_line = false;  // at the last door_open
+Lifecycle& life() { return layer().lifecycle; }
 
 bool is_pcboard(DropKind k) { return k == DropKind::kPcboardNew || k == DropKind::kPcboardOld; }
 
-std::string& normal_exit_message() {
-  static std::string m = kDefaultNormalExit;
-  return m;
-}
+std::string& normal_exit_message() { return life().normal_exit_message; }
 
 // Reads the drop file into the session: kOpened, or what failed.
 OpenResult read_drop_file(const char* path, DoorSession& s) {
@@ -59,7 +53,7 @@ OpenResult read_drop_file(const char* path, DoorSession& s) {
   if (kind == DropKind::kDoorSys) {
     std::string why = door_sys_refusal(lines);
     if (!why.empty()) {
-      g_open_error = std::move(why);
+      life().open_error = std::move(why);
       return OpenResult::kUnusable;
     }
   }
@@ -101,20 +95,20 @@ const char* door_exit_message(int exit_reason) {
   return normal_exit_message().c_str();
 }
 
-bool door_is_open() { return g_open; }
+bool door_is_open() { return life().open; }
 
 std::string door_line_name() { return serial_line_name(); }
-const std::string& door_open_error() { return g_open_error; }
-bool door_stderr_on_line() { return g_stderr_on_line; }
+const std::string& door_open_error() { return life().open_error; }
+bool door_stderr_on_line() { return life().stderr_on_line; }
 
 OpenResult door_open(const char* drop_path, const char* port_spec1, const char* port_spec2) {
-  if (g_open) door_close();
+  if (life().open) door_close();
   // Whatever the line is, a hang-up or termination signal ends the call
   // through the normal shut-down instead of killing the door.
   host::catch_stop_signals();
   DoorSession& s = session();
   set_local_attr(7);
-  g_open_error.clear();
+  life().open_error.clear();
   if (!drop_path) return OpenResult::kCannotOpen;
   OpenResult code = read_drop_file(drop_path, s);
   if (code != OpenResult::kOpened) return code;
@@ -133,18 +127,18 @@ OpenResult door_open(const char* drop_path, const char* port_spec1, const char* 
   std::memcpy(s.start_time, s.now_time, sizeof s.start_time);
 
   std::string line_error;
-  if (!serial_open(port, s.local_mode != 0, &line_error) && !g_opened_once) {
+  if (!serial_open(port, s.local_mode != 0, &line_error) && !life().opened_once) {
     // The caller's line cannot be had at all: the door does not open. (A
     // line that goes away while a program runs is a lost carrier instead.)
     serial_close();
     pcboard_release();
-    g_open_error = line_error;
+    life().open_error = line_error;
     return OpenResult::kNoLine;
   }
-  g_opened_once = true;
+  life().opened_once = true;
   int line_in = -1, line_out = -1;
   serial_line_fds(&line_in, &line_out);
-  g_stderr_on_line = host::same_file(2, line_in) || host::same_file(2, line_out);
+  life().stderr_on_line = host::same_file(2, line_in) || host::same_file(2, line_out);
   host::console_open(line_in, line_out);
 
   host::Screen& screen = host::screen();
@@ -155,14 +149,14 @@ OpenResult door_open(const char* drop_path, const char* port_spec1, const char* 
   input_line()[0] = 0;
 
   time_setup_at_open();
-  g_open = true;
+  life().open = true;
   door_newline();
   if (s.drop_kind == DropKind::kPcboardOld) pcboard_old_minutes(s);
   return OpenResult::kOpened;
 }
 
 void door_close() {
-  if (!g_open) return;
+  if (!life().open) return;
   DoorSession& s = session();
   if (is_pcboard(s.drop_kind)) pcboard_write_back(s);
   sound_pending_beep();
@@ -190,7 +184,7 @@ void door_close() {
   serial_close();
   s.ending = ending;
   host::console_close();
-  g_open = false;
+  life().open = false;
 }
 
 }  // namespace doorio

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "doorio/doorio.h"
+#include "doorio/layer_state.h"
 #include "doorio/local_screen.h"
 #include "host/console.h"
 #include "host/screen.h"
@@ -12,44 +13,38 @@
 namespace doorio {
 namespace {
 
-uint8_t g_local_attr = 7;
-bool g_status_area = false;
+LocalWriter& writer() { return layer().local; }
 
-host::AnsiInterpreter& ansi() {
-  static host::AnsiInterpreter a(host::screen());
-  return a;
-}
-
-// Where the console path stands in an escape sequence, to know which bytes
-// the interpreter writes as characters.
-int g_esc_state = 0;  // 0 text, 1 after ESC, 2 inside ESC [
+host::AnsiInterpreter& ansi() { return writer().ansi; }
 
 bool is_glyph(uint8_t c) {
-  switch (g_esc_state) {
+  int& esc_state = writer().esc_state;
+  switch (esc_state) {
     case 0:
       if (c == 0x1B) {
-        g_esc_state = 1;
+        esc_state = 1;
         return false;
       }
       return c >= 0x20;
     case 1:
-      g_esc_state = c == '[' ? 2 : 0;
+      esc_state = c == '[' ? 2 : 0;
       return false;
     default:
-      if (c >= 0x40 && c <= 0x7E) g_esc_state = 0;
+      if (c >= 0x40 && c <= 0x7E) esc_state = 0;
       return false;
   }
 }
 
 }  // namespace
 
-uint8_t local_attr() { return g_local_attr; }
-void set_local_attr(uint8_t attr) { g_local_attr = attr; }
+uint8_t local_attr() { return writer().attr; }
+void set_local_attr(uint8_t attr) { writer().attr = attr; }
 
-bool status_area_active() { return g_status_area; }
-void set_status_area(bool on) { g_status_area = on; }
+bool status_area_active() { return writer().status_area; }
+void set_status_area(bool on) { writer().status_area = on; }
 
 void local_write_byte(uint8_t c) {
+  const LocalWriter& w = writer();
   host::Screen& s = host::screen();
   if (c < 0x20) {
     host::screen_put_char(s, c);
@@ -57,11 +52,11 @@ void local_write_byte(uint8_t c) {
   }
   if (s.row < 0 || s.row >= host::kScreenRows) s.row = s.window_bottom;
   if (s.col < 0 || s.col >= host::kScreenCols) s.col = host::kScreenCols - 1;
-  s.cells[s.row][s.col] = host::Cell{c, g_local_attr};
+  s.cells[s.row][s.col] = host::Cell{c, w.attr};
   s.dirty = true;
   if (s.col + 1 <= host::kScreenCols - 1) {
     ++s.col;
-  } else if (g_status_area) {
+  } else if (w.status_area) {
     // The status area never scrolls: wrap onto the last row.
     s.row = host::kScreenRows - 1;
     s.col = 0;
@@ -88,16 +83,17 @@ void local_console_write(const char* text) {
   }
   // Characters written by the console driver carry its attribute, and the
   // layer's local attribute follows them.
-  if (glyph) g_local_attr = s.attr;
+  if (glyph) writer().attr = s.attr;
   local_refresh();
 }
 
 void local_refresh() { host::console_refresh(host::screen()); }
 
 void local_screen_reset() {
-  g_local_attr = 7;
-  g_status_area = false;
-  g_esc_state = 0;
+  LocalWriter& w = writer();
+  w.attr = 7;
+  w.status_area = false;
+  w.esc_state = 0;
   ansi().reset();
   status_reset();
 }

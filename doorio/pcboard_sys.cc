@@ -6,21 +6,14 @@
 
 #include "doorio/clock_text.h"
 #include "doorio/drop_file.h"
+#include "doorio/layer_state.h"
 #include "host/bytes.h"
 #include "host/file.h"
 
 namespace doorio {
 namespace {
 
-uint8_t g_image[kPcboardImageSize] = {};
-// The bytes the file held (at most the image): the write-back writes as
-// many, so a short record is not padded out with zeros.
-size_t g_image_length = 0;
-
-host::File& held_file() {
-  static host::File file;
-  return file;
-}
+PcboardHold& hold() { return layer().pcboard; }
 
 constexpr size_t kLayoutMarker = 114;  // ':' in the newer layout
 
@@ -113,11 +106,11 @@ void read_older(const uint8_t* im, DoorSession& s) {
 
 }  // namespace
 
-uint8_t* pcboard_image() { return g_image; }
+uint8_t* pcboard_image() { return hold().image; }
 
 void pcboard_store_word(size_t offset, int16_t value) {
   if (offset + 2 > kPcboardImageSize) return;
-  host::put_u16(g_image + offset, static_cast<uint16_t>(value));
+  host::put_u16(hold().image + offset, static_cast<uint16_t>(value));
 }
 
 int32_t mbf_single_to_int(const uint8_t* bytes) {
@@ -159,19 +152,20 @@ OpenResult read_pcboard_sys(const std::string& path, DoorSession& s) {
   pcboard_release();
   host::File file;
   if (!file.open(path, host::OpenMode::kReadWrite, host::Share::kDenyAll)) return OpenResult::kCannotOpen;
-  std::memset(g_image, 0, kPcboardImageSize);
+  PcboardHold& h = hold();
+  std::memset(h.image, 0, kPcboardImageSize);
   int64_t total = 0;
   while (total < static_cast<int64_t>(kPcboardImageSize)) {
-    const int64_t n = file.read(g_image + total, static_cast<int64_t>(kPcboardImageSize) - total);
+    const int64_t n = file.read(h.image + total, static_cast<int64_t>(kPcboardImageSize) - total);
     if (n <= 0) break;
     total += n;
   }
   if (total == 1) return OpenResult::kUnusable;
   file.seek(0);
-  const OpenResult code = read_pcboard_image(g_image, s);
+  const OpenResult code = read_pcboard_image(h.image, s);
   if (code != OpenResult::kOpened) return code;
-  g_image_length = static_cast<size_t>(total);
-  held_file() = std::move(file);
+  h.image_length = static_cast<size_t>(total);
+  h.file = std::move(file);
   return OpenResult::kOpened;
 }
 
@@ -185,15 +179,16 @@ void pcboard_write_back(DoorSession& s) {
   s.time_banked = static_cast<int16_t>(s.time_banked + s.time_adjust);
   s.time_adjust = 0;
   pcboard_store_word(s.drop_kind == DropKind::kPcboardOld ? 119 : 78, s.time_banked);
-  host::File& file = held_file();
+  PcboardHold& h = hold();
+  host::File& file = h.file;
   if (!file.is_open()) return;
   // Write errors are not reported: the door is leaving either way.
-  if (file.seek(0)) file.write(g_image, static_cast<int64_t>(g_image_length));
+  if (file.seek(0)) file.write(h.image, static_cast<int64_t>(h.image_length));
   file.close();
 }
 
-void pcboard_release() { held_file().close(); }
+void pcboard_release() { hold().file.close(); }
 
-bool pcboard_is_held() { return held_file().is_open(); }
+bool pcboard_is_held() { return hold().file.is_open(); }
 
 }  // namespace doorio

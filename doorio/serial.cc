@@ -16,6 +16,7 @@
 
 #include "doorio/doorio.h"
 #include "doorio/layer_lock.h"
+#include "doorio/layer_state.h"
 #include "doorio/timer_hook.h"
 #include "host/break_signal.h"
 #include "host/clock.h"
@@ -38,78 +39,16 @@ constexpr int kLineWaitMs = 9 * kTickMs;
 // How often door_settle_input looks whether the line is still talking.
 constexpr int kSettleSliceMs = 10;
 
-struct Driver {
-  host::Line* line = nullptr;         // the open line (port open): charset over the line opened
-  std::unique_ptr<host::Line> owned;  // the line when the layer opened it
-  std::unique_ptr<host::CharsetLine> charset;
-  // The caller's character set; kept across the openings around programs.
-  host::Charset charset_choice = host::Charset::kByTerminalType;
-  bool port_open = false;
-  bool hooks_installed = false;
-  bool local_mode = false;
-  std::string line_name;
+SerialState& serial_state() { return layer().serial; }
+Driver& drv() { return serial_state().driver; }
 
-  uint8_t rx[kRxQueueSize] = {};
-  int rx_read = 0, rx_write = 0, rx_count = 0;
-  uint8_t tx[kTxQueueSize] = {};
-  int tx_read = 0, tx_write = 0, tx_count = 0;
-
-  bool xoff_paused = false;
-  bool rts_hold = false;
-  bool tx_busy = false;
-  bool ctrl_k_check = false;
-  bool abort_flag = false;
-  bool carrier_watch = true;
-  bool tx_stalled = false;
-  bool line_gone = false;  // the last read found the line hung up
-  int overflow_count = 0;
-  uint64_t rx_arrived = 0;  // bytes from the line, filtered ones too
-
-  bool dtr = false, dsr = false, dcd = false, cts = true;
-  bool rts = true;
-};
-
-Driver& drv() {
-  static Driver d;
-  return d;
-}
-
-bool g_use_thread = true;
-
-// Copies of what every key poll asks, written under the layer lock, so a
-// poll with nothing to do takes no lock.
-std::atomic<int> g_rx_waiting{0};     // rx_count
-std::atomic<bool> g_hooks_on{false};  // hooks_installed
-std::atomic<bool> g_service_running{false};
-
-void publish_rx_locked() { g_rx_waiting.store(drv().rx_count, std::memory_order_release); }
+void publish_rx_locked() { serial_state().rx_waiting.store(drv().rx_count, std::memory_order_release); }
 void set_hooks_locked(bool on) {
   drv().hooks_installed = on;
-  g_hooks_on.store(on, std::memory_order_release);
+  serial_state().hooks_on.store(on, std::memory_order_release);
 }
 
-// The service thread.
-struct Service {
-  std::thread thread;
-  std::mutex mu;
-  std::condition_variable cv;
-  bool stop = false;
-  bool wake = false;
-  // The thread sleeps in wait_line_io while polling; waker ends that sleep.
-  host::WakeFd waker;
-  bool polling = false;
-  bool signalled = false;
-  // Output is waiting for the thread's next burst, a short wait away, so
-  // that many small prints leave in one write.
-  bool flush_due = false;
-  // The main flow's idle wait ends at the thread's next pass.
-  std::condition_variable passed;
-  uint64_t passes = 0;
-};
-Service& service() {
-  static Service s;
-  return s;
-}
+Service& service() { return serial_state().service; }
 
 void set_rts_locked(bool on) {
   Driver& d = drv();
@@ -339,19 +278,22 @@ void service_loop() {
 
 void stop_service();
 
-bool service_sends() { return g_service_running.load(std::memory_order_acquire); }
+bool service_sends() { return serial_state().service_running.load(std::memory_order_acquire); }
 
 void start_service() {
-  if (!g_use_thread) return;
-  Service& s = service();
+  SerialState& serial = serial_state();
+  if (!serial.use_thread) return;
+  Service& s = serial.service;
   // A program that exits with the layer open still stops the thread first.
-  static const bool registered = (std::atexit([] { stop_service(); }), true);
-  (void)registered;
+  if (!serial.stops_at_exit) {
+    std::atexit([] { stop_service(); });
+    serial.stops_at_exit = true;
+  }
   s.stop = false;
   s.wake = false;
   s.flush_due = false;
   s.thread = std::thread(service_loop);
-  g_service_running.store(true, std::memory_order_release);
+  serial.service_running.store(true, std::memory_order_release);
 }
 
 void stop_service() {
@@ -364,7 +306,7 @@ void stop_service() {
   }
   s.cv.notify_one();
   s.thread.join();
-  g_service_running.store(false, std::memory_order_release);
+  serial_state().service_running.store(false, std::memory_order_release);
 }
 
 // Queues one byte; false when the queue is full.
@@ -552,13 +494,10 @@ void release_line_locked() {
 
 }  // namespace
 
-std::mutex& layer_mutex() {
-  static std::mutex m;
-  return m;
-}
+std::mutex& layer_mutex() { return layer().lock; }
 
 // The tests' handles (doorio/testing.h).
-void door_set_service_thread(bool on) { g_use_thread = on; }
+void door_set_service_thread(bool on) { serial_state().use_thread = on; }
 void door_service() { serial_service(); }
 
 bool serial_open(int port, bool local_mode, std::string* error) {
@@ -701,7 +640,7 @@ void serial_send_string(const char* text) {
   end_send_string(queued_any);
 }
 
-bool serial_byte_waiting() { return g_rx_waiting.load(std::memory_order_acquire) > 0; }
+bool serial_byte_waiting() { return serial_state().rx_waiting.load(std::memory_order_acquire) > 0; }
 
 uint8_t serial_take_byte() {
   std::lock_guard<std::mutex> g(layer_mutex());
@@ -759,13 +698,13 @@ SerialStatus serial_status() {
 }
 
 void serial_service() {
-  if (!g_hooks_on.load(std::memory_order_acquire)) return;  // the pass would do nothing
+  if (!serial_state().hooks_on.load(std::memory_order_acquire)) return;  // the pass would do nothing
   std::lock_guard<std::mutex> g(layer_mutex());
   service_pass_locked();
 }
 
 void serial_poll_service() {
-  if (!g_service_running.load(std::memory_order_acquire)) serial_service();
+  if (!serial_state().service_running.load(std::memory_order_acquire)) serial_service();
 }
 
 void serial_idle(int ms) {
@@ -774,13 +713,15 @@ void serial_idle(int ms) {
 }
 
 bool serial_wait_service_pass(int ms) {
-  if (!g_service_running.load(std::memory_order_acquire)) return false;
-  Service& s = service();
+  SerialState& serial = serial_state();
+  if (!serial.service_running.load(std::memory_order_acquire)) return false;
+  Service& s = serial.service;
   std::unique_lock<std::mutex> lk(s.mu);
   const uint64_t seen = s.passes;
   // A byte that came in before the wait began ends it as well.
-  s.passed.wait_for(lk, std::chrono::milliseconds(host::real_ms(ms)),
-                    [&] { return s.passes != seen || s.stop || g_rx_waiting.load(std::memory_order_acquire) > 0; });
+  s.passed.wait_for(lk, std::chrono::milliseconds(host::real_ms(ms)), [&] {
+    return s.passes != seen || s.stop || serial.rx_waiting.load(std::memory_order_acquire) > 0;
+  });
   return true;
 }
 

@@ -1,9 +1,10 @@
-// The one DoorSession of the run.
+// The layer's one state for the run, and the DoorSession in it.
 #include <cstring>
 
 #include "doorio/doorio.h"
 #include "doorio/drop_file.h"
 #include "doorio/input_state.h"
+#include "doorio/layer_state.h"
 #include "doorio/local_screen.h"
 #include "doorio/serial.h"
 #include "doorio/timer_hook.h"
@@ -11,11 +12,12 @@
 
 namespace doorio {
 
-DoorSession& session() {
-  static DoorSession s;
-  return s;
+LayerState& layer() {
+  static LayerState state;
+  return state;
 }
 
+DoorSession& session() { return layer().session; }
 DoorRecords door_records() { return DoorRecords{session(), host::screen()}; }
 
 // For tests (doorio/testing.h).
@@ -30,7 +32,7 @@ void door_reset_for_testing() {
   input_line()[0] = 0;
   token()[0] = 0;
   std::memset(pcboard_image(), 0, kPcboardImageSize);
-  door_set_normal_exit_message("Returning to system, Please wait...      \r\n");
+  door_set_normal_exit_message(kDefaultNormalExit);
   host::screen() = host::Screen{};
 }
 

@@ -9,6 +9,7 @@
 
 #include "doorio/doorio.h"
 #include "doorio/drop_file.h"
+#include "doorio/layer_state.h"
 #include "doorio/local_screen.h"
 #include "doorio/serial.h"
 #include "host/screen.h"
@@ -26,9 +27,9 @@ constexpr const char kVersionText[] =
     "Pelorin v1.14\xE1"
     "3";
 
-int g_status_page = 1;
-
 bool is_pcboard(DropKind k) { return k == DropKind::kPcboardNew || k == DropKind::kPcboardOld; }
+
+int& shown_page() { return layer().local.status_page; }
 
 // Inside the frame window_bottom is 24, so the cursor reaches the status rows.
 void go(int row, int col) { host::screen_set_cursor(host::screen(), row - 1, col - 1); }
@@ -185,10 +186,10 @@ void draw_port_page() {
 
 }  // namespace
 
-int status_page() { return g_status_page; }
-void set_status_page(int page) { g_status_page = page; }
+int status_page() { return shown_page(); }
+void set_status_page(int page) { shown_page() = page; }
 
-void status_reset() { g_status_page = 1; }
+void status_reset() { shown_page() = 1; }
 
 void status_clear() {
   if (session().local_display != 1) return;
@@ -208,7 +209,7 @@ void status_draw() {
   if (session().local_display != 1 || status_area_active()) return;
   in_status_frame([] {
     node_field();
-    switch (g_status_page) {
+    switch (shown_page()) {
       case 2:
         draw_key_help_page();
         break;
@@ -216,7 +217,7 @@ void status_draw() {
         draw_port_page();
         break;
       default:
-        g_status_page = 1;
+        shown_page() = 1;
         draw_caller_page();
         break;
     }
@@ -224,7 +225,7 @@ void status_draw() {
 }
 
 void status_refresh() {
-  g_status_page = 1;
+  shown_page() = 1;
   status_draw();
 }
 

@@ -6,6 +6,7 @@
 #include "doorio/clock_text.h"
 #include "doorio/doorio.h"
 #include "doorio/drop_file.h"
+#include "doorio/layer_state.h"
 #include "doorio/serial.h"
 #include "doorio/timer_hook.h"
 #include "host/clock.h"
@@ -55,19 +56,17 @@ void three_pairs(char* out, int a, int b, int c, char sep) {
 
 void door_update_clock() {
   // Every key poll asks; the texts change once a second.
-  static time_t shown = -1;
-  static char now_text[sizeof session().now_time];
-  static char today_text[sizeof session().today];
+  ClockTexts& c = layer().clock;
   time_t now = host::clock().now();
-  if (now != shown) {
+  if (now != c.shown) {
     struct tm t = host::local_time(now);
-    three_pairs(now_text, t.tm_hour, t.tm_min, t.tm_sec, ':');
-    three_pairs(today_text, t.tm_mon + 1, t.tm_mday, t.tm_year + 1900, '/');
-    shown = now;
+    three_pairs(c.now_text, t.tm_hour, t.tm_min, t.tm_sec, ':');
+    three_pairs(c.today_text, t.tm_mon + 1, t.tm_mday, t.tm_year + 1900, '/');
+    c.shown = now;
   }
   DoorSession& s = session();
-  std::memcpy(s.now_time, now_text, sizeof now_text);
-  std::memcpy(s.today, today_text, sizeof today_text);
+  std::memcpy(s.now_time, c.now_text, sizeof c.now_text);
+  std::memcpy(s.today, c.today_text, sizeof c.today_text);
 }
 
 int door_time_used() {

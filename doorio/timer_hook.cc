@@ -8,6 +8,7 @@
 
 #include "doorio/doorio.h"
 #include "doorio/layer_lock.h"
+#include "doorio/layer_state.h"
 #include "doorio/serial.h"
 #include "host/break_signal.h"
 #include "host/clock.h"
@@ -15,32 +16,8 @@
 namespace doorio {
 namespace {
 
-// None of these is reset by door_open: the counts run over the whole call.
-struct TimerState {
-  bool installed = false;
-  bool suspended = false;
-  bool local_mode = false;
-  int64_t last_tick = 0;
-  int tick_counter = 0;
-  int carrier_divider = 10;
-  int carrier_misses = 0;
-  int status_seconds = 0;
-  int idle_seconds = 0;
-  int idle_minutes = 0;
-  int warn_minutes = 2;
-  int timeout_minutes = 5;
-  bool kbd_timed_out = false;
-  bool alarm_mute = false;
-};
-
-TimerState& st() {
-  static TimerState t;
-  return t;
-}
-
-// The two requests every key poll takes: atomic, so taking none costs no lock.
-std::atomic<bool> g_status_request{false};
-std::atomic<bool> g_beep_request{false};
+TimerHook& hook() { return layer().timer; }
+TimerState& st() { return hook().counters; }
 
 bool take(std::atomic<bool>& request) {
   return request.load(std::memory_order_relaxed) && request.exchange(false, std::memory_order_acq_rel);
@@ -48,7 +25,7 @@ bool take(std::atomic<bool>& request) {
 
 void inactivity_warning_locked() {
   TimerState& t = st();
-  g_beep_request.store(true, std::memory_order_release);  // the local tone; the main flow sounds it
+  hook().beep_request.store(true, std::memory_order_release);  // the local tone; the main flow sounds it
   if (!t.local_mode && !serial_tx_busy_locked()) serial_send_bell_locked();
 }
 
@@ -70,7 +47,7 @@ void tick_locked() {
   t.tick_counter = 0;
   if (++t.status_seconds == 59) {
     t.status_seconds = 0;
-    g_status_request.store(true, std::memory_order_release);
+    hook().status_request.store(true, std::memory_order_release);
   }
   if (++t.idle_seconds == 59) {
     t.idle_seconds = 0;
@@ -152,11 +129,11 @@ bool timer_kbd_timed_out() {
   return st().kbd_timed_out;
 }
 
-bool timer_take_status_request() { return take(g_status_request); }
+bool timer_take_status_request() { return take(hook().status_request); }
 
-void timer_clear_status_request() { g_status_request.store(false, std::memory_order_release); }
+void timer_clear_status_request() { hook().status_request.store(false, std::memory_order_release); }
 
-bool timer_take_beep_request() { return take(g_beep_request); }
+bool timer_take_beep_request() { return take(hook().beep_request); }
 
 void timer_set_alarm_mute(bool on) {
   std::lock_guard<std::mutex> g(layer_mutex());
@@ -185,8 +162,8 @@ void timer_set_thresholds(int warn_minutes, int timeout_minutes) {
 void timer_reset() {
   std::lock_guard<std::mutex> g(layer_mutex());
   st() = TimerState{};
-  g_status_request.store(false);
-  g_beep_request.store(false);
+  hook().status_request.store(false);
+  hook().beep_request.store(false);
 }
 
 }  // namespace doorio

@@ -4,49 +4,47 @@
 
 #include "doorio/doorio.h"
 #include "doorio/input_state.h"
+#include "doorio/layer_state.h"
 
 namespace doorio {
 namespace {
 
-char g_input_line[kInputLineSize] = {};
-char g_token[kInputLineSize] = {};
-// The splitter works on its own copy; input_line's first byte is the
-// words-left flag (1) once splitting has begun.
-char g_split[kInputLineSize] = {};
-size_t g_pos = 0;
+Answer& answer() { return layer().answer; }
 
 bool is_separator(char c) { return c == ' ' || c == ';'; }
 
 }  // namespace
 
-char* input_line() { return g_input_line; }
-char* token() { return g_token; }
+char* input_line() { return answer().input_line; }
+char* token() { return answer().token; }
 
 void reset_tokens() {
-  g_split[0] = 0;
-  g_pos = 0;
+  Answer& a = answer();
+  a.split[0] = 0;
+  a.pos = 0;
 }
 
 int door_next_token() {
-  if (g_input_line[0] == 0) return 0;
-  if (g_input_line[0] != 1) {
+  Answer& a = answer();
+  if (a.input_line[0] == 0) return 0;
+  if (a.input_line[0] != 1) {
     // A fresh answer: start on it.
-    std::memcpy(g_split, g_input_line, kInputLineSize);
-    g_split[kInputLineSize - 1] = 0;
-    g_pos = 0;
+    std::memcpy(a.split, a.input_line, kInputLineSize);
+    a.split[kInputLineSize - 1] = 0;
+    a.pos = 0;
   }
-  while (g_pos < kInputLineSize - 1 && g_split[g_pos] && is_separator(g_split[g_pos])) ++g_pos;
-  if (g_pos >= kInputLineSize - 1 || g_split[g_pos] == 0) {
-    g_token[0] = 0;
-    g_input_line[0] = 0;
+  while (a.pos < kInputLineSize - 1 && a.split[a.pos] && is_separator(a.split[a.pos])) ++a.pos;
+  if (a.pos >= kInputLineSize - 1 || a.split[a.pos] == 0) {
+    a.token[0] = 0;
+    a.input_line[0] = 0;
     return 0;
   }
   size_t n = 0;
-  while (g_pos < kInputLineSize - 1 && g_split[g_pos] && !is_separator(g_split[g_pos])) {
-    g_token[n++] = g_split[g_pos++];
+  while (a.pos < kInputLineSize - 1 && a.split[a.pos] && !is_separator(a.split[a.pos])) {
+    a.token[n++] = a.split[a.pos++];
   }
-  g_token[n] = 0;
-  g_input_line[0] = 1;
+  a.token[n] = 0;
+  a.input_line[0] = 1;
   return 1;
 }
 

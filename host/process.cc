@@ -267,6 +267,104 @@ bool relay_until_exit(pid_t pid, const UniqueFd pair[2], ChildRelay& relay, bool
   return true;
 }
 
+// The descriptors a child starts with: its input and output (one end of a
+// socket pair for a relayed program, which the door keeps both ends of: its
+// own copy of the program's end gives back, afterwards, what the program
+// left unread; /dev/null for no input) and the sysop's terminal for its
+// error output, which never goes to the caller's line.
+struct ChildFds {
+  UniqueFd pair[2];
+  UniqueFd null_fd;
+  int in = -1;
+  int out = -1;
+  int sysop = 2;
+};
+
+bool open_child_fds(const ChildStreams& streams, ChildFds* fds, int* err) {
+  if (streams.relay != nullptr && !open_socket_pair(fds->pair)) {
+    *err = errno;
+    return false;
+  }
+  fds->in = streams.relay != nullptr ? fds->pair[1].get() : streams.input_fd;
+  if (fds->in < 0) {
+    fds->null_fd.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    if (!fds->null_fd) {
+      *err = errno;
+      return false;
+    }
+    fds->in = fds->null_fd.get();
+  }
+  fds->sysop = console_output_fd() >= 0 ? console_output_fd() : 2;
+  fds->out = streams.relay != nullptr ? fds->pair[1].get() : streams.output_fd >= 0 ? streams.output_fd : fds->sysop;
+  return true;
+}
+
+// Forks and executes path in the child. The pid, or -1 with *err set. *exec_err
+// is the child's errno when the program could not be executed (the child has
+// then ended), 0 when it runs.
+pid_t start_child(const std::string& path, std::vector<std::string> args, const std::string& dir, ChildFds& fds,
+                  int* exec_err, int* err) {
+  std::vector<char*> cargv;
+  cargv.reserve(args.size() + 1);
+  for (auto& a : args) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+  // The child writes its errno here when exec fails; a pipe closed by a
+  // successful exec reads as nothing.
+  UniqueFd report[2];
+  if (!open_pipe(report)) {
+    *err = errno;
+    return -1;
+  }
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    report[0].reset();
+    child_exec(path.c_str(), cargv.data(), fds.in, fds.out, fds.sysop, dir.empty() ? nullptr : dir.c_str(),
+               report[1].get());
+  }
+  int fork_err = errno;
+  report[1].reset();
+  fds.null_fd.reset();
+  if (pid < 0) {
+    *err = fork_err;
+    return -1;
+  }
+  int child_err = 0;
+  ssize_t got;
+  do {
+    got = ::read(report[0].get(), &child_err, sizeof child_err);
+  } while (got < 0 && errno == EINTR);
+  *exec_err = got == static_cast<ssize_t>(sizeof child_err) ? child_err : 0;
+  return pid;
+}
+
+// Relays and waits for a started child as streams ask; false with *err set
+// when waiting failed.
+bool finish_child(pid_t pid, bool started, ChildFds& fds, const ChildStreams& streams, int* status, int* err) {
+  bool waited = false;
+  if (streams.relay != nullptr) {
+    // Only a program that started has anything to relay.
+    if (started) {
+      waited = relay_until_exit(pid, fds.pair, *streams.relay, streams.ends_with_call, status, err);
+      if (!waited) return false;
+    }
+    fds.pair[0].reset();
+    fds.pair[1].reset();
+  }
+  if (streams.timed_out != nullptr) *streams.timed_out = false;
+  if (!waited && streams.time_limit_ms > 0) {
+    if (!wait_child_bounded(pid, streams.time_limit_ms, status, streams.timed_out)) {
+      *err = errno;
+      return false;
+    }
+    waited = true;
+  }
+  if (!waited && !wait_child(pid, streams.ends_with_call, status)) {
+    *err = errno;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int run_child(const std::vector<std::string>& argv, const ChildStreams& streams, int* err) {
@@ -284,82 +382,15 @@ int run_child(const std::vector<std::string>& argv, const ChildStreams& streams,
   }
   std::string dir;
   if (!streams.working_dir.empty()) dir = resolve_or_missing(streams.working_dir);
-  std::vector<std::string> args = argv;
-  std::vector<char*> cargv;
-  cargv.reserve(args.size() + 1);
-  for (auto& a : args) cargv.push_back(a.data());
-  cargv.push_back(nullptr);
-
-  // A relayed program gets one end of a socket pair as its input and
-  // output; the door keeps both ends (its own copy of the program's end
-  // gives back, afterwards, what the program left unread).
-  UniqueFd pair[2];
-  if (streams.relay != nullptr && !open_socket_pair(pair)) {
-    *err = errno;
-    return -1;
-  }
-  UniqueFd null_fd;
-  int in = streams.relay != nullptr ? pair[1].get() : streams.input_fd;
-  if (in < 0) {
-    null_fd.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-    if (!null_fd) {
-      *err = errno;
-      return -1;
-    }
-    in = null_fd.get();
-  }
-  // Output that is not the line goes to the sysop terminal, else to the
-  // door's standard error; error output never goes to the caller's line.
-  int sysop = console_output_fd() >= 0 ? console_output_fd() : 2;
-  int out = streams.relay != nullptr ? pair[1].get() : streams.output_fd >= 0 ? streams.output_fd : sysop;
-  UniqueFd report[2];
-  if (!open_pipe(report)) {
-    *err = errno;
-    return -1;
-  }
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    report[0].reset();
-    child_exec(path.c_str(), cargv.data(), in, out, sysop, dir.empty() ? nullptr : dir.c_str(), report[1].get());
-  }
-  int fork_err = errno;
-  report[1].reset();
-  null_fd.reset();
-  if (pid < 0) {
-    *err = fork_err;
-    return -1;
-  }
-  int child_err = 0;
-  ssize_t got;
-  do {
-    got = ::read(report[0].get(), &child_err, sizeof child_err);
-  } while (got < 0 && errno == EINTR);
-  report[0].reset();
+  ChildFds fds;
+  if (!open_child_fds(streams, &fds, err)) return -1;
+  int exec_err = 0;
+  const pid_t pid = start_child(path, argv, dir, fds, &exec_err, err);
+  if (pid < 0) return -1;
   int status = 0;
-  bool waited = false;
-  if (streams.relay != nullptr) {
-    // Only a program that started has anything to relay.
-    if (got != static_cast<ssize_t>(sizeof child_err)) {
-      waited = relay_until_exit(pid, pair, *streams.relay, streams.ends_with_call, &status, err);
-      if (!waited) return -1;
-    }
-    pair[0].reset();
-    pair[1].reset();
-  }
-  if (streams.timed_out != nullptr) *streams.timed_out = false;
-  if (!waited && streams.time_limit_ms > 0) {
-    if (!wait_child_bounded(pid, streams.time_limit_ms, &status, streams.timed_out)) {
-      *err = errno;
-      return -1;
-    }
-    waited = true;
-  }
-  if (!waited && !wait_child(pid, streams.ends_with_call, &status)) {
-    *err = errno;
-    return -1;
-  }
-  if (got == static_cast<ssize_t>(sizeof child_err)) {
-    *err = child_err;
+  if (!finish_child(pid, exec_err == 0, fds, streams, &status, err)) return -1;
+  if (exec_err != 0) {
+    *err = exec_err;
     return -1;
   }
   if (WIFEXITED(status)) return WEXITSTATUS(status);

@@ -12,7 +12,6 @@
 #include "records/config.h"
 #include "records/dates.h"
 #include "records/user_settings.h"
-#include "services/config_file.h"
 #include "services/report.h"
 #include "services/run_program.h"
 #include "services/text_table.h"
@@ -55,14 +54,15 @@ std::vector<uint8_t> net_flags_bytes(const spitfire::ConferenceTable& table) {
   return out;
 }
 
-std::vector<ToReaderArea> toreader_areas(const spitfire::ConferenceTable& table, const records::UserSettings& user) {
+std::vector<ToReaderArea> toreader_areas(const records::DoorConfig& config, const spitfire::ConferenceTable& table,
+                                         const records::UserSettings& user) {
   std::vector<ToReaderArea> areas;
   for (int k = 0; k < table.conference_count && k < spitfire::kMaxConferences; ++k) {
     const spitfire::ConferenceEntry& e = table.entries[k];
     if (e.name[0] == '\0') continue;
     const int n = k + 1;
-    areas.push_back(
-        {n, records::get_scan_mode(user, n), services::forced_conference(n), e.echo_flag != 0, e.public_flag != 0});
+    areas.push_back({n, records::get_scan_mode(user, n), records::forced_conference(config, n), e.echo_flag != 0,
+                     e.public_flag != 0});
   }
   return areas;
 }
@@ -108,7 +108,7 @@ bool assemble_packet(const PacketCall& call) {
   // Readers learn from this file that the packet is an extended one.
   const std::string toreader = call.work_file("TOREADER.EXT");
   if (records::qwke(user)) {
-    host::write_file(toreader, toreader_text(toreader_areas(call.table, user)));
+    host::write_file(toreader, toreader_text(toreader_areas(call.config, call.table, user)));
   } else {
     host::remove_file(toreader);
   }
@@ -126,10 +126,10 @@ bool assemble_packet(const PacketCall& call) {
   const int format = pack_format(user);
   const std::string packet = call.work_file(bbs_id + ".QWK");
   const std::string files = call.work_file("*.*");
-  const std::string pack_command = services::packer_pack_command(format);
+  const std::string pack_command = records::packer_pack_command(call.config, format);
 
   call.view.packing(records::packer_name(call.config, format), bbs_id, pack_command + " " + packet + " " + files);
-  const int code = services::run_program({call.user_name}, pack_arguments(pack_command, packet, files));
+  const int code = services::run_program(call.config, {call.user_name}, pack_arguments(pack_command, packet, files));
   call.view.packed();
 
   // A packer that failed (a full disk) may leave a partial archive behind;

@@ -14,7 +14,6 @@
 #include "qwk/packet.h"
 #include "qwk/packet_files.h"
 #include "qwk/qwk_test_board.h"
-#include "services/config_file.h"
 #include "services/run_program.h"
 #include "services/user_record.h"
 
@@ -94,23 +93,23 @@ class Assemble : public ::testing::Test {
     write_all(b.work("CONTROL.DAT"), "c\r\n");
     write_all(b.work("MYBBS.PNT"), std::string(4, '\0'));
     write_all(b.home.file("PELORIN.ID"), "DOOR = Pelorin\r\n");
-    Board::set(records::kWelcome, b.home.file("WELCOME.BBS"));
-    Board::set(records::kGoodbye, b.home.file("BYE.BBS"));
-    Board::set(records::kNews, b.home.file("NEWS.TXT"));
+    b.set(records::kWelcome, b.home.file("WELCOME.BBS"));
+    b.set(records::kGoodbye, b.home.file("BYE.BBS"));
+    b.set(records::kNews, b.home.file("NEWS.TXT"));
     write_all(b.home.file("WELCOME.BBS"), "plain welcome");
     write_all(b.home.file("WELCOME.CLR"), "colour welcome");
     write_all(b.home.file("BYE.BBS"), "bye");
     write_all(b.home.file("NEWS.TXT"), "news");
     set_mtime(b.home.file("NEWS.TXT"), 1994, 1, 1);
-    std::snprintf(services::config().packer[0], records::kPackerSize, "ZIP");
-    std::snprintf(services::config().packer[1], records::kPackerSize, "zip -j -q");
+    std::snprintf(b.config.packer[0], records::kPackerSize, "ZIP");
+    std::snprintf(b.config.packer[1], records::kPackerSize, "zip -j -q");
     services::user_settings().pack_format = '1';
   }
   Board b;
 };
 
 TEST_F(Assemble, ZipPacketWithScreensAndDoorId) {
-  Board::set(records::kAddNews, "NEW");
+  b.set(records::kAddNews, "NEW");
   services::user_settings().option_a |= 1;
   services::user_settings().option_b |= 1;
   doorio::door_records().session.color = 0;
@@ -125,7 +124,7 @@ TEST_F(Assemble, ZipPacketWithScreensAndDoorId) {
 }
 
 TEST_F(Assemble, ColourWelcomeNewsAlwaysAndNetFlags) {
-  Board::set(records::kAddNews, "YES");
+  b.set(records::kAddNews, "YES");
   services::user_settings().option_a |= 1;
   services::user_settings().option_b &= static_cast<uint8_t>(~1);
   doorio::door_records().session.color = 1;
@@ -150,7 +149,7 @@ TEST_F(Assemble, ToReaderExtOnlyInExtendedPackets) {
   spitfire::conferences().entries[1].echo_flag = 1;
   spitfire::conferences().entries[1].public_flag = 1;
   spitfire::conferences().entries[3].name[0] = '\0';
-  Board::set(records::kForced, "1, 4");
+  b.set(records::kForced, "1, 4");
   services::user_settings().option_a = services::user_settings().option_b = 0;
   services::user_settings().option_d = 4;
   ASSERT_TRUE(assemble_packet(b.packet_call()));
@@ -170,11 +169,11 @@ TEST_F(Assemble, PelzipWhenBuilt) {
   const char* build = std::getenv("PELORIN_BUILD_DIR");
   std::string pelzip = build ? std::string(build) + "/tools/pelzip/pelzip" : "";
   if (pelzip.empty() || !fs::exists(pelzip)) GTEST_SKIP() << "pelzip not built";
-  std::snprintf(services::config().packer[0], records::kPackerSize, "PELZIP");
-  std::snprintf(services::config().packer[1], records::kPackerSize, "pelzip -a");
+  std::snprintf(b.config.packer[0], records::kPackerSize, "PELZIP");
+  std::snprintf(b.config.packer[1], records::kPackerSize, "pelzip -a");
   services::user_settings().option_a &= static_cast<uint8_t>(~1);
   services::user_settings().option_b &= static_cast<uint8_t>(~1);
-  Board::set(records::kAddNews, "NEW");
+  b.set(records::kAddNews, "NEW");
   ASSERT_TRUE(assemble_packet(b.packet_call()));
   EXPECT_EQ(zip_names(b.work("MYBBS.QWK"), b.home.file("list.txt")),
             (std::vector<std::string>{"CONTROL.DAT", "DOOR.ID", "MESSAGES.DAT", "MYBBS.PNT"}));
@@ -240,7 +239,7 @@ TEST_F(Assemble, NoPacketFromAFailedPackerOrWithoutItsFiles) {
 }
 
 TEST_F(Assemble, MissingArchiveIsReported) {
-  std::snprintf(services::config().packer[1], records::kPackerSize, "false");
+  std::snprintf(b.config.packer[1], records::kPackerSize, "false");
   EXPECT_FALSE(assemble_packet(b.packet_call()));
   EXPECT_NE(b.log().find("TEXT36"), std::string::npos);
 }

@@ -27,10 +27,10 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 void setup_board(Board& b) {
-  Board::set(records::kBbsName, "My Board");
-  Board::set(records::kBbsCity, "Springfield");
-  Board::set(records::kBbsPhone, "555-1234");
-  Board::set(records::kSysopName, "Sam Sysop");
+  b.set(records::kBbsName, "My Board");
+  b.set(records::kBbsCity, "Springfield");
+  b.set(records::kBbsPhone, "555-1234");
+  b.set(records::kSysopName, "Sam Sysop");
   b.add_conference(1, "Main", {});
   b.add_conference(2, "General", {}, 1, 0, true);
   b.add_conference(4, "Four", {});

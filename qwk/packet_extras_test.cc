@@ -55,7 +55,7 @@ TEST_F(PacketExtrasTest, ProgressTextsAndTheMissingAreaFile) {
     services::user_settings().files_scan = static_cast<uint8_t>(c.files_scan);
     services::user_settings().bulletin_scan = static_cast<uint8_t>(c.bulletin_scan);
     testing::RecordingPacketView view;
-    add_new_files_and_bulletins(Board::packet_call(view));
+    add_new_files_and_bulletins(b.packet_call(view));
     EXPECT_EQ(view.text(), c.shown) << c.files_scan << c.bulletin_scan;
     EXPECT_EQ(b.log(), c.log) << c.files_scan << c.bulletin_scan;
     EXPECT_EQ(std::filesystem::exists(b.work("NEWFILES.DAT")), c.area_file);

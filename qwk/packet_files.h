@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "qwk/toreader_ext.h"
+#include "records/config.h"
 #include "records/user_settings.h"
 #include "spitfire/conference_table.h"
 
@@ -15,8 +16,9 @@ namespace qwk {
 std::vector<uint8_t> net_flags_bytes(const spitfire::ConferenceTable& table);
 
 // TOREADER.EXT's areas: every conference the caller may read, with its
-// scan mode, FORCED and its flags, in table order.
-std::vector<ToReaderArea> toreader_areas(const spitfire::ConferenceTable& table, const records::UserSettings& user);
+// scan mode, config's FORCED and its flags, in table order.
+std::vector<ToReaderArea> toreader_areas(const records::DoorConfig& config, const spitfire::ConferenceTable& table,
+                                         const records::UserSettings& user);
 
 // Whether the news file dates from the day of the last packet or later. The
 // stored YYMMDD is read in the century window, the file's own date in full.

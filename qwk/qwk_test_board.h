@@ -22,7 +22,6 @@
 #include "records/config.h"
 #include "records/run_state.h"
 #include "records/user_settings.h"
-#include "services/config_file.h"
 #include "services/report.h"
 #include "services/run_dirs.h"
 #include "services/text_table_test_fixture.h"
@@ -200,12 +199,11 @@ class Board {
     std::filesystem::create_directories(work_dir());
     EXPECT_TRUE(services::testing::load_numbered_text_table(home.path()));
 
-    records::DoorConfig& c = services::config();
-    c = records::DoorConfig{};
-    records::config_defaults(c);
-    c.loaded = true;
+    records::config_defaults(config);
+    config.loaded = true;
     set(records::kBbsId, "MYBBS");
     set(records::kLog, home.file("PELORIN.LOG"));
+    services::set_log_file(home.file("PELORIN.LOG"));
 
     records::RunState& rs = services::run_state();
     rs.home_dir = home.path();
@@ -236,8 +234,12 @@ class Board {
     t.loaded = true;
   }
 
-  static void set(records::Setting s, const std::string& v) {
-    std::snprintf(services::config().setting[s], records::kSettingSize, "%s", v.c_str());
+  ~Board() { services::set_log_file(""); }
+  Board(const Board&) = delete;
+  Board& operator=(const Board&) = delete;
+
+  void set(records::Setting s, const std::string& v) {
+    std::snprintf(config.setting[s], records::kSettingSize, "%s", v.c_str());
   }
 
   std::string base_dir() const { return home.path() + "msgs/"; }
@@ -290,10 +292,10 @@ class Board {
   // The call the door hands the packet's steps, from the records as the
   // test left them, told to packet_shown or view.
   PacketCall packet_call() { return packet_call(packet_shown); }
-  static PacketCall packet_call(PacketView& view) {
+  PacketCall packet_call(PacketView& view) const {
     const doorio::DoorSession& ses = doorio::door_records().session;
     const records::RunState& run = services::run_state();
-    return PacketCall{.config = services::config(),
+    return PacketCall{.config = config,
                       .user = services::user_settings(),
                       .table = spitfire::conferences(),
                       .home_dir = run.home_dir,
@@ -344,6 +346,7 @@ class Board {
   std::string log() const { return read_all(home.file("PELORIN.LOG")); }
 
   host::testing::TempDir home;
+  records::DoorConfig config;  // LOG names PELORIN.LOG in home, and the log goes there
   RecordingView shown;
   RecordingPacketView packet_shown;
 };

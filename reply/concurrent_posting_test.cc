@@ -47,7 +47,8 @@ TEST(ConcurrentPosting, DISABLED_Poster) {
   const std::string dir = poster_arg.substr(0, colon);
   const int poster = std::stoi(poster_arg.substr(colon + 1));
 
-  testing::ReplyBoard::attach(dir, 1);
+  records::DoorConfig config;
+  testing::ReplyBoard::attach(dir, 1, config);
   services::run_state().multi_node = true;
   services::run_state().work_dir = dir + "work" + std::to_string(poster) + "/";
   std::filesystem::create_directories(services::run_state().work_dir);
@@ -61,7 +62,8 @@ TEST(ConcurrentPosting, DISABLED_Poster) {
   host::write_file(services::run_state().work_dir + "MYBBS.MSG", testing::message_file(replies));
   testing::RecordingView view;
   StopPoint stop;
-  EXPECT_EQ(post_replies(testing::reply_call(view), testing::unchecked_packet(), stop).count, kRepliesEach);
+  EXPECT_EQ(post_replies(testing::reply_call(config, view), testing::unchecked_packet(config), stop).count,
+            kRepliesEach);
 }
 
 TEST(ConcurrentPosting, EveryReplyLandsOnceWithItsOwnNumber) {

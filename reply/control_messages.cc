@@ -9,7 +9,6 @@
 #include "records/user_settings.h"
 #include "reply/post_replies.h"
 #include "reply/reply_message.h"
-#include "services/config_file.h"
 #include "spitfire/message_base.h"
 
 namespace reply {
@@ -57,7 +56,7 @@ void run_config_line(const ReplyCall& call, std::string_view line) {
     case ConfigVerb::kDrop:
       if (!in_table) {
         call.view.conference_answer(ConferenceAnswer::kInvalid, n);
-      } else if (services::forced_conference(n)) {
+      } else if (records::forced_conference(call.config, n)) {
         call.view.conference_answer(ConferenceAnswer::kForced, n);
       } else {
         drop_conference(call, n);
@@ -110,7 +109,7 @@ void request_add(const ReplyCall& call, int c, int scan_mode) {
 }
 
 void request_drop(const ReplyCall& call, int c) {
-  if (services::forced_conference(c)) {
+  if (records::forced_conference(call.config, c)) {
     call.view.conference_answer(ConferenceAnswer::kForced, c);
   } else if (c >= 1) {
     drop_conference(call, c);

@@ -86,7 +86,7 @@ TEST_F(ControlMessagesTest, ConfigAnswers) {
     SCOPED_TRACE(c.line);
     ReplyBoard b(12);
     b.write_base(5, "", std::string(4 * 256, '\0'), idx_numbers({10, 20, 30, 40}));
-    ReplyBoard::set(records::kForced, "1, 3,5");
+    b.set(records::kForced, "1, 3,5");
     spitfire::conference(spitfire::conferences(), 4)->name[0] = '\0';
     b.write_msg(message_file({config_message(c.line)}));
     EXPECT_EQ(b.post().count, 1);
@@ -95,7 +95,7 @@ TEST_F(ControlMessagesTest, ConfigAnswers) {
 }
 
 TEST_F(ControlMessagesTest, ConfigSettingsAndPointers) {
-  ReplyBoard::set(records::kForced, "3");
+  board.set(records::kForced, "3");
   services::user_settings().files_scan = 255;
   post({config_message("DROP 3\nFILES ON\nBLTS ON\nMAXNUMBER -4\nRESET 5 -20")});
   EXPECT_EQ(mode(3), 3);
@@ -134,7 +134,7 @@ TEST_F(ControlMessagesTest, SubjectsApplyToTheConferenceWrittenIn) {
 
   post({subject_message("ADD", 12)});
   EXPECT_EQ(mode(12), 1);
-  ReplyBoard::set(records::kForced, "12");
+  board.set(records::kForced, "12");
   post({subject_message("DROP", 12)});
   EXPECT_EQ(mode(12), 1);
   EXPECT_NE(board.shown.text().find("forced 12\n"), std::string::npos);

@@ -198,7 +198,7 @@ TEST_F(PostRepliesTest, ConferenceRules) {
     ReplyBoard b(5);
     spitfire::conference(spitfire::conferences(), 5)->name[0] = '\0';
     spitfire::conference(spitfire::conferences(), 2)->public_flag = 1;
-    ReplyBoard::set(records::kDontPost, c.dontpost);
+    b.set(records::kDontPost, c.dontpost);
     Reply r;
     r.conference = c.byte123;
     r.number = c.number;
@@ -231,7 +231,7 @@ TEST_F(PostRepliesTest, PacketForAnotherBoardIsRefusedWhole) {
   EXPECT_NE(board.log().find("TEXT23"), std::string::npos);
 
   // A longer identifier in block 0 still matches on the board's length.
-  ReplyBoard::set(records::kBbsId, "MYBB");
+  board.set(records::kBbsId, "MYBB");
   board.dir().write("work/MYBB.MSG", message_file({Reply()}, "MYBBS"));
   EXPECT_EQ(board.post().count, 1);
 }

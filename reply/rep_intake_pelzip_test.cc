@@ -12,7 +12,6 @@
 #include "reply/post_replies.h"
 #include "reply/rep_intake.h"
 #include "reply/reply_test_board.h"
-#include "services/config_file.h"
 #include "services/user_record.h"
 
 namespace reply {
@@ -45,7 +44,7 @@ class PelzipIntakeTest : public ::testing::Test {
   void SetUp() override {
     std::string build = host::env("PELORIN_BUILD_DIR");
     if (build.empty() || !host::file_exists(build + "/tools/pelzip/pelzip")) GTEST_SKIP() << "pelzip not built";
-    std::snprintf(services::config().packer[2], records::kPackerSize, "%s -x", pelzip.c_str());
+    std::snprintf(board.config.packer[2], records::kPackerSize, "%s -x", pelzip.c_str());
   }
   std::string pelzip = "pelzip";  // found on PATH, as a sysop names it
   ReplyBoard board{3};
@@ -56,10 +55,10 @@ TEST_F(PelzipIntakeTest, UnpacksAndPosts) {
   Reply r;
   r.subject = "Through pelzip";
   board.dir().write("work/MYBBS.REP", zip_of({{"MYBBS.MSG", message_file({r})}}));
-  const RepIntake packet = unpack_rep(testing::reply_call(view));
+  const RepIntake packet = unpack_rep(board.reply_call(view));
   ASSERT_TRUE(packet.accepted);
   StopPoint stop;
-  EXPECT_EQ(post_replies(testing::reply_call(view), packet, stop).count, 1);
+  EXPECT_EQ(post_replies(board.reply_call(view), packet, stop).count, 1);
   EXPECT_EQ(testing::ltext_at(board.ptr(1, 0), 111), "Through pelzip");
 }
 
@@ -69,7 +68,7 @@ TEST_F(PelzipIntakeTest, UnpacksAndPosts) {
 TEST_F(PelzipIntakeTest, RefusedMembersAreReportedAndNotWritten) {
   board.dir().write("work/MYBBS.REP",
                     zip_of({{"../EVIL.TXT", "x"}, {"/tmp/ABSOLUTE.TXT", "x"}, {"MYBBS.MSG", message_file({Reply()})}}));
-  ASSERT_FALSE(unpack_rep(testing::reply_call(view)).accepted);
+  ASSERT_FALSE(unpack_rep(board.reply_call(view)).accepted);
   EXPECT_FALSE(std::filesystem::exists(board.dir().path() + "EVIL.TXT"));
   EXPECT_NE(board.log().find("* Unpacking MYBBS.REP: " + pelzip + " failed or refused it (code 1), nothing posted"),
             std::string::npos);
@@ -85,7 +84,7 @@ TEST_F(PelzipIntakeTest, DamagedPacketIsRefusedAndStaysAcceptable) {
     board.dir().write("work/MYBBS.REP", damaged);
     std::filesystem::remove(board.dir().path() + "work/MYBBS.MSG");
     const size_t seen = board.log().size();
-    ASSERT_FALSE(unpack_rep(testing::reply_call(view)).accepted);
+    ASSERT_FALSE(unpack_rep(board.reply_call(view)).accepted);
     EXPECT_NE(board.log().find("* Unpacking MYBBS.REP: " + pelzip + " failed or refused it (code ", seen),
               std::string::npos);
     EXPECT_EQ(board.count(1), 0);

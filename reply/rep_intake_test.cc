@@ -12,7 +12,6 @@
 #include "reply/crc32.h"
 #include "reply/post_replies.h"
 #include "reply/reply_test_board.h"
-#include "services/config_file.h"
 #include "services/run_program.h"
 #include "services/user_record.h"
 
@@ -46,17 +45,17 @@ class RepIntakeTest : public ::testing::Test {
   void SetUp() override {
     g_fake = &fake;
     env.set_spawn(fake_spawn);
-    std::snprintf(services::config().packer[2], records::kPackerSize, "%s", "true -O");
+    std::snprintf(board.config.packer[2], records::kPackerSize, "%s", "true -O");
     packet = std::string("PK\x03\x04", 4) + std::string(200, 'z');
   }
   void TearDown() override { g_fake = nullptr; }
   void send(const std::string& bytes) { board.dir().write("work/MYBBS.REP", bytes); }
   // What the command loop does with a received packet.
   int upload() {
-    const RepIntake packet = unpack_rep(testing::reply_call(view));
-    return packet.accepted ? post_replies(testing::reply_call(view), packet, stop).count : -1;
+    const RepIntake packet = unpack_rep(board.reply_call(view));
+    return packet.accepted ? post_replies(board.reply_call(view), packet, stop).count : -1;
   }
-  bool unpacks() { return unpack_rep(testing::reply_call(view)).accepted; }
+  bool unpacks() { return unpack_rep(board.reply_call(view)).accepted; }
 
   ReplyBoard board{5};
   FakeArchiver fake;
@@ -68,7 +67,7 @@ class RepIntakeTest : public ::testing::Test {
 };
 
 TEST_F(RepIntakeTest, RunsTheUnpackCommandThenAfter) {
-  ReplyBoard::set(records::kAfter, "true  CHECKREP");
+  board.set(records::kAfter, "true  CHECKREP");
   send(packet);
   ASSERT_TRUE(unpacks());
   ASSERT_EQ(fake.runs.size(), 2u);
@@ -215,7 +214,7 @@ TEST_F(RepIntakeTest, MissingPacketAndDupcheckOff) {
   EXPECT_NE(board.log().find("TEXT9"), std::string::npos);
   EXPECT_TRUE(fake.runs.empty());
 
-  ReplyBoard::set(records::kDupCheck, "NO");
+  board.set(records::kDupCheck, "NO");
   services::user_settings().last_rep_crc = 1234;
   EXPECT_TRUE(unpacks());
   EXPECT_EQ(fake.runs.size(), 1u);
@@ -231,7 +230,7 @@ TEST_F(RepIntakeTest, MissingPacketAndDupcheckOff) {
 // the caller's record is not touched, and the packet sent again is posted
 // whole.
 TEST_F(RepIntakeTest, FailedUnpackerPostsNothingAndThePacketComesAgain) {
-  ReplyBoard::set(records::kAfter, "true CHECKREP");
+  board.set(records::kAfter, "true CHECKREP");
   Reply one, two;
   one.subject = "one";
   two.subject = "two";
@@ -241,7 +240,7 @@ TEST_F(RepIntakeTest, FailedUnpackerPostsNothingAndThePacketComesAgain) {
   fake.exit_code = 50;
   send(packet);
   const std::string record = board.dir().read("USERS.PEL");
-  const RepIntake failed = unpack_rep(testing::reply_call(view));
+  const RepIntake failed = unpack_rep(board.reply_call(view));
   EXPECT_FALSE(failed.accepted);
   EXPECT_EQ(fake.runs.size(), 1u) << "AFTER runs only over a whole unpacking";
   const std::string line = "* Unpacking MYBBS.REP: true failed or refused it (code 50), nothing posted";

@@ -25,7 +25,6 @@
 #include "reply/posting_view.h"
 #include "reply/rep_intake.h"
 #include "reply/reply_call.h"
-#include "services/config_file.h"
 #include "services/report.h"
 #include "services/run_dirs.h"
 #include "services/text_table_test_fixture.h"
@@ -111,10 +110,11 @@ class RecordingView : public PostingView {
   std::string text_;
 };
 
-// The call as the door hands it down, over the state ReplyBoard::attach set.
-inline ReplyCall reply_call(PostingView& view) {
+// The call as the door hands it down, over config and the state
+// ReplyBoard::attach set.
+inline ReplyCall reply_call(const records::DoorConfig& config, PostingView& view) {
   const doorio::DoorSession& s = doorio::door_records().session;
-  return ReplyCall{services::config(),
+  return ReplyCall{config,
                    services::user_settings(),
                    s.user_name,
                    spitfire::conferences(),
@@ -124,10 +124,10 @@ inline ReplyCall reply_call(PostingView& view) {
                    s.now_time};
 }
 // The message file in WorkDir, taken without the duplicate check.
-inline RepIntake unchecked_packet() {
+inline RepIntake unchecked_packet(const records::DoorConfig& config) {
   RepIntake packet;
   packet.accepted = true;
-  packet.message_path = services::work_file(std::string(services::setting(records::kBbsId)) + ".MSG");
+  packet.message_path = services::work_file(std::string(records::setting(config, records::kBbsId)) + ".MSG");
   return packet;
 }
 
@@ -188,18 +188,17 @@ inline std::string message_file(const std::vector<Reply>& replies, const std::st
 class ReplyBoard {
  public:
   explicit ReplyBoard(int count = 5) {
-    attach(dir_.path(), count);
+    attach(dir_.path(), count, config);
     for (int n = 1; n <= count; ++n) write_base(n);
   }
 
-  // Points the door's state at a board in dir (work files in dir + "work/"):
-  // BBSID MYBBS, count readable conferences, the caller John Smith at record 2.
-  static void attach(const std::string& dir, int count) {
-    records::DoorConfig& c = services::config();
-    c = records::DoorConfig();
-    records::config_defaults(c);
-    set(records::kBbsId, "MYBBS");
-    set(records::kLog, "");
+  // Points the door's state and config at a board in dir (work files in
+  // dir + "work/"): BBSID MYBBS, count readable conferences, the caller John
+  // Smith at record 2, the log in the caller log CALLERS.TMP.
+  static void attach(const std::string& dir, int count, records::DoorConfig& config) {
+    records::config_defaults(config);
+    std::snprintf(config.setting[records::kBbsId], records::kSettingSize, "MYBBS");
+    services::set_log_file("");
     std::filesystem::create_directories(dir + "work");
     services::run_state() = records::RunState();
     services::run_state().home_dir = dir;
@@ -232,9 +231,11 @@ class ReplyBoard {
       std::snprintf(t.entries[n - 1].name, sizeof t.entries[n - 1].name, "Conference %d", n);
   }
 
-  static void set(records::Setting s, const char* value) {
-    std::snprintf(services::config().setting[s], records::kSettingSize, "%s", value);
+  void set(records::Setting s, const char* value) {
+    std::snprintf(config.setting[s], records::kSettingSize, "%s", value);
   }
+  ReplyCall reply_call(PostingView& view) const { return testing::reply_call(config, view); }
+  RepIntake unchecked_packet() const { return testing::unchecked_packet(config); }
   static std::string base(int n) { return (n < 10 ? "SFMSG0" : "SFMSG") + std::to_string(n); }
   void write_base(int n, const std::string& dat = "", const std::string& ptr = "", const std::string& idx = "") {
     dir_.write(base(n) + ".DAT", dat);
@@ -274,6 +275,7 @@ class ReplyBoard {
     StopPoint stop;
     return post_replies(reply_call(shown), unchecked_packet(), stop);
   }
+  records::DoorConfig config;
   RecordingView shown;
 
  private:

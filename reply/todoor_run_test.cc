@@ -26,7 +26,7 @@ struct Board {
     for (int n = 1; n <= 12; ++n) records::set_scan_mode(services::user_settings(), n, 3);
     records::set_scan_mode(services::user_settings(), 7, 0);
     b.write_base(5, "", std::string(4 * 256, '\0'), idx_numbers({10, 20, 30, 40}));
-    ReplyBoard::set(records::kForced, "3");
+    b.set(records::kForced, "3");
     spitfire::conference(spitfire::conferences(), 4)->name[0] = '\0';
   }
   void todoor(const std::string& text) const { b.dir().write("work/TODOOR.EXT", text); }

@@ -9,20 +9,8 @@
 
 namespace services {
 
-records::DoorConfig& config() {
-  static records::DoorConfig c;
-  return c;
-}
-
-const char* setting(records::Setting s) { return records::setting(config(), s); }
-const char* packer_name(int format) { return records::packer_name(config(), format); }
-const char* packer_pack_command(int format) { return records::packer_pack_command(config(), format); }
-const char* packer_unpack_command(int format) { return records::packer_unpack_command(config(), format); }
-bool forced_conference(int n) { return records::forced_conference(config(), n); }
-
-host::Status read_config(const std::string& path, const doorio::DoorSession& session) {
-  records::DoorConfig& c = config();
-  records::config_defaults(c);
+host::Status read_config(const std::string& path, const doorio::DoorSession& session, records::DoorConfig& config) {
+  records::config_defaults(config);
   host::File file;
   if (!file.open(path, host::OpenMode::kRead)) {
     report_error(text(records::kTextConfigUnopened));
@@ -30,10 +18,10 @@ host::Status read_config(const std::string& path, const doorio::DoorSession& ses
   }
   char buffer[records::kConfigLineChars + 1];
   while (!session.ending && records::read_text_line(buffer, sizeof buffer, file)) {
-    records::apply_config_line(c, buffer);
+    records::apply_config_line(config, buffer);
   }
   file.close();
-  records::finish_config(c);
+  records::finish_config(config);
   return {};
 }
 

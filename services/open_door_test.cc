@@ -10,7 +10,6 @@
 #include "host/screen.h"
 #include "records/config.h"
 #include "records/run_state.h"
-#include "services/config_file.h"
 #include "services/report.h"
 #include "services/run_dirs.h"
 #include "services/run_program.h"
@@ -22,7 +21,8 @@ class OpenDoorTest : public doorio::testing::DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
-    records::config_defaults(config());
+    records::config_defaults(config_);
+    set_log_file("");
     set_caller_log_path(dir_.file("CALLERS.TMP"));
     run_state() = records::RunState{};
     run_state().work_dir = dir_.path();
@@ -36,6 +36,7 @@ class OpenDoorTest : public doorio::testing::DoorTest {
     run_state() = records::RunState{};
     DoorTest::TearDown();
   }
+  records::DoorConfig config_;
   // The caller of the session the door opened.
   static ProgramCaller caller() {
     const doorio::DoorSession& s = doorio::door_records().session;
@@ -74,7 +75,7 @@ int fake_spawn(const std::vector<std::string>& argv, const host::ChildStreams& s
 TEST_F(OpenDoorTest, ChildRunsWithTheDoorClosedAndSilent) {
   doorio::door_set_normal_exit_message("  Returning to SPITFIRE . . .\n");
   env_.set_spawn(fake_spawn);
-  EXPECT_EQ(run_command(caller(), "sh -c true", ProgramKind::kOther), 4);
+  EXPECT_EQ(run_command(config_, caller(), "sh -c true", ProgramKind::kOther), 4);
   EXPECT_FALSE(g_seen.door_open);
   EXPECT_EQ(g_seen.streams.input_fd, -1);
   EXPECT_EQ(g_seen.streams.working_dir, "");
@@ -90,7 +91,7 @@ TEST_F(OpenDoorTest, ChildRunsWithTheDoorClosedAndSilent) {
 TEST_F(OpenDoorTest, ProtocolRunsInWorkDir) {
   env_.set_spawn(fake_spawn);
   setenv("PELORIN_COM1", dir_.file("no-such-line").c_str(), 1);  // never a real port
-  EXPECT_EQ(run_program(caller(), {"sh", "-c", "true"}, ProgramKind::kProtocol), 4);
+  EXPECT_EQ(run_program(config_, caller(), {"sh", "-c", "true"}, ProgramKind::kProtocol), 4);
   unsetenv("PELORIN_COM1");
   EXPECT_EQ(g_seen.streams.working_dir, dir_.path());
 }
@@ -113,7 +114,7 @@ TEST_F(OpenDoorTest, KeptCallerWindowComesBackWholeWithCurrentStatusRows) {
     for (int r = 0; r <= 22; ++r) before.push_back(row(r));
 
     const KeptCallerWindow window(screen);
-    EXPECT_EQ(run_command(caller(), "sh -c true"), 0);
+    EXPECT_EQ(run_command(config_, caller(), "sh -c true"), 0);
     EXPECT_NE(screen_text().find("- Shelling in..."), std::string::npos) << "the run wrote on the window";
     window.restore();
 

@@ -8,10 +8,8 @@
 #include "host/console.h"
 #include "host/fs.h"
 #include "host/path.h"
-#include "records/config.h"
 #include "records/run_state.h"
 #include "records/text_line.h"
-#include "services/config_file.h"
 #include "services/run_dirs.h"
 
 namespace services {
@@ -24,6 +22,11 @@ std::string& reported_text() {
 }
 
 std::string& log_path() {
+  static std::string p;
+  return p;
+}
+
+std::string& log_file() {
   static std::string p;
   return p;
 }
@@ -86,8 +89,8 @@ void report_lines(const std::vector<std::string>& lines) {
 }
 
 void write_log(const char* line) {
-  const char* log = setting(records::kLog);
-  if (config().loaded && log[0] != '\0') {
+  const std::string& log = log_file();
+  if (!log.empty()) {
     if (append_line(log, line)) return;
     local_console(std::string("* Unable to write to ") + log + "\r\n" + line + "\r\n");
     return;
@@ -110,6 +113,7 @@ void write_closed_line(const doorio::DoorSession& session) {
 
 void set_caller_log_path(const std::string& path) { log_path() = path; }
 const std::string& caller_log_path() { return log_path(); }
+void set_log_file(const std::string& path) { log_file() = path; }
 
 const std::string& last_report() { return reported_text(); }
 

@@ -45,6 +45,10 @@ std::string named_path(const std::string& path);
 // Where log lines go when LOG is not set: gen_dir + "CALLERS.TMP".
 void set_caller_log_path(const std::string& path);
 const std::string& caller_log_path();
+// The configuration's LOG file, once start-up has read it: lines go there
+// as they are, instead of indented into the caller log. "" (before the
+// configuration is read, or LOG unset) sends them to the caller log.
+void set_log_file(const std::string& path);
 
 bool file_exists(const std::string& path);
 

@@ -7,9 +7,7 @@
 
 #include "host/file.h"
 #include "host/testing/temp_dir.h"
-#include "records/config.h"
 #include "records/run_state.h"
-#include "services/config_file.h"
 #include "services/run_dirs.h"
 
 namespace services {
@@ -18,11 +16,11 @@ namespace {
 class ReportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    records::config_defaults(config());
+    set_log_file("");
     set_caller_log_path(dir.file("CALLERS.TMP"));
   }
   void TearDown() override {
-    records::config_defaults(config());
+    set_log_file("");
     set_caller_log_path("");
   }
   host::testing::TempDir dir;
@@ -36,7 +34,7 @@ TEST_F(ReportTest, CallerLogLinesAreIndented) {
 
 TEST_F(ReportTest, LogFileOnceTheConfigurationIsRead) {
   write_log("before");  // the configuration is not read yet: caller log
-  records::parse_config_text(config(), "LOG=" + dir.file("PELORIN.LOG") + "\n");
+  set_log_file(dir.file("PELORIN.LOG"));
   write_log("after");
   write_log("again");
   EXPECT_EQ(dir.read("CALLERS.TMP"), "    before\r\n");
@@ -46,7 +44,7 @@ TEST_F(ReportTest, LogFileOnceTheConfigurationIsRead) {
 // Another node logs into the same file while this one keeps it open: every
 // line lands whole at the end, none overwrites another.
 TEST_F(ReportTest, KeptOpenLogInterleavesWithOtherNodes) {
-  records::parse_config_text(config(), "LOG=" + dir.file("PELORIN.LOG") + "\n");
+  set_log_file(dir.file("PELORIN.LOG"));
   {
     const LogKeptOpen kept;
     write_log("node 1 first");
@@ -61,7 +59,7 @@ TEST_F(ReportTest, KeptOpenLogInterleavesWithOtherNodes) {
 TEST_F(ReportTest, KeptOpenLogFollowsTheConfiguredName) {
   const LogKeptOpen kept;
   write_log("caller log");
-  records::parse_config_text(config(), "LOG=" + dir.file("PELORIN.LOG") + "\n");
+  set_log_file(dir.file("PELORIN.LOG"));
   write_log("log file");
   EXPECT_EQ(dir.read("CALLERS.TMP"), "    caller log\r\n");
   EXPECT_EQ(dir.read("PELORIN.LOG"), "log file\r\n");

@@ -20,7 +20,6 @@
 #include "host/write_fault.h"
 #include "records/config.h"
 #include "records/run_state.h"
-#include "services/config_file.h"
 #include "services/report.h"
 #include "services/run_dirs.h"
 
@@ -82,8 +81,9 @@ std::vector<std::string> split_command(const std::string& command_line, size_t m
 
 int charged_minutes(long elapsed_seconds) { return -static_cast<int>(elapsed_seconds / 60); }
 
-int run_program(const ProgramCaller& caller, const std::vector<std::string>& argv, ProgramKind kind) {
-  const bool swap = setting(records::kSwap)[0] != '\0';
+int run_program(const records::DoorConfig& config, const ProgramCaller& caller, const std::vector<std::string>& argv,
+                ProgramKind kind) {
+  const bool swap = records::setting(config, records::kSwap)[0] != '\0';
   std::string out = std::string(swap ? " Swapping" : "- Shelling") + " out for " + caller.user_name + "\n";
   if (doorio::door_is_open()) doorio::door_set_color(11);
   local_console(out);
@@ -112,8 +112,9 @@ int run_program(const ProgramCaller& caller, const std::vector<std::string>& arg
   return result;
 }
 
-int run_command(const ProgramCaller& caller, const std::string& command_line, ProgramKind kind) {
-  return run_program(caller, split_command(command_line), kind);
+int run_command(const records::DoorConfig& config, const ProgramCaller& caller, const std::string& command_line,
+                ProgramKind kind) {
+  return run_program(config, caller, split_command(command_line), kind);
 }
 
 CopyResult copy_file_checked(const std::string& source, const std::string& target, bool overwrite, bool shared,

@@ -8,6 +8,7 @@
 #include "host/process.h"
 #include "host/screen.h"
 #include "host/status.h"
+#include "records/config.h"
 
 namespace services {
 
@@ -29,11 +30,13 @@ struct ProgramCaller {
 
 // Runs argv (argv[0] is the program, looked up by the DOS spawn rules) with
 // the door session closed around it, and charges the minutes spent outside.
+// config's SWAP says which words the sysop's console shows around it.
 // The program's exit code (0-255), or -1 when it did not run.
-int run_program(const ProgramCaller& caller, const std::vector<std::string>& argv,
+int run_program(const records::DoorConfig& config, const ProgramCaller& caller, const std::vector<std::string>& argv,
                 ProgramKind kind = ProgramKind::kOther);
 // split_command + run_program.
-int run_command(const ProgramCaller& caller, const std::string& command_line, ProgramKind kind = ProgramKind::kOther);
+int run_command(const records::DoorConfig& config, const ProgramCaller& caller, const std::string& command_line,
+                ProgramKind kind = ProgramKind::kOther);
 
 // The minutes charged for seconds spent in a child program: minus the whole
 // minutes, truncated (90 s gives -1, 59 s gives 0).

@@ -5,9 +5,7 @@
 
 #include <filesystem>
 
-#include "records/config.h"
 #include "records/run_state.h"
-#include "services/config_file.h"
 #include "services/report.h"
 #include "services/run_dirs.h"
 #include "services/text_table_test_fixture.h"
@@ -18,7 +16,7 @@ namespace spitfire::testing {
 
 BoardDir::BoardDir() {
   EXPECT_TRUE(services::testing::load_numbered_text_table(path()));
-  services::config() = records::DoorConfig{};
+  services::set_log_file("");
   services::set_caller_log_path(file("CALLERS.TMP"));
   services::run_state() = records::RunState{};
   std::filesystem::create_directories(path() + "work");

@@ -19,7 +19,6 @@
 #include "records/config.h"
 #include "records/run_state.h"
 #include "records/user_settings.h"
-#include "services/config_file.h"
 #include "services/report.h"
 #include "services/run_dirs.h"
 #include "services/run_program.h"
@@ -87,15 +86,16 @@ class TransferFixture : public ::testing::Test {
   void TearDown() override {
     if (doorio::door_is_open()) doorio::door_close();
     doorio::door_reset_for_testing();
-    records::config_defaults(services::config());
+    services::set_log_file("");
   }
 
   // BBSID MYBBS, LOCALDIR the local directory, LOG in HomeDir, plus extra lines.
   void configure(const std::string& extra) {
-    records::config_defaults(services::config());
+    records::config_defaults(config);
     records::parse_config_text(
-        services::config(), "BBSID=MYBBS\nLOCALDIR=" + local.path() + "\nLOG=" + home.file("PEL.LOG") + "\n" + extra);
-    services::config().loaded = true;
+        config, "BBSID=MYBBS\nLOCALDIR=" + local.path() + "\nLOG=" + home.file("PEL.LOG") + "\n" + extra);
+    config.loaded = true;
+    services::set_log_file(records::setting(config, records::kLog));
   }
 
   // Opens the door for a caller on COM1 at baud with minutes left; "Local"
@@ -118,7 +118,7 @@ class TransferFixture : public ::testing::Test {
   // configuration and directories above, and this test's protocol.
   TransferCall call() const {
     const doorio::DoorRecords door = doorio::door_records();
-    return TransferCall{door.session, services::config(), services::run_state(), protocol, door.screen};
+    return TransferCall{door.session, config, services::run_state(), protocol, door.screen};
   }
   // Looks up settings' protocol_key in HomeDir's list, as start-up does.
   void load_protocol() {
@@ -139,6 +139,7 @@ class TransferFixture : public ::testing::Test {
   }
   std::string log() const { return home.read("PEL.LOG"); }
 
+  records::DoorConfig config;      // configure's
   records::UserSettings settings;  // the caller's protocol_key
   ProtocolState protocol;          // what belongs to it
 
