@@ -304,12 +304,12 @@ int run_door(int count, const char* const* args) {
   }
   run.door_opened = true;
   std::atexit(close_door_at_exit);
-  // Before anything of the node's is looked at: of two doors started at
-  // once, one runs.
   // The line driver keeps the session and the screen for the whole run;
   // from here on they are handed down.
   const doorio::DoorRecords door = doorio::door_records();
   doorio::DoorSession& s = door.session;
+  // Before anything of the node's is looked at: of two doors started at
+  // once, one runs.
   const bool node_free = take_node_lock(run.drop_path, s.drop_kind);
 
   doorio::door_set_key_timeout(1, 5);
