@@ -134,20 +134,23 @@ int run(const std::string& home, bool multi_node) {
   services::run_state().multi_node = multi_node;
   services::load_text_table_from("/dev/null");
   services::set_caller_log_path(home + "CALLERS.TMP");
-  services::user_settings() = records::UserSettings{};
+  records::UserSettings user;
   spitfire::ConferenceTable& t = bench::set_conferences(home, 1);
   std::snprintf(t.entries[0].name, sizeof t.entries[0].name, "General");
 
   auto t0 = Clock::now();
   door::ScreenPostingView view;
+  // The caller has no record in USERS.PEL: an unchecked packet tracks no progress anyway.
   const reply::ReplyCall call{config,
-                              services::user_settings(),
+                              user,
                               doorio::session().user_name,
                               spitfire::conferences(),
                               services::run_state().work_dir,
                               view,
                               doorio::session().today,
-                              doorio::session().now_time};
+                              doorio::session().now_time,
+                              services::users_path(),
+                              0};
   reply::RepIntake packet;
   packet.accepted = true;
   packet.message_path = services::work_file(std::string(records::setting(config, records::kBbsId)) + ".MSG");

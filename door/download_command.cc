@@ -27,7 +27,6 @@
 #include "services/report.h"
 #include "services/run_dirs.h"
 #include "services/text_table.h"
-#include "services/user_record.h"
 #include "spitfire/conference_table.h"
 #include "transfer/transfer.h"
 
@@ -94,7 +93,7 @@ qwk::ScanSettings packet_scan_settings(const Call& call, const qwk::PacketCall& 
   const doorio::DoorSession& ses = call.session;
   qwk::ScanSettings s =
       qwk::scan_settings(call.run, std::string_view(ses.user_name, strnlen(ses.user_name, sizeof ses.user_name)),
-                         ses.local_mode != 0, call.settings, services::user_state());
+                         ses.local_mode != 0, call.settings, call.user);
   s.protocol_name = call.protocol.protocol_name;
   s.has_download_command = call.protocol.download_command[0] != '\0';
   s.extras = [&packet] { qwk::add_new_files_and_bulletins(packet); };
@@ -150,7 +149,7 @@ qwk::PacketCall packet_call(const Call& call, qwk::PacketView& view) {
                          .gen_dir = ses.gen_dir,
                          .main_dir = ses.main_dir,
                          .multi_node = run.multi_node,
-                         .network_user = services::user_state().network_user,
+                         .network_user = call.user.network_user,
                          .color = ses.color != 0,
                          .view = view};
 }

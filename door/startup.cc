@@ -96,11 +96,11 @@ void log_opened(const records::DoorConfig& config) {
     services::write_log(("COM" + std::string(s.port_text) + " line: " + line).c_str());
 }
 
-void show_news() {
+void show_news(const Call& call) {
   auto& run = services::run_state();
   auto& s = session();
   const std::string news = services::home_file("PELNEWS");
-  if (services::user_state().network_user || run.quit_requested || !services::file_exists(news)) return;
+  if (call.user.network_user || run.quit_requested || !services::file_exists(news)) return;
   if (!run.new_user_screen_shown) {
     door_print(kNewsPrompt);
     // About twenty seconds for a key; the key itself is only a go-ahead.
@@ -242,15 +242,15 @@ void run_session(const CommandLine& command_line, CallState& state) {
 
   // A new caller's screen may already need the terminal's character set.
   doorio::door_wait_terminal_type(kTerminalTypeWaitMs);
-  load_user(config);
-  services::apply_caller_charset(services::user_settings());
+  load_user(config, state.settings, state.user);
+  services::apply_caller_charset(state.settings);
   // The caller's protocol, held for the whole call.
   transfer::ProtocolState protocol;
-  transfer::load_protocol_name(run, services::user_settings(), protocol);
-  transfer::load_protocol_commands(run, services::user_settings(), protocol);
-  run.expert_mode = (services::user_settings().option_d & 2) != 0;
+  transfer::load_protocol_name(run, state.settings, protocol);
+  transfer::load_protocol_commands(run, state.settings, protocol);
+  run.expert_mode = (state.settings.option_d & 2) != 0;
 
-  const Call call{s, config, run, services::user_settings(), spitfire::conferences(), protocol};
+  const Call call{s, config, run, state.settings, state.user, spitfire::conferences(), protocol};
   if (run.event_mode) {
     doorio::door_print_local((std::string("\xFE ") + records::kProductTag + "Auto-Pilot activated..\n").c_str());
     auto_pilot(call);
@@ -258,18 +258,18 @@ void run_session(const CommandLine& command_line, CallState& state) {
     run.farewell_shown = true;
   }
 
-  show_news();
-  load_network_access();
+  show_news(call);
+  load_network_access(call);
 
   if (!run.quit_requested && !s.ending) command_loop(call);
 
-  auto& u = services::user_settings();
+  auto& u = state.settings;
   if (run.expert_mode) {
     u.option_d |= 2;
   } else {
     u.option_d &= static_cast<uint8_t>(~2);
   }
-  save_user();
+  save_user(state.settings, state.user);
   services::clear_work_dir();
   if (!remove_temp_work_dir(config)) services::report_text(records::kTextTempDirNotRemoved);
 }

@@ -3,6 +3,7 @@
 // the exit handler.
 #pragma once
 
+#include "door/call.h"
 #include "records/config.h"
 
 namespace door {
@@ -28,6 +29,6 @@ void close_door_at_exit();
 // Clears net_flags and, for a network member, fills them from the NETLIST
 // files of the caller's networks (printing "Network Access: ..."). Forces
 // expert mode on for such a caller.
-void load_network_access();
+void load_network_access(const Call& call);
 
 }  // namespace door

@@ -15,6 +15,7 @@
 #include "services/report.h"
 #include "services/run_dirs.h"
 #include "services/text_table.h"
+#include "services/user_record.h"
 #include "spitfire/conference_table.h"
 #include "transfer/transfer.h"
 
@@ -33,8 +34,9 @@ bool protocol_available(const Call& call) {
 }  // namespace
 
 reply::ReplyCall reply_call(const Call& call, reply::PostingView& view) {
-  return reply::ReplyCall{call.config,       call.settings, call.session.user_name, call.conferences,
-                          call.run.work_dir, view,          call.session.today,     call.session.now_time};
+  return reply::ReplyCall{
+      call.config, call.settings,      call.session.user_name, call.conferences,       call.run.work_dir,
+      view,        call.session.today, call.session.now_time,  services::users_path(), call.user.user_record};
 }
 
 transfer::TransferCall transfer_call(const Call& call) {

@@ -35,8 +35,6 @@ using services::home_file;
 using services::report_error;
 using services::run_state;
 using services::text;
-using services::user_settings;
-using services::user_state;
 using services::users_path;
 
 [[noreturn]] void fail(int entry, const host::File& f) {
@@ -93,8 +91,7 @@ void write_record(host::File& f, int record, const UserSettings& u) {
   }
 }
 
-void copy_networks(const UserSettings& u) {
-  UserState& s = user_state();
+void copy_networks(const UserSettings& u, UserState& s) {
   s.network_user = false;
   for (int n = 1; n <= 20; ++n) {
     s.network_member[n] = network_bit(u, n);
@@ -157,11 +154,9 @@ void show_new_user_screen() {
 
 }  // namespace
 
-int load_user(const records::DoorConfig& config) {
-  UserState& s = user_state();
+int load_user(const records::DoorConfig& config, UserSettings& u, UserState& s) {
   s.network_user = false;
   for (bool& m : s.network_member) m = false;
-  UserSettings& u = user_settings();
   host::File f;
   open_locked(f, users_path(), records::kTextUsersPelNotCreated);
   int complete = 0;
@@ -173,7 +168,7 @@ int load_user(const records::DoorConfig& config) {
     fill_defaults(config, u);
     write_record(f, record, u);
   } else {
-    copy_networks(u);
+    copy_networks(u, s);
   }
   s.user_record = record;
   f.unlock();
@@ -183,9 +178,7 @@ int load_user(const records::DoorConfig& config) {
   return record;
 }
 
-void save_user() {
-  UserState& s = user_state();
-  const UserSettings& u = user_settings();
+void save_user(const UserSettings& u, UserState& s) {
   std::string path = users_path();
   host::File f;
   if (s.user_record != 0 && file_exists(path)) {
@@ -208,8 +201,8 @@ void save_user() {
   f.close();
 }
 
-void new_user_defaults(const records::DoorConfig& config) {
-  fill_defaults(config, user_settings());
+void new_user_defaults(const records::DoorConfig& config, UserSettings& u) {
+  fill_defaults(config, u);
   show_new_user_screen();
 }
 

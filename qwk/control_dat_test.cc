@@ -6,7 +6,6 @@
 
 #include "qwk/packet.h"
 #include "qwk/qwk_test_board.h"
-#include "services/user_record.h"
 
 namespace qwk {
 namespace {
@@ -80,11 +79,11 @@ TEST(ControlDat, ExtendedPacketsNameConferencesInFull) {
   const char* long_name = "The Long and Winding Conference of Forty";
   std::strcpy(spitfire::conferences().entries[0].name, long_name);
   spitfire::conferences().short_names_loaded = true;
-  services::user_settings().option_d = 4;
+  b.user.option_d = 4;
   std::vector<std::string> l = lines_of(control_text(b.packet_call(), Board::caller(), 1));
   std::vector<std::string> names(l.begin() + 11, l.begin() + 21);
   EXPECT_EQ(names, (std::vector<std::string>{"1", long_name, "2", "GENERAL", "4", "Four", "5", "Five", "6", "Six"}));
-  services::user_settings().option_d = 0;
+  b.user.option_d = 0;
   EXPECT_NE(control_text(b.packet_call(), Board::caller(), 1).find("\r\n6\r\nSIXSHORT\r\n"), std::string::npos);
 }
 
@@ -112,7 +111,7 @@ TEST(ControlDat, UserInfoFromSfdoors) {
   Board b;
   setup_board(b);
   fill_session();
-  services::user_settings().option_d |= 1;
+  b.user.option_d |= 1;
   std::snprintf(doorio::session().gen_dir, sizeof doorio::session().gen_dir, "%s", b.home.path().c_str());
   std::string sfdoors;
   for (int i = 1; i <= 30; ++i) {
@@ -161,7 +160,7 @@ TEST(ControlDat, UserInfoWithoutSfdoorsOrWithABadConference) {
     Board b;
     setup_board(b);
     fill_session();
-    services::user_settings().option_d |= 1;
+    b.user.option_d |= 1;
     std::snprintf(doorio::session().gen_dir, sizeof doorio::session().gen_dir, "%s", b.home.path().c_str());
     if (conference[0]) {
       std::string sfdoors;

@@ -11,7 +11,6 @@
 
 #include "qwk/qwk_header.h"
 #include "qwk/qwk_test_board.h"
-#include "services/user_record.h"
 
 namespace qwk {
 namespace {
@@ -124,9 +123,9 @@ TEST(Scan, SelectionRules) {
     SCOPED_TRACE(c.name);
     Board b;
     if (c.include_own)
-      services::user_settings().option_c |= 1;
+      b.user.option_c |= 1;
     else
-      services::user_settings().option_c &= static_cast<uint8_t>(~1);
+      b.user.option_c &= static_cast<uint8_t>(~1);
     b.add_conference(1, "General", {c.message}, c.mode);
     EXPECT_EQ(b.scan().count, c.selected ? 1 : 0);
   }
@@ -143,7 +142,7 @@ TEST(Scan, SysopSeesPrivateMail) {
 
 TEST(Scan, NetworkConferenceAndBanner) {
   Board b;
-  services::user_state().network_user = true;
+  b.user_state.network_user = true;
   Msg local = msg(1, "Bob", "Someone");  // mode 2 would skip it; an echo without mark goes out
   local.echo = true;
   Msg mine = msg(2, "Bob", "Someone");
@@ -169,7 +168,7 @@ TEST(Scan, NetworkConferenceAndBanner) {
 
 TEST(Scan, PacketLimitStopsTheScan) {
   Board b;
-  services::user_settings().max_per_packet = 10;
+  b.user.max_per_packet = 10;
   std::vector<Msg> first, second;
   for (int i = 1; i <= 15; ++i) first.push_back(msg(100 + i, "A", "Bob"));
   second.push_back(msg(1, "A", "Bob"));
@@ -186,7 +185,7 @@ TEST(Scan, PacketLimitStopsTheScan) {
 
 TEST(Scan, ConferenceLimitMovesOn) {
   Board b;
-  services::user_settings().max_per_conference = 2;
+  b.user.max_per_conference = 2;
   b.add_conference(1, "One", {msg(1, "A", "B"), msg(2, "A", "B"), msg(3, "A", "B")});
   b.add_conference(2, "Two", {msg(7, "A", "B"), msg(8, "A", "B")});
   ASSERT_EQ(b.scan().count, 4);
@@ -266,7 +265,7 @@ TEST(Scan, PointerPastTheEndComesBack) {
 
 TEST(Scan, NoIndexWritesNoIndexFiles) {
   Board b;
-  services::user_settings().option_c |= 0x80;
+  b.user.option_c |= 0x80;
   b.add_conference(1, "One", {msg(1, "A", "John Doe")});
   ASSERT_EQ(b.scan().count, 1);
   EXPECT_FALSE(exists(b.work("001.NDX")));
@@ -360,7 +359,7 @@ namespace {
 // the row of each conference scanned (none for one not selected).
 TEST(Scan, ShowsSettingsAndTableRows) {
   Board b;
-  services::user_settings().max_per_packet = 0;
+  b.user.max_per_packet = 0;
   b.add_conference(1, "General", {msg(1, "A", "John Doe"), msg(2, "A", "B"), msg(4, "A", "B")}, 1, 0, true);
   b.add_conference(2, "Unselected", {msg(1, "A", "B")}, 0);
   b.add_conference(3, "Yours", {msg(1, "A", "B")}, 2, 0);
@@ -447,7 +446,7 @@ TEST(Scan, LongFieldsInExtendedPackets) {
   for (bool extended : {false, true}) {
     SCOPED_TRACE(extended);
     Board b;
-    services::user_settings().option_d = extended ? 4 : 0;
+    b.user.option_d = extended ? 4 : 0;
     Msg m1 = msg(1, from30, "John Doe", std::string(100, 'k'));
     m1.subject = subject40;
     Msg m2 = msg(2, "Jane Roe", "John Doe", "Short");

@@ -60,9 +60,10 @@ TEST(ConcurrentPosting, DISABLED_Poster) {
     replies.push_back(r);
   }
   host::write_file(services::run_state().work_dir + "MYBBS.MSG", testing::message_file(replies));
+  records::UserSettings caller;
   testing::RecordingView view;
   StopPoint stop;
-  EXPECT_EQ(post_replies(testing::reply_call(config, view), testing::unchecked_packet(config), stop).count,
+  EXPECT_EQ(post_replies(testing::reply_call(config, caller, view), testing::unchecked_packet(config), stop).count,
             kRepliesEach);
 }
 

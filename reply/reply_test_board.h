@@ -28,7 +28,6 @@
 #include "services/report.h"
 #include "services/run_dirs.h"
 #include "services/text_table_test_fixture.h"
-#include "services/user_record.h"
 #include "spitfire/conference_table.h"
 
 namespace reply::testing {
@@ -110,17 +109,20 @@ class RecordingView : public PostingView {
   std::string text_;
 };
 
-// The call as the door hands it down, over config and the state
-// ReplyBoard::attach set.
-inline ReplyCall reply_call(const records::DoorConfig& config, PostingView& view) {
+// The call as the door hands it down, over config, the state
+// ReplyBoard::attach set and the caller's record user, record 1 of the
+// board's USERS.PEL.
+inline ReplyCall reply_call(const records::DoorConfig& config, records::UserSettings& user, PostingView& view) {
   return ReplyCall{config,
-                   services::user_settings(),
+                   user,
                    doorio::session().user_name,
                    spitfire::conferences(),
                    services::run_state().work_dir,
                    view,
                    doorio::session().today,
-                   doorio::session().now_time};
+                   doorio::session().now_time,
+                   services::run_state().home_dir + "USERS.PEL",
+                   1};
 }
 // The message file in WorkDir, taken without the duplicate check.
 inline RepIntake unchecked_packet(const records::DoorConfig& config) {
@@ -212,13 +214,10 @@ class ReplyBoard {
     std::strcpy(s.today, "12/20/26");
     std::strcpy(s.now_time, "02:30:45");
 
-    services::user_settings() = records::UserSettings();
     // The caller's record, which posting keeps up to date as it goes.
     std::string record(records::kUserRecordSize, '\0');
     record.replace(0, 10, "JOHN SMITH");
     host::write_file(dir + "USERS.PEL", record);
-    services::user_state() = records::UserState();
-    services::user_state().user_record = 1;
 
     spitfire::ConferenceTable& t = spitfire::conferences();
     t = spitfire::ConferenceTable();
@@ -233,7 +232,7 @@ class ReplyBoard {
   void set(records::Setting s, const char* value) {
     std::snprintf(config.setting[s], records::kSettingSize, "%s", value);
   }
-  ReplyCall reply_call(PostingView& view) const { return testing::reply_call(config, view); }
+  ReplyCall reply_call(PostingView& view) { return testing::reply_call(config, settings, view); }
   RepIntake unchecked_packet() const { return testing::unchecked_packet(config); }
   static std::string base(int n) { return (n < 10 ? "SFMSG0" : "SFMSG") + std::to_string(n); }
   void write_base(int n, const std::string& dat = "", const std::string& ptr = "", const std::string& idx = "") {
@@ -276,6 +275,7 @@ class ReplyBoard {
   }
   records::DoorConfig config;
   RecordingView shown;
+  records::UserSettings settings;  // the caller's record as the run holds it
 
  private:
   host::testing::TempDir dir_;
