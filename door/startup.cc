@@ -220,7 +220,7 @@ void run_session(const CommandLine& command_line, CallState& state) {
   if (!config_read.ok()) fatal_error(config_read, 0);
   log_opened(config);
 
-  const host::Status work_dir = set_up_work_dir(config);
+  const host::Status work_dir = set_up_work_dir(config, state.work_dir_lock);
   if (!work_dir.ok()) {
     services::report_text(records::kTextWorkDirUnusable);
     fatal_error(work_dir.with_entry(37), 0);
@@ -271,7 +271,7 @@ void run_session(const CommandLine& command_line, CallState& state) {
   }
   save_user(state.settings, state.user);
   services::clear_work_dir();
-  if (!remove_temp_work_dir(config)) services::report_text(records::kTextTempDirNotRemoved);
+  if (!remove_temp_work_dir(config, state.work_dir_lock)) services::report_text(records::kTextTempDirNotRemoved);
 }
 
 }  // namespace
@@ -290,6 +290,8 @@ void close_door_at_exit() {
 
 int run_door(int count, const char* const* args) {
   auto& run = services::run_state();
+  // What the run owns, its locks among them: they are let go when the run
+  // returns, or by the kernel when the process ends another way.
   CallState state;
   CommandLine command_line;
   if (!parse_command_line(count, args, &command_line)) {
@@ -311,7 +313,7 @@ int run_door(int count, const char* const* args) {
   std::atexit(close_door_at_exit);
   // Before anything of the node's is looked at: of two doors started at
   // once, one runs.
-  const bool node_free = take_node_lock(run.drop_path, session().drop_kind);
+  const bool node_free = take_node_lock(run.drop_path, session().drop_kind, state.node_lock);
 
   auto& s = session();
   doorio::door_set_key_timeout(1, 5);
