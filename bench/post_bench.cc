@@ -135,7 +135,8 @@ int run(const std::string& home, bool multi_node) {
   services::load_text_table_from("/dev/null");
   services::set_caller_log_path(home + "CALLERS.TMP");
   records::UserSettings user;
-  spitfire::ConferenceTable& t = bench::set_conferences(home, 1);
+  spitfire::ConferenceTable t;
+  bench::set_conferences(t, home, 1);
   std::snprintf(t.entries[0].name, sizeof t.entries[0].name, "General");
 
   auto t0 = Clock::now();
@@ -144,7 +145,7 @@ int run(const std::string& home, bool multi_node) {
   const reply::ReplyCall call{config,
                               user,
                               doorio::session().user_name,
-                              spitfire::conferences(),
+                              t,
                               services::run_state().work_dir,
                               view,
                               doorio::session().today,

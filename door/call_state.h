@@ -8,15 +8,17 @@
 #include "host/file.h"
 #include "records/config.h"
 #include "records/user_settings.h"
+#include "spitfire/conference_table.h"
 
 namespace door {
 
 struct CallState {
-  records::DoorConfig config;      // PELORIN.CNF, read once at start-up
-  records::UserSettings settings;  // the caller's USERS.PEL record
-  records::UserState user;         // where that record is, and the caller's networks
-  host::File node_lock;            // the drop file, held deny-all: this node is busy
-  host::DirLock work_dir_lock;     // WorkDir is in use by this run
+  records::DoorConfig config;             // PELORIN.CNF, read once at start-up
+  records::UserSettings settings;         // the caller's USERS.PEL record
+  records::UserState user;                // where that record is, and the caller's networks
+  spitfire::ConferenceTable conferences;  // the board's conferences, the caller's pointers
+  host::File node_lock;                   // the drop file, held deny-all: this node is busy
+  host::DirLock work_dir_lock;            // WorkDir is in use by this run
 };
 
 }  // namespace door

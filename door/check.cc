@@ -310,7 +310,7 @@ struct BoardFacts {
 };
 
 void check_board(BoardFacts* facts, Findings* out) {
-  spitfire::ConferenceTable& t = spitfire::conferences();
+  spitfire::ConferenceTable t;  // what naming the message bases needs of it
   const doorio::DoorSession& s = doorio::session();
   const spitfire::BoardDirs dirs{s.gen_dir, s.main_dir};
 

@@ -24,7 +24,7 @@ constexpr int kNetworks = 20;
 
 void load_network_access(const Call& call) {
   auto& run = services::run_state();
-  auto& table = spitfire::conferences();
+  auto& table = call.conferences;
   std::memset(table.net_flags, 0, sizeof table.net_flags);
   if (run.quit_requested || !call.user.network_user) return;
 

@@ -226,7 +226,7 @@ void run_session(const CommandLine& command_line, CallState& state) {
     fatal_error(work_dir.with_entry(37), 0);
   }
 
-  const spitfire::LoadOutcome loaded = spitfire::load_spitfire_files(spitfire::conferences(), load_input(config));
+  const spitfire::LoadOutcome loaded = spitfire::load_spitfire_files(state.conferences, load_input(config));
   report_load(loaded);
   if (loaded.result == spitfire::LoadResult::kFailed) {
     const int entry = load_failure_text(loaded.failure);
@@ -242,7 +242,7 @@ void run_session(const CommandLine& command_line, CallState& state) {
 
   // A new caller's screen may already need the terminal's character set.
   doorio::door_wait_terminal_type(kTerminalTypeWaitMs);
-  load_user(config, state.settings, state.user);
+  load_user(config, state.settings, state.user, state.conferences);
   services::apply_caller_charset(state.settings);
   // The caller's protocol, held for the whole call.
   transfer::ProtocolState protocol;
@@ -250,7 +250,7 @@ void run_session(const CommandLine& command_line, CallState& state) {
   transfer::load_protocol_commands(run, state.settings, protocol);
   run.expert_mode = (state.settings.option_d & 2) != 0;
 
-  const Call call{s, config, run, state.settings, state.user, spitfire::conferences(), protocol};
+  const Call call{s, config, run, state.settings, state.user, state.conferences, protocol};
   if (run.event_mode) {
     doorio::door_print_local((std::string("\xFE ") + records::kProductTag + "Auto-Pilot activated..\n").c_str());
     auto_pilot(call);

@@ -26,9 +26,9 @@ void use_configured_log(const records::DoorConfig& config);
 // did.
 void close_door_at_exit();
 
-// Clears net_flags and, for a network member, fills them from the NETLIST
-// files of the caller's networks (printing "Network Access: ..."). Forces
-// expert mode on for such a caller.
+// Clears the net_flags of call's conferences and, for a network member,
+// fills them from the NETLIST files of the caller's networks (printing
+// "Network Access: ..."). Forces expert mode on for such a caller.
 void load_network_access(const Call& call);
 
 }  // namespace door

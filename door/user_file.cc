@@ -113,16 +113,15 @@ void for_each_number(const char* list, F f) {
   }
 }
 
-void select_default_conference(UserSettings& u, int n) {
+void select_default_conference(UserSettings& u, spitfire::ConferenceTable& t, int n) {
   if (n < 1 || n > 255) return;
   int byte = (n - 1) / 4;
   u.scan_mode[byte] = static_cast<uint8_t>(u.scan_mode[byte] | (1 << (2 * ((n - 1) % 4))));
-  spitfire::ConferenceEntry* e = spitfire::conference(spitfire::conferences(), n);
+  spitfire::ConferenceEntry* e = spitfire::conference(t, n);
   if (e == nullptr) return;
-  const spitfire::ConferenceTable& t = spitfire::conferences();
   // The message range is read from the base when nothing touched it yet.
   if (t.loaded && n <= t.conference_count && e->low_number == 0 && e->high_number == 0)
-    services::report_lines(spitfire::slot_failure_lines(spitfire::read_last_read(spitfire::conferences(), n - 1)));
+    services::report_lines(spitfire::slot_failure_lines(spitfire::read_last_read(t, n - 1)));
   // At most the ten newest; in a smaller base all of them, the first one
   // included (a pointer marks its message as read). An empty base stays at 0.
   const int32_t start = std::max(e->high_number - 10, e->low_number - 1);
@@ -130,14 +129,14 @@ void select_default_conference(UserSettings& u, int n) {
 }
 
 // The defaults of a caller new to the door, without the NEWUSER screen.
-void fill_defaults(const records::DoorConfig& config, UserSettings& u) {
+void fill_defaults(const records::DoorConfig& config, UserSettings& u, spitfire::ConferenceTable& t) {
   doorio::door_update_clock();
   const doorio::DoorSession& s = doorio::session();
   u = UserSettings{};
   std::strncpy(u.caller_name, s.user_name, sizeof u.caller_name - 1);
   records::stamp_last_packet(u, s.today, s.now_time);
-  for_each_number(records::setting(config, kForced), [&u](int n) { select_default_conference(u, n); });
-  for_each_number(records::setting(config, kDefault), [&u](int n) { select_default_conference(u, n); });
+  for_each_number(records::setting(config, kForced), [&u, &t](int n) { select_default_conference(u, t, n); });
+  for_each_number(records::setting(config, kDefault), [&u, &t](int n) { select_default_conference(u, t, n); });
 }
 
 void show_new_user_screen() {
@@ -154,7 +153,7 @@ void show_new_user_screen() {
 
 }  // namespace
 
-int load_user(const records::DoorConfig& config, UserSettings& u, UserState& s) {
+int load_user(const records::DoorConfig& config, UserSettings& u, UserState& s, spitfire::ConferenceTable& conferences) {
   s.network_user = false;
   for (bool& m : s.network_member) m = false;
   host::File f;
@@ -165,7 +164,7 @@ int load_user(const records::DoorConfig& config, UserSettings& u, UserState& s) 
   if (is_new) {
     // A partial record at the end is overwritten by the new one.
     record = complete + 1;
-    fill_defaults(config, u);
+    fill_defaults(config, u, conferences);
     write_record(f, record, u);
   } else {
     copy_networks(u, s);
@@ -201,8 +200,8 @@ void save_user(const UserSettings& u, UserState& s) {
   f.close();
 }
 
-void new_user_defaults(const records::DoorConfig& config, UserSettings& u) {
-  fill_defaults(config, u);
+void new_user_defaults(const records::DoorConfig& config, UserSettings& u, spitfire::ConferenceTable& conferences) {
+  fill_defaults(config, u, conferences);
   show_new_user_screen();
 }
 

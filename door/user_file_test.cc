@@ -45,18 +45,16 @@ class UserFileTest : public ::testing::Test {
   void SetUp() override {
     run_state().home_dir = dir.path();
     config_defaults(config);
-    spitfire::conferences().loaded = false;
     caller("First Caller");
   }
   void TearDown() override {
     run_state().home_dir.clear();
-    for (auto& e : spitfire::conferences().entries) e = spitfire::ConferenceEntry{};
   }
   static void caller(const char* name) {
     std::strncpy(doorio::session().user_name, name, sizeof doorio::session().user_name - 1);
   }
   std::string users() const { return dir.read("USERS.PEL"); }
-  int load() { return load_user(config, settings, state); }
+  int load() { return load_user(config, settings, state, conferences); }
   void save() { save_user(settings, state); }
   // The writer of the caller's record as load left it.
   UserRecordWriter writer() const { return UserRecordWriter(services::users_path(), state.user_record); }
@@ -64,6 +62,7 @@ class UserFileTest : public ::testing::Test {
   records::DoorConfig config;
   UserSettings settings;  // the caller's record as the run holds it
   UserState state;
+  spitfire::ConferenceTable conferences;  // not loaded: a new caller's pointers come from its ranges
 };
 
 TEST_F(UserFileTest, FirstCallCreatesRecordOne) {
@@ -115,7 +114,7 @@ TEST_F(UserFileTest, DefaultConferencesStartTenBeforeTheNewest) {
     int conference;
     int32_t low, high, pointer;
   } cases[] = {{1, 1, 100, 90}, {2, 5, 12, 4}, {3, 0, 0, 0}, {4, 1, 10, 0}, {5, 3, 13, 3}};
-  auto& t = spitfire::conferences();
+  auto& t = conferences;
   for (const auto& c : cases) {
     t.entries[c.conference - 1].low_number = c.low;
     t.entries[c.conference - 1].high_number = c.high;

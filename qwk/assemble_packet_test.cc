@@ -55,9 +55,9 @@ TEST(PackArguments, KeepsTheDesignOrderAndSevenWords) {
 
 TEST(NetFlags, OneBytePerConference) {
   Board b;
-  spitfire::conferences().net_flags[3] = 1;
-  spitfire::conferences().net_flags[255] = 1;
-  std::vector<uint8_t> f = net_flags_bytes(spitfire::conferences());
+  b.table.net_flags[3] = 1;
+  b.table.net_flags[255] = 1;
+  std::vector<uint8_t> f = net_flags_bytes(b.table);
   ASSERT_EQ(f.size(), 256u);
   for (int i = 0; i < 256; ++i) EXPECT_EQ(f[i], (i == 3 || i == 255) ? 0xFF : 0x00) << i;
 }
@@ -145,9 +145,9 @@ TEST_F(Assemble, ToReaderExtOnlyInExtendedPackets) {
   b.add_conference(2, "Echoes", {}, 2);
   b.add_conference(3, "Not selected", {}, 0);
   b.add_conference(4, "Hidden", {}, 3);
-  spitfire::conferences().entries[1].echo_flag = 1;
-  spitfire::conferences().entries[1].public_flag = 1;
-  spitfire::conferences().entries[3].name[0] = '\0';
+  b.table.entries[1].echo_flag = 1;
+  b.table.entries[1].public_flag = 1;
+  b.table.entries[3].name[0] = '\0';
   b.set(records::kForced, "1, 4");
   b.user.option_a = b.user.option_b = 0;
   b.user.option_d = 4;

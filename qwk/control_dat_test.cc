@@ -35,8 +35,8 @@ void setup_board(Board& b) {
   b.add_conference(4, "Four", {});
   b.add_conference(5, "Five", {});
   b.add_conference(6, "Six", {});
-  spitfire::conferences().entries[4].public_flag = 0;
-  std::strcpy(spitfire::conferences().entries[5].short_name, "SIXSHORT");
+  b.table.entries[4].public_flag = 0;
+  std::strcpy(b.table.entries[5].short_name, "SIXSHORT");
 }
 
 TEST(ControlDat, Lines) {
@@ -62,10 +62,10 @@ TEST(ControlDat, Lines) {
 TEST(ControlDat, ShortNamesAndNoConference) {
   Board b;
   setup_board(b);
-  spitfire::conferences().short_names_loaded = true;
+  b.table.short_names_loaded = true;
   std::string text = control_text(b.packet_call(), Board::caller(), 1);
   EXPECT_NE(text.find("\r\n6\r\nSIXSHORT\r\n"), std::string::npos);
-  spitfire::conferences() = spitfire::ConferenceTable{};
+  b.table = spitfire::ConferenceTable{};
   std::vector<std::string> l = lines_of(control_text(b.packet_call(), Board::caller(), 0));
   ASSERT_EQ(l.size(), 14u);
   EXPECT_EQ(l[10], "-1");
@@ -77,8 +77,8 @@ TEST(ControlDat, ExtendedPacketsNameConferencesInFull) {
   Board b;
   setup_board(b);
   const char* long_name = "The Long and Winding Conference of Forty";
-  std::strcpy(spitfire::conferences().entries[0].name, long_name);
-  spitfire::conferences().short_names_loaded = true;
+  std::strcpy(b.table.entries[0].name, long_name);
+  b.table.short_names_loaded = true;
   b.user.option_d = 4;
   std::vector<std::string> l = lines_of(control_text(b.packet_call(), Board::caller(), 1));
   std::vector<std::string> names(l.begin() + 11, l.begin() + 21);

@@ -20,7 +20,7 @@ class PacketExtrasTest : public ::testing::Test {
     std::filesystem::create_directories(b.home.path() + "bull");
     testing::write_all(b.home.path() + "bull/BULLET1.BBS", "new");
     std::strcpy(doorio::session().gen_dir, (b.home.path() + "gen/").c_str());
-    spitfire::conferences().bulletin_dir = b.home.path() + "bull/";
+    b.table.bulletin_dir = b.home.path() + "bull/";
   }
   void TearDown() override { doorio::session() = doorio::DoorSession{}; }
 

@@ -221,8 +221,7 @@ class Board {
     std::memcpy(user.last_packet_date, "950301", 6);
     user.max_per_conference = 0;
 
-    spitfire::ConferenceTable& t = spitfire::conferences();
-    t = spitfire::ConferenceTable{};
+    spitfire::ConferenceTable& t = table;
     t.message_base_prefix = base_dir() + "SFMSG";
     t.caller_record = kCallerRecord;
     t.sysop_level = 100;
@@ -251,7 +250,7 @@ class Board {
   // last-read value in the caller's .LMR slot.
   void add_conference(int n, const std::string& name, const std::vector<Msg>& msgs, int mode = 1, int32_t last_read = 0,
                       bool public_flag = false) {
-    spitfire::ConferenceTable& t = spitfire::conferences();
+    spitfire::ConferenceTable& t = table;
     if (t.conference_count < n) t.conference_count = static_cast<uint8_t>(n);
     spitfire::ConferenceEntry& e = t.entries[n - 1];
     std::snprintf(e.name, sizeof e.name, "%s", name.c_str());
@@ -283,7 +282,7 @@ class Board {
 
   // The scan of the board as the test left it, told to shown.
   ScanResult scan() { return scan(settings()); }
-  ScanResult scan(const ScanSettings& s) { return scan_messages(s, spitfire::conferences(), shown); }
+  ScanResult scan(const ScanSettings& s) { return scan_messages(s, table, shown); }
 
   // The call the door hands the packet's steps, from the records as the
   // test left them, told to packet_shown or view.
@@ -293,7 +292,7 @@ class Board {
     const records::RunState& run = services::run_state();
     return PacketCall{.config = config,
                       .user = user,
-                      .table = spitfire::conferences(),
+                      .table = table,
                       .home_dir = run.home_dir,
                       .work_dir = run.work_dir,
                       .gen_dir = ses.gen_dir,
@@ -342,6 +341,7 @@ class Board {
 
   host::testing::TempDir home;
   records::DoorConfig config;  // LOG names PELORIN.LOG in home, and the log goes there
+  spitfire::ConferenceTable table;  // the board's conferences, as start-up would load them
   RecordingView shown;
   RecordingPacketView packet_shown;
   records::UserSettings user;  // the caller's USERS.PEL record as the run holds it

@@ -71,7 +71,7 @@ TEST(Scan, WritesHeadersTextBlocksAndIndexes) {
   EXPECT_EQ(ptr[256 + 159], 1);
   EXPECT_EQ(ptr[159], 0);
   EXPECT_EQ(ptr[3 * 256 + 159], 0);
-  EXPECT_EQ(spitfire::conferences().entries[0].new_pointer, 4);
+  EXPECT_EQ(b.table.entries[0].new_pointer, 4);
 }
 
 TEST(Scan, StatusCharacters) {
@@ -133,7 +133,7 @@ TEST(Scan, SelectionRules) {
 
 TEST(Scan, SysopSeesPrivateMail) {
   Board b;
-  spitfire::conferences().caller_level = 100;
+  b.table.caller_level = 100;
   Msg m = with_flags(msg(1, "A", "Bob"), true, false);
   b.add_conference(1, "General", {m});
   EXPECT_EQ(b.scan().count, 1);
@@ -154,7 +154,7 @@ TEST(Scan, NetworkConferenceAndBanner) {
   Msg ends = msg(4, "Bob", "Someone", std::string(127, 'a') + "\x01 ");
   ends.echo = true;
   b.add_conference(1, "Echo", {local, mine, other, ends}, 2);
-  spitfire::conferences().net_flags[1] = 1;
+  b.table.net_flags[1] = 1;
   ASSERT_EQ(b.scan().count, 2);
   std::string dat = read_all(b.work("MESSAGES.DAT"));
   EXPECT_EQ(dat.substr(0, 128),
@@ -174,11 +174,11 @@ TEST(Scan, PacketLimitStopsTheScan) {
   second.push_back(msg(1, "A", "Bob"));
   b.add_conference(1, "One", first);
   b.add_conference(2, "Two", second);
-  spitfire::conferences().entries[1].new_pointer = 77;
+  b.table.entries[1].new_pointer = 77;
   ASSERT_EQ(b.scan().count, 10);
   EXPECT_NE(b.shown.text().find("finished\nlimit\n"), std::string::npos) << b.shown.text();
-  EXPECT_EQ(spitfire::conferences().entries[0].new_pointer, 110);
-  EXPECT_EQ(spitfire::conferences().entries[1].new_pointer, 77);  // not reached
+  EXPECT_EQ(b.table.entries[0].new_pointer, 110);
+  EXPECT_EQ(b.table.entries[1].new_pointer, 77);  // not reached
   EXPECT_FALSE(exists(b.work("002.NDX")));
   EXPECT_EQ(read_all(b.work("MESSAGES.DAT")).size(), 128u * 21);
 }
@@ -189,8 +189,8 @@ TEST(Scan, ConferenceLimitMovesOn) {
   b.add_conference(1, "One", {msg(1, "A", "B"), msg(2, "A", "B"), msg(3, "A", "B")});
   b.add_conference(2, "Two", {msg(7, "A", "B"), msg(8, "A", "B")});
   ASSERT_EQ(b.scan().count, 4);
-  EXPECT_EQ(spitfire::conferences().entries[0].new_pointer, 2);
-  EXPECT_EQ(spitfire::conferences().entries[1].new_pointer, 8);
+  EXPECT_EQ(b.table.entries[0].new_pointer, 2);
+  EXPECT_EQ(b.table.entries[1].new_pointer, 8);
   std::string dat = read_all(b.work("MESSAGES.DAT"));
   ASSERT_EQ(dat.size(), 128u * 9);
   EXPECT_EQ(dat[7 * 128 + 123], 2);  // conference field of the fourth message
@@ -202,11 +202,11 @@ TEST(Scan, PointersAndNoNewMessages) {
   b.add_conference(1, "One", {msg(1, "A", "B"), msg(2, "A", "B"), msg(3, "A", "B")}, 1, 2);
   b.add_conference(7, "Seven", {msg(1, "A", "B")}, 1, 1);
   ASSERT_EQ(b.scan().count, 1);
-  EXPECT_EQ(spitfire::conferences().entries[0].last_read, 2);
+  EXPECT_EQ(b.table.entries[0].last_read, 2);
   EXPECT_EQ(read_all(b.work("MESSAGES.DAT"))[129], '3');
   EXPECT_TRUE(exists(b.work("001.NDX")));
   EXPECT_FALSE(exists(b.work("007.NDX")));
-  EXPECT_EQ(spitfire::conferences().entries[6].new_pointer, 1);
+  EXPECT_EQ(b.table.entries[6].new_pointer, 1);
 }
 
 // A pointer above the newest message (a base renumbered by the BBS) comes
@@ -225,7 +225,7 @@ TEST(Scan, ConferenceReadToItsEndMakesNoFiles) {
   EXPECT_EQ(r.count, 0);
   EXPECT_TRUE(std::filesystem::is_directory(b.work("001.NDX")));
   EXPECT_FALSE(exists(b.work("002.NDX")));
-  EXPECT_EQ(spitfire::conferences().entries[0].new_pointer, 2);
+  EXPECT_EQ(b.table.entries[0].new_pointer, 2);
   // The row still shows the High column.
   EXPECT_NE(b.shown.text().find("row 1 Read\npointer   2\nhigh 2\ncounts 0 0\nend\n"), std::string::npos)
       << b.shown.text();
@@ -258,9 +258,9 @@ TEST(Scan, PointerPastTheEndComesBack) {
   b.add_conference(2, "Read", {msg(1, "A", "B"), msg(2, "A", "B")}, 1, 2);
   b.add_conference(3, "Empty", {}, 1, 9);
   ASSERT_EQ(b.scan().count, 0);
-  EXPECT_EQ(spitfire::conferences().entries[0].new_pointer, 3);
-  EXPECT_EQ(spitfire::conferences().entries[1].new_pointer, 2);
-  EXPECT_EQ(spitfire::conferences().entries[2].new_pointer, 0) << "no message to come back to";
+  EXPECT_EQ(b.table.entries[0].new_pointer, 3);
+  EXPECT_EQ(b.table.entries[1].new_pointer, 2);
+  EXPECT_EQ(b.table.entries[2].new_pointer, 0) << "no message to come back to";
 }
 
 TEST(Scan, NoIndexWritesNoIndexFiles) {
@@ -395,7 +395,7 @@ TEST(Scan, SpaceBarAndEndingAbort) {
     b.shown.keys = {'x', ' '};
     EXPECT_EQ(b.scan().count, -1);
     EXPECT_EQ(read_all(b.work("MESSAGES.DAT")).size(), 3u * 128);  // the message written stays whole
-    EXPECT_EQ(spitfire::conferences().entries[0].new_pointer, 0);
+    EXPECT_EQ(b.table.entries[0].new_pointer, 0);
   }
   {
     SCOPED_TRACE("session ending");
@@ -405,7 +405,7 @@ TEST(Scan, SpaceBarAndEndingAbort) {
     b.shown.stop = true;
     EXPECT_EQ(b.scan().count, -1);
     EXPECT_EQ(read_all(b.work("MESSAGES.DAT")).size(), 3u * 128);
-    EXPECT_EQ(spitfire::conferences().entries[0].new_pointer, 0);
+    EXPECT_EQ(b.table.entries[0].new_pointer, 0);
   }
 }
 
@@ -499,7 +499,7 @@ TEST(Scan, CountsPastSixteenBits) {
   // block 2 * kMessages.
   EXPECT_EQ(from_mbf(std::span<const uint8_t, 4>(reinterpret_cast<const uint8_t*>(ndx.data()) + ndx.size() - 5, 4)),
             2 * kMessages);
-  EXPECT_EQ(spitfire::conferences().entries[0].new_pointer, kMessages);
+  EXPECT_EQ(b.table.entries[0].new_pointer, kMessages);
 }
 
 TEST(Scan, RandomlyDamagedBasesNeverBreakThePacket) {

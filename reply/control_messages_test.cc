@@ -86,7 +86,7 @@ TEST_F(ControlMessagesTest, ConfigAnswers) {
     ReplyBoard b(12);
     b.write_base(5, "", std::string(4 * 256, '\0'), idx_numbers({10, 20, 30, 40}));
     b.set(records::kForced, "1, 3,5");
-    spitfire::conference(spitfire::conferences(), 4)->name[0] = '\0';
+    spitfire::conference(b.table, 4)->name[0] = '\0';
     b.write_msg(message_file({config_message(c.line)}));
     EXPECT_EQ(b.post().count, 1);
     EXPECT_NE(b.shown.text().find("listing\n" + c.shown + "\ncount 0\n"), std::string::npos) << b.shown.text();
@@ -102,7 +102,7 @@ TEST_F(ControlMessagesTest, ConfigSettingsAndPointers) {
   EXPECT_EQ(board.settings.bulletin_scan, 1);
   EXPECT_EQ(board.settings.max_per_packet, 0);
   // The range was not loaded by any scan before: it is read first.
-  EXPECT_EQ(spitfire::conference(spitfire::conferences(), 5)->last_read, 20);
+  EXPECT_EQ(spitfire::conference(board.table, 5)->last_read, 20);
   EXPECT_EQ(board.last_read_slot(5), 20);
 
   post({config_message("files off\nblts off\nreset 5\nreset 5 -35\nreset 5 41\nnonsense 5")});
@@ -119,7 +119,7 @@ TEST_F(ControlMessagesTest, SubjectsApplyToTheConferenceWrittenIn) {
   EXPECT_EQ(post({subject_message("DROP", 12), subject_message("RESET", 12), subject_message("whatever", 12), after}),
             4);
   EXPECT_EQ(mode(12), 0);
-  EXPECT_EQ(spitfire::conference(spitfire::conferences(), 12)->last_read, 9);  // highest, though no scan loaded it
+  EXPECT_EQ(spitfire::conference(board.table, 12)->last_read, 9);  // highest, though no scan loaded it
   EXPECT_EQ(board.last_read_slot(12), 9);
   ASSERT_EQ(board.count(1), 1);  // the text blocks of the control messages were read past
   EXPECT_EQ(testing::ltext_at(board.ptr(1, 0), 111), "Ordinary");
@@ -137,7 +137,7 @@ TEST_F(ControlMessagesTest, SubjectsApplyToTheConferenceWrittenIn) {
   post({subject_message("DROP", 12)});
   EXPECT_EQ(mode(12), 1);
   EXPECT_NE(board.shown.text().find("forced 12\n"), std::string::npos);
-  spitfire::conference(spitfire::conferences(), 11)->name[0] = '\0';
+  spitfire::conference(board.table, 11)->name[0] = '\0';
   records::set_scan_mode(board.settings, 11, 0);
   post({subject_message("ADD", 11)});
   EXPECT_EQ(mode(11), 0);

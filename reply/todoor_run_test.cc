@@ -26,7 +26,7 @@ struct Board {
     records::set_scan_mode(b.settings, 7, 0);
     b.write_base(5, "", std::string(4 * 256, '\0'), idx_numbers({10, 20, 30, 40}));
     b.set(records::kForced, "3");
-    spitfire::conference(spitfire::conferences(), 4)->name[0] = '\0';
+    spitfire::conference(b.table, 4)->name[0] = '\0';
   }
   void todoor(const std::string& text) const { b.dir().write("work/TODOOR.EXT", text); }
   int mode(int n) const { return records::get_scan_mode(b.settings, n); }
