@@ -4,7 +4,6 @@
 #include <string>
 
 #include "door/command_line.h"
-#include "door/command_loop.h"
 #include "door/startup.h"
 #include "doorio/doorio.h"
 #include "host/file.h"
@@ -22,15 +21,14 @@ constexpr int kNetworks = 20;
 
 }  // namespace
 
-void load_network_access(const Call& call) {
+bool load_network_access(const Call& call) {
   auto& run = services::run_state();
   auto& table = call.conferences;
   std::memset(table.net_flags, 0, sizeof table.net_flags);
-  if (run.quit_requested || !call.user.network_user) return;
+  if (run.quit_requested || !call.user.network_user) return false;
 
   doorio::door_set_color(11);
   run.expert_mode = true;
-  loop_state().last_command = 1;  // no menu before the first prompt
   doorio::door_print("Network Access: ");
   doorio::door_set_color(15);
   for (int n = 1; n <= kNetworks; ++n) {
@@ -45,6 +43,7 @@ void load_network_access(const Call& call) {
     }
   }
   doorio::door_print("\r\n\r\n");
+  return true;
 }
 
 }  // namespace door

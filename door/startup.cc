@@ -259,9 +259,9 @@ void run_session(const CommandLine& command_line, CallState& state) {
   }
 
   show_news(call);
-  load_network_access(call);
+  const bool network_access = load_network_access(call);
 
-  if (!run.quit_requested && !s.ending) command_loop(call);
+  if (!run.quit_requested && !s.ending) command_loop(call, !network_access);
 
   auto& u = state.settings;
   if (run.expert_mode) {

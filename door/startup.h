@@ -28,7 +28,8 @@ void close_door_at_exit();
 
 // Clears the net_flags of call's conferences and, for a network member,
 // fills them from the NETLIST files of the caller's networks (printing
-// "Network Access: ..."). Forces expert mode on for such a caller.
-void load_network_access(const Call& call);
+// "Network Access: ..."). Forces expert mode on for such a caller, whose
+// first prompt then comes without the menu: true for him.
+bool load_network_access(const Call& call);
 
 }  // namespace door

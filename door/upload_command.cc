@@ -43,13 +43,13 @@ transfer::TransferCall transfer_call(const Call& call) {
   return transfer::TransferCall{call.session, call.config, call.run, call.protocol};
 }
 
-uint16_t post_replies_or_end(const reply::ReplyCall& call, const reply::RepIntake& packet) {
-  const reply::PostResult r = reply::post_replies(call, packet, loop_state().stopped_posting);
+uint16_t post_replies_or_end(const reply::ReplyCall& call, const reply::RepIntake& packet, reply::StopPoint& stop) {
+  const reply::PostResult r = reply::post_replies(call, packet, stop);
   if (r.out_of_memory) fatal_error(host::Status::from_errno().with_entry(5), 1);  // no memory, reported
   return r.count;
 }
 
-void upload_reply_packet(const Call& call) {
+void upload_reply_packet(const Call& call, LoopState& loop) {
   if (!protocol_available(call)) return;
   const bool received = transfer::transfer_packet(transfer_call(call), transfer::Direction::kReceive, ".REP") ==
                         transfer::TransferResult::kTransferred;
@@ -57,7 +57,8 @@ void upload_reply_packet(const Call& call) {
     ScreenPostingView view;
     const reply::ReplyCall replies = reply_call(call, view);
     const reply::RepIntake packet = reply::unpack_rep(replies);
-    if (packet.accepted && !post_replies_or_end(replies, packet)) services::report_text(records::kTextPostingFailed);
+    if (packet.accepted && !post_replies_or_end(replies, packet, loop.stopped_posting))
+      services::report_text(records::kTextPostingFailed);
     services::clear_work_dir();
     // Counted even when the duplicate check refused the packet: the caller did send one.
     ++call.settings.rep_count;
