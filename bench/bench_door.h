@@ -34,17 +34,15 @@ inline void set_door_state(const std::string& home, records::DoorConfig& config)
   std::strcpy(s.now_time, "03:15:00");
 }
 
-// A loaded conference table of count conferences (names left to the caller),
-// whose message bases are home/msgs/SFMSGnn.
-inline spitfire::ConferenceTable& set_conferences(const std::string& home, int count) {
-  spitfire::ConferenceTable& t = spitfire::conferences();
+// t as a loaded conference table of count conferences (names left to the
+// caller), whose message bases are home/msgs/SFMSGnn.
+inline void set_conferences(spitfire::ConferenceTable& t, const std::string& home, int count) {
   t = spitfire::ConferenceTable{};
   t.message_base_prefix = home + "msgs/SFMSG";
   t.caller_record = doorio::door_records().session.record_number;
   t.conference_count = static_cast<uint8_t>(count);
   t.accessible_count = static_cast<uint8_t>(count);
   t.loaded = true;
-  return t;
 }
 
 }  // namespace bench

@@ -134,21 +134,25 @@ int run(const std::string& home, bool multi_node) {
   services::run_state().multi_node = multi_node;
   services::load_text_table_from("/dev/null");
   services::set_caller_log_path(home + "CALLERS.TMP");
-  services::user_settings() = records::UserSettings{};
-  spitfire::ConferenceTable& t = bench::set_conferences(home, 1);
+  records::UserSettings user;
+  spitfire::ConferenceTable t;
+  bench::set_conferences(t, home, 1);
   std::snprintf(t.entries[0].name, sizeof t.entries[0].name, "General");
 
   auto t0 = Clock::now();
   const doorio::DoorRecords door = doorio::door_records();
   door::ScreenPostingView view(door.session, door.screen);
+  // The caller has no record in USERS.PEL: an unchecked packet tracks no progress anyway.
   const reply::ReplyCall call{config,
-                              services::user_settings(),
+                              user,
                               door.session.user_name,
-                              spitfire::conferences(),
+                              t,
                               services::run_state().work_dir,
                               view,
                               door.session.today,
-                              door.session.now_time};
+                              door.session.now_time,
+                              services::users_path(),
+                              0};
   reply::RepIntake packet;
   packet.accepted = true;
   packet.message_path = services::work_file(std::string(records::setting(config, records::kBbsId)) + ".MSG");

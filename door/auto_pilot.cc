@@ -34,7 +34,8 @@ void auto_pilot(const Call& call) {
     ScreenPostingView view(call.session, call.screen);
     const reply::ReplyCall replies = reply_call(call, view);
     const reply::RepIntake packet = reply::unpack_rep(replies);
-    if (received && packet.accepted && !post_replies_or_end(replies, packet))
+    reply::StopPoint stop;  // one packet, posted once
+    if (received && packet.accepted && !post_replies_or_end(replies, packet, stop))
       services::report_text(records::kTextPostingFailed);
   }
   if (received) services::clear_work_dir();

@@ -17,6 +17,7 @@ struct Call {
   const records::DoorConfig& config;       // the configuration file
   records::RunState& run;                  // HomeDir, WorkDir and the run's flags
   records::UserSettings& settings;         // the caller's USERS.PEL record
+  records::UserState& user;                // where that record is, and the caller's networks
   spitfire::ConferenceTable& conferences;  // the board's conferences, the caller's pointers
   transfer::ProtocolState& protocol;       // the caller's protocol
   host::Screen& screen;                    // the sysop's

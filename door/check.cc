@@ -310,7 +310,7 @@ struct BoardFacts {
 };
 
 void check_board(const doorio::DoorSession& s, BoardFacts* facts, Findings* out) {
-  spitfire::ConferenceTable& t = spitfire::conferences();
+  spitfire::ConferenceTable t;  // what naming the message bases needs of it
   const spitfire::BoardDirs dirs{s.gen_dir, s.main_dir};
 
   const std::string node_name = spitfire::gen_file(dirs, "SFNODE.DAT");

@@ -68,7 +68,7 @@ void toggle_expert_mode() {
   doorio::door_newline();
 }
 
-void run_command(const Call& call, char command) {
+void run_command(const Call& call, LoopState& loop, char command) {
   auto& run = call.run;
   switch (command) {
     case '?':
@@ -76,10 +76,10 @@ void run_command(const Call& call, char command) {
       show_help();
       break;
     case 'D':
-      download_packet(call);
+      download_packet(call, loop);
       break;
     case 'U':
-      upload_reply_packet(call);
+      upload_reply_packet(call, loop);
       break;
     case 'P':
       receive_pointer_file(call);
@@ -113,11 +113,6 @@ void run_command(const Call& call, char command) {
 
 }  // namespace
 
-LoopState& loop_state() {
-  static LoopState state;
-  return state;
-}
-
 bool goodbye_disabled(const records::DoorConfig& config) { return records::setting(config, records::kNoBye)[0] == 'Y'; }
 
 char next_answer(const std::function<void()>& show_question) {
@@ -130,9 +125,10 @@ char next_answer(const std::function<void()>& show_question) {
   return doorio::token()[0];
 }
 
-void command_loop(const Call& call) {
+void command_loop(const Call& call, bool first_menu) {
   auto& run = call.run;
-  auto& loop = loop_state();
+  LoopState loop;
+  if (!first_menu) loop.last_command = 1;  // no menu before an expert's first prompt
   auto& s = call.session;
   while (!run.quit_requested && !s.ending) {
     if (!run.expert_mode || loop.last_command == 0) show_menu(s);
@@ -143,7 +139,7 @@ void command_loop(const Call& call) {
     loop.last_command = command;
     // A line cut short by a lost carrier or a time limit is no command.
     if (s.ending) break;
-    run_command(call, command);
+    run_command(call, loop, command);
     doorio::token()[0] = 0;
   }
 }

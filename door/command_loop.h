@@ -9,16 +9,16 @@
 
 namespace door {
 
+// What the loop keeps from one command to the next, for as long as it runs.
 struct LoopState {
   char last_command = 0;             // first character of the last command word; 0 after an empty answer
   int last_scan_count = -1;          // messages found by the last scan of this run; -1 before it
   reply::StopPoint stopped_posting;  // where posting of a packet stopped part-way in this run
 };
 
-LoopState& loop_state();
-
 // Runs until call's quit_requested or ending is set (possibly zero passes).
-void command_loop(const Call& call);
+// first_menu false: in expert mode the first prompt comes without the menu.
+void command_loop(const Call& call, bool first_menu);
 
 // The next answer of the caller, upper-cased: the first character of a word
 // typed ahead at an earlier prompt, or, when none is left, show_question is
@@ -29,17 +29,18 @@ char next_answer(const std::function<void()>& show_question);
 bool goodbye_disabled(const records::DoorConfig& config);
 
 // The three commands that move packets; each is a whole command of the loop.
-void download_packet(const Call& call);
-void upload_reply_packet(const Call& call);
+void download_packet(const Call& call, LoopState& loop);
+void upload_reply_packet(const Call& call, LoopState& loop);
 void receive_pointer_file(const Call& call);
 // The parts of the call that reply packets are taken in and posted with,
 // told to the caller through view.
 reply::ReplyCall reply_call(const Call& call, reply::PostingView& view);
 // What a packet transfer reads of the call.
 transfer::TransferCall transfer_call(const Call& call);
-// Posts the replies of the unpacked reply packet; the number posted and
-// handled. Without memory for a reply's text the run ends (exit code 1).
-uint16_t post_replies_or_end(const reply::ReplyCall& call, const reply::RepIntake& packet);
+// Posts the replies of the unpacked reply packet (stop: where posting
+// stopped part-way earlier in this run); the number posted and handled.
+// Without memory for a reply's text the run ends (exit code 1).
+uint16_t post_replies_or_end(const reply::ReplyCall& call, const reply::RepIntake& packet, reply::StopPoint& stop);
 
 // The message scan of a packet for this caller. A failure that leaves no
 // packet to build ends the run (it does not return).
@@ -58,6 +59,6 @@ void record_download(const Call& call);
 bool scan_found_mail(int n);
 // Takes a reply packet that came back with a download (bidirectional
 // protocols), when there is one.
-void take_returned_reply(const Call& call);
+void take_returned_reply(const Call& call, reply::StopPoint& stop);
 
 }  // namespace door

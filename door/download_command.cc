@@ -27,7 +27,6 @@
 #include "services/report.h"
 #include "services/run_dirs.h"
 #include "services/text_table.h"
-#include "services/user_record.h"
 #include "spitfire/conference_table.h"
 #include "transfer/transfer.h"
 
@@ -46,22 +45,21 @@ std::string packet_file(const Call& call, const char* extension) {
 
 // Sends the packet and, once the caller has it, records the delivery.
 // False when the transfer failed (the pointers stay as they were).
-bool send_packet(const Call& call) {
+bool send_packet(const Call& call, reply::StopPoint& stop) {
   if (transfer::transfer_packet(transfer_call(call), transfer::Direction::kSend, ".QWK") !=
       transfer::TransferResult::kTransferred) {
     door_print(kNotUpdated);
     return false;
   }
   record_download(call);
-  take_returned_reply(call);
+  take_returned_reply(call, stop);
   services::clear_work_dir();
   return true;
 }
 
 // A packet scanned earlier in this run and not yet delivered: offer it again
 // (D) or throw it away and scan afresh (R). True when the command is over.
-bool offer_waiting_packet(const Call& call) {
-  auto& loop = loop_state();
+bool offer_waiting_packet(const Call& call, LoopState& loop) {
   door_set_color(15);
   doorio::door_newline();
   services::print_with_number(services::text(records::kTextPacketWaiting), loop.last_scan_count);
@@ -81,7 +79,7 @@ bool offer_waiting_packet(const Call& call) {
       door_print(kCompressError);
       return true;
     }
-    send_packet(call);
+    send_packet(call, loop.stopped_posting);
     return true;
   }
   services::clear_work_dir();
@@ -94,7 +92,7 @@ qwk::ScanSettings packet_scan_settings(const Call& call, const qwk::PacketCall& 
   const doorio::DoorSession& ses = call.session;
   qwk::ScanSettings s =
       qwk::scan_settings(call.run, std::string_view(ses.user_name, strnlen(ses.user_name, sizeof ses.user_name)),
-                         ses.local_mode != 0, call.settings, services::user_state());
+                         ses.local_mode != 0, call.settings, call.user);
   s.protocol_name = call.protocol.protocol_name;
   s.has_download_command = call.protocol.download_command[0] != '\0';
   s.extras = [&packet] { qwk::add_new_files_and_bulletins(packet); };
@@ -151,7 +149,7 @@ qwk::PacketCall packet_call(const Call& call, qwk::PacketView& view) {
                          .main_dir = ses.main_dir,
                          .user_name = ses.user_name,
                          .multi_node = run.multi_node,
-                         .network_user = services::user_state().network_user,
+                         .network_user = call.user.network_user,
                          .color = ses.color != 0,
                          .view = view};
 }
@@ -222,13 +220,13 @@ bool scan_found_mail(int n) {
   return n > 0;
 }
 
-void take_returned_reply(const Call& call) {
+void take_returned_reply(const Call& call, reply::StopPoint& stop) {
   if (!services::file_exists(packet_file(call, ".REP"))) return;
   ScreenPostingView view(call.session, call.screen);
   const reply::ReplyCall replies = reply_call(call, view);
   const reply::RepIntake packet = reply::unpack_rep(replies);
   if (packet.accepted) {
-    if (post_replies_or_end(replies, packet)) {
+    if (post_replies_or_end(replies, packet, stop)) {
       ++call.settings.rep_count;
     } else {
       services::report_text(records::kTextPostingFailed);
@@ -237,10 +235,9 @@ void take_returned_reply(const Call& call) {
   doorio::door_newline();
 }
 
-void download_packet(const Call& call) {
-  auto& loop = loop_state();
+void download_packet(const Call& call, LoopState& loop) {
   if (services::file_exists(services::work_file("MESSAGES.DAT")) && loop.last_scan_count > 0) {
-    if (offer_waiting_packet(call)) return;
+    if (offer_waiting_packet(call, loop)) return;
   }
 
   // A scan sets the new pointer of each conference it finishes. One that a
@@ -283,7 +280,7 @@ void download_packet(const Call& call) {
     door_print(kCompressError);
     return;
   }
-  if (send_packet(call) && answer == 'G') say_goodbye(call.session, call.config);
+  if (send_packet(call, loop.stopped_posting) && answer == 'G') say_goodbye(call.session, call.config);
 }
 
 }  // namespace door

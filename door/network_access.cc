@@ -4,7 +4,6 @@
 #include <string>
 
 #include "door/command_line.h"
-#include "door/command_loop.h"
 #include "door/startup.h"
 #include "doorio/doorio.h"
 #include "host/file.h"
@@ -13,7 +12,6 @@
 #include "records/user_settings.h"
 #include "services/report.h"
 #include "services/run_dirs.h"
-#include "services/user_record.h"
 #include "spitfire/conference_table.h"
 
 namespace door {
@@ -23,19 +21,18 @@ constexpr int kNetworks = 20;
 
 }  // namespace
 
-void load_network_access() {
+bool load_network_access(const Call& call) {
   auto& run = services::run_state();
-  auto& table = spitfire::conferences();
+  auto& table = call.conferences;
   std::memset(table.net_flags, 0, sizeof table.net_flags);
-  if (run.quit_requested || !services::user_state().network_user) return;
+  if (run.quit_requested || !call.user.network_user) return false;
 
   doorio::door_set_color(11);
   run.expert_mode = true;
-  loop_state().last_command = 1;  // no menu before the first prompt
   doorio::door_print("Network Access: ");
   doorio::door_set_color(15);
   for (int n = 1; n <= kNetworks; ++n) {
-    if (!services::user_state().network_member[n]) continue;
+    if (!call.user.network_member[n]) continue;
     doorio::door_printf("%d ", n);
     host::File list;
     if (!list.open(services::home_file("NETLIST." + std::to_string(n)), host::OpenMode::kRead)) continue;
@@ -46,6 +43,7 @@ void load_network_access() {
     }
   }
   doorio::door_print("\r\n\r\n");
+  return true;
 }
 
 }  // namespace door

@@ -7,10 +7,8 @@
 
 namespace door {
 
-bool take_node_lock(const std::string& path, doorio::DropKind kind) {
+bool take_node_lock(const std::string& path, doorio::DropKind kind, host::File& held) {
   if (kind == doorio::DropKind::kPcboardNew || kind == doorio::DropKind::kPcboardOld) return true;
-  // Held until exit: a run killed outright lets go of it with its process.
-  static host::File held;
   if (held.is_open()) return true;
   host::File lock;
   if (lock.open(path, host::OpenMode::kRead, host::Share::kDenyAll)) {

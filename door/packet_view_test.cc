@@ -15,7 +15,6 @@
 #include "qwk/qwk_test_board.h"
 #include "records/config.h"
 #include "records/user_settings.h"
-#include "services/user_record.h"
 
 namespace door {
 namespace {
@@ -77,7 +76,7 @@ class ScreenPacking : public ::testing::Test {
     write_all(b.work("MYBBS.PNT"), std::string(4, '\0'));
     std::snprintf(b.config.packer[0], records::kPackerSize, "ZIP");
     std::snprintf(b.config.packer[1], records::kPackerSize, "zip -j -q");
-    services::user_settings().pack_format = '1';
+    b.user.pack_format = '1';
     doorio::door_records().session.local_display = 1;
   }
   // assemble_packet with packer run in place of every program.

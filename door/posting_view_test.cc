@@ -108,7 +108,7 @@ TEST(ScreenPostingView, PostingAPacket) {
   control.text = "DROP 3\nMAXNUMBER 0";
   Reply refused;
   refused.conference = 5;
-  spitfire::conference(spitfire::conferences(), 5)->name[0] = '\0';
+  spitfire::conference(board.table, 5)->name[0] = '\0';
   board.write_msg(message_file({a, control, b, refused}));
   ScreenPostingView view(doorio::door_records().session, doorio::door_records().screen);
   reply::RepIntake packet = board.unchecked_packet();

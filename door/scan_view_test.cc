@@ -133,7 +133,7 @@ TEST(ScreenScanView, ScanOfTwoConferences) {
   board.add_conference(1, "General", {msg(1, "John Doe"), msg(2, "B"), msg(4, "B")}, 1, 0, true);
   board.add_conference(2, "Read", {msg(1, "B")}, 2, 1);
   ScreenScanView view(doorio::door_records().session);
-  ASSERT_EQ(qwk::scan_messages(qwk::testing::Board::settings(), spitfire::conferences(), view).count, 3);
+  ASSERT_EQ(qwk::scan_messages(board.settings(), board.table, view).count, 3);
   EXPECT_EQ(shown(),
             "\n"
             "User Name: John Doe\n"

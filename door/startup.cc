@@ -94,14 +94,14 @@ void log_opened(const doorio::DoorSession& s, const records::DoorConfig& config)
     services::write_log(("COM" + std::string(s.port_text) + " line: " + line).c_str());
 }
 
-void show_news(const doorio::DoorSession& s) {
+void show_news(const Call& call) {
   auto& run = services::run_state();
   const std::string news = services::home_file("PELNEWS");
-  if (services::user_state().network_user || run.quit_requested || !services::file_exists(news)) return;
+  if (call.user.network_user || run.quit_requested || !services::file_exists(news)) return;
   if (!run.new_user_screen_shown) {
     door_print(kNewsPrompt);
     // About twenty seconds for a key; the key itself is only a go-ahead.
-    for (int i = 0; i < 100 && !s.ending; ++i) {
+    for (int i = 0; i < 100 && !call.session.ending; ++i) {
       if (doorio::door_inkey()) break;
       host::sleep_ms(200);
     }
@@ -215,13 +215,13 @@ void run_session(const CommandLine& command_line, const doorio::DoorRecords& doo
   if (!config_read.ok()) fatal_error(config_read, 0);
   log_opened(s, config);
 
-  const host::Status work_dir = set_up_work_dir(config);
+  const host::Status work_dir = set_up_work_dir(config, state.work_dir_lock);
   if (!work_dir.ok()) {
     services::report_text(records::kTextWorkDirUnusable);
     fatal_error(work_dir.with_entry(37), 0);
   }
 
-  const spitfire::LoadOutcome loaded = spitfire::load_spitfire_files(spitfire::conferences(), load_input(s, config));
+  const spitfire::LoadOutcome loaded = spitfire::load_spitfire_files(state.conferences, load_input(s, config));
   report_load(loaded);
   if (loaded.result == spitfire::LoadResult::kFailed) {
     const int entry = load_failure_text(loaded.failure);
@@ -237,15 +237,15 @@ void run_session(const CommandLine& command_line, const doorio::DoorRecords& doo
 
   // A new caller's screen may already need the terminal's character set.
   doorio::door_wait_terminal_type(kTerminalTypeWaitMs);
-  load_user(s, config);
-  services::apply_caller_charset(services::user_settings());
+  load_user(s, config, state.settings, state.user, state.conferences);
+  services::apply_caller_charset(state.settings);
   // The caller's protocol, held for the whole call.
   transfer::ProtocolState protocol;
-  transfer::load_protocol_name(run, services::user_settings(), protocol);
-  transfer::load_protocol_commands(run, services::user_settings(), protocol);
-  run.expert_mode = (services::user_settings().option_d & 2) != 0;
+  transfer::load_protocol_name(run, state.settings, protocol);
+  transfer::load_protocol_commands(run, state.settings, protocol);
+  run.expert_mode = (state.settings.option_d & 2) != 0;
 
-  const Call call{s, config, run, services::user_settings(), spitfire::conferences(), protocol, door.screen};
+  const Call call{s, config, run, state.settings, state.user, state.conferences, protocol, door.screen};
   if (run.event_mode) {
     doorio::door_print_local((std::string("\xFE ") + records::kProductTag + "Auto-Pilot activated..\n").c_str());
     auto_pilot(call);
@@ -253,20 +253,20 @@ void run_session(const CommandLine& command_line, const doorio::DoorRecords& doo
     run.farewell_shown = true;
   }
 
-  show_news(s);
-  load_network_access();
+  show_news(call);
+  const bool network_access = load_network_access(call);
 
-  if (!run.quit_requested && !s.ending) command_loop(call);
+  if (!run.quit_requested && !s.ending) command_loop(call, !network_access);
 
-  auto& u = services::user_settings();
+  auto& u = state.settings;
   if (run.expert_mode) {
     u.option_d |= 2;
   } else {
     u.option_d &= static_cast<uint8_t>(~2);
   }
-  save_user();
+  save_user(state.settings, state.user);
   services::clear_work_dir();
-  if (!remove_temp_work_dir(config)) services::report_text(records::kTextTempDirNotRemoved);
+  if (!remove_temp_work_dir(config, state.work_dir_lock)) services::report_text(records::kTextTempDirNotRemoved);
 }
 
 }  // namespace
@@ -285,6 +285,8 @@ void close_door_at_exit() {
 
 int run_door(int count, const char* const* args) {
   auto& run = services::run_state();
+  // What the run owns, its locks among them: they are let go when the run
+  // returns, or by the kernel when the process ends another way.
   CallState state;
   CommandLine command_line;
   if (!parse_command_line(count, args, &command_line)) {
@@ -310,7 +312,7 @@ int run_door(int count, const char* const* args) {
   doorio::DoorSession& s = door.session;
   // Before anything of the node's is looked at: of two doors started at
   // once, one runs.
-  const bool node_free = take_node_lock(run.drop_path, s.drop_kind);
+  const bool node_free = take_node_lock(run.drop_path, s.drop_kind, state.node_lock);
 
   doorio::door_set_key_timeout(1, 5);
   doorio::door_set_normal_exit_message("  Returning to SPITFIRE . . .\n");

@@ -3,6 +3,7 @@
 // the exit handler.
 #pragma once
 
+#include "door/call.h"
 #include "doorio/doorio.h"
 #include "records/config.h"
 
@@ -26,9 +27,10 @@ void use_configured_log(const records::DoorConfig& config);
 // did.
 void close_door_at_exit();
 
-// Clears net_flags and, for a network member, fills them from the NETLIST
-// files of the caller's networks (printing "Network Access: ..."). Forces
-// expert mode on for such a caller.
-void load_network_access();
+// Clears the net_flags of call's conferences and, for a network member,
+// fills them from the NETLIST files of the caller's networks (printing
+// "Network Access: ..."). Forces expert mode on for such a caller, whose
+// first prompt then comes without the menu: true for him.
+bool load_network_access(const Call& call);
 
 }  // namespace door

@@ -15,6 +15,7 @@
 #include "services/report.h"
 #include "services/run_dirs.h"
 #include "services/text_table.h"
+#include "services/user_record.h"
 #include "spitfire/conference_table.h"
 #include "transfer/transfer.h"
 
@@ -33,21 +34,22 @@ bool protocol_available(const Call& call) {
 }  // namespace
 
 reply::ReplyCall reply_call(const Call& call, reply::PostingView& view) {
-  return reply::ReplyCall{call.config,       call.settings, call.session.user_name, call.conferences,
-                          call.run.work_dir, view,          call.session.today,     call.session.now_time};
+  return reply::ReplyCall{
+      call.config, call.settings,      call.session.user_name, call.conferences,       call.run.work_dir,
+      view,        call.session.today, call.session.now_time,  services::users_path(), call.user.user_record};
 }
 
 transfer::TransferCall transfer_call(const Call& call) {
   return transfer::TransferCall{call.session, call.config, call.run, call.protocol, call.screen};
 }
 
-uint16_t post_replies_or_end(const reply::ReplyCall& call, const reply::RepIntake& packet) {
-  const reply::PostResult r = reply::post_replies(call, packet, loop_state().stopped_posting);
+uint16_t post_replies_or_end(const reply::ReplyCall& call, const reply::RepIntake& packet, reply::StopPoint& stop) {
+  const reply::PostResult r = reply::post_replies(call, packet, stop);
   if (r.out_of_memory) fatal_error(host::Status::from_errno().with_entry(5), 1);  // no memory, reported
   return r.count;
 }
 
-void upload_reply_packet(const Call& call) {
+void upload_reply_packet(const Call& call, LoopState& loop) {
   if (!protocol_available(call)) return;
   const bool received = transfer::transfer_packet(transfer_call(call), transfer::Direction::kReceive, ".REP") ==
                         transfer::TransferResult::kTransferred;
@@ -55,7 +57,8 @@ void upload_reply_packet(const Call& call) {
     ScreenPostingView view(call.session, call.screen);
     const reply::ReplyCall replies = reply_call(call, view);
     const reply::RepIntake packet = reply::unpack_rep(replies);
-    if (packet.accepted && !post_replies_or_end(replies, packet)) services::report_text(records::kTextPostingFailed);
+    if (packet.accepted && !post_replies_or_end(replies, packet, loop.stopped_posting))
+      services::report_text(records::kTextPostingFailed);
     services::clear_work_dir();
     // Counted even when the duplicate check refused the packet: the caller did send one.
     ++call.settings.rep_count;

@@ -35,8 +35,6 @@ using services::home_file;
 using services::report_error;
 using services::run_state;
 using services::text;
-using services::user_settings;
-using services::user_state;
 using services::users_path;
 
 [[noreturn]] void fail(int entry, const host::File& f) {
@@ -93,8 +91,7 @@ void write_record(host::File& f, int record, const UserSettings& u) {
   }
 }
 
-void copy_networks(const UserSettings& u) {
-  UserState& s = user_state();
+void copy_networks(const UserSettings& u, UserState& s) {
   s.network_user = false;
   for (int n = 1; n <= 20; ++n) {
     s.network_member[n] = network_bit(u, n);
@@ -116,16 +113,15 @@ void for_each_number(const char* list, F f) {
   }
 }
 
-void select_default_conference(UserSettings& u, int n) {
+void select_default_conference(UserSettings& u, spitfire::ConferenceTable& t, int n) {
   if (n < 1 || n > 255) return;
   int byte = (n - 1) / 4;
   u.scan_mode[byte] = static_cast<uint8_t>(u.scan_mode[byte] | (1 << (2 * ((n - 1) % 4))));
-  spitfire::ConferenceEntry* e = spitfire::conference(spitfire::conferences(), n);
+  spitfire::ConferenceEntry* e = spitfire::conference(t, n);
   if (e == nullptr) return;
-  const spitfire::ConferenceTable& t = spitfire::conferences();
   // The message range is read from the base when nothing touched it yet.
   if (t.loaded && n <= t.conference_count && e->low_number == 0 && e->high_number == 0)
-    services::report_lines(spitfire::slot_failure_lines(spitfire::read_last_read(spitfire::conferences(), n - 1)));
+    services::report_lines(spitfire::slot_failure_lines(spitfire::read_last_read(t, n - 1)));
   // At most the ten newest; in a smaller base all of them, the first one
   // included (a pointer marks its message as read). An empty base stays at 0.
   const int32_t start = std::max(e->high_number - 10, e->low_number - 1);
@@ -134,13 +130,14 @@ void select_default_conference(UserSettings& u, int n) {
 
 // The defaults of a caller new to the door, without the NEWUSER screen;
 // the session's clock is brought up to date for the record's stamp.
-void fill_defaults(const records::DoorConfig& config, UserSettings& u, const doorio::DoorSession& s) {
+void fill_defaults(const records::DoorConfig& config, UserSettings& u, spitfire::ConferenceTable& t,
+                   const doorio::DoorSession& s) {
   doorio::door_update_clock();
   u = UserSettings{};
   std::strncpy(u.caller_name, s.user_name, sizeof u.caller_name - 1);
   records::stamp_last_packet(u, s.today, s.now_time);
-  for_each_number(records::setting(config, kForced), [&u](int n) { select_default_conference(u, n); });
-  for_each_number(records::setting(config, kDefault), [&u](int n) { select_default_conference(u, n); });
+  for_each_number(records::setting(config, kForced), [&u, &t](int n) { select_default_conference(u, t, n); });
+  for_each_number(records::setting(config, kDefault), [&u, &t](int n) { select_default_conference(u, t, n); });
 }
 
 void show_new_user_screen() {
@@ -157,11 +154,10 @@ void show_new_user_screen() {
 
 }  // namespace
 
-int load_user(const doorio::DoorSession& session, const records::DoorConfig& config) {
-  UserState& s = user_state();
+int load_user(const doorio::DoorSession& session, const records::DoorConfig& config, UserSettings& u, UserState& s,
+              spitfire::ConferenceTable& conferences) {
   s.network_user = false;
   for (bool& m : s.network_member) m = false;
-  UserSettings& u = user_settings();
   host::File f;
   open_locked(f, users_path(), records::kTextUsersPelNotCreated);
   int complete = 0;
@@ -170,10 +166,10 @@ int load_user(const doorio::DoorSession& session, const records::DoorConfig& con
   if (is_new) {
     // A partial record at the end is overwritten by the new one.
     record = complete + 1;
-    fill_defaults(config, u, session);
+    fill_defaults(config, u, conferences, session);
     write_record(f, record, u);
   } else {
-    copy_networks(u);
+    copy_networks(u, s);
   }
   s.user_record = record;
   f.unlock();
@@ -183,9 +179,7 @@ int load_user(const doorio::DoorSession& session, const records::DoorConfig& con
   return record;
 }
 
-void save_user() {
-  UserState& s = user_state();
-  const UserSettings& u = user_settings();
+void save_user(const UserSettings& u, UserState& s) {
   std::string path = users_path();
   host::File f;
   if (s.user_record != 0 && file_exists(path)) {
@@ -208,8 +202,9 @@ void save_user() {
   f.close();
 }
 
-void new_user_defaults(const doorio::DoorSession& session, const records::DoorConfig& config) {
-  fill_defaults(config, user_settings(), session);
+void new_user_defaults(const doorio::DoorSession& session, const records::DoorConfig& config, UserSettings& u,
+                       spitfire::ConferenceTable& conferences) {
+  fill_defaults(config, u, conferences, session);
   show_new_user_screen();
 }
 

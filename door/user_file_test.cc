@@ -26,8 +26,6 @@ using records::config_defaults;
 using records::UserSettings;
 using records::UserState;
 using services::run_state;
-using services::user_settings;
-using services::user_state;
 using services::UserRecordWriter;
 
 std::string record_bytes(const UserSettings& u) {
@@ -47,33 +45,38 @@ class UserFileTest : public ::testing::Test {
   void SetUp() override {
     run_state().home_dir = dir.path();
     config_defaults(config);
-    spitfire::conferences().loaded = false;
     caller("First Caller");
-    user_state() = UserState{};
   }
   void TearDown() override {
     run_state().home_dir.clear();
-    for (auto& e : spitfire::conferences().entries) e = spitfire::ConferenceEntry{};
   }
   static void caller(const char* name) {
-    std::strncpy(doorio::door_records().session.user_name, name, sizeof doorio::door_records().session.user_name - 1);
+    doorio::DoorSession& s = doorio::door_records().session;
+    std::strncpy(s.user_name, name, sizeof s.user_name - 1);
   }
   std::string users() const { return dir.read("USERS.PEL"); }
+  int load() { return load_user(doorio::door_records().session, config, settings, state, conferences); }
+  void save() { save_user(settings, state); }
+  // The writer of the caller's record as load left it.
+  UserRecordWriter writer() const { return UserRecordWriter(services::users_path(), state.user_record); }
   host::testing::TempDir dir;
   records::DoorConfig config;
+  UserSettings settings;  // the caller's record as the run holds it
+  UserState state;
+  spitfire::ConferenceTable conferences;  // not loaded: a new caller's pointers come from its ranges
 };
 
 TEST_F(UserFileTest, FirstCallCreatesRecordOne) {
-  EXPECT_EQ(load_user(doorio::door_records().session, config), 1);
+  EXPECT_EQ(load(), 1);
   std::string file = users();
   ASSERT_EQ(file.size(), 128u);
   EXPECT_EQ(file.substr(0, 13), std::string("First Caller") + '\0');
-  const UserSettings& u = user_settings();
+  const UserSettings& u = settings;
   EXPECT_EQ(u.protocol_key, ' ');
   EXPECT_EQ(u.pack_format, '1');
   EXPECT_EQ(u.max_per_conference, 200);
   EXPECT_TRUE(include_welcome(u) && include_goodbye(u) && include_own(u));
-  EXPECT_FALSE(user_state().network_user);
+  EXPECT_FALSE(state.network_user);
   for (char c : std::string(u.last_packet_date, 6)) EXPECT_TRUE(c >= '0' && c <= '9');
 }
 
@@ -84,12 +87,12 @@ TEST_F(UserFileTest, FoundIgnoringCaseWithNetworks) {
   set_network_bit(stored, 16, true);
   dir.write("USERS.PEL", record_bytes(named("SOMEONE ELSE")) + record_bytes(stored));
   caller("John Doe");
-  EXPECT_EQ(load_user(doorio::door_records().session, config), 2);
-  EXPECT_EQ(user_settings().qwk_count, 7);
-  EXPECT_TRUE(user_state().network_user);
-  EXPECT_TRUE(user_state().network_member[3]);
-  EXPECT_TRUE(user_state().network_member[16]);
-  EXPECT_FALSE(user_state().network_member[4]);
+  EXPECT_EQ(load(), 2);
+  EXPECT_EQ(settings.qwk_count, 7);
+  EXPECT_TRUE(state.network_user);
+  EXPECT_TRUE(state.network_member[3]);
+  EXPECT_TRUE(state.network_member[16]);
+  EXPECT_FALSE(state.network_member[4]);
   EXPECT_EQ(users().size(), 256u);  // nothing added
 }
 
@@ -97,7 +100,7 @@ TEST_F(UserFileTest, PartialRecordIsOverwrittenByANewCaller) {
   std::string first = record_bytes(named("ALICE"));
   dir.write("USERS.PEL", first + std::string(50, 'x'));
   caller("Bob");
-  EXPECT_EQ(load_user(doorio::door_records().session, config), 2);
+  EXPECT_EQ(load(), 2);
   std::string file = users();
   ASSERT_EQ(file.size(), 256u);
   EXPECT_EQ(file.substr(0, 128), first);
@@ -112,13 +115,13 @@ TEST_F(UserFileTest, DefaultConferencesStartTenBeforeTheNewest) {
     int conference;
     int32_t low, high, pointer;
   } cases[] = {{1, 1, 100, 90}, {2, 5, 12, 4}, {3, 0, 0, 0}, {4, 1, 10, 0}, {5, 3, 13, 3}};
-  auto& t = spitfire::conferences();
+  auto& t = conferences;
   for (const auto& c : cases) {
     t.entries[c.conference - 1].low_number = c.low;
     t.entries[c.conference - 1].high_number = c.high;
   }
-  load_user(doorio::door_records().session, config);
-  const UserSettings& u = user_settings();
+  load();
+  const UserSettings& u = settings;
   for (int n = 1; n <= 5; ++n) EXPECT_EQ(get_scan_mode(u, n), 1) << n;
   for (int n = 6; n <= 256; ++n) ASSERT_EQ(get_scan_mode(u, n), 0) << n;
   for (const auto& c : cases) EXPECT_EQ(t.entries[c.conference - 1].last_read, c.pointer) << c.conference;
@@ -126,10 +129,10 @@ TEST_F(UserFileTest, DefaultConferencesStartTenBeforeTheNewest) {
 
 TEST_F(UserFileTest, SaveWritesTheRecordInPlace) {
   dir.write("USERS.PEL", record_bytes(named("A")) + record_bytes(named("First Caller")) + record_bytes(named("C")));
-  ASSERT_EQ(load_user(doorio::door_records().session, config), 2);
-  user_settings().option_d |= 2;
-  user_settings().qwk_count = 12;
-  save_user();
+  ASSERT_EQ(load(), 2);
+  settings.option_d |= 2;
+  settings.qwk_count = 12;
+  save();
   std::string file = users();
   ASSERT_EQ(file.size(), 384u);
   UserSettings back;
@@ -141,11 +144,11 @@ TEST_F(UserFileTest, SaveWritesTheRecordInPlace) {
 
 TEST_F(UserFileTest, SaveAfterTheFileVanishedKeepsTheRunsChanges) {
   dir.write("USERS.PEL", record_bytes(named("A")) + record_bytes(named("First Caller")));
-  ASSERT_EQ(load_user(doorio::door_records().session, config), 2);
-  user_settings().option_d |= 2;
-  user_settings().protocol_key = 'Z';
+  ASSERT_EQ(load(), 2);
+  settings.option_d |= 2;
+  settings.protocol_key = 'Z';
   std::filesystem::remove(dir.file("USERS.PEL"));
-  save_user();
+  save();
   std::string file = users();
   ASSERT_EQ(file.size(), 128u);
   UserSettings back;
@@ -153,19 +156,19 @@ TEST_F(UserFileTest, SaveAfterTheFileVanishedKeepsTheRunsChanges) {
   EXPECT_STREQ(back.caller_name, "First Caller");
   EXPECT_EQ(back.option_d, 2);
   EXPECT_EQ(back.protocol_key, 'Z');
-  EXPECT_EQ(user_state().user_record, 1);
+  EXPECT_EQ(state.user_record, 1);
 }
 
 // The record written in the middle of the run goes to the caller's place
 // and nowhere else; the rest of the file is left as it is.
 TEST_F(UserFileTest, WriterStoresTheRecordInPlaceDuringTheRun) {
   dir.write("USERS.PEL", record_bytes(named("A")) + record_bytes(named("First Caller")) + record_bytes(named("C")));
-  UserRecordWriter early;
+  UserRecordWriter early = writer();
   EXPECT_FALSE(early.open()) << "no record placed yet";
-  ASSERT_EQ(load_user(doorio::door_records().session, config), 2);
-  UserRecordWriter w;
+  ASSERT_EQ(load(), 2);
+  UserRecordWriter w = writer();
   ASSERT_TRUE(w.open());
-  UserSettings& u = user_settings();
+  UserSettings& u = settings;
   u.last_rep_crc = 0x01020304;
   u.rep_in_progress = true;
   for (uint32_t in = 0; in <= 2; ++in) {
@@ -181,11 +184,11 @@ TEST_F(UserFileTest, WriterStoresTheRecordInPlaceDuringTheRun) {
   EXPECT_EQ(file.substr(256), record_bytes(named("C")));
 
   // A run that starts after it finds the packet in progress.
-  user_settings() = UserSettings{};
-  ASSERT_EQ(load_user(doorio::door_records().session, config), 2);
-  EXPECT_TRUE(user_settings().rep_in_progress);
-  EXPECT_EQ(user_settings().rep_replies_in, 2u);
-  EXPECT_EQ(user_settings().last_rep_crc, 0x01020304u);
+  settings = UserSettings{};
+  ASSERT_EQ(load(), 2);
+  EXPECT_TRUE(settings.rep_in_progress);
+  EXPECT_EQ(settings.rep_replies_in, 2u);
+  EXPECT_EQ(settings.last_rep_crc, 0x01020304u);
 }
 
 // Several nodes adding new callers at the same moment each get a record of
@@ -205,7 +208,7 @@ TEST_F(UserFileTest, NodesAddingCallersAtOnceGetDistinctRecords) {
       for (int i = 0; i < kCallersEach; ++i) {
         std::string name = "Node" + std::to_string(node) + " Caller" + std::to_string(i);
         caller(name.c_str());
-        int record = load_user(doorio::door_records().session, config);
+        int record = load();
         std::string file = users();
         if (file.size() < static_cast<size_t>(record) * 128 || file.substr((record - 1) * 128, name.size()) != name) {
           ++failures;

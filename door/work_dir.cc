@@ -23,13 +23,6 @@ namespace {
 // Highest TMPn.$$$ number tried before giving up.
 constexpr int kMaxTempNumber = 32767;
 
-// Held for the whole run: it tells a node starting later that this run's
-// work directory is alive.
-host::DirLock& work_dir_lock() {
-  static host::DirLock lock;
-  return lock;
-}
-
 // Deletes what a dead run left in a configured WORKDIR: the work files and
 // the temporaries of unfinished copies. Directories and hidden files of the
 // sysop's stay, and are kept from clear_work_dir for the run.
@@ -51,7 +44,7 @@ std::string without_trailing_separators(std::string path) {
   return path;
 }
 
-host::Status set_up_configured_dir(const std::string& value) {
+host::Status set_up_configured_dir(const std::string& value, host::DirLock& lock) {
   auto resolved = host::resolve_path(value);
   // A drive without a mapping: the path is missing.
   if (!resolved || resolved->empty()) return host::Status::failed(ENOENT, value);
@@ -62,7 +55,7 @@ host::Status set_up_configured_dir(const std::string& value) {
   if (!host::is_directory(dir) && !host::make_directory(dir)) return host::Status::from_errno(value);
   // Another live run in the same directory would mix two callers' packets;
   // emptying it would destroy the other's.
-  if (!work_dir_lock().acquire(dir)) return host::Status::failed(work_dir_lock().error(), value);
+  if (!lock.acquire(dir)) return host::Status::failed(lock.error(), value);
   empty_configured_dir(dir);
   services::run_state().work_dir = dir == "/" ? dir : dir + "/";
   return {};
@@ -86,7 +79,7 @@ void remove_abandoned_temp_dirs(const std::string& home) {
   }
 }
 
-host::Status set_up_temp_dir() {
+host::Status set_up_temp_dir(host::DirLock& lock) {
   auto& run = services::run_state();
   for (int n = 1; n <= kMaxTempNumber; ++n) {
     std::string name = temp_dir_name(n);
@@ -99,8 +92,8 @@ host::Status set_up_temp_dir() {
     }
     // A node starting at this moment may have taken the fresh directory for
     // an abandoned one and removed it: take the next name then.
-    if (!work_dir_lock().acquire(path)) {
-      int err = work_dir_lock().error();
+    if (!lock.acquire(path)) {
+      int err = lock.error();
       if (err == ENOENT || err == EWOULDBLOCK) continue;
       host::remove_directory(path);
       return host::Status::failed(err);
@@ -116,7 +109,7 @@ host::Status set_up_temp_dir() {
 
 std::string temp_dir_name(int n) { return "TMP" + std::to_string(n) + ".$$$"; }
 
-host::Status set_up_work_dir(const records::DoorConfig& config) {
+host::Status set_up_work_dir(const records::DoorConfig& config, host::DirLock& lock) {
   // Also when WORKDIR is set now: the folders may be from runs before it was.
   const std::string& home = services::run_state().home_dir;
   remove_abandoned_temp_dirs(home);
@@ -126,14 +119,13 @@ host::Status set_up_work_dir(const records::DoorConfig& config) {
   const char* local = records::setting(config, records::kLocalDir);
   if (local[0]) host::remove_dead_temporaries(local);
   const char* configured = records::setting(config, records::kWorkDir);
-  if (configured[0]) return set_up_configured_dir(configured);
-  return set_up_temp_dir();
+  if (configured[0]) return set_up_configured_dir(configured, lock);
+  return set_up_temp_dir(lock);
 }
 
-bool remove_temp_work_dir(const records::DoorConfig& config) {
+bool remove_temp_work_dir(const records::DoorConfig& config, host::DirLock& lock) {
   // The lock file goes while still held, so that no starting node sees the
   // directory unlocked with files in it; a configured WORKDIR is left empty.
-  host::DirLock& lock = work_dir_lock();
   if (lock.held()) host::remove_file(lock.path());
   lock.release();
   if (records::setting(config, records::kWorkDir)[0]) return true;

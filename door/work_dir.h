@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 
+#include "host/dir_lock.h"
 #include "host/status.h"
 #include "records/config.h"
 
@@ -10,19 +11,21 @@ namespace door {
 
 // Removes the TMPn.$$$ folders of dead runs from HomeDir, and the
 // temporaries of dead runs' copies from HomeDir and LOCALDIR, then sets WorkDir
-// (ending in "/") and locks it for the run. WORKDIR set: that directory,
-// created when missing, emptied of a dead run's files and kept afterwards;
-// false when a live run holds it. Unset: a new TMPn.$$$ below HomeDir,
-// announced on the local console. When neither can be had, the failure: the
-// system's reason, and WORKDIR as configured when it was set.
-[[nodiscard]] host::Status set_up_work_dir(const records::DoorConfig& config);
+// (ending in "/") and locks it into lock, which the run holds until it ends
+// and which tells a node starting later that this WorkDir is alive. WORKDIR
+// set: that directory, created when missing, emptied of a dead run's files
+// and kept afterwards; false when a live run holds it. Unset: a new
+// TMPn.$$$ below HomeDir, announced on the local console. When neither can
+// be had, the failure: the system's reason, and WORKDIR as configured when
+// it was set.
+[[nodiscard]] host::Status set_up_work_dir(const records::DoorConfig& config, host::DirLock& lock);
 
 // The temporary directory's name for counter n: "TMP<n>.$$$".
 std::string temp_dir_name(int n);
 
-// Lets go of the work directory and removes the temporary one after its
-// files were deleted; true when WORKDIR is configured (nothing to remove)
-// or removing worked.
-bool remove_temp_work_dir(const records::DoorConfig& config);
+// Lets go of the work directory's lock and removes the temporary directory
+// after its files were deleted; true when WORKDIR is configured (nothing to
+// remove) or removing worked.
+bool remove_temp_work_dir(const records::DoorConfig& config, host::DirLock& lock);
 
 }  // namespace door

@@ -15,7 +15,6 @@
 #include "qwk/packet_files.h"
 #include "qwk/qwk_test_board.h"
 #include "services/run_program.h"
-#include "services/user_record.h"
 
 namespace qwk {
 namespace {
@@ -56,9 +55,9 @@ TEST(PackArguments, KeepsTheDesignOrderAndSevenWords) {
 
 TEST(NetFlags, OneBytePerConference) {
   Board b;
-  spitfire::conferences().net_flags[3] = 1;
-  spitfire::conferences().net_flags[255] = 1;
-  std::vector<uint8_t> f = net_flags_bytes(spitfire::conferences());
+  b.table.net_flags[3] = 1;
+  b.table.net_flags[255] = 1;
+  std::vector<uint8_t> f = net_flags_bytes(b.table);
   ASSERT_EQ(f.size(), 256u);
   for (int i = 0; i < 256; ++i) EXPECT_EQ(f[i], (i == 3 || i == 255) ? 0xFF : 0x00) << i;
 }
@@ -103,15 +102,15 @@ class Assemble : public ::testing::Test {
     set_mtime(b.home.file("NEWS.TXT"), 1994, 1, 1);
     std::snprintf(b.config.packer[0], records::kPackerSize, "ZIP");
     std::snprintf(b.config.packer[1], records::kPackerSize, "zip -j -q");
-    services::user_settings().pack_format = '1';
+    b.user.pack_format = '1';
   }
   Board b;
 };
 
 TEST_F(Assemble, ZipPacketWithScreensAndDoorId) {
   b.set(records::kAddNews, "NEW");
-  services::user_settings().option_a |= 1;
-  services::user_settings().option_b |= 1;
+  b.user.option_a |= 1;
+  b.user.option_b |= 1;
   doorio::door_records().session.color = 0;
   ASSERT_TRUE(assemble_packet(b.packet_call()));
   EXPECT_EQ(read_all(b.work("DOOR.ID")), "DOOR = Pelorin\r\n");
@@ -125,10 +124,10 @@ TEST_F(Assemble, ZipPacketWithScreensAndDoorId) {
 
 TEST_F(Assemble, ColourWelcomeNewsAlwaysAndNetFlags) {
   b.set(records::kAddNews, "YES");
-  services::user_settings().option_a |= 1;
-  services::user_settings().option_b &= static_cast<uint8_t>(~1);
+  b.user.option_a |= 1;
+  b.user.option_b &= static_cast<uint8_t>(~1);
   doorio::door_records().session.color = 1;
-  services::user_state().network_user = true;
+  b.user_state.network_user = true;
   ASSERT_TRUE(assemble_packet(b.packet_call()));
   EXPECT_EQ(read_all(b.work("WELCOME")), "colour welcome");
   EXPECT_FALSE(fs::exists(b.work("GOODBYE")));
@@ -146,18 +145,18 @@ TEST_F(Assemble, ToReaderExtOnlyInExtendedPackets) {
   b.add_conference(2, "Echoes", {}, 2);
   b.add_conference(3, "Not selected", {}, 0);
   b.add_conference(4, "Hidden", {}, 3);
-  spitfire::conferences().entries[1].echo_flag = 1;
-  spitfire::conferences().entries[1].public_flag = 1;
-  spitfire::conferences().entries[3].name[0] = '\0';
+  b.table.entries[1].echo_flag = 1;
+  b.table.entries[1].public_flag = 1;
+  b.table.entries[3].name[0] = '\0';
   b.set(records::kForced, "1, 4");
-  services::user_settings().option_a = services::user_settings().option_b = 0;
-  services::user_settings().option_d = 4;
+  b.user.option_a = b.user.option_b = 0;
+  b.user.option_d = 4;
   ASSERT_TRUE(assemble_packet(b.packet_call()));
   EXPECT_EQ(read_all(b.work("TOREADER.EXT")), "AREA 1 aFLX\r\nAREA 2 pEO\r\n");
   EXPECT_EQ(zip_names(b.work("MYBBS.QWK"), b.home.file("list.txt")),
             (std::vector<std::string>{"CONTROL.DAT", "DOOR.ID", "MESSAGES.DAT", "MYBBS.PNT", "TOREADER.EXT"}));
 
-  services::user_settings().option_d = 0;
+  b.user.option_d = 0;
   fs::remove(b.work("MYBBS.QWK"));
   ASSERT_TRUE(assemble_packet(b.packet_call()));
   EXPECT_FALSE(fs::exists(b.work("TOREADER.EXT")));
@@ -171,8 +170,8 @@ TEST_F(Assemble, PelzipWhenBuilt) {
   if (pelzip.empty() || !fs::exists(pelzip)) GTEST_SKIP() << "pelzip not built";
   std::snprintf(b.config.packer[0], records::kPackerSize, "PELZIP");
   std::snprintf(b.config.packer[1], records::kPackerSize, "pelzip -a");
-  services::user_settings().option_a &= static_cast<uint8_t>(~1);
-  services::user_settings().option_b &= static_cast<uint8_t>(~1);
+  b.user.option_a &= static_cast<uint8_t>(~1);
+  b.user.option_b &= static_cast<uint8_t>(~1);
   b.set(records::kAddNews, "NEW");
   ASSERT_TRUE(assemble_packet(b.packet_call()));
   EXPECT_EQ(zip_names(b.work("MYBBS.QWK"), b.home.file("list.txt")),

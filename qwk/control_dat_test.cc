@@ -6,7 +6,6 @@
 
 #include "qwk/packet.h"
 #include "qwk/qwk_test_board.h"
-#include "services/user_record.h"
 
 namespace qwk {
 namespace {
@@ -36,8 +35,8 @@ void setup_board(Board& b) {
   b.add_conference(4, "Four", {});
   b.add_conference(5, "Five", {});
   b.add_conference(6, "Six", {});
-  spitfire::conferences().entries[4].public_flag = 0;
-  std::strcpy(spitfire::conferences().entries[5].short_name, "SIXSHORT");
+  b.table.entries[4].public_flag = 0;
+  std::strcpy(b.table.entries[5].short_name, "SIXSHORT");
 }
 
 TEST(ControlDat, Lines) {
@@ -63,10 +62,10 @@ TEST(ControlDat, Lines) {
 TEST(ControlDat, ShortNamesAndNoConference) {
   Board b;
   setup_board(b);
-  spitfire::conferences().short_names_loaded = true;
+  b.table.short_names_loaded = true;
   std::string text = control_text(b.packet_call(), Board::caller(), 1);
   EXPECT_NE(text.find("\r\n6\r\nSIXSHORT\r\n"), std::string::npos);
-  spitfire::conferences() = spitfire::ConferenceTable{};
+  b.table = spitfire::ConferenceTable{};
   std::vector<std::string> l = lines_of(control_text(b.packet_call(), Board::caller(), 0));
   ASSERT_EQ(l.size(), 14u);
   EXPECT_EQ(l[10], "-1");
@@ -78,13 +77,13 @@ TEST(ControlDat, ExtendedPacketsNameConferencesInFull) {
   Board b;
   setup_board(b);
   const char* long_name = "The Long and Winding Conference of Forty";
-  std::strcpy(spitfire::conferences().entries[0].name, long_name);
-  spitfire::conferences().short_names_loaded = true;
-  services::user_settings().option_d = 4;
+  std::strcpy(b.table.entries[0].name, long_name);
+  b.table.short_names_loaded = true;
+  b.user.option_d = 4;
   std::vector<std::string> l = lines_of(control_text(b.packet_call(), Board::caller(), 1));
   std::vector<std::string> names(l.begin() + 11, l.begin() + 21);
   EXPECT_EQ(names, (std::vector<std::string>{"1", long_name, "2", "GENERAL", "4", "Four", "5", "Five", "6", "Six"}));
-  services::user_settings().option_d = 0;
+  b.user.option_d = 0;
   EXPECT_NE(control_text(b.packet_call(), Board::caller(), 1).find("\r\n6\r\nSIXSHORT\r\n"), std::string::npos);
 }
 
@@ -112,7 +111,7 @@ TEST(ControlDat, UserInfoFromSfdoors) {
   Board b;
   setup_board(b);
   fill_session();
-  services::user_settings().option_d |= 1;
+  b.user.option_d |= 1;
   char(&gen_dir)[sizeof doorio::DoorSession::gen_dir] = doorio::door_records().session.gen_dir;
   std::snprintf(gen_dir, sizeof gen_dir, "%s", b.home.path().c_str());
   std::string sfdoors;
@@ -162,7 +161,7 @@ TEST(ControlDat, UserInfoWithoutSfdoorsOrWithABadConference) {
     Board b;
     setup_board(b);
     fill_session();
-    services::user_settings().option_d |= 1;
+    b.user.option_d |= 1;
     char(&gen_dir)[sizeof doorio::DoorSession::gen_dir] = doorio::door_records().session.gen_dir;
     std::snprintf(gen_dir, sizeof gen_dir, "%s", b.home.path().c_str());
     if (conference[0]) {

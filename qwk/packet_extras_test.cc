@@ -7,7 +7,6 @@
 #include <string>
 
 #include "qwk/qwk_test_board.h"
-#include "services/user_record.h"
 
 namespace qwk {
 namespace {
@@ -21,7 +20,7 @@ class PacketExtrasTest : public ::testing::Test {
     std::filesystem::create_directories(b.home.path() + "bull");
     testing::write_all(b.home.path() + "bull/BULLET1.BBS", "new");
     std::strcpy(doorio::door_records().session.gen_dir, (b.home.path() + "gen/").c_str());
-    spitfire::conferences().bulletin_dir = b.home.path() + "bull/";
+    b.table.bulletin_dir = b.home.path() + "bull/";
   }
   void TearDown() override { doorio::door_records().session = doorio::DoorSession{}; }
 
@@ -52,8 +51,8 @@ TEST_F(PacketExtrasTest, ProgressTextsAndTheMissingAreaFile) {
     std::string area(256, '\0');
     area[167] = 1;  // left out of scans: the list needs no file of its own
     if (c.area_file) testing::write_all(b.home.path() + "gen/SFFAREA.DAT", area);
-    services::user_settings().files_scan = static_cast<uint8_t>(c.files_scan);
-    services::user_settings().bulletin_scan = static_cast<uint8_t>(c.bulletin_scan);
+    b.user.files_scan = static_cast<uint8_t>(c.files_scan);
+    b.user.bulletin_scan = static_cast<uint8_t>(c.bulletin_scan);
     testing::RecordingPacketView view;
     add_new_files_and_bulletins(b.packet_call(view));
     EXPECT_EQ(view.text(), c.shown) << c.files_scan << c.bulletin_scan;

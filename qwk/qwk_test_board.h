@@ -25,7 +25,6 @@
 #include "services/report.h"
 #include "services/run_dirs.h"
 #include "services/text_table_test_fixture.h"
-#include "services/user_record.h"
 #include "spitfire/conference_table.h"
 
 namespace qwk::testing {
@@ -219,14 +218,10 @@ class Board {
     std::strcpy(s.today, "03/07/95");
     std::strcpy(s.now_time, "14:05:09");
 
-    records::UserSettings& u = services::user_settings();
-    u = records::UserSettings{};
-    std::memcpy(u.last_packet_date, "950301", 6);
-    u.max_per_conference = 0;
-    services::user_state() = records::UserState{};
+    std::memcpy(user.last_packet_date, "950301", 6);
+    user.max_per_conference = 0;
 
-    spitfire::ConferenceTable& t = spitfire::conferences();
-    t = spitfire::ConferenceTable{};
+    spitfire::ConferenceTable& t = table;
     t.message_base_prefix = base_dir() + "SFMSG";
     t.caller_record = kCallerRecord;
     t.sysop_level = 100;
@@ -255,13 +250,13 @@ class Board {
   // last-read value in the caller's .LMR slot.
   void add_conference(int n, const std::string& name, const std::vector<Msg>& msgs, int mode = 1, int32_t last_read = 0,
                       bool public_flag = false) {
-    spitfire::ConferenceTable& t = spitfire::conferences();
+    spitfire::ConferenceTable& t = table;
     if (t.conference_count < n) t.conference_count = static_cast<uint8_t>(n);
     spitfire::ConferenceEntry& e = t.entries[n - 1];
     std::snprintf(e.name, sizeof e.name, "%s", name.c_str());
     e.public_flag = public_flag ? 1 : 0;
     ++t.accessible_count;
-    records::set_scan_mode(services::user_settings(), n, mode);
+    records::set_scan_mode(user, n, mode);
     std::string dat(128, '\0'), ptr, idx;  // block 0 unused, as on a real board
     for (const Msg& m : msgs) {
       std::string blocks = dat_blocks(m.text);
@@ -280,31 +275,31 @@ class Board {
 
   // What the command asking for a packet hands the scan, from the records
   // as the test left them: no protocol, no extras step.
-  static ScanSettings settings() {
+  ScanSettings settings() {
     const doorio::DoorSession& ses = doorio::door_records().session;
-    return scan_settings(services::run_state(), ses.user_name, ses.local_mode != 0, services::user_settings(),
-                         services::user_state());
+    return scan_settings(services::run_state(), ses.user_name, ses.local_mode != 0, user, user_state);
   }
 
   // The scan of the board as the test left it, told to shown.
-  ScanResult scan(const ScanSettings& s = settings()) { return scan_messages(s, spitfire::conferences(), shown); }
+  ScanResult scan() { return scan(settings()); }
+  ScanResult scan(const ScanSettings& s) { return scan_messages(s, table, shown); }
 
   // The call the door hands the packet's steps, from the records as the
   // test left them, told to packet_shown or view.
   PacketCall packet_call() { return packet_call(packet_shown); }
-  PacketCall packet_call(PacketView& view) const {
+  PacketCall packet_call(PacketView& view) {
     const doorio::DoorSession& ses = doorio::door_records().session;
     const records::RunState& run = services::run_state();
     return PacketCall{.config = config,
-                      .user = services::user_settings(),
-                      .table = spitfire::conferences(),
+                      .user = user,
+                      .table = table,
                       .home_dir = run.home_dir,
                       .work_dir = run.work_dir,
                       .gen_dir = ses.gen_dir,
                       .main_dir = ses.main_dir,
                       .user_name = ses.user_name,
                       .multi_node = run.multi_node,
-                      .network_user = services::user_state().network_user,
+                      .network_user = user_state.network_user,
                       .color = ses.color != 0,
                       .view = view};
   }
@@ -347,8 +342,11 @@ class Board {
 
   host::testing::TempDir home;
   records::DoorConfig config;  // LOG names PELORIN.LOG in home, and the log goes there
+  spitfire::ConferenceTable table;  // the board's conferences, as start-up would load them
   RecordingView shown;
   RecordingPacketView packet_shown;
+  records::UserSettings user;  // the caller's USERS.PEL record as the run holds it
+  records::UserState user_state;
 };
 
 // The 128-byte header block a scan must write, spelled out field by field.

@@ -11,7 +11,6 @@
 
 #include "qwk/qwk_header.h"
 #include "qwk/qwk_test_board.h"
-#include "services/user_record.h"
 
 namespace qwk {
 namespace {
@@ -72,7 +71,7 @@ TEST(Scan, WritesHeadersTextBlocksAndIndexes) {
   EXPECT_EQ(ptr[256 + 159], 1);
   EXPECT_EQ(ptr[159], 0);
   EXPECT_EQ(ptr[3 * 256 + 159], 0);
-  EXPECT_EQ(spitfire::conferences().entries[0].new_pointer, 4);
+  EXPECT_EQ(b.table.entries[0].new_pointer, 4);
 }
 
 TEST(Scan, StatusCharacters) {
@@ -124,9 +123,9 @@ TEST(Scan, SelectionRules) {
     SCOPED_TRACE(c.name);
     Board b;
     if (c.include_own)
-      services::user_settings().option_c |= 1;
+      b.user.option_c |= 1;
     else
-      services::user_settings().option_c &= static_cast<uint8_t>(~1);
+      b.user.option_c &= static_cast<uint8_t>(~1);
     b.add_conference(1, "General", {c.message}, c.mode);
     EXPECT_EQ(b.scan().count, c.selected ? 1 : 0);
   }
@@ -134,7 +133,7 @@ TEST(Scan, SelectionRules) {
 
 TEST(Scan, SysopSeesPrivateMail) {
   Board b;
-  spitfire::conferences().caller_level = 100;
+  b.table.caller_level = 100;
   Msg m = with_flags(msg(1, "A", "Bob"), true, false);
   b.add_conference(1, "General", {m});
   EXPECT_EQ(b.scan().count, 1);
@@ -143,7 +142,7 @@ TEST(Scan, SysopSeesPrivateMail) {
 
 TEST(Scan, NetworkConferenceAndBanner) {
   Board b;
-  services::user_state().network_user = true;
+  b.user_state.network_user = true;
   Msg local = msg(1, "Bob", "Someone");  // mode 2 would skip it; an echo without mark goes out
   local.echo = true;
   Msg mine = msg(2, "Bob", "Someone");
@@ -155,7 +154,7 @@ TEST(Scan, NetworkConferenceAndBanner) {
   Msg ends = msg(4, "Bob", "Someone", std::string(127, 'a') + "\x01 ");
   ends.echo = true;
   b.add_conference(1, "Echo", {local, mine, other, ends}, 2);
-  spitfire::conferences().net_flags[1] = 1;
+  b.table.net_flags[1] = 1;
   ASSERT_EQ(b.scan().count, 2);
   std::string dat = read_all(b.work("MESSAGES.DAT"));
   EXPECT_EQ(dat.substr(0, 128),
@@ -169,29 +168,29 @@ TEST(Scan, NetworkConferenceAndBanner) {
 
 TEST(Scan, PacketLimitStopsTheScan) {
   Board b;
-  services::user_settings().max_per_packet = 10;
+  b.user.max_per_packet = 10;
   std::vector<Msg> first, second;
   for (int i = 1; i <= 15; ++i) first.push_back(msg(100 + i, "A", "Bob"));
   second.push_back(msg(1, "A", "Bob"));
   b.add_conference(1, "One", first);
   b.add_conference(2, "Two", second);
-  spitfire::conferences().entries[1].new_pointer = 77;
+  b.table.entries[1].new_pointer = 77;
   ASSERT_EQ(b.scan().count, 10);
   EXPECT_NE(b.shown.text().find("finished\nlimit\n"), std::string::npos) << b.shown.text();
-  EXPECT_EQ(spitfire::conferences().entries[0].new_pointer, 110);
-  EXPECT_EQ(spitfire::conferences().entries[1].new_pointer, 77);  // not reached
+  EXPECT_EQ(b.table.entries[0].new_pointer, 110);
+  EXPECT_EQ(b.table.entries[1].new_pointer, 77);  // not reached
   EXPECT_FALSE(exists(b.work("002.NDX")));
   EXPECT_EQ(read_all(b.work("MESSAGES.DAT")).size(), 128u * 21);
 }
 
 TEST(Scan, ConferenceLimitMovesOn) {
   Board b;
-  services::user_settings().max_per_conference = 2;
+  b.user.max_per_conference = 2;
   b.add_conference(1, "One", {msg(1, "A", "B"), msg(2, "A", "B"), msg(3, "A", "B")});
   b.add_conference(2, "Two", {msg(7, "A", "B"), msg(8, "A", "B")});
   ASSERT_EQ(b.scan().count, 4);
-  EXPECT_EQ(spitfire::conferences().entries[0].new_pointer, 2);
-  EXPECT_EQ(spitfire::conferences().entries[1].new_pointer, 8);
+  EXPECT_EQ(b.table.entries[0].new_pointer, 2);
+  EXPECT_EQ(b.table.entries[1].new_pointer, 8);
   std::string dat = read_all(b.work("MESSAGES.DAT"));
   ASSERT_EQ(dat.size(), 128u * 9);
   EXPECT_EQ(dat[7 * 128 + 123], 2);  // conference field of the fourth message
@@ -203,11 +202,11 @@ TEST(Scan, PointersAndNoNewMessages) {
   b.add_conference(1, "One", {msg(1, "A", "B"), msg(2, "A", "B"), msg(3, "A", "B")}, 1, 2);
   b.add_conference(7, "Seven", {msg(1, "A", "B")}, 1, 1);
   ASSERT_EQ(b.scan().count, 1);
-  EXPECT_EQ(spitfire::conferences().entries[0].last_read, 2);
+  EXPECT_EQ(b.table.entries[0].last_read, 2);
   EXPECT_EQ(read_all(b.work("MESSAGES.DAT"))[129], '3');
   EXPECT_TRUE(exists(b.work("001.NDX")));
   EXPECT_FALSE(exists(b.work("007.NDX")));
-  EXPECT_EQ(spitfire::conferences().entries[6].new_pointer, 1);
+  EXPECT_EQ(b.table.entries[6].new_pointer, 1);
 }
 
 // A pointer above the newest message (a base renumbered by the BBS) comes
@@ -226,7 +225,7 @@ TEST(Scan, ConferenceReadToItsEndMakesNoFiles) {
   EXPECT_EQ(r.count, 0);
   EXPECT_TRUE(std::filesystem::is_directory(b.work("001.NDX")));
   EXPECT_FALSE(exists(b.work("002.NDX")));
-  EXPECT_EQ(spitfire::conferences().entries[0].new_pointer, 2);
+  EXPECT_EQ(b.table.entries[0].new_pointer, 2);
   // The row still shows the High column.
   EXPECT_NE(b.shown.text().find("row 1 Read\npointer   2\nhigh 2\ncounts 0 0\nend\n"), std::string::npos)
       << b.shown.text();
@@ -259,14 +258,14 @@ TEST(Scan, PointerPastTheEndComesBack) {
   b.add_conference(2, "Read", {msg(1, "A", "B"), msg(2, "A", "B")}, 1, 2);
   b.add_conference(3, "Empty", {}, 1, 9);
   ASSERT_EQ(b.scan().count, 0);
-  EXPECT_EQ(spitfire::conferences().entries[0].new_pointer, 3);
-  EXPECT_EQ(spitfire::conferences().entries[1].new_pointer, 2);
-  EXPECT_EQ(spitfire::conferences().entries[2].new_pointer, 0) << "no message to come back to";
+  EXPECT_EQ(b.table.entries[0].new_pointer, 3);
+  EXPECT_EQ(b.table.entries[1].new_pointer, 2);
+  EXPECT_EQ(b.table.entries[2].new_pointer, 0) << "no message to come back to";
 }
 
 TEST(Scan, NoIndexWritesNoIndexFiles) {
   Board b;
-  services::user_settings().option_c |= 0x80;
+  b.user.option_c |= 0x80;
   b.add_conference(1, "One", {msg(1, "A", "John Doe")});
   ASSERT_EQ(b.scan().count, 1);
   EXPECT_FALSE(exists(b.work("001.NDX")));
@@ -360,7 +359,7 @@ namespace {
 // the row of each conference scanned (none for one not selected).
 TEST(Scan, ShowsSettingsAndTableRows) {
   Board b;
-  services::user_settings().max_per_packet = 0;
+  b.user.max_per_packet = 0;
   b.add_conference(1, "General", {msg(1, "A", "John Doe"), msg(2, "A", "B"), msg(4, "A", "B")}, 1, 0, true);
   b.add_conference(2, "Unselected", {msg(1, "A", "B")}, 0);
   b.add_conference(3, "Yours", {msg(1, "A", "B")}, 2, 0);
@@ -396,7 +395,7 @@ TEST(Scan, SpaceBarAndEndingAbort) {
     b.shown.keys = {'x', ' '};
     EXPECT_EQ(b.scan().count, -1);
     EXPECT_EQ(read_all(b.work("MESSAGES.DAT")).size(), 3u * 128);  // the message written stays whole
-    EXPECT_EQ(spitfire::conferences().entries[0].new_pointer, 0);
+    EXPECT_EQ(b.table.entries[0].new_pointer, 0);
   }
   {
     SCOPED_TRACE("session ending");
@@ -406,7 +405,7 @@ TEST(Scan, SpaceBarAndEndingAbort) {
     b.shown.stop = true;
     EXPECT_EQ(b.scan().count, -1);
     EXPECT_EQ(read_all(b.work("MESSAGES.DAT")).size(), 3u * 128);
-    EXPECT_EQ(spitfire::conferences().entries[0].new_pointer, 0);
+    EXPECT_EQ(b.table.entries[0].new_pointer, 0);
   }
 }
 
@@ -447,7 +446,7 @@ TEST(Scan, LongFieldsInExtendedPackets) {
   for (bool extended : {false, true}) {
     SCOPED_TRACE(extended);
     Board b;
-    services::user_settings().option_d = extended ? 4 : 0;
+    b.user.option_d = extended ? 4 : 0;
     Msg m1 = msg(1, from30, "John Doe", std::string(100, 'k'));
     m1.subject = subject40;
     Msg m2 = msg(2, "Jane Roe", "John Doe", "Short");
@@ -500,7 +499,7 @@ TEST(Scan, CountsPastSixteenBits) {
   // block 2 * kMessages.
   EXPECT_EQ(from_mbf(std::span<const uint8_t, 4>(reinterpret_cast<const uint8_t*>(ndx.data()) + ndx.size() - 5, 4)),
             2 * kMessages);
-  EXPECT_EQ(spitfire::conferences().entries[0].new_pointer, kMessages);
+  EXPECT_EQ(b.table.entries[0].new_pointer, kMessages);
 }
 
 TEST(Scan, RandomlyDamagedBasesNeverBreakThePacket) {

@@ -14,6 +14,7 @@
 #include "reply/post_replies.h"
 #include "reply/reply_test_board.h"
 #include "services/run_dirs.h"
+#include "spitfire/conference_table.h"
 
 namespace reply {
 namespace {
@@ -48,7 +49,8 @@ TEST(ConcurrentPosting, DISABLED_Poster) {
   const int poster = std::stoi(poster_arg.substr(colon + 1));
 
   records::DoorConfig config;
-  testing::ReplyBoard::attach(dir, 1, config);
+  spitfire::ConferenceTable table;
+  testing::ReplyBoard::attach(dir, 1, config, table);
   services::run_state().multi_node = true;
   services::run_state().work_dir = dir + "work" + std::to_string(poster) + "/";
   std::filesystem::create_directories(services::run_state().work_dir);
@@ -60,9 +62,10 @@ TEST(ConcurrentPosting, DISABLED_Poster) {
     replies.push_back(r);
   }
   host::write_file(services::run_state().work_dir + "MYBBS.MSG", testing::message_file(replies));
+  records::UserSettings caller;
   testing::RecordingView view;
   StopPoint stop;
-  EXPECT_EQ(post_replies(testing::reply_call(config, view), testing::unchecked_packet(config), stop).count,
+  EXPECT_EQ(post_replies(testing::reply_call(config, caller, table, view), testing::unchecked_packet(config), stop).count,
             kRepliesEach);
 }
 

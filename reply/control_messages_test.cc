@@ -8,7 +8,6 @@
 #include "records/user_settings.h"
 #include "reply/post_replies.h"
 #include "reply/reply_test_board.h"
-#include "services/user_record.h"
 
 namespace reply {
 namespace {
@@ -39,11 +38,11 @@ Reply subject_message(const char* subject, int conference) {
 class ControlMessagesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (int n = 1; n <= 12; ++n) records::set_scan_mode(services::user_settings(), n, 3);
+    for (int n = 1; n <= 12; ++n) records::set_scan_mode(board.settings, n, 3);
     board.write_base(5, "", std::string(4 * 256, '\0'), idx_numbers({10, 20, 30, 40}));
     board.write_base(12, "", std::string(2 * 256, '\0'), idx_numbers({7, 9}));
   }
-  int mode(int n) { return records::get_scan_mode(services::user_settings(), n); }
+  int mode(int n) { return records::get_scan_mode(board.settings, n); }
   uint16_t post(const std::vector<Reply>& replies) {
     board.write_msg(message_file(replies));
     return board.post().count;
@@ -52,14 +51,14 @@ class ControlMessagesTest : public ::testing::Test {
 };
 
 TEST_F(ControlMessagesTest, ConfigLinesInAnyCase) {
-  records::set_scan_mode(services::user_settings(), 5, 0);
-  records::set_scan_mode(services::user_settings(), 6, 2);
-  services::user_settings().max_per_packet = 50;
+  records::set_scan_mode(board.settings, 5, 0);
+  records::set_scan_mode(board.settings, 6, 2);
+  board.settings.max_per_packet = 50;
   EXPECT_EQ(post({config_message("add 5\nAdd 6\n\ndrop 7\nmaxnumber 0\n")}), 1);
   EXPECT_EQ(mode(5), 1);
   EXPECT_EQ(mode(6), 3);
   EXPECT_EQ(mode(7), 0);
-  EXPECT_EQ(services::user_settings().max_per_packet, 0);
+  EXPECT_EQ(board.settings.max_per_packet, 0);
   EXPECT_EQ(board.shown.text(),
             "posting\n"
             "listing\n"
@@ -87,7 +86,7 @@ TEST_F(ControlMessagesTest, ConfigAnswers) {
     ReplyBoard b(12);
     b.write_base(5, "", std::string(4 * 256, '\0'), idx_numbers({10, 20, 30, 40}));
     b.set(records::kForced, "1, 3,5");
-    spitfire::conference(spitfire::conferences(), 4)->name[0] = '\0';
+    spitfire::conference(b.table, 4)->name[0] = '\0';
     b.write_msg(message_file({config_message(c.line)}));
     EXPECT_EQ(b.post().count, 1);
     EXPECT_NE(b.shown.text().find("listing\n" + c.shown + "\ncount 0\n"), std::string::npos) << b.shown.text();
@@ -96,19 +95,19 @@ TEST_F(ControlMessagesTest, ConfigAnswers) {
 
 TEST_F(ControlMessagesTest, ConfigSettingsAndPointers) {
   board.set(records::kForced, "3");
-  services::user_settings().files_scan = 255;
+  board.settings.files_scan = 255;
   post({config_message("DROP 3\nFILES ON\nBLTS ON\nMAXNUMBER -4\nRESET 5 -20")});
   EXPECT_EQ(mode(3), 3);
-  EXPECT_EQ(services::user_settings().files_scan, 1);  // area 1 only, not all
-  EXPECT_EQ(services::user_settings().bulletin_scan, 1);
-  EXPECT_EQ(services::user_settings().max_per_packet, 0);
+  EXPECT_EQ(board.settings.files_scan, 1);  // area 1 only, not all
+  EXPECT_EQ(board.settings.bulletin_scan, 1);
+  EXPECT_EQ(board.settings.max_per_packet, 0);
   // The range was not loaded by any scan before: it is read first.
-  EXPECT_EQ(spitfire::conference(spitfire::conferences(), 5)->last_read, 20);
+  EXPECT_EQ(spitfire::conference(board.table, 5)->last_read, 20);
   EXPECT_EQ(board.last_read_slot(5), 20);
 
   post({config_message("files off\nblts off\nreset 5\nreset 5 -35\nreset 5 41\nnonsense 5")});
-  EXPECT_EQ(services::user_settings().files_scan, 0);
-  EXPECT_EQ(services::user_settings().bulletin_scan, 0);
+  EXPECT_EQ(board.settings.files_scan, 0);
+  EXPECT_EQ(board.settings.bulletin_scan, 0);
   EXPECT_EQ(board.last_read_slot(5), 20);  // none of the resets was valid
   EXPECT_EQ(board.shown.text().find("pointer "), board.shown.text().rfind("pointer "));
 }
@@ -120,7 +119,7 @@ TEST_F(ControlMessagesTest, SubjectsApplyToTheConferenceWrittenIn) {
   EXPECT_EQ(post({subject_message("DROP", 12), subject_message("RESET", 12), subject_message("whatever", 12), after}),
             4);
   EXPECT_EQ(mode(12), 0);
-  EXPECT_EQ(spitfire::conference(spitfire::conferences(), 12)->last_read, 9);  // highest, though no scan loaded it
+  EXPECT_EQ(spitfire::conference(board.table, 12)->last_read, 9);  // highest, though no scan loaded it
   EXPECT_EQ(board.last_read_slot(12), 9);
   ASSERT_EQ(board.count(1), 1);  // the text blocks of the control messages were read past
   EXPECT_EQ(testing::ltext_at(board.ptr(1, 0), 111), "Ordinary");
@@ -138,8 +137,8 @@ TEST_F(ControlMessagesTest, SubjectsApplyToTheConferenceWrittenIn) {
   post({subject_message("DROP", 12)});
   EXPECT_EQ(mode(12), 1);
   EXPECT_NE(board.shown.text().find("forced 12\n"), std::string::npos);
-  spitfire::conference(spitfire::conferences(), 11)->name[0] = '\0';
-  records::set_scan_mode(services::user_settings(), 11, 0);
+  spitfire::conference(board.table, 11)->name[0] = '\0';
+  records::set_scan_mode(board.settings, 11, 0);
   post({subject_message("ADD", 11)});
   EXPECT_EQ(mode(11), 0);
 }

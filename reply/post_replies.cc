@@ -60,7 +60,8 @@ class TrackedBlocks : public BlockSource {
 // (duplicate check off) nothing is tracked.
 class PacketProgress {
  public:
-  PacketProgress(records::UserSettings& user, PostingView& view) : user_(user), view_(view) {}
+  PacketProgress(records::UserSettings& user, PostingView& view, const std::string& users_path, int user_record)
+      : user_(user), view_(view), writer_(users_path, user_record) {}
   // Marks the packet as in progress with replies_in of its replies in,
   // before any more is posted. False (reported) when the record cannot be
   // written: then nothing may be posted.
@@ -147,7 +148,10 @@ PostingInput posting_input(const ReplyCall& call) {
 // One run over the message file, past block 0.
 struct PostingRun {
   PostingRun(const PostingInput& input, host::File& f, uint8_t* buffer)
-      : in(input), src(f), body(buffer), progress(input.user, input.call.view) {}
+      : in(input),
+        src(f),
+        body(buffer),
+        progress(input.user, input.call.view, input.call.users_path, input.call.user_record) {}
   const PostingInput& in;
   TrackedBlocks src;
   uint8_t* body;  // kBodyBufferSize bytes, the text of one reply

@@ -101,7 +101,7 @@ TEST_F(PostRepliesTest, StoresEachReplyRecordByRecord) {
   EXPECT_EQ(get16(q, 160), 1);  // after the base's one block
   EXPECT_EQ(get32(q, 166), 8);
   EXPECT_EQ(get32(board.idx(2, 1), 8), 8);
-  EXPECT_EQ(spitfire::conference(spitfire::conferences(), 2)->high_number, 8);
+  EXPECT_EQ(spitfire::conference(board.table, 2)->high_number, 8);
 
   EXPECT_NE(board.log().find("Public Message entered in Conference 1"), std::string::npos);
   EXPECT_NE(board.log().find("Private Message entered in Conference 2"), std::string::npos);
@@ -134,8 +134,8 @@ TEST_F(PostRepliesTest, ReplyJoinsTheThreadOfTheMessageItAnswers) {
 }
 
 TEST_F(PostRepliesTest, NetworkConferenceKeepsSenderAndMarksPoster) {
-  spitfire::conferences().net_flags[3] = 1;
-  spitfire::conference(spitfire::conferences(), 3)->echo_flag = 1;
+  board.table.net_flags[3] = 1;
+  spitfire::conference(board.table, 3)->echo_flag = 1;
   Reply r;
   r.conference = 3;
   r.from = "JOE  BLOW";
@@ -196,8 +196,8 @@ TEST_F(PostRepliesTest, ConferenceRules) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ReplyBoard b(5);
-    spitfire::conference(spitfire::conferences(), 5)->name[0] = '\0';
-    spitfire::conference(spitfire::conferences(), 2)->public_flag = 1;
+    spitfire::conference(b.table, 5)->name[0] = '\0';
+    spitfire::conference(b.table, 2)->public_flag = 1;
     b.set(records::kDontPost, c.dontpost);
     Reply r;
     r.conference = c.byte123;

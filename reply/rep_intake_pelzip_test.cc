@@ -12,7 +12,6 @@
 #include "reply/post_replies.h"
 #include "reply/rep_intake.h"
 #include "reply/reply_test_board.h"
-#include "services/user_record.h"
 
 namespace reply {
 namespace {
@@ -88,7 +87,7 @@ TEST_F(PelzipIntakeTest, DamagedPacketIsRefusedAndStaysAcceptable) {
     EXPECT_NE(board.log().find("* Unpacking MYBBS.REP: " + pelzip + " failed or refused it (code ", seen),
               std::string::npos);
     EXPECT_EQ(board.count(1), 0);
-    EXPECT_EQ(services::user_settings().last_rep_crc, 0u);
+    EXPECT_EQ(board.settings.last_rep_crc, 0u);
   }
 }
 

@@ -13,7 +13,6 @@
 #include "reply/post_replies.h"
 #include "reply/reply_test_board.h"
 #include "services/run_program.h"
-#include "services/user_record.h"
 
 namespace reply {
 namespace {
@@ -81,7 +80,7 @@ TEST_F(RepIntakeTest, SamePacketTwiceIsRefused) {
   fake.unpacked = message_file({Reply()});
   send(packet);
   EXPECT_EQ(upload(), 1);
-  EXPECT_EQ(services::user_settings().last_rep_crc, crc32_block(packet.data(), 128));
+  EXPECT_EQ(board.settings.last_rep_crc, crc32_block(packet.data(), 128));
   EXPECT_EQ(upload(), -1);
   EXPECT_EQ(fake.runs.size(), 1u);
   EXPECT_NE(board.log().find("* Rejecting Duplicate REP packet."), std::string::npos);
@@ -100,7 +99,7 @@ TEST_F(RepIntakeTest, ShortPacketIsPaddedWithZeros) {
   fake.unpacked = message_file({});
   upload();
   std::string padded = std::string("PK") + std::string(126, '\0');
-  EXPECT_EQ(services::user_settings().last_rep_crc, crc32_block(padded.data(), 128));
+  EXPECT_EQ(board.settings.last_rep_crc, crc32_block(padded.data(), 128));
 }
 
 // A packet that failed to unpack or to post can be sent again.
@@ -108,10 +107,10 @@ TEST_F(RepIntakeTest, FailedPacketStaysAcceptable) {
   send(packet);
   EXPECT_EQ(upload(), 0);  // nothing came out of the archive
   EXPECT_NE(board.log().find("TEXT22"), std::string::npos);
-  EXPECT_EQ(services::user_settings().last_rep_crc, 0u);
+  EXPECT_EQ(board.settings.last_rep_crc, 0u);
   fake.unpacked = message_file({Reply()}, "OTHER");
   EXPECT_EQ(upload(), 0);  // wrong board
-  EXPECT_EQ(services::user_settings().last_rep_crc, 0u);
+  EXPECT_EQ(board.settings.last_rep_crc, 0u);
   fake.unpacked = message_file({Reply()});
   EXPECT_EQ(upload(), 1);
   EXPECT_EQ(board.count(1), 1);
@@ -129,7 +128,7 @@ TEST_F(RepIntakeTest, PartlyPostedPacketPostsOnlyTheRestWhenSentAgain) {
   send(packet);
   EXPECT_EQ(upload(), 0);
   EXPECT_EQ(board.count(1), 1);
-  EXPECT_EQ(services::user_settings().last_rep_crc, crc32_block(packet.data(), 128));
+  EXPECT_EQ(board.settings.last_rep_crc, crc32_block(packet.data(), 128));
 
   board.write_base(3);
   EXPECT_EQ(upload(), 2);
@@ -182,14 +181,14 @@ TEST_F(RepIntakeTest, StoppedPacketResumesInALaterRunFromTheCallersRecord) {
 
   // The next run knows only the stored record.
   stop = StopPoint();
-  services::user_settings() = records::UserSettings();
-  records::decode_user(reinterpret_cast<const uint8_t*>(record.data()), &services::user_settings());
+  board.settings = records::UserSettings();
+  records::decode_user(reinterpret_cast<const uint8_t*>(record.data()), &board.settings);
   board.write_base(3);
   EXPECT_EQ(upload(), 2);
   EXPECT_EQ(board.count(1), 1);
   EXPECT_EQ(board.count(3), 1);
   EXPECT_EQ(board.count(4), 1);
-  EXPECT_FALSE(services::user_settings().rep_in_progress);
+  EXPECT_FALSE(board.settings.rep_in_progress);
   EXPECT_EQ(board.dir().read("USERS.PEL").substr(121), record.substr(121, 4) + std::string(3, '\0'));
 
   EXPECT_EQ(upload(), -1);  // now wholly posted: a duplicate
@@ -215,14 +214,14 @@ TEST_F(RepIntakeTest, MissingPacketAndDupcheckOff) {
   EXPECT_TRUE(fake.runs.empty());
 
   board.set(records::kDupCheck, "NO");
-  services::user_settings().last_rep_crc = 1234;
+  board.settings.last_rep_crc = 1234;
   EXPECT_TRUE(unpacks());
   EXPECT_EQ(fake.runs.size(), 1u);
   fake.unpacked = message_file({Reply()});
   send(packet);
   EXPECT_EQ(upload(), 1);
   EXPECT_EQ(upload(), 1);  // no duplicate check at all
-  EXPECT_EQ(services::user_settings().last_rep_crc, 1234u);
+  EXPECT_EQ(board.settings.last_rep_crc, 1234u);
 }
 
 // An unpacker that fails (a full disk: Info-ZIP's code 50) may leave a
@@ -247,8 +246,8 @@ TEST_F(RepIntakeTest, FailedUnpackerPostsNothingAndThePacketComesAgain) {
   EXPECT_NE(board.log().find(line), std::string::npos);
   EXPECT_NE(view.text().find("unpacked\nreport " + line + "\n"), std::string::npos);  // after the screen was put back
   EXPECT_EQ(board.count(1), 0);
-  EXPECT_EQ(services::user_settings().last_rep_crc, 0u);
-  EXPECT_FALSE(services::user_settings().rep_in_progress);
+  EXPECT_EQ(board.settings.last_rep_crc, 0u);
+  EXPECT_FALSE(board.settings.rep_in_progress);
   EXPECT_FALSE(failed.checked) << "no checksum handed on for posting";
   EXPECT_EQ(failed.failure, line);
   EXPECT_EQ(board.dir().read("USERS.PEL"), record) << "no progress recorded";

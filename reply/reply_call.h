@@ -20,6 +20,10 @@ struct ReplyCall {
   // The day and time of posting (MM-DD-YY, HH:MM), for replies without a usable date.
   const char* today;
   const char* now_time;
+  // Where posting keeps the caller's record up to date as it goes: USERS.PEL
+  // and the caller's record in it (from 1; 0 when the caller has none yet).
+  std::string users_path;
+  int user_record = 0;
 
   const char* setting(records::Setting s) const { return config.setting[s]; }
   std::string work_file(const std::string& name) const { return work_dir + name; }

@@ -28,7 +28,6 @@
 #include "services/report.h"
 #include "services/run_dirs.h"
 #include "services/text_table_test_fixture.h"
-#include "services/user_record.h"
 #include "spitfire/conference_table.h"
 
 namespace reply::testing {
@@ -110,18 +109,22 @@ class RecordingView : public PostingView {
   std::string text_;
 };
 
-// The call as the door hands it down, over config and the state
-// ReplyBoard::attach set.
-inline ReplyCall reply_call(const records::DoorConfig& config, PostingView& view) {
+// The call as the door hands it down, over config, the state
+// ReplyBoard::attach set, its table and the caller's record user, record 1
+// of the board's USERS.PEL.
+inline ReplyCall reply_call(const records::DoorConfig& config, records::UserSettings& user,
+                            spitfire::ConferenceTable& table, PostingView& view) {
   const doorio::DoorSession& s = doorio::door_records().session;
   return ReplyCall{config,
-                   services::user_settings(),
+                   user,
                    s.user_name,
-                   spitfire::conferences(),
+                   table,
                    services::run_state().work_dir,
                    view,
                    s.today,
-                   s.now_time};
+                   s.now_time,
+                   services::run_state().home_dir + "USERS.PEL",
+                   1};
 }
 // The message file in WorkDir, taken without the duplicate check.
 inline RepIntake unchecked_packet(const records::DoorConfig& config) {
@@ -188,14 +191,14 @@ inline std::string message_file(const std::vector<Reply>& replies, const std::st
 class ReplyBoard {
  public:
   explicit ReplyBoard(int count = 5) {
-    attach(dir_.path(), count, config);
+    attach(dir_.path(), count, config, table);
     for (int n = 1; n <= count; ++n) write_base(n);
   }
 
-  // Points the door's state and config at a board in dir (work files in
+  // Points the door's state, config and t at a board in dir (work files in
   // dir + "work/"): BBSID MYBBS, count readable conferences, the caller John
   // Smith at record 2, the log in the caller log CALLERS.TMP.
-  static void attach(const std::string& dir, int count, records::DoorConfig& config) {
+  static void attach(const std::string& dir, int count, records::DoorConfig& config, spitfire::ConferenceTable& t) {
     records::config_defaults(config);
     std::snprintf(config.setting[records::kBbsId], records::kSettingSize, "MYBBS");
     services::set_log_file("");
@@ -213,15 +216,11 @@ class ReplyBoard {
     std::strcpy(s.today, "12/20/26");
     std::strcpy(s.now_time, "02:30:45");
 
-    services::user_settings() = records::UserSettings();
     // The caller's record, which posting keeps up to date as it goes.
     std::string record(records::kUserRecordSize, '\0');
     record.replace(0, 10, "JOHN SMITH");
     host::write_file(dir + "USERS.PEL", record);
-    services::user_state() = records::UserState();
-    services::user_state().user_record = 1;
 
-    spitfire::ConferenceTable& t = spitfire::conferences();
     t = spitfire::ConferenceTable();
     t.conference_count = static_cast<uint8_t>(count);
     t.message_base_prefix = dir + "SFMSG";
@@ -234,7 +233,6 @@ class ReplyBoard {
   void set(records::Setting s, const char* value) {
     std::snprintf(config.setting[s], records::kSettingSize, "%s", value);
   }
-  ReplyCall reply_call(PostingView& view) const { return testing::reply_call(config, view); }
   RepIntake unchecked_packet() const { return testing::unchecked_packet(config); }
   static std::string base(int n) { return (n < 10 ? "SFMSG0" : "SFMSG") + std::to_string(n); }
   void write_base(int n, const std::string& dat = "", const std::string& ptr = "", const std::string& idx = "") {
@@ -269,6 +267,8 @@ class ReplyBoard {
   std::string log() const { return std::filesystem::exists(dir_.file("CALLERS.TMP")) ? dir_.read("CALLERS.TMP") : ""; }
   const host::testing::TempDir& dir() const { return dir_; }
 
+  // The call over this board, told to view.
+  ReplyCall reply_call(PostingView& view) { return reply::testing::reply_call(config, settings, table, view); }
   // Posts the message file in WorkDir as a packet taken without the
   // duplicate check; what the caller was told goes to shown.
   PostResult post() {
@@ -276,7 +276,9 @@ class ReplyBoard {
     return post_replies(reply_call(shown), unchecked_packet(), stop);
   }
   records::DoorConfig config;
+  spitfire::ConferenceTable table;  // the board's conferences, as start-up would load them
   RecordingView shown;
+  records::UserSettings settings;  // the caller's record as the run holds it
 
  private:
   host::testing::TempDir dir_;

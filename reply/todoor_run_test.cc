@@ -8,7 +8,6 @@
 #include "records/user_settings.h"
 #include "reply/post_replies.h"
 #include "reply/reply_test_board.h"
-#include "services/user_record.h"
 
 namespace reply {
 namespace {
@@ -23,14 +22,14 @@ using testing::ReplyBoard;
 // readable, 3 forced, messages 10-40 in conference 5.
 struct Board {
   Board() {
-    for (int n = 1; n <= 12; ++n) records::set_scan_mode(services::user_settings(), n, 3);
-    records::set_scan_mode(services::user_settings(), 7, 0);
+    for (int n = 1; n <= 12; ++n) records::set_scan_mode(b.settings, n, 3);
+    records::set_scan_mode(b.settings, 7, 0);
     b.write_base(5, "", std::string(4 * 256, '\0'), idx_numbers({10, 20, 30, 40}));
     b.set(records::kForced, "3");
-    spitfire::conference(spitfire::conferences(), 4)->name[0] = '\0';
+    spitfire::conference(b.table, 4)->name[0] = '\0';
   }
   void todoor(const std::string& text) const { b.dir().write("work/TODOOR.EXT", text); }
-  int mode(int n) const { return records::get_scan_mode(services::user_settings(), n); }
+  int mode(int n) const { return records::get_scan_mode(b.settings, n); }
   ReplyBoard b{12};
 };
 
@@ -60,7 +59,7 @@ TEST(ToDoorRun, SameAsControlMessages) {
     EXPECT_EQ(as_message.b.post().count, 1);
     const std::string message_screen = as_message.b.shown.text();
     const std::string message_log = as_message.b.log();
-    const records::UserSettings message_settings = services::user_settings();
+    const records::UserSettings message_settings = as_message.b.settings;
     const int32_t message_pointer = as_message.b.last_read_slot(5);
 
     Board as_todoor;
@@ -69,10 +68,10 @@ TEST(ToDoorRun, SameAsControlMessages) {
     EXPECT_EQ(as_todoor.b.post().count, 1);
     EXPECT_EQ(as_todoor.b.shown.text(), message_screen);
     EXPECT_EQ(as_todoor.b.log(), message_log);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(services::user_settings().scan_mode), 64),
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(as_todoor.b.settings.scan_mode), 64),
               std::string(reinterpret_cast<const char*>(message_settings.scan_mode), 64));
     EXPECT_EQ(as_todoor.b.last_read_slot(5), message_pointer);
-    EXPECT_TRUE(records::qwke(services::user_settings()));
+    EXPECT_TRUE(records::qwke(as_todoor.b.settings));
     EXPECT_FALSE(records::qwke(message_settings));
   }
 }
@@ -138,7 +137,7 @@ TEST(ToDoorRun, PacketsWithoutReplies) {
     board.todoor("AREA 6 D\r\n");
     EXPECT_EQ(board.b.post().count, 1);
     EXPECT_EQ(board.mode(6), 0);
-    EXPECT_TRUE(records::qwke(services::user_settings()));
+    EXPECT_TRUE(records::qwke(board.b.settings));
     EXPECT_EQ(board.b.log().find("TEXT22"), std::string::npos);
   }
   {
@@ -147,7 +146,7 @@ TEST(ToDoorRun, PacketsWithoutReplies) {
     board.b.write_msg(message_file({}));
     board.todoor("");
     EXPECT_EQ(board.b.post().count, 0);
-    EXPECT_TRUE(records::qwke(services::user_settings()));
+    EXPECT_TRUE(records::qwke(board.b.settings));
   }
   {
     SCOPED_TRACE("a packet for another board changes nothing");
@@ -156,14 +155,14 @@ TEST(ToDoorRun, PacketsWithoutReplies) {
     board.todoor("AREA 6 D\r\n");
     EXPECT_EQ(board.b.post().count, 0);
     EXPECT_EQ(board.mode(6), 3);
-    EXPECT_FALSE(records::qwke(services::user_settings()));
+    EXPECT_FALSE(records::qwke(board.b.settings));
   }
   {
     SCOPED_TRACE("without TODOOR.EXT the setting stays");
     Board board;
     board.b.write_msg(message_file({}));
     (void)board.b.post();
-    EXPECT_FALSE(records::qwke(services::user_settings()));
+    EXPECT_FALSE(records::qwke(board.b.settings));
   }
 }
 

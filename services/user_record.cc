@@ -9,11 +9,6 @@ namespace services {
 
 std::string users_path() { return home_file("USERS.PEL"); }
 
-records::UserSettings& user_settings() {
-  static records::UserSettings u;
-  return u;
-}
-
 void apply_caller_charset(const records::UserSettings& u) {
   if (!records::utf8_chosen(u)) {
     doorio::door_set_caller_charset(host::Charset::kByTerminalType);
@@ -22,22 +17,16 @@ void apply_caller_charset(const records::UserSettings& u) {
   }
 }
 
-records::UserState& user_state() {
-  static records::UserState s;
-  return s;
-}
-
 bool UserRecordWriter::open() {
   file_.close();
-  const int record = user_state().user_record;
-  if (record == 0) return false;
-  return file_.open(users_path(), host::OpenMode::kReadWrite);
+  if (record_ == 0) return false;
+  return file_.open(path_, host::OpenMode::kReadWrite);
 }
 
 bool UserRecordWriter::store(const records::UserSettings& u) {
   uint8_t buf[records::kUserRecordSize];
   records::encode_user(u, buf);
-  const int64_t at = static_cast<int64_t>(user_state().user_record - 1) * records::kUserRecordSize;
+  const int64_t at = static_cast<int64_t>(record_ - 1) * records::kUserRecordSize;
   return file_.write_at(at, buf, records::kUserRecordSize) == records::kUserRecordSize;
 }
 

@@ -1,20 +1,17 @@
-// The caller's USERS.PEL record as the run holds it, and its file.
+// The caller's USERS.PEL record: its file, the writer that keeps it up to
+// date during the run, and the character set it chooses.
 #pragma once
 #include <string>
+#include <utility>
 
 #include "host/file.h"
 #include "records/user_settings.h"
 
 namespace services {
 
-records::UserSettings& user_settings();
-records::UserState& user_state();
-
 // Tells the line the caller's choice: code page 437 or UTF-8 when chosen,
 // else whatever the terminal type reported says.
 void apply_caller_charset(const records::UserSettings& u);
-
-records::UserState& user_state();
 
 // USERS.PEL in the door's home directory.
 std::string users_path();
@@ -30,6 +27,9 @@ std::string users_path();
 // writes in the system's cache, which is what reaches the file.
 class UserRecordWriter {
  public:
+  // record: the caller's record in path (USERS.PEL), from 1; 0 when the
+  // caller has none yet.
+  UserRecordWriter(std::string path, int record) : path_(std::move(path)), record_(record) {}
   // False when the caller has no record in USERS.PEL yet, or (error() set)
   // when the file cannot be opened.
   bool open();
@@ -38,6 +38,8 @@ class UserRecordWriter {
   int error() const { return file_.error(); }
 
  private:
+  std::string path_;
+  int record_;
   host::File file_;
 };
 

@@ -1,12 +1,6 @@
-// The one ConferenceTable of the run.
 #include "spitfire/conference_table.h"
 
 namespace spitfire {
-
-ConferenceTable& conferences() {
-  static ConferenceTable table;
-  return table;
-}
 
 ConferenceEntry* conference(ConferenceTable& t, int n) {
   if (n < 1 || n > kMaxConferences) return nullptr;

@@ -23,6 +23,8 @@ struct ConferenceEntry {
   int32_t high_number = 0;
 };
 
+// One run's table: start-up fills it and hands it down; the functions of
+// this folder take the table they work on.
 struct ConferenceTable {
   ConferenceEntry entries[kMaxConferences];  // entry k is conference k + 1
   uint8_t conference_count = 0;
@@ -38,10 +40,6 @@ struct ConferenceTable {
   uint16_t caller_record = 0;
   bool loaded = false;
 };
-
-// The run's table, which start-up fills and hands down; the functions of
-// this folder take the table they work on.
-ConferenceTable& conferences();
 
 // Conference n (1-255) of t; nullptr when out of range.
 ConferenceEntry* conference(ConferenceTable& t, int n);

@@ -22,8 +22,6 @@ constexpr int64_t kDatLockLength = 32767;
 constexpr int64_t kPtrLockLength = kHeaderRecordSize;
 constexpr int64_t kMaxFirstBlock = 65535;
 
-int g_lock_wait_ms = 10000;
-
 // One region lock past a file's end, released when it goes out of scope.
 class EndLock {
  public:
@@ -174,9 +172,6 @@ std::string_view stored_text(std::string_view text) {
 
 }  // namespace
 
-void set_lock_wait_ms(int ms) { g_lock_wait_ms = ms < 0 ? 0 : ms; }
-int lock_wait_ms() { return g_lock_wait_ms; }
-
 void set_post_date_time(MessageHeaderRecord* h, const char* reply_date8, const char* reply_time5, const char* today8,
                         const char* now_time8) {
   const uint8_t first = static_cast<uint8_t>(reply_date8[0]);
@@ -194,16 +189,16 @@ void set_post_date_time(MessageHeaderRecord* h, const char* reply_date8, const c
   h->date_time_length = 17;
 }
 
-AppendOutcome append_message(ConferenceTable& t, int n, const NewMessage& msg, Locking locking) {
+AppendOutcome append_message(ConferenceTable& t, int n, const NewMessage& msg, const AppendOptions& options) {
   MessageBaseFiles files;
   if (!open_for_writing(t, n, &files)) return fail(AppendResult::kOpenFailed, "");
-  return append_message(t, n, files, msg, locking);
+  return append_message(t, n, files, msg, options);
 }
 
 namespace {
 
 // Takes the three end locks in the base's order, or none. False when one is
-// refused within the wait; the ones taken are released again.
+// refused within wait_ms; the ones taken are released again.
 //
 // Every writer takes all three locks, each at its file's end, before it
 // writes any record, and writes its .IDX record first. So while the .IDX
@@ -212,8 +207,8 @@ namespace {
 // appended .DAT or .PTR after it would have appended .IDX after it too),
 // and none is about to: the .DAT and .PTR ends are those this appender
 // left, and their locks there need no second look at the lengths.
-bool take_end_locks(MessageBaseFiles& f, EndLock& idx_lock, EndLock& dat_lock, EndLock& ptr_lock) {
-  const int64_t deadline = host::clock().monotonic_ms() + g_lock_wait_ms;
+bool take_end_locks(MessageBaseFiles& f, EndLock& idx_lock, EndLock& dat_lock, EndLock& ptr_lock, int wait_ms) {
+  const int64_t deadline = host::clock().monotonic_ms() + std::max(wait_ms, 0);
   if (idx_lock.take(f.idx, kIdxLockLength, deadline, f.idx_end)) {
     const bool unchanged = f.idx_end >= 0 && idx_lock.at() == f.idx_end;
     if (dat_lock.take(f.dat, kDatLockLength, deadline, f.dat_end, unchanged) &&
@@ -313,7 +308,8 @@ void mark_thread_start(host::File& ptr, int64_t referenced, int64_t ptr_end) {
 
 }  // namespace
 
-AppendOutcome append_message(ConferenceTable& t, int n, MessageBaseFiles& f, const NewMessage& msg, Locking locking) {
+AppendOutcome append_message(ConferenceTable& t, int n, MessageBaseFiles& f, const NewMessage& msg,
+                             const AppendOptions& options) {
   if (!f.dat.is_open() || !f.idx.is_open() || !f.ptr.is_open()) {
     return fail(AppendResult::kOpenFailed, "");
   }
@@ -321,7 +317,8 @@ AppendOutcome append_message(ConferenceTable& t, int n, MessageBaseFiles& f, con
   // Locks first, then the last number: holding the region past the .IDX end
   // is what keeps two nodes from numbering two messages alike.
   EndLock idx_lock, dat_lock, ptr_lock;
-  if (locking == Locking::kRegionLocks && !take_end_locks(f, idx_lock, dat_lock, ptr_lock)) {
+  if (options.locking == Locking::kRegionLocks &&
+      !take_end_locks(f, idx_lock, dat_lock, ptr_lock, options.lock_wait_ms)) {
     return fail(AppendResult::kLockFailed, "* Error during record-locking mechanism");
   }
 
@@ -330,7 +327,7 @@ AppendOutcome append_message(ConferenceTable& t, int n, MessageBaseFiles& f, con
   // partner in the other, left by a writer that died or a file cut short),
   // so .IDX and .PTR records stay in step. Text blocks without a header stay
   // where they are.
-  const BaseEnds ends = locking == Locking::kRegionLocks
+  const BaseEnds ends = options.locking == Locking::kRegionLocks
                             ? base_ends(idx_lock.at(), dat_lock.at(), ptr_lock.at())
                             : base_ends(f.idx.end_offset(), f.dat.end_offset(), f.ptr.end_offset());
   const int64_t idx_count = ends.complete;
@@ -403,13 +400,13 @@ AppendOutcome append_message(ConferenceTable& t, int n, MessageBaseFiles& f, con
   return out;
 }
 
-AppendOutcome MessageAppender::append(int n, const NewMessage& msg, Locking locking) {
+AppendOutcome MessageAppender::append(int n, const NewMessage& msg, const AppendOptions& options) {
   if (n != conference_) {
     close();
     if (!open_for_writing(*table_, n, &files_)) return fail(AppendResult::kOpenFailed, "");
     conference_ = n;
   }
-  AppendOutcome out = append_message(*table_, n, files_, msg, locking);
+  AppendOutcome out = append_message(*table_, n, files_, msg, options);
   // After a failure the next append starts from a fresh open.
   if (out.result != AppendResult::kPosted) close();
   return out;

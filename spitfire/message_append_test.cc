@@ -522,14 +522,17 @@ TEST_F(AppendTest, DateOfPostingWhenTheReplyDateIsUnusable) {
   EXPECT_EQ(h.date_time_length, 17);
 }
 
+// Another node's lock is waited for only briefly: the refusal is what
+// these look at.
+constexpr AppendOptions kShortWait{.lock_wait_ms = 50};
+
 TEST_F(AppendTest, MultiNodeLockHeldElsewhereStopsPostingCleanly) {
-  set_lock_wait_ms(50);
   board.write_base(1, block("a"), ptr_bytes(PtrSpec{}), idx_bytes(1, 1), "");
   for (const char* ext : {".IDX", ".DAT", ".PTR"}) {
     host::File other;
     ASSERT_TRUE(other.open(board.file(std::string("SFMSG01") + ext), host::OpenMode::kReadWrite));
     ASSERT_TRUE(other.lock_region(other.size(), 1));
-    const AppendOutcome refused = append_message(board.table(), 1, message("x"));
+    const AppendOutcome refused = append_message(board.table(), 1, message("x"), kShortWait);
     EXPECT_EQ(refused.result, AppendResult::kLockFailed) << ext;
     EXPECT_EQ(refused.failure, "* Error during record-locking mechanism") << ext;
     EXPECT_EQ(board.read("SFMSG01.IDX"), idx_bytes(1, 1));
@@ -547,17 +550,17 @@ TEST_F(AppendTest, MultiNodeLockHeldElsewhereStopsPostingCleanly) {
 // A run started without its own configuration is a node like any other: a
 // node beside it may be in the middle of an append.
 TEST_F(AppendTest, EveryRunTakesTheLocksWhetherOrNotItNamedAConfiguration) {
-  set_lock_wait_ms(50);
   for (bool multi_node : {false, true}) {
     services::run_state().multi_node = multi_node;
     board.write_base(1, block("a"), ptr_bytes(PtrSpec{}), idx_bytes(1, 1), "");
     host::File other;
     ASSERT_TRUE(other.open(board.file("SFMSG01.IDX"), host::OpenMode::kReadWrite));
     ASSERT_TRUE(other.lock_region(other.size(), 16));
-    EXPECT_EQ(append_message(board.table(), 1, message("x")).result, AppendResult::kLockFailed) << multi_node;
+    EXPECT_EQ(append_message(board.table(), 1, message("x"), kShortWait).result, AppendResult::kLockFailed)
+        << multi_node;
     EXPECT_EQ(board.read("SFMSG01.IDX"), idx_bytes(1, 1)) << multi_node;
     // A caller that owns the base alone may go without.
-    EXPECT_EQ(append_message(board.table(), 1, message("x"), Locking::kNone).result, AppendResult::kPosted)
+    EXPECT_EQ(append_message(board.table(), 1, message("x"), {.locking = Locking::kNone}).result, AppendResult::kPosted)
         << multi_node;
   }
 }

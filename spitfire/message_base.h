@@ -253,14 +253,22 @@ void set_post_date_time(MessageHeaderRecord* h, const char* reply_date8, const c
 // base alone (measurements, tests).
 enum class Locking { kRegionLocks, kNone };
 
+// How an append deals with the other nodes' writers.
+struct AppendOptions {
+  Locking locking = Locking::kRegionLocks;
+  // How long the locks are waited for while another node holds a region
+  // (ms; below 0 taken as 0).
+  int lock_wait_ms = 10000;
+};
+
 // Appends msg to conference n: number one above the last complete message
 // (1 in an empty base), reply link found by binary search over the .IDX,
 // the answered message's thread and thread-start flags set when it had none,
 // then the .IDX record, the text blocks (one write) and the .PTR record.
 // The three regions past the ends (.IDX 16, .DAT 32,767, .PTR 256 bytes, in
-// that order) are locked before the last number is read, waiting up to the
-// lock wait for another node, so two nodes never give two messages one
-// number.
+// that order) are locked before the last number is read, waiting up to
+// options.lock_wait_ms for another node, so two nodes never give two
+// messages one number.
 //
 // A message is complete when both its .IDX and its .PTR record are whole.
 // A writer that died or failed part-way can leave an .IDX record without a
@@ -271,10 +279,10 @@ enum class Locking { kRegionLocks, kNone };
 // system's reason and leaves no more than a crash at that point would.
 // On success the conference's high_number in t becomes the new number
 // (callers do not add to it).
-AppendOutcome append_message(ConferenceTable& t, int n, const NewMessage& msg, Locking locking = Locking::kRegionLocks);
+AppendOutcome append_message(ConferenceTable& t, int n, const NewMessage& msg, const AppendOptions& options = {});
 // The same with files opened by open_for_writing (left open for the caller).
 AppendOutcome append_message(ConferenceTable& t, int n, MessageBaseFiles& files, const NewMessage& msg,
-                             Locking locking = Locking::kRegionLocks);
+                             const AppendOptions& options = {});
 
 // Appends a run of messages (a reply packet) with the three files of one
 // conference kept open between them, opened again when the conference
@@ -284,7 +292,7 @@ class MessageAppender {
  public:
   // Posts into the bases of t, whose high numbers it keeps up to date.
   explicit MessageAppender(ConferenceTable& t) : table_(&t) {}
-  AppendOutcome append(int n, const NewMessage& msg, Locking locking = Locking::kRegionLocks);
+  AppendOutcome append(int n, const NewMessage& msg, const AppendOptions& options = {});
   void close();
 
  private:
@@ -292,9 +300,5 @@ class MessageAppender {
   int conference_ = 0;  // whose files are open; 0: none
   MessageBaseFiles files_;
 };
-
-// How long append_message waits for a region another node holds (ms).
-void set_lock_wait_ms(int ms);
-int lock_wait_ms();
 
 }  // namespace spitfire

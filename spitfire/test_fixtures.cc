@@ -10,7 +10,6 @@
 #include "services/run_dirs.h"
 #include "services/text_table_test_fixture.h"
 #include "spitfire/conference_table.h"
-#include "spitfire/message_base.h"
 
 namespace spitfire::testing {
 
@@ -21,7 +20,6 @@ BoardDir::BoardDir() {
   services::run_state() = records::RunState{};
   std::filesystem::create_directories(path() + "work");
   table_->message_base_prefix = path() + "SFMSG";
-  set_lock_wait_ms(10000);
 }
 
 BoardDir::~BoardDir() {
