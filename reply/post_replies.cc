@@ -7,6 +7,7 @@
 
 #include "host/file.h"
 #include "host/fs.h"
+#include "host/status.h"
 #include "records/config.h"
 #include "records/user_settings.h"
 #include "reply/control_messages.h"
@@ -195,10 +196,12 @@ bool packet_is_for_this_board(const PostingInput& in, host::File& file) {
   return false;
 }
 
-// nullptr, reported, when there is no memory for it.
-std::unique_ptr<uint8_t[]> allocate_body(PostingView& view) {
+// nullptr, reported and with the failure in *failure, when there is no
+// memory for it.
+std::unique_ptr<uint8_t[]> allocate_body(PostingView& view, host::Status* failure) {
   std::unique_ptr<uint8_t[]> body(new (std::nothrow) uint8_t[kBodyBufferSize]);
   if (!body) {
+    *failure = host::Status::from_errno({}, records::kTextNoMemory);
     view.report(services::text(records::kTextNoMemory));
     view.no_memory(65536L);
   }
@@ -376,12 +379,12 @@ PostResult post_replies(const ReplyCall& call, const RepIntake& packet, StopPoin
 
   call.view.posting_started();
   host::File file;
-  if (!file.open(packet.message_path, host::OpenMode::kRead))
-    return PostResult{without_message_file(in, packet), false};
+  if (!file.open(packet.message_path, host::OpenMode::kRead)) return PostResult{without_message_file(in, packet), {}};
   if (!packet_is_for_this_board(in, file)) return {};
   call.view.listing_head();
-  const std::unique_ptr<uint8_t[]> body = allocate_body(call.view);
-  if (!body) return PostResult{0, true};
+  PostResult no_memory;
+  const std::unique_ptr<uint8_t[]> body = allocate_body(call.view, &no_memory.status);
+  if (!body) return no_memory;
 
   PostingRun run(in, file, body.get());
   const services::LogKeptOpen log_open;  // one line a reply
@@ -395,7 +398,7 @@ PostResult post_replies(const ReplyCall& call, const RepIntake& packet, StopPoin
   run.progress.close();
   if (run.failed) return {};
   call.view.posted_count(run.posted);
-  return PostResult{static_cast<uint16_t>(run.posted + run.handled), false};
+  return PostResult{static_cast<uint16_t>(run.posted + run.handled), {}};
 }
 
 }  // namespace reply
