@@ -130,21 +130,6 @@ void show_refusal(const spitfire::LoadOutcome& o) {
   }
 }
 
-// The texts of the BBS files that end the run.
-int load_failure_text(spitfire::LoadFailure failure) {
-  switch (failure) {
-    case spitfire::LoadFailure::kSystemRecord:
-      return records::kTextSystemFileUnopened;
-    case spitfire::LoadFailure::kNoCallerRecord:
-      return records::kTextNoUserRecord;
-    case spitfire::LoadFailure::kUsersUnreadable:
-      return records::kTextBbsUsersUnopened;
-    case spitfire::LoadFailure::kNone:
-      break;
-  }
-  return -1;
-}
-
 // What loading the BBS's files takes from the drop file and the run.
 spitfire::LoadInput load_input(const records::DoorConfig& config) {
   const doorio::DoorSession& s = session();
@@ -165,8 +150,7 @@ spitfire::LoadInput load_input(const records::DoorConfig& config) {
 // goes on, is refused or ends.
 void report_load(const spitfire::LoadOutcome& o) {
   if (o.short_names_unreadable) services::report_text(records::kTextConferenceListOrControl);
-  const int failure = load_failure_text(o.failure);
-  if (failure >= 0) services::report_text(failure);
+  if (o.status.has_entry()) services::report_text(o.status.entry());
 }
 
 void log_exit_reason() {
@@ -228,11 +212,7 @@ void run_session(const CommandLine& command_line, CallState& state) {
 
   const spitfire::LoadOutcome loaded = spitfire::load_spitfire_files(state.conferences, load_input(config));
   report_load(loaded);
-  if (loaded.result == spitfire::LoadResult::kFailed) {
-    const int entry = load_failure_text(loaded.failure);
-    host::Status failure = host::Status::from_errno();
-    fatal_error(entry >= 0 ? failure.with_entry(entry) : failure, 0);
-  }
+  if (loaded.result == spitfire::LoadResult::kFailed) fatal_error(loaded.status, 0);
   if (loaded.result == spitfire::LoadResult::kRefused) {
     show_refusal(loaded);
     services::report_text(records::kTextBbsFilesNotLoaded);
