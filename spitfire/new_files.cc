@@ -90,7 +90,7 @@ void write_new_files(const records::UserSettings& u, int16_t caller_level, const
     // first, so that a list that cannot be copied is logged with its area.
     std::string read_from = list;
     if (dirs.multi_node) {
-      if (services::copy_file(list, copy, true, true) == 0) {
+      if (services::copy_file(list, copy, true, true).ok()) {
         read_from = copy;
       } else {
         // Read the list in place rather than an older copy of another area.
