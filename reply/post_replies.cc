@@ -290,17 +290,6 @@ void refuse_reply(PostingRun& run, const ReplyHeader& h, int c) {
   run.in.call.view.reply_refused(c);
 }
 
-void report_append_failure(PostingView& view, const spitfire::ConferenceTable& table,
-                           const spitfire::AppendOutcome& out, int c) {
-  if (!out.failure.empty()) {
-    view.report(out.failure);
-  } else if (out.result == spitfire::AppendResult::kOpenFailed) {
-    const std::string line =
-        std::string(services::text(records::kTextBaseUnopenedToPost)) + " " + spitfire::base_name(table, c);
-    view.report(line);
-  }
-}
-
 // Appends an allowed reply to its conference, then logs and lists it.
 // False when it could not be posted: the run stops.
 bool post_reply(PostingRun& run, const ReplyHeader& h, const ReplyRoute& route) {
@@ -313,7 +302,7 @@ bool post_reply(PostingRun& run, const ReplyHeader& h, const ReplyRoute& route) 
   p.message.text = text.substr(kludges.text_start);
   const spitfire::AppendOutcome out = run.appender.append(c, p.message);
   if (out.result != spitfire::AppendResult::kPosted) {
-    report_append_failure(run.in.call.view, run.in.table, out, c);
+    run.in.call.view.report(spitfire::append_failure_line(out));
     return false;
   }
   services::write_log(posted_log_line(h.is_private, c).text);

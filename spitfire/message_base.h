@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/file.h"
+#include "host/status.h"
 
 namespace spitfire {
 
@@ -226,8 +227,9 @@ struct NewMessage {
 
 enum class AppendResult {
   kPosted,
-  kOpenFailed,   // a base file could not be opened (the poster reports entry 26)
-  kLockFailed,   // "* Error during record-locking mechanism"
+  kOpenFailed,   // a base file could not be opened
+  kLockFailed,   // a region lock could not be had in the lock wait
+  kReadFailed,   // the .IDX could not be read for the last number
   kWriteFailed,  // a write into the base failed
   kBaseFull,     // the text would start past block 65535, or no number is left
 };
@@ -237,8 +239,17 @@ struct AppendOutcome {
   int32_t number = 0;  // the new message's number
   int32_t thread_number = 0;
   bool linked = false;  // the reference was found in the base
-  std::string failure;  // what the poster reports, when the base says more than the result
+  // Of a failure: the file (a read or write failure) or the base's name,
+  // the system's reason (0 when it gave none), and for kOpenFailed entry
+  // kTextBaseUnopenedToPost.
+  host::Status status;
 };
+// What the poster reports for a failed append: entry 26, a blank and the
+// base's name (kOpenFailed); "* Error during record-locking mechanism";
+// "* Error reading " and the .IDX; "* Error writing " and the file, with
+// ": " and the system's reason when there is one; "* Message base full: "
+// and the base's name. "" for kPosted.
+std::string append_failure_line(const AppendOutcome& out);
 
 // Step 7 of posting: the reply's 8-character date and 5-character time (QWK
 // header offsets 8 and 16), or the day's date and time of the post (today
