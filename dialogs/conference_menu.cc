@@ -217,7 +217,7 @@ void conference_dialog(const Menu& m, int n, bool forced) {
   const int32_t value = static_cast<int32_t>(v);
   const spitfire::SlotReport written = spitfire::write_last_read(m.table, n, value);
   services::report_lines(spitfire::slot_failure_lines(written));
-  if (written.last_read == spitfire::SlotFailure::kFileUnopened) return;
+  if (written.last_read.entry() == records::kTextBaseFilesUnopened) return;
   e->last_read = value;
   door_set_color(10);
   prompt_line(colour, 21);

@@ -117,18 +117,16 @@ std::string base_name(const ConferenceTable& t, int n);
 std::string base_file(const ConferenceTable& t, int n, const char* extension);
 
 // What reading or writing the caller's last-read slot ran into; the callers
-// report it (slot_failure_lines) at the moment it happened.
-enum class SlotFailure {
-  kNone,
-  kLastReadUnopened,  // the .LMR cannot be opened for reading (entry 12 and n)
-  kSlotUnread,        // the caller's slot cannot be read (entry 13)
-  kFileUnopened,      // the .IDX to read, or the .LMR to write, cannot be opened (entry 14 and n)
-  kSlotUnwritten,     // the caller's slot cannot be written (entry 15)
-};
+// report it (slot_failure_lines) at the moment it happened. Each failure
+// names the file, the system's reason and its entry: the .LMR cannot be
+// opened for reading (kTextLastReadUnopened, shown with n), the caller's
+// slot cannot be read (kTextLastReadUnread), the .IDX to read or the .LMR
+// to write cannot be opened (kTextBaseFilesUnopened, shown with n), the
+// caller's slot cannot be written (kTextLastReadUnwritten).
 struct SlotReport {
-  int conference = 0;                          // n
-  SlotFailure last_read = SlotFailure::kNone;  // the .LMR, read or written
-  SlotFailure index = SlotFailure::kNone;      // the .IDX (reading only)
+  int conference = 0;      // n
+  host::Status last_read;  // the .LMR, read or written
+  host::Status index;      // the .IDX (reading only)
 };
 // The lines to report for r, in the order met; none when nothing failed.
 std::vector<std::string> slot_failure_lines(const SlotReport& r);
