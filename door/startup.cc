@@ -207,7 +207,7 @@ void run_session(const CommandLine& command_line, CallState& state) {
   const host::Status work_dir = set_up_work_dir(config, state.work_dir_lock);
   if (!work_dir.ok()) {
     services::report_text(records::kTextWorkDirUnusable);
-    fatal_error(work_dir.with_entry(37), 0);
+    fatal_error(work_dir.with_entry(records::kTextWorkDirUnusable), 0);
   }
 
   const spitfire::LoadOutcome loaded = spitfire::load_spitfire_files(state.conferences, load_input(config));
