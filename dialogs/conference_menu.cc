@@ -233,7 +233,7 @@ host::Status copy_queue(const Menu& m) {
   host::File users;
   const std::string users_name = spitfire::main_file({m.caller.gen_dir, m.caller.main_dir}, "SFUSERS.DAT");
   if (!users.open(users_name, host::OpenMode::kRead)) {
-    const host::Status failure = host::Status::from_error(users.error(), users_name, records::kTextBbsUsersUnopened);
+    host::Status failure = host::Status::from_error(users.error(), users_name, records::kTextBbsUsersUnopened);
     services::report_text(records::kTextBbsUsersUnopened);
     return failure;
   }

@@ -115,7 +115,7 @@ host::Status write_control(const PacketCall& call, const PacketCaller& caller, i
   host::File f;
   const std::string path = call.work_file("CONTROL.DAT");
   if (f.open(path, host::OpenMode::kCreate) && f.write_all(text)) return {};
-  const host::Status failure = host::Status::from_error(f.error(), path, records::kTextConferenceListOrControl);
+  host::Status failure = host::Status::from_error(f.error(), path, records::kTextConferenceListOrControl);
   call.view.report(services::text(records::kTextConferenceListOrControl));
   return failure;
 }
