@@ -79,9 +79,10 @@ enum class LoadResult {
 struct LoadOutcome {
   LoadResult result = LoadResult::kLoaded;
   // Why loading failed (kFailed), for the caller to report and end the run
-  // with: SFSYSTEM.DAT unreadable or too short (kTextSystemFileUnopened),
-  // no SFUSERS.DAT record named by the drop file (kTextNoUserRecord, no
-  // file), SFUSERS.DAT not opened (kTextBbsUsersUnopened).
+  // with: SFSYSTEM.DAT not opened, or too short (no file then: the system
+  // gave no reason) (kTextSystemFileUnopened), no SFUSERS.DAT record named
+  // by the drop file (kTextNoUserRecord, no file), SFUSERS.DAT not opened
+  // (kTextBbsUsersUnopened).
   host::Status status;
   // CONFLIST.PEL exists but cannot be opened: the long names stand in.
   bool short_names_unreadable = false;

@@ -154,9 +154,11 @@ LoadOutcome load_spitfire_files(ConferenceTable& t, const LoadInput& in) {
     // A record too short to hold the level is as unusable as a missing one:
     // a level of 0 would give every caller sysop rights.
     const std::string system_name = main_file(in.dirs, "SFSYSTEM.DAT");
-    if (!system.open(system_name, host::OpenMode::kRead) || system.read(rec, sizeof rec) != sizeof rec) {
+    if (!system.open(system_name, host::OpenMode::kRead))
       return failed(host::Status::from_error(system.error(), system_name, records::kTextSystemFileUnopened));
-    }
+    // A short file has no system reason to go with its name.
+    if (system.read(rec, sizeof rec) != sizeof rec)
+      return failed(host::Status::from_errno({}, records::kTextSystemFileUnopened));
     t.sysop_level = get_i16(rec + kSysopLevelOffset);
   }
 

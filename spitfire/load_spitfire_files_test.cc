@@ -289,7 +289,7 @@ TEST_F(LoadTest, UnreadableSystemOrUserFileFailsTheLoad) {
     int error;         // 0: the system gave none
   } cases[] = {
       {"short SFSYSTEM.DAT", [](BoardDir& b, LoadInput&) { b.write("main/SFSYSTEM.DAT", std::string(16, '\0')); },
-       records::kTextSystemFileUnopened, "SFSYSTEM.DAT", 0},
+       records::kTextSystemFileUnopened, "", 0},
       {"no SFUSERS.DAT", [](BoardDir& b, LoadInput&) { std::filesystem::remove(b.file("main/SFUSERS.DAT")); },
        records::kTextBbsUsersUnopened, "SFUSERS.DAT", ENOENT},
       {"record past the user file", [](BoardDir&, LoadInput& in) { in.record_number = 0xFFFF; },
