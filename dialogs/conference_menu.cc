@@ -8,6 +8,7 @@
 #include "dialogs/answer.h"
 #include "doorio/doorio.h"
 #include "host/file.h"
+#include "host/status.h"
 #include "records/config.h"
 #include "records/run_state.h"
 #include "records/user_settings.h"
@@ -216,7 +217,7 @@ void conference_dialog(const Menu& m, int n, bool forced) {
   const int32_t value = static_cast<int32_t>(v);
   const spitfire::SlotReport written = spitfire::write_last_read(m.table, n, value);
   services::report_lines(spitfire::slot_failure_lines(written));
-  if (written.last_read == spitfire::SlotFailure::kFileUnopened) return;
+  if (written.last_read.entry() == records::kTextBaseFilesUnopened) return;
   e->last_read = value;
   door_set_color(10);
   prompt_line(colour, 21);
@@ -226,13 +227,15 @@ void conference_dialog(const Menu& m, int n, bool forced) {
 
 // "C": the BBS's own conference queue from the caller's SFUSERS.DAT record
 // selects the conferences to scan, a required conference like any other.
-// False when SFUSERS.DAT cannot be opened (reported).
-bool copy_queue(const Menu& m) {
+// The failure when SFUSERS.DAT cannot be opened (reported).
+host::Status copy_queue(const Menu& m) {
   door_print(" Copying Spitfire Queue...");
   host::File users;
-  if (!users.open(spitfire::main_file({m.caller.gen_dir, m.caller.main_dir}, "SFUSERS.DAT"), host::OpenMode::kRead)) {
+  const std::string users_name = spitfire::main_file({m.caller.gen_dir, m.caller.main_dir}, "SFUSERS.DAT");
+  if (!users.open(users_name, host::OpenMode::kRead)) {
+    host::Status failure = host::Status::from_error(users.error(), users_name, records::kTextBbsUsersUnopened);
     services::report_text(records::kTextBbsUsersUnopened);
-    return false;
+    return failure;
   }
   uint8_t record[spitfire::kUserRecordSize] = {};
   const bool have = users.seek(static_cast<int64_t>(m.caller.record_number) * spitfire::kUserRecordSize) &&
@@ -248,7 +251,7 @@ bool copy_queue(const Menu& m) {
     }
   }
   doorio::door_backspace(25);
-  return true;
+  return {};
 }
 
 void reset_all(const Menu& m, const ForcedFlags& forced) {
@@ -278,9 +281,9 @@ void show_conference_cell(const spitfire::ConferenceTable& table, const records:
   }
 }
 
-ConferenceMenuResult conference_menu(const doorio::DoorSession& caller, const records::DoorConfig& config,
-                                     const records::RunState& run, records::UserSettings& settings,
-                                     spitfire::ConferenceTable& table) {
+host::Status conference_menu(const doorio::DoorSession& caller, const records::DoorConfig& config,
+                             const records::RunState& run, records::UserSettings& settings,
+                             spitfire::ConferenceTable& table) {
   const Menu m{caller, config, run, settings, table};
   const doorio::DoorSession& s = caller;
   const ForcedFlags forced = read_forced(config);
@@ -350,7 +353,7 @@ ConferenceMenuResult conference_menu(const doorio::DoorSession& caller, const re
           redraw = true;
           break;
         case 'C':
-          if (!copy_queue(m)) return ConferenceMenuResult::kUserFileFailed;
+          if (host::Status copied = copy_queue(m); !copied.ok()) return copied;
           redraw = true;
           break;
         case 'R':
@@ -372,7 +375,7 @@ ConferenceMenuResult conference_menu(const doorio::DoorSession& caller, const re
   }
   door_newline();
   door_newline();
-  return ConferenceMenuResult::kDone;
+  return {};
 }
 
 }  // namespace dialogs

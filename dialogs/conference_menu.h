@@ -4,6 +4,7 @@
 #pragma once
 
 #include "doorio/doorio.h"
+#include "host/status.h"
 #include "records/config.h"
 #include "records/run_state.h"
 #include "records/user_settings.h"
@@ -11,18 +12,14 @@
 
 namespace dialogs {
 
-// How the menu ended.
-enum class ConferenceMenuResult {
-  kDone,            // Q, or the session is ending
-  kUserFileFailed,  // C could not open SFUSERS.DAT (reported): the run ends
-};
 // Runs until the caller enters Q or the session (caller) is ending, or the
-// queue cannot be copied. The scan modes chosen go into settings, the
+// queue cannot be copied: C could not open SFUSERS.DAT, the failure (with
+// entry kTextBbsUsersUnopened, reported) returned for the run to end. The scan modes chosen go into settings, the
 // pointers set into table and the board's files; config gives FORCED, run
 // the HomeDir of the help screen.
-[[nodiscard]] ConferenceMenuResult conference_menu(const doorio::DoorSession& caller, const records::DoorConfig& config,
-                                                   const records::RunState& run, records::UserSettings& settings,
-                                                   spitfire::ConferenceTable& table);
+[[nodiscard]] host::Status conference_menu(const doorio::DoorSession& caller, const records::DoorConfig& config,
+                                           const records::RunState& run, records::UserSettings& settings,
+                                           spitfire::ConferenceTable& table);
 
 // One cell of the page: number, forced mark, scan marker, public mark and
 // name (cut to 30); "(n/a)" in grey for a conference the caller may not

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "dialogs/dialog_test_fixture.h"
+#include "records/text_entries.h"
 
 namespace dialogs {
 namespace {
@@ -42,12 +44,10 @@ class ConferenceMenu : public testing::DialogTest {
   }
   int mode(int n) { return records::get_scan_mode(settings_, n); }
   void set_mode(int n, int m) { records::set_scan_mode(settings_, n, m); }
-  ConferenceMenuResult menu() {
-    return conference_menu(doorio::door_records().session, config_, run_, settings_, table_);
-  }
+  host::Status menu() { return conference_menu(doorio::door_records().session, config_, run_, settings_, table_); }
   std::string run(const std::string& keys) {
     type(keys);
-    EXPECT_EQ(menu(), ConferenceMenuResult::kDone) << keys;
+    EXPECT_TRUE(menu().ok()) << keys;
     return seen();
   }
 };
@@ -178,7 +178,11 @@ TEST_F(ConferenceMenu, GroupCommands) {
   // to end.
   std::filesystem::remove(home_.file("main/SFUSERS.DAT"));
   type("C\r");
-  EXPECT_EQ(menu(), ConferenceMenuResult::kUserFileFailed);
+  const host::Status copied = menu();
+  EXPECT_FALSE(copied.ok());
+  EXPECT_EQ(copied.entry(), records::kTextBbsUsersUnopened);
+  EXPECT_EQ(copied.error(), ENOENT);
+  EXPECT_EQ(copied.path(), home_.file("main/SFUSERS.DAT"));
   EXPECT_NE(home_.read("PEL.LOG").find("TEXT3"), std::string::npos);
   EXPECT_EQ(mode(4), 1);
 }

@@ -101,9 +101,10 @@ void run_command(const Call& call, LoopState& loop, char command) {
       dialogs::user_config_menu(call.session, call.config, call.run, call.settings, call.protocol);
       break;
     case 'S':
-      if (dialogs::conference_menu(call.session, call.config, call.run, call.settings, call.conferences) ==
-          dialogs::ConferenceMenuResult::kUserFileFailed) {
-        fatal_error(host::Status::from_errno().with_entry(3), 0);  // SFUSERS.DAT not opened, reported
+      if (const host::Status menu =
+              dialogs::conference_menu(call.session, call.config, call.run, call.settings, call.conferences);
+          !menu.ok()) {
+        fatal_error(menu, 0);  // SFUSERS.DAT not opened, reported
       }
       break;
     default:

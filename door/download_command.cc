@@ -99,32 +99,6 @@ qwk::ScanSettings packet_scan_settings(const Call& call, const qwk::PacketCall& 
   return s;
 }
 
-// Ends the run after a failure already reported as entry; the system error
-// of the failed operation, when known, is the one the fatal-error line shows.
-[[noreturn]] void end_run(int exit_code, int error, int entry) {
-  const host::Status failure = error != 0 ? host::Status::failed(error) : host::Status::from_errno();
-  fatal_error(failure.with_entry(entry), exit_code);
-}
-
-// The entry the scan reported for its failure.
-int scan_failure_text(qwk::ScanFailure failure) {
-  switch (failure) {
-    case qwk::ScanFailure::kOutOfMemory:
-      return 5;
-    case qwk::ScanFailure::kMessagesNotCreated:
-      return 4;
-    case qwk::ScanFailure::kConferenceIndexNotOpened:
-      return 16;
-    case qwk::ScanFailure::kPersonalIndexNotOpened:
-      return 17;
-    case qwk::ScanFailure::kMessagesNotReopened:
-      return 18;
-    case qwk::ScanFailure::kNone:
-      break;
-  }
-  return host::Status::kNoEntry;
-}
-
 }  // namespace
 
 qwk::ScanResult scan_for_packet(const Call& call) {
@@ -133,7 +107,7 @@ qwk::ScanResult scan_for_packet(const Call& call) {
   const qwk::PacketCall packet = packet_call(call, extras_view);
   qwk::ScanResult r = qwk::scan_messages(packet_scan_settings(call, packet), call.conferences, view);
   // Out of memory ends the run with exit code 1, every other failure with 0.
-  if (r.failed()) end_run(r.failure == qwk::ScanFailure::kOutOfMemory ? 1 : 0, r.error, scan_failure_text(r.failure));
+  if (r.failed()) fatal_error(r.status, r.status.entry() == records::kTextNoMemory ? 1 : 0);
   return r;
 }
 
@@ -194,8 +168,8 @@ qwk::PacketCaller packet_caller(const doorio::DoorSession& ses) {
 
 void write_control_file(const Call& call, int message_count) {
   ScreenPacketView view(call.session, call.screen);
-  qwk::ControlResult r = qwk::write_control(packet_call(call, view), packet_caller(call.session), message_count);
-  if (!r.written) end_run(0, r.error, 1);  // CONTROL.DAT not made
+  const host::Status written = qwk::write_control(packet_call(call, view), packet_caller(call.session), message_count);
+  if (!written.ok()) fatal_error(written, 0);  // CONTROL.DAT not made
 }
 
 void record_download(const Call& call) {

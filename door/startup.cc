@@ -127,21 +127,6 @@ void show_refusal(const spitfire::LoadOutcome& o) {
   }
 }
 
-// The texts of the BBS files that end the run.
-int load_failure_text(spitfire::LoadFailure failure) {
-  switch (failure) {
-    case spitfire::LoadFailure::kSystemRecord:
-      return records::kTextSystemFileUnopened;
-    case spitfire::LoadFailure::kNoCallerRecord:
-      return records::kTextNoUserRecord;
-    case spitfire::LoadFailure::kUsersUnreadable:
-      return records::kTextBbsUsersUnopened;
-    case spitfire::LoadFailure::kNone:
-      break;
-  }
-  return -1;
-}
-
 // What loading the BBS's files takes from the drop file and the run.
 spitfire::LoadInput load_input(const doorio::DoorSession& s, const records::DoorConfig& config) {
   const records::RunState& run = services::run_state();
@@ -161,8 +146,7 @@ spitfire::LoadInput load_input(const doorio::DoorSession& s, const records::Door
 // goes on, is refused or ends.
 void report_load(const spitfire::LoadOutcome& o) {
   if (o.short_names_unreadable) services::report_text(records::kTextConferenceListOrControl);
-  const int failure = load_failure_text(o.failure);
-  if (failure >= 0) services::report_text(failure);
+  if (o.status.has_entry()) services::report_text(o.status.entry());
 }
 
 void log_exit_reason(const doorio::DoorSession& s) {
@@ -218,16 +202,12 @@ void run_session(const CommandLine& command_line, const doorio::DoorRecords& doo
   const host::Status work_dir = set_up_work_dir(config, state.work_dir_lock);
   if (!work_dir.ok()) {
     services::report_text(records::kTextWorkDirUnusable);
-    fatal_error(work_dir.with_entry(37), 0);
+    fatal_error(work_dir.with_entry(records::kTextWorkDirUnusable), 0);
   }
 
   const spitfire::LoadOutcome loaded = spitfire::load_spitfire_files(state.conferences, load_input(s, config));
   report_load(loaded);
-  if (loaded.result == spitfire::LoadResult::kFailed) {
-    const int entry = load_failure_text(loaded.failure);
-    host::Status failure = host::Status::from_errno();
-    fatal_error(entry >= 0 ? failure.with_entry(entry) : failure, 0);
-  }
+  if (loaded.result == spitfire::LoadResult::kFailed) fatal_error(loaded.status, 0);
   if (loaded.result == spitfire::LoadResult::kRefused) {
     show_refusal(loaded);
     services::report_text(records::kTextBbsFilesNotLoaded);

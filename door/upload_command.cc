@@ -45,7 +45,7 @@ transfer::TransferCall transfer_call(const Call& call) {
 
 uint16_t post_replies_or_end(const reply::ReplyCall& call, const reply::RepIntake& packet, reply::StopPoint& stop) {
   const reply::PostResult r = reply::post_replies(call, packet, stop);
-  if (r.out_of_memory) fatal_error(host::Status::from_errno().with_entry(5), 1);  // no memory, reported
+  if (!r.status.ok()) fatal_error(r.status, 1);  // no memory, reported
   return r.count;
 }
 

@@ -19,6 +19,11 @@ class Status {
   }
   // A failure with the system error number the last failed call left.
   static Status from_errno(std::string path = {}, int entry = kNoEntry);
+  // A failure with err, or with the number the last failed call left when
+  // err is 0 (an operation that kept none of its own).
+  static Status from_error(int err, std::string path = {}, int entry = kNoEntry) {
+    return err != 0 ? failed(err, std::move(path), entry) : from_errno(std::move(path), entry);
+  }
 
   [[nodiscard]] bool ok() const { return !failed_; }
   int error() const { return error_; }

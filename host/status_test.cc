@@ -49,6 +49,15 @@ TEST(StatusTest, AFailureKeepsWhatFailed) {
   EXPECT_EQ(e.error(), ENOTDIR);
   EXPECT_EQ(e.path(), "WORK");
   EXPECT_EQ(e.entry(), 37);
+
+  // An operation that kept its own number gives that one; one that kept
+  // none falls back on what the last failed call left.
+  errno = EISDIR;
+  EXPECT_EQ(Status::from_error(ENOSPC, "MESSAGES.DAT", 4).error(), ENOSPC);
+  const Status kept_none = Status::from_error(0, "MESSAGES.DAT", 4);
+  EXPECT_EQ(kept_none.error(), EISDIR);
+  EXPECT_EQ(kept_none.path(), "MESSAGES.DAT");
+  EXPECT_EQ(kept_none.entry(), 4);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "host/file.h"
+#include "host/status.h"
 #include "qwk/packet.h"
 #include "qwk/packet_call.h"
 #include "records/config.h"
@@ -109,15 +110,14 @@ std::string control_text(const PacketCall& call, const PacketCaller& ses, int me
   return out;
 }
 
-ControlResult write_control(const PacketCall& call, const PacketCaller& caller, int message_count) {
+host::Status write_control(const PacketCall& call, const PacketCaller& caller, int message_count) {
   std::string text = control_text(call, caller, message_count);
   host::File f;
-  ControlResult result;
-  if (!f.open(call.work_file("CONTROL.DAT"), host::OpenMode::kCreate) || !f.write_all(text)) {
-    result = {false, f.error()};
-    call.view.report(services::text(records::kTextConferenceListOrControl));
-  }
-  return result;
+  const std::string path = call.work_file("CONTROL.DAT");
+  if (f.open(path, host::OpenMode::kCreate) && f.write_all(text)) return {};
+  host::Status failure = host::Status::from_error(f.error(), path, records::kTextConferenceListOrControl);
+  call.view.report(services::text(records::kTextConferenceListOrControl));
+  return failure;
 }
 
 }  // namespace qwk

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "qwk/packet.h"
 #include "qwk/qwk_test_board.h"
+#include "records/text_entries.h"
 
 namespace qwk {
 namespace {
@@ -57,6 +60,21 @@ TEST(ControlDat, Lines) {
                                        "Six",       "WELCOME",
                                        "NEWS",      "GOODBYE"};
   EXPECT_EQ(l, expected);
+}
+
+// A CONTROL.DAT that cannot be made (a folder of that name is in the way):
+// entry 1 is reported and the status says which file failed and why, for
+// the door to end the run.
+TEST(ControlDat, FileThatCannotBeMadeIsAFailure) {
+  Board b;
+  setup_board(b);
+  std::filesystem::create_directories(b.work("CONTROL.DAT"));
+  const host::Status written = write_control(b.packet_call(), Board::caller(), 1);
+  EXPECT_FALSE(written.ok());
+  EXPECT_EQ(written.entry(), records::kTextConferenceListOrControl);
+  EXPECT_EQ(written.error(), EISDIR);
+  EXPECT_EQ(written.path(), b.work("CONTROL.DAT"));
+  EXPECT_NE(b.log().find("TEXT1"), std::string::npos) << b.log();
 }
 
 TEST(ControlDat, ShortNamesAndNoConference) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "host/status.h"
 #include "qwk/packet_call.h"
 
 namespace qwk {
@@ -36,15 +37,10 @@ struct PacketCaller {
 // The CONTROL.DAT lines (CR LF ended) for a packet of message_count messages.
 std::string control_text(const PacketCall& call, const PacketCaller& caller, int message_count);
 
-struct ControlResult {
-  bool written = true;
-  int error = 0;  // the system error when it was not, 0 when unknown
-};
-
 // Writes WorkDir CONTROL.DAT for a packet of message_count messages. When it
 // cannot be created or written, text 1 has been reported and the packet
-// cannot be built.
-ControlResult write_control(const PacketCall& call, const PacketCaller& caller, int message_count);
+// cannot be built: the status names the file, the reason and entry 1.
+host::Status write_control(const PacketCall& call, const PacketCaller& caller, int message_count);
 
 // Adds DOOR.ID, NETFLAGS.DAT and the screens, runs the caller's packing
 // command, and reports whether it made WorkDir BBSID.QWK. False, with text

@@ -24,9 +24,9 @@ void add_new_files(const PacketCall& call) {
   const spitfire::NewFilesOutcome listed =
       spitfire::write_new_files_list(call.user, call.table, scan_dirs(call), [&call] { return call.view.stopping(); });
   show_stamp_failures(listed.stamp_failures);
-  if (listed.result == spitfire::NewFilesResult::kNoAreaFile) {
+  if (!listed.status.ok()) {
     // The progress text stays, the report follows it.
-    call.view.report(services::text(records::kTextNewFilesUnavailable));
+    call.view.report(services::text(listed.status.entry()));
     return;
   }
   call.view.new_files_done();

@@ -14,6 +14,7 @@
 
 #include "host/ascii_case.h"
 #include "host/fs.h"
+#include "host/status.h"
 #include "qwk/buffered_file.h"
 #include "qwk/index_file.h"
 #include "qwk/long_fields.h"
@@ -63,8 +64,7 @@ struct ScanState {
   bool abort = false;
   bool total_limit_hit = false;
   bool limit_hit = false;
-  ScanFailure failure = ScanFailure::kNone;
-  int error = 0;
+  host::Status failure;
   uint32_t headers_read = 0;     // over all conferences, for spacing the key polls
   uint8_t* text = nullptr;       // 65,536 bytes, the collected text
   uint8_t* converted = nullptr;  // the QWK form of it
@@ -121,10 +121,9 @@ struct ConferenceScan {
 
 // Reports the text-table entry of a failure the packet cannot be built
 // after; the scan then ends without showing more.
-bool fail(ScanState& s, ScanFailure failure, int entry, int error) {
+bool fail(ScanState& s, const std::string& path, int entry, int error) {
+  s.failure = host::Status::from_error(error, path, entry);
   s.view.report(services::text(entry));
-  s.failure = failure;
-  s.error = error;
   return false;
 }
 
@@ -250,15 +249,17 @@ bool has_new_headers(ConferenceScan& c) {
 // readers placed after the last-read message.
 bool start_conference_output(ScanState& s, ConferenceScan& c) {
   if (s.settings.with_index) {
+    const std::string personal_path = s.settings.work_dir + kPersonalIndex;
     if (!c.ndx.open(c.ndx_path, host::OpenMode::kCreate, index_lookup(s.index_found[c.n])))
-      return fail(s, ScanFailure::kConferenceIndexNotOpened, records::kTextConferenceIndexNotCreated, c.ndx.error());
+      return fail(s, c.ndx_path, records::kTextConferenceIndexNotCreated, c.ndx.error());
     c.ndx_made = true;
     if (!c.personal.is_open() &&
-        !c.personal.open(s.settings.work_dir + kPersonalIndex, host::OpenMode::kAppend, index_lookup(s.personal_found)))
-      return fail(s, ScanFailure::kPersonalIndexNotOpened, records::kTextPersonalIndexUnopened, c.personal.error());
+        !c.personal.open(personal_path, host::OpenMode::kAppend, index_lookup(s.personal_found)))
+      return fail(s, personal_path, records::kTextPersonalIndexUnopened, c.personal.error());
   }
-  if (!s.messages.is_open() && !s.messages.open(s.settings.work_dir + kMessagesDat, host::OpenMode::kAppend))
-    return fail(s, ScanFailure::kMessagesNotReopened, records::kTextMessagesUnopenedToAdd, s.messages.error());
+  const std::string messages_path = s.settings.work_dir + kMessagesDat;
+  if (!s.messages.is_open() && !s.messages.open(messages_path, host::OpenMode::kAppend))
+    return fail(s, messages_path, records::kTextMessagesUnopenedToAdd, s.messages.error());
   c.messages_open = true;
   c.headers.start(&c.base.ptr, c.base.idx.tell() * (spitfire::kHeaderRecordSize / spitfire::kIndexRecordSize));
   c.texts.start(&c.base.dat);
@@ -416,14 +417,13 @@ int scan_conference(ScanState& s, spitfire::ConferenceTable& table, int k, spitf
 // MESSAGES.DAT made anew with its banner block; later writes append.
 bool create_messages_dat(ScanState& s) {
   host::File f;
-  if (!f.open(s.settings.work_dir + kMessagesDat, host::OpenMode::kCreate))
-    return fail(s, ScanFailure::kMessagesNotCreated, records::kTextMessagesNotCreated, f.error());
+  const std::string path = s.settings.work_dir + kMessagesDat;
+  if (!f.open(path, host::OpenMode::kCreate)) return fail(s, path, records::kTextMessagesNotCreated, f.error());
   const char* banner = s.settings.network_user ? kNetworkBanner : kPlainBanner;
   const int64_t written = f.write(banner, kBlockSize);
   if (written != static_cast<int64_t>(kBlockSize)) {
     // Nothing of the packet can be built without its first block.
-    return fail(s, ScanFailure::kMessagesNotCreated, records::kTextMessagesNotCreated,
-                written < 0 ? f.error() : ENOSPC);
+    return fail(s, path, records::kTextMessagesNotCreated, written < 0 ? f.error() : ENOSPC);
   }
   s.block_counter = 2;
   return true;
@@ -462,7 +462,7 @@ int scan_conferences(ScanState& s, spitfire::ConferenceTable& table) {
     const bool base_open = spitfire::open_for_reading(table, k + 1, &base);
     show_row_start(s.view, table, k, mode, base_open ? &base : nullptr);
     count += scan_conference(s, table, k, base, base_open);
-    if (s.failure != ScanFailure::kNone) break;
+    if (!s.failure.ok()) break;
     bool last = s.total_limit_hit;
     s.view.row_end();
     if (s.abort) break;
@@ -477,8 +477,7 @@ int scan_conferences(ScanState& s, spitfire::ConferenceTable& table) {
 
 ScanResult failure_result(const ScanState& s) {
   ScanResult r;
-  r.failure = s.failure;
-  r.error = s.error;
+  r.status = s.failure;
   return r;
 }
 
@@ -513,8 +512,8 @@ ScanResult scan_messages(const ScanSettings& settings, spitfire::ConferenceTable
   std::unique_ptr<uint8_t[]> text(new (std::nothrow) uint8_t[spitfire::kMaxReadText]);
   std::unique_ptr<uint8_t[]> converted(new (std::nothrow) uint8_t[kConvertedBuffer]);
   if (!text || !converted) {
+    result.status = host::Status::from_errno({}, records::kTextNoMemory);
     view.out_of_memory();
-    result.failure = ScanFailure::kOutOfMemory;
     return result;
   }
   ScanState s(settings, view);
@@ -532,7 +531,7 @@ ScanResult scan_messages(const ScanSettings& settings, spitfire::ConferenceTable
   // Both were flushed with their last conference.
   s.messages.close();
   s.personal.close();
-  if (s.failure != ScanFailure::kNone) return failure_result(s);
+  if (!s.failure.ok()) return failure_result(s);
 
   view.finished();
   if (s.abort) result.count = -1;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/status.h"
 #include "qwk/scan_view.h"
 #include "records/run_state.h"
 #include "records/user_settings.h"
@@ -41,27 +42,18 @@ struct ScanSettings {
 ScanSettings scan_settings(const records::RunState& run, std::string_view caller_name, bool local_call,
                            const records::UserSettings& user, const records::UserState& state);
 
-// Why a scan could not build the packet at all. The text-table entry has
-// been reported; the run cannot go on.
-enum class ScanFailure : uint8_t {
-  kNone,
-  kOutOfMemory,               // the text buffers (entries 5 and 34)
-  kMessagesNotCreated,        // MESSAGES.DAT or its banner block (entry 4)
-  kConferenceIndexNotOpened,  // nnn.NDX (entry 16)
-  kPersonalIndexNotOpened,    // PERSONAL.NDX (entry 17)
-  kMessagesNotReopened,       // MESSAGES.DAT for a conference's messages (entry 18)
-};
-
 struct ScanResult {
   // Messages put into the packet, or -1 when the scan was aborted (space
   // bar, write failure, session ending) or the caller has no download
   // protocol.
   int count = 0;
   int yours = 0;  // of them addressed to the caller
-  ScanFailure failure = ScanFailure::kNone;
-  int error = 0;  // the system error of the failed file operation, 0 when none
+  // Why the packet could not be built at all: the file, the system's reason
+  // and the text-table entry already reported (kTextOutOfMemory for the
+  // text buffers, which have no file). The run cannot go on.
+  host::Status status;
 
-  bool failed() const { return failure != ScanFailure::kNone; }
+  bool failed() const { return !status.ok(); }
 };
 
 // Runs the whole scan over the conference table, showing the

@@ -11,6 +11,7 @@
 
 #include "qwk/qwk_header.h"
 #include "qwk/qwk_test_board.h"
+#include "records/text_entries.h"
 
 namespace qwk {
 namespace {
@@ -552,11 +553,11 @@ TEST(Scan, RandomlyDamagedBasesNeverBreakThePacket) {
 TEST(Scan, PacketFileThatCannotBeMadeIsAFailure) {
   const struct {
     const char* file;
-    ScanFailure failure;
+    int entry_number;
     const char* entry;
-  } cases[] = {{"MESSAGES.DAT", ScanFailure::kMessagesNotCreated, "TEXT4"},
-               {"001.NDX", ScanFailure::kConferenceIndexNotOpened, "TEXT16"},
-               {"PERSONAL.NDX", ScanFailure::kPersonalIndexNotOpened, "TEXT17"}};
+  } cases[] = {{"MESSAGES.DAT", records::kTextMessagesNotCreated, "TEXT4"},
+               {"001.NDX", records::kTextConferenceIndexNotCreated, "TEXT16"},
+               {"PERSONAL.NDX", records::kTextPersonalIndexUnopened, "TEXT17"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     Board b;
@@ -564,8 +565,9 @@ TEST(Scan, PacketFileThatCannotBeMadeIsAFailure) {
     std::filesystem::create_directories(b.work(c.file));
     const ScanResult r = b.scan();
     EXPECT_TRUE(r.failed());
-    EXPECT_EQ(r.failure, c.failure);
-    EXPECT_EQ(r.error, EISDIR);
+    EXPECT_EQ(r.status.entry(), c.entry_number);
+    EXPECT_EQ(r.status.error(), EISDIR);
+    EXPECT_EQ(r.status.path(), b.work(c.file));
     EXPECT_NE(b.log().find(c.entry), std::string::npos) << b.log();
     EXPECT_EQ(read_all(b.base(1, ".PTR"))[159], 0) << "no message was taken";
   }

@@ -7,6 +7,7 @@
 
 #include "host/file.h"
 #include "host/fs.h"
+#include "host/status.h"
 #include "records/config.h"
 #include "records/user_settings.h"
 #include "reply/control_messages.h"
@@ -195,10 +196,12 @@ bool packet_is_for_this_board(const PostingInput& in, host::File& file) {
   return false;
 }
 
-// nullptr, reported, when there is no memory for it.
-std::unique_ptr<uint8_t[]> allocate_body(PostingView& view) {
+// nullptr, reported and with the failure in *failure, when there is no
+// memory for it.
+std::unique_ptr<uint8_t[]> allocate_body(PostingView& view, host::Status* failure) {
   std::unique_ptr<uint8_t[]> body(new (std::nothrow) uint8_t[kBodyBufferSize]);
   if (!body) {
+    *failure = host::Status::from_errno({}, records::kTextNoMemory);
     view.report(services::text(records::kTextNoMemory));
     view.no_memory(65536L);
   }
@@ -287,17 +290,6 @@ void refuse_reply(PostingRun& run, const ReplyHeader& h, int c) {
   run.in.call.view.reply_refused(c);
 }
 
-void report_append_failure(PostingView& view, const spitfire::ConferenceTable& table,
-                           const spitfire::AppendOutcome& out, int c) {
-  if (!out.failure.empty()) {
-    view.report(out.failure);
-  } else if (out.result == spitfire::AppendResult::kOpenFailed) {
-    const std::string line =
-        std::string(services::text(records::kTextBaseUnopenedToPost)) + " " + spitfire::base_name(table, c);
-    view.report(line);
-  }
-}
-
 // Appends an allowed reply to its conference, then logs and lists it.
 // False when it could not be posted: the run stops.
 bool post_reply(PostingRun& run, const ReplyHeader& h, const ReplyRoute& route) {
@@ -310,7 +302,7 @@ bool post_reply(PostingRun& run, const ReplyHeader& h, const ReplyRoute& route) 
   p.message.text = text.substr(kludges.text_start);
   const spitfire::AppendOutcome out = run.appender.append(c, p.message);
   if (out.result != spitfire::AppendResult::kPosted) {
-    report_append_failure(run.in.call.view, run.in.table, out, c);
+    run.in.call.view.report(spitfire::append_failure_line(out));
     return false;
   }
   services::write_log(posted_log_line(h.is_private, c).text);
@@ -376,12 +368,12 @@ PostResult post_replies(const ReplyCall& call, const RepIntake& packet, StopPoin
 
   call.view.posting_started();
   host::File file;
-  if (!file.open(packet.message_path, host::OpenMode::kRead))
-    return PostResult{without_message_file(in, packet), false};
+  if (!file.open(packet.message_path, host::OpenMode::kRead)) return PostResult{without_message_file(in, packet), {}};
   if (!packet_is_for_this_board(in, file)) return {};
   call.view.listing_head();
-  const std::unique_ptr<uint8_t[]> body = allocate_body(call.view);
-  if (!body) return PostResult{0, true};
+  PostResult no_memory;
+  const std::unique_ptr<uint8_t[]> body = allocate_body(call.view, &no_memory.status);
+  if (!body) return no_memory;
 
   PostingRun run(in, file, body.get());
   const services::LogKeptOpen log_open;  // one line a reply
@@ -395,7 +387,7 @@ PostResult post_replies(const ReplyCall& call, const RepIntake& packet, StopPoin
   run.progress.close();
   if (run.failed) return {};
   call.view.posted_count(run.posted);
-  return PostResult{static_cast<uint16_t>(run.posted + run.handled), false};
+  return PostResult{static_cast<uint16_t>(run.posted + run.handled), {}};
 }
 
 }  // namespace reply

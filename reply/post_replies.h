@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "host/status.h"
 #include "reply/posting_rules.h"
 #include "reply/rep_intake.h"
 #include "reply/reply_call.h"
@@ -15,11 +16,11 @@ constexpr uint8_t kReplyLineEnd = 0x01;
 
 // What posting came to: the number of replies posted plus the number of
 // control messages met (0 when nothing was posted or handled, or the import
-// failed), and whether there was no memory for a reply's text (reported;
-// nothing was posted and the run ends).
+// failed), and the failure the run cannot go on from: no memory for a
+// reply's text (entry kTextNoMemory, reported; nothing was posted).
 struct PostResult {
   uint16_t count = 0;
-  bool out_of_memory = false;
+  host::Status status;
 };
 
 // Posts every allowed reply and carries out the control messages.

@@ -117,17 +117,9 @@ int run_command(const records::DoorConfig& config, const ProgramCaller& caller, 
   return run_program(config, caller, split_command(command_line), kind);
 }
 
-CopyResult copy_file_checked(const std::string& source, const std::string& target, bool overwrite, bool shared,
-                             host::Access access) {
-  // Stream mode knows only failure (1); the shared mode's handle calls give
-  // the system error number where the target is concerned.
-  auto failed = [&](int err, bool target_side) {
-    CopyResult r;
-    r.code = shared && target_side && err != 0 ? err : 1;
-    r.status = host::Status::failed(err, target_side ? target : source);
-    r.source_failed = !target_side;
-    return r;
-  };
+host::Status copy_file(const std::string& source, const std::string& target, bool overwrite, bool /*shared*/,
+                       host::Access access) {
+  auto failed = [&](int err, bool target_side) { return host::Status::failed(err, target_side ? target : source); };
   // A copy onto itself would replace the source by an empty file.
   std::optional<std::string> from_path = host::resolve_path(source);
   if (from_path && from_path == host::resolve_path(target)) return failed(EINVAL, true);
@@ -146,25 +138,21 @@ CopyResult copy_file_checked(const std::string& source, const std::string& targe
     err = host::rename_into_place(temp, target, overwrite);
     target_side = true;
   }
-  if (err == 0) return CopyResult{};
+  if (err == 0) return {};
   host::remove_file(temp);
   return failed(err, target_side);
 }
 
-CopyResult store_file_checked(const std::string& source, const std::string& target, bool overwrite, bool shared,
-                              host::Access access) {
+host::Status store_file(const std::string& source, const std::string& target, bool overwrite, bool shared,
+                        host::Access access) {
   // A simulated full disk covers written bytes only: a link would pass by it.
   std::optional<std::string> from_path = host::resolve_path(source);
   const bool linkable = !host::write_fault_may_apply() && from_path && from_path != host::resolve_path(target) &&
                         host::mode_fits(source, access);
-  if (linkable && host::link_into_place(source, target, overwrite) == 0) return CopyResult{};
+  if (linkable && host::link_into_place(source, target, overwrite) == 0) return {};
   // Any refusal (another file system, no links there, a name taken) is the
   // copy's to find and report.
-  return copy_file_checked(source, target, overwrite, shared, access);
-}
-
-int copy_file(const std::string& source, const std::string& target, bool overwrite, bool shared) {
-  return copy_file_checked(source, target, overwrite, shared).code;
+  return copy_file(source, target, overwrite, shared, access);
 }
 
 KeptCallerWindow::KeptCallerWindow(host::Screen& screen) : screen_(&screen) {

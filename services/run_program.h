@@ -1,6 +1,7 @@
 // External programs (archivers, the AFTER command, transfer protocols) and
 // the file copy used throughout the door.
 #pragma once
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -42,33 +43,27 @@ int run_command(const records::DoorConfig& config, const ProgramCaller& caller, 
 // minutes, truncated (90 s gives -1, 59 s gives 0).
 int charged_minutes(long elapsed_seconds);
 
-// Copies source to target. 0 on success, nonzero on failure. overwrite
-// false: an existing target makes the copy fail. shared (multi-node):
-// handle mode, the failure result then being the system error number when
-// the target exists; otherwise stream mode, failures giving 1.
+// Copies source to target. overwrite false: an existing target makes the
+// copy fail. shared (multi-node): other nodes may have the files open; both
+// modes open and fail alike here. A failure names the file that failed, the
+// source or the target (the path as given), and the system's reason (EEXIST
+// for a target that was there, EINVAL for a copy onto itself).
 // The copy is written under a temporary name beside the target and renamed
 // into place when complete, so the target is whole or absent: a copy cut
 // short (a full disk) leaves nothing behind and an existing target as it was.
-int copy_file(const std::string& source, const std::string& target, bool overwrite, bool shared);
+host::Status copy_file(const std::string& source, const std::string& target, bool overwrite, bool shared,
+                       host::Access access = host::Access::kDefault);
+// A failed copy_file (or store_file) of source that found no source to read.
+inline bool source_missing(const host::Status& copied, const std::string& source) {
+  return copied.error() == ENOENT && copied.path() == source;
+}
 
-// A copy's outcome: code is copy_file's result; status, of a failure, the
-// file that failed (the source or the target) and the system's reason
-// (EEXIST for a target that was there); source_failed whether it was the
-// source that could not be read.
-struct CopyResult {
-  int code = 0;
-  host::Status status;
-  bool source_failed = false;
-};
-CopyResult copy_file_checked(const std::string& source, const std::string& target, bool overwrite, bool shared,
-                             host::Access access = host::Access::kDefault);
-
-// copy_file_checked for a finished packet, which nothing writes into
-// again: a hard link in place of the copy where the two directories share a
-// file system and the link has the mode the copy would get (a link shares
-// the source's); a copy otherwise. The target is whole or absent either way.
-CopyResult store_file_checked(const std::string& source, const std::string& target, bool overwrite, bool shared,
-                              host::Access access = host::Access::kDefault);
+// copy_file for a finished packet, which nothing writes into again: a hard
+// link in place of the copy where the two directories share a file system
+// and the link has the mode the copy would get (a link shares the source's);
+// a copy otherwise. The target is whole or absent either way.
+host::Status store_file(const std::string& source, const std::string& target, bool overwrite, bool shared,
+                        host::Access access = host::Access::kDefault);
 
 // The caller window of the sysop's screen, kept from construction while
 // child programs run: restore() takes back what the door wrote there

@@ -162,21 +162,21 @@ TEST(CopyFileTest, BothModes) {
     for (int i = 0; i < 50000; ++i) big.push_back(static_cast<char>(i * 7));
     dir.write("SRC.QWK", big);
     // A fresh target, several blocks long.
-    EXPECT_EQ(copy_file(dir.file("SRC.QWK"), dir.file("NEW.QWK"), c.overwrite, c.shared), 0);
+    EXPECT_TRUE(copy_file(dir.file("SRC.QWK"), dir.file("NEW.QWK"), c.overwrite, c.shared).ok());
     EXPECT_EQ(dir.read("NEW.QWK"), big);
     // An existing target: kept without overwrite, replaced with it.
     dir.write("OLD.QWK", "old contents that are longer than nothing");
-    int r = copy_file(dir.file("SRC.QWK"), dir.file("OLD.QWK"), c.overwrite, c.shared);
+    const host::Status r = copy_file(dir.file("SRC.QWK"), dir.file("OLD.QWK"), c.overwrite, c.shared);
     if (c.overwrite) {
-      EXPECT_EQ(r, 0);
+      EXPECT_TRUE(r.ok());
       EXPECT_EQ(dir.read("OLD.QWK"), big);
     } else {
-      EXPECT_NE(r, 0);
+      EXPECT_FALSE(r.ok());
       EXPECT_EQ(dir.read("OLD.QWK"), "old contents that are longer than nothing");
     }
-    EXPECT_NE(copy_file(dir.file("MISSING"), dir.file("T"), c.overwrite, c.shared), 0);
+    EXPECT_FALSE(copy_file(dir.file("MISSING"), dir.file("T"), c.overwrite, c.shared).ok());
     // Never onto itself: the source would be lost.
-    EXPECT_NE(copy_file(dir.file("SRC.QWK"), dir.file("SRC.QWK"), true, c.shared), 0);
+    EXPECT_FALSE(copy_file(dir.file("SRC.QWK"), dir.file("SRC.QWK"), true, c.shared).ok());
     EXPECT_EQ(dir.read("SRC.QWK"), big);
     // The temporaries the copies were written under are gone.
     EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"NEW.QWK", "OLD.QWK", "SRC.QWK"}));
@@ -189,19 +189,19 @@ TEST(CopyFileTest, FailedCopyLeavesNothingAndTellsWhy) {
   host::testing::TempDir dir;
   dir.write("SRC.QWK", std::string(30000, 'q'));
   for (bool shared : {false, true}) {
-    CopyResult r = copy_file_checked(dir.file("SRC.QWK"), dir.file("GONE/SRC.QWK"), true, shared);
-    EXPECT_NE(r.code, 0);
-    EXPECT_EQ(r.status.error(), ENOENT);
-    EXPECT_EQ(r.status.path(), dir.file("GONE/SRC.QWK"));
-    EXPECT_FALSE(r.source_failed);
-    r = copy_file_checked(dir.file("NONE.QWK"), dir.file("T.QWK"), true, shared);
-    EXPECT_EQ(r.status.error(), ENOENT);
-    EXPECT_EQ(r.status.path(), dir.file("NONE.QWK"));
-    EXPECT_TRUE(r.source_failed);
+    host::Status r = copy_file(dir.file("SRC.QWK"), dir.file("GONE/SRC.QWK"), true, shared);
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), ENOENT);
+    EXPECT_EQ(r.path(), dir.file("GONE/SRC.QWK"));
+    EXPECT_FALSE(source_missing(r, dir.file("SRC.QWK")));
+    r = copy_file(dir.file("NONE.QWK"), dir.file("T.QWK"), true, shared);
+    EXPECT_EQ(r.error(), ENOENT);
+    EXPECT_EQ(r.path(), dir.file("NONE.QWK"));
+    EXPECT_TRUE(source_missing(r, dir.file("NONE.QWK")));
     dir.write("OLD.QWK", "kept");
-    r = copy_file_checked(dir.file("SRC.QWK"), dir.file("OLD.QWK"), false, shared);
-    EXPECT_EQ(r.status.error(), EEXIST);
-    EXPECT_EQ(r.code, shared ? EEXIST : 1);
+    r = copy_file(dir.file("SRC.QWK"), dir.file("OLD.QWK"), false, shared);
+    EXPECT_EQ(r.error(), EEXIST);
+    EXPECT_EQ(r.path(), dir.file("OLD.QWK"));
     EXPECT_EQ(dir.read("OLD.QWK"), "kept");
   }
   EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"OLD.QWK", "SRC.QWK"}));
@@ -217,10 +217,10 @@ TEST(CopyFileTest, FullDiskKeepsTheOldTarget) {
   host::ScopedEnv installed(&env);
   for (bool shared : {false, true}) {
     env.write_faults().arm({host::kTemporarySuffix, 30000, host::WriteFault::Action::kNoSpace});
-    CopyResult r = copy_file_checked(dir.file("SRC.QWK"), dir.file("OLD.QWK"), true, shared);
-    EXPECT_EQ(r.status.error(), ENOSPC);
-    EXPECT_FALSE(r.source_failed);
-    EXPECT_NE(copy_file(dir.file("SRC.QWK"), dir.file("NEW.QWK"), false, shared), 0);
+    const host::Status r = copy_file(dir.file("SRC.QWK"), dir.file("OLD.QWK"), true, shared);
+    EXPECT_EQ(r.error(), ENOSPC);
+    EXPECT_EQ(r.path(), dir.file("OLD.QWK"));
+    EXPECT_FALSE(copy_file(dir.file("SRC.QWK"), dir.file("NEW.QWK"), false, shared).ok());
     env.write_faults().clear();
   }
   EXPECT_EQ(dir.read("OLD.QWK"), "the earlier packet");
@@ -235,7 +235,7 @@ TEST(CopyFileTest, OwnerOnlyCopy) {
   ASSERT_EQ(chmod(dir.file("HOME.QWK").c_str(), 0644), 0);
   for (const char* target : {"HOME.QWK", "FRESH.QWK"}) {
     SCOPED_TRACE(target);
-    ASSERT_EQ(copy_file_checked(dir.file("SRC.QWK"), dir.file(target), true, false, host::Access::kOwnerOnly).code, 0);
+    ASSERT_TRUE(copy_file(dir.file("SRC.QWK"), dir.file(target), true, false, host::Access::kOwnerOnly).ok());
     EXPECT_EQ(dir.read(target), "private mail");
     struct stat st;
     ASSERT_EQ(stat(dir.file(target).c_str(), &st), 0);

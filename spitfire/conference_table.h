@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "host/status.h"
+
 namespace spitfire {
 
 constexpr int kMaxConferences = 255;
@@ -71,19 +73,17 @@ struct LoadInput {
 enum class LoadResult {
   kLoaded,
   kRefused,  // a file is missing or the caller is not the one the BBS has: no menu
-  kFailed,   // the caller's or the system's record cannot be read (reported): the run ends
-};
-// Why loading failed (kFailed).
-enum class LoadFailure {
-  kNone,
-  kSystemRecord,     // SFSYSTEM.DAT cannot be read or is too short
-  kNoCallerRecord,   // the drop file names no SFUSERS.DAT record
-  kUsersUnreadable,  // SFUSERS.DAT cannot be opened
+  kFailed,   // the caller's or the system's record cannot be read: the run ends
 };
 // The result and, for a refusal, what refused it, for the caller to be shown.
 struct LoadOutcome {
   LoadResult result = LoadResult::kLoaded;
-  LoadFailure failure = LoadFailure::kNone;
+  // Why loading failed (kFailed), for the caller to report and end the run
+  // with: SFSYSTEM.DAT not opened, or too short (no file then: the system
+  // gave no reason) (kTextSystemFileUnopened), no SFUSERS.DAT record named
+  // by the drop file (kTextNoUserRecord, no file), SFUSERS.DAT not opened
+  // (kTextBbsUsersUnopened).
+  host::Status status;
   // CONFLIST.PEL exists but cannot be opened: the long names stand in.
   bool short_names_unreadable = false;
   std::string missing_file;    // the BBS file missing or too short, as named

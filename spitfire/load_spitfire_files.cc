@@ -2,9 +2,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "host/file.h"
 #include "host/fs.h"
+#include "host/status.h"
+#include "records/text_entries.h"
 #include "records/text_line.h"
 #include "services/report.h"
 #include "spitfire/bytes.h"
@@ -21,9 +24,9 @@ LoadOutcome outcome(LoadResult result) {
   return o;
 }
 
-LoadOutcome failed(LoadFailure failure) {
+LoadOutcome failed(host::Status status) {
   LoadOutcome o = outcome(LoadResult::kFailed);
-  o.failure = failure;
+  o.status = std::move(status);
   return o;
 }
 
@@ -88,11 +91,12 @@ bool read_conferences(ConferenceTable& t, const LoadInput& in, host::File& conf)
 // Step 8: the drop file's caller must be the SFUSERS.DAT user it names.
 LoadOutcome check_caller(const LoadInput& in) {
   if (in.record_number == 0xFFFF) {  // -1 in the drop file
-    return failed(LoadFailure::kNoCallerRecord);
+    return failed(host::Status::from_errno({}, records::kTextNoUserRecord));
   }
   host::File users;
-  if (!users.open(main_file(in.dirs, "SFUSERS.DAT"), host::OpenMode::kRead)) {
-    return failed(LoadFailure::kUsersUnreadable);
+  const std::string users_name = main_file(in.dirs, "SFUSERS.DAT");
+  if (!users.open(users_name, host::OpenMode::kRead)) {
+    return failed(host::Status::from_error(users.error(), users_name, records::kTextBbsUsersUnopened));
   }
   uint8_t rec[kUserRecordSize] = {};
   std::string sfusers_name;
@@ -149,10 +153,12 @@ LoadOutcome load_spitfire_files(ConferenceTable& t, const LoadInput& in) {
     uint8_t rec[kSysopLevelOffset + 2];
     // A record too short to hold the level is as unusable as a missing one:
     // a level of 0 would give every caller sysop rights.
-    if (!system.open(main_file(in.dirs, "SFSYSTEM.DAT"), host::OpenMode::kRead) ||
-        system.read(rec, sizeof rec) != sizeof rec) {
-      return failed(LoadFailure::kSystemRecord);
-    }
+    const std::string system_name = main_file(in.dirs, "SFSYSTEM.DAT");
+    if (!system.open(system_name, host::OpenMode::kRead))
+      return failed(host::Status::from_error(system.error(), system_name, records::kTextSystemFileUnopened));
+    // A short file has no system reason to go with its name.
+    if (system.read(rec, sizeof rec) != sizeof rec)
+      return failed(host::Status::from_errno({}, records::kTextSystemFileUnopened));
     t.sysop_level = get_i16(rec + kSysopLevelOffset);
   }
 

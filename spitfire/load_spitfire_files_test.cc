@@ -6,9 +6,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
+#include "records/text_entries.h"
 #include "services/report.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/message_base.h"
@@ -282,14 +284,16 @@ TEST_F(LoadTest, UnreadableSystemOrUserFileFailsTheLoad) {
   const struct {
     const char* what;
     void (*spoil)(BoardDir&, LoadInput&);
-    LoadFailure failure;
+    int entry;
+    const char* file;  // in main/, "" for none
+    int error;         // 0: the system gave none
   } cases[] = {
       {"short SFSYSTEM.DAT", [](BoardDir& b, LoadInput&) { b.write("main/SFSYSTEM.DAT", std::string(16, '\0')); },
-       LoadFailure::kSystemRecord},
+       records::kTextSystemFileUnopened, "", 0},
       {"no SFUSERS.DAT", [](BoardDir& b, LoadInput&) { std::filesystem::remove(b.file("main/SFUSERS.DAT")); },
-       LoadFailure::kUsersUnreadable},
+       records::kTextBbsUsersUnopened, "SFUSERS.DAT", ENOENT},
       {"record past the user file", [](BoardDir&, LoadInput& in) { in.record_number = 0xFFFF; },
-       LoadFailure::kNoCallerRecord},
+       records::kTextNoUserRecord, "", 0},
   };
   for (const auto& c : cases) {
     SetUp();
@@ -297,7 +301,12 @@ TEST_F(LoadTest, UnreadableSystemOrUserFileFailsTheLoad) {
     c.spoil(board, in);
     const LoadOutcome o = load();
     EXPECT_EQ(o.result, LoadResult::kFailed) << c.what;
-    EXPECT_EQ(o.failure, c.failure) << c.what;
+    EXPECT_FALSE(o.status.ok()) << c.what;
+    EXPECT_EQ(o.status.entry(), c.entry) << c.what;
+    EXPECT_EQ(o.status.path(), *c.file ? main_file(in.dirs, c.file) : "") << c.what;
+    if (c.error != 0) {
+      EXPECT_EQ(o.status.error(), c.error) << c.what;
+    }
     EXPECT_EQ(board.log(), "") << c.what;
   }
 }

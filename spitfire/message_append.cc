@@ -9,6 +9,9 @@
 
 #include "host/clock.h"
 #include "host/fs.h"
+#include "host/status.h"
+#include "records/text_entries.h"
+#include "services/text_table.h"
 #include "spitfire/bytes.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/message_base.h"
@@ -133,19 +136,21 @@ int64_t lower_bound_number(host::File& idx, int64_t count, int32_t last, int32_t
 
 bool write_at(host::File& f, int64_t offset, const void* data, int64_t n) { return f.write_at(offset, data, n) == n; }
 
-AppendOutcome fail(AppendResult r, std::string message) {
+AppendOutcome fail(AppendResult r, host::Status status) {
   AppendOutcome out;
   out.result = r;
-  out.failure = std::move(message);
+  out.status = std::move(status);
   return out;
+}
+
+AppendOutcome open_failed(const ConferenceTable& t, int n) {
+  return fail(AppendResult::kOpenFailed, host::Status::from_errno(base_name(t, n), records::kTextBaseUnopenedToPost));
 }
 
 // A failed write names the file and the system's reason (a full disk, most
 // often), so the sysop can tell it from a damaged base.
 AppendOutcome write_failed(const ConferenceTable& t, int n, const char* extension, const host::File& f) {
-  std::string line = "* Error writing " + base_file(t, n, extension);
-  if (f.error() != 0) line += ": " + host::error_text(f.error());
-  return fail(AppendResult::kWriteFailed, line);
+  return fail(AppendResult::kWriteFailed, host::Status::failed(f.error(), base_file(t, n, extension)));
 }
 
 // Where the base stands for a writer that holds the locks.
@@ -172,6 +177,25 @@ std::string_view stored_text(std::string_view text) {
 
 }  // namespace
 
+std::string append_failure_line(const AppendOutcome& out) {
+  const host::Status& failure = out.status;
+  switch (out.result) {
+    case AppendResult::kPosted:
+      break;
+    case AppendResult::kOpenFailed:
+      return std::string(services::text(failure.entry())) + " " + failure.path();
+    case AppendResult::kLockFailed:
+      return "* Error during record-locking mechanism";
+    case AppendResult::kReadFailed:
+      return "* Error reading " + failure.path();
+    case AppendResult::kWriteFailed:
+      return "* Error writing " + (failure.error() != 0 ? failure.message() : failure.path());
+    case AppendResult::kBaseFull:
+      return "* Message base full: " + failure.path();
+  }
+  return {};
+}
+
 void set_post_date_time(MessageHeaderRecord* h, const char* reply_date8, const char* reply_time5, const char* today8,
                         const char* now_time8) {
   const uint8_t first = static_cast<uint8_t>(reply_date8[0]);
@@ -191,7 +215,7 @@ void set_post_date_time(MessageHeaderRecord* h, const char* reply_date8, const c
 
 AppendOutcome append_message(ConferenceTable& t, int n, const NewMessage& msg, const AppendOptions& options) {
   MessageBaseFiles files;
-  if (!open_for_writing(t, n, &files)) return fail(AppendResult::kOpenFailed, "");
+  if (!open_for_writing(t, n, &files)) return open_failed(t, n);
   return append_message(t, n, files, msg, options);
 }
 
@@ -311,7 +335,7 @@ void mark_thread_start(host::File& ptr, int64_t referenced, int64_t ptr_end) {
 AppendOutcome append_message(ConferenceTable& t, int n, MessageBaseFiles& f, const NewMessage& msg,
                              const AppendOptions& options) {
   if (!f.dat.is_open() || !f.idx.is_open() || !f.ptr.is_open()) {
-    return fail(AppendResult::kOpenFailed, "");
+    return open_failed(t, n);
   }
 
   // Locks first, then the last number: holding the region past the .IDX end
@@ -319,7 +343,7 @@ AppendOutcome append_message(ConferenceTable& t, int n, MessageBaseFiles& f, con
   EndLock idx_lock, dat_lock, ptr_lock;
   if (options.locking == Locking::kRegionLocks &&
       !take_end_locks(f, idx_lock, dat_lock, ptr_lock, options.lock_wait_ms)) {
-    return fail(AppendResult::kLockFailed, "* Error during record-locking mechanism");
+    return fail(AppendResult::kLockFailed, host::Status::from_errno(base_name(t, n)));
   }
 
   // The new message follows the last complete one: its .IDX record and its
@@ -340,8 +364,8 @@ AppendOutcome append_message(ConferenceTable& t, int n, MessageBaseFiles& f, con
   // Whatever happens below, the next append looks at the ends again unless
   // this one completes.
   f.idx_end = f.dat_end = f.ptr_end = -1;
-  if (!num.ok) return fail(AppendResult::kWriteFailed, "* Error reading " + base_file(t, n, ".IDX"));
-  if (num.full) return fail(AppendResult::kBaseFull, "* Message base full: " + base_name(t, n));
+  if (!num.ok) return fail(AppendResult::kReadFailed, host::Status::failed(f.idx.error(), base_file(t, n, ".IDX")));
+  if (num.full) return fail(AppendResult::kBaseFull, host::Status::failed(0, base_name(t, n)));
 
   // Text blocks, placed at the first whole block past the .DAT end.
   const int64_t dat_size = ends.dat_size;
@@ -349,7 +373,7 @@ AppendOutcome append_message(ConferenceTable& t, int n, MessageBaseFiles& f, con
   const std::string_view text = stored_text(msg.text);
   const int64_t blocks = (static_cast<int64_t>(text.size()) + kBlockTextSize - 1) / kBlockTextSize;
   if (blocks > 0 && first_block > kMaxFirstBlock) {
-    return fail(AppendResult::kBaseFull, "* Message base full: " + base_name(t, n));
+    return fail(AppendResult::kBaseFull, host::Status::failed(0, base_name(t, n)));
   }
   const std::vector<uint8_t> dat_bytes = text_blocks(text, dat_size, first_block, blocks);
 
@@ -403,7 +427,7 @@ AppendOutcome append_message(ConferenceTable& t, int n, MessageBaseFiles& f, con
 AppendOutcome MessageAppender::append(int n, const NewMessage& msg, const AppendOptions& options) {
   if (n != conference_) {
     close();
-    if (!open_for_writing(*table_, n, &files_)) return fail(AppendResult::kOpenFailed, "");
+    if (!open_for_writing(*table_, n, &files_)) return open_failed(*table_, n);
     conference_ = n;
   }
   AppendOutcome out = append_message(*table_, n, files_, msg, options);

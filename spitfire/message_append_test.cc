@@ -14,6 +14,7 @@
 #include "host/testing/fake_env.h"
 #include "host/write_fault.h"
 #include "records/run_state.h"
+#include "records/text_entries.h"
 #include "services/run_dirs.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/message_base.h"
@@ -395,7 +396,10 @@ TEST_F(AppendTest, DiskFullPartWayLeavesABaseTheNextAppendAligns) {
     const AppendOutcome failed = append_message(board.table(), 1, message(text));
     env.write_faults().clear();
     EXPECT_EQ(failed.result, AppendResult::kWriteFailed) << what;
-    EXPECT_EQ(failed.failure, "* Error writing " + base_file(board.table(), 1, c.ext) + ": " + host::error_text(ENOSPC))
+    EXPECT_EQ(failed.status.path(), base_file(board.table(), 1, c.ext)) << what;
+    EXPECT_EQ(failed.status.error(), ENOSPC) << what;
+    EXPECT_EQ(append_failure_line(failed),
+              "* Error writing " + base_file(board.table(), 1, c.ext) + ": " + host::error_text(ENOSPC))
         << what;
     EXPECT_EQ(board.log(), log_before) << "the poster reports it";
 
@@ -473,8 +477,10 @@ TEST_F(AppendTest, FullBaseIsRefusedUntouched) {
   for (const auto& c : cases) {
     const std::string dat(c.dat_blocks * 128, '\x01');
     board.write_base(1, dat, headers(1), idx_bytes(c.last, c.last), "");
-    EXPECT_EQ(append_message(board.table(), 1, message("x")).result, c.result) << c.dat_blocks;
+    const AppendOutcome out = append_message(board.table(), 1, message("x"));
+    EXPECT_EQ(out.result, c.result) << c.dat_blocks;
     if (c.result == AppendResult::kBaseFull) {
+      EXPECT_EQ(append_failure_line(out), "* Message base full: " + base_name(board.table(), 1));
       EXPECT_EQ(board.read("SFMSG01.DAT").size(), dat.size());
       EXPECT_EQ(board.read("SFMSG01.PTR"), headers(1));
       EXPECT_EQ(board.read("SFMSG01.IDX"), idx_bytes(c.last, c.last));
@@ -488,7 +494,10 @@ TEST_F(AppendTest, MissingFileMeansNothingIsWrittenOrCreated) {
   for (const char* ext : {".DAT", ".IDX", ".PTR"}) {
     board.write_base(2, "", "", idx_bytes(1, 1), "");
     std::filesystem::remove(board.file(std::string("SFMSG02") + ext));
-    EXPECT_EQ(append_message(board.table(), 2, message("x")).result, AppendResult::kOpenFailed) << ext;
+    const AppendOutcome out = append_message(board.table(), 2, message("x"));
+    EXPECT_EQ(out.result, AppendResult::kOpenFailed) << ext;
+    EXPECT_EQ(out.status.entry(), records::kTextBaseUnopenedToPost) << ext;
+    EXPECT_EQ(append_failure_line(out), "TEXT26 " + base_name(board.table(), 2)) << ext;
     EXPECT_FALSE(std::filesystem::exists(board.file(std::string("SFMSG02") + ext)));
     for (const char* other : {".DAT", ".PTR"}) {
       if (std::string(other) != ext) {
@@ -534,7 +543,7 @@ TEST_F(AppendTest, MultiNodeLockHeldElsewhereStopsPostingCleanly) {
     ASSERT_TRUE(other.lock_region(other.size(), 1));
     const AppendOutcome refused = append_message(board.table(), 1, message("x"), kShortWait);
     EXPECT_EQ(refused.result, AppendResult::kLockFailed) << ext;
-    EXPECT_EQ(refused.failure, "* Error during record-locking mechanism") << ext;
+    EXPECT_EQ(append_failure_line(refused), "* Error during record-locking mechanism") << ext;
     EXPECT_EQ(board.read("SFMSG01.IDX"), idx_bytes(1, 1));
     EXPECT_EQ(board.read("SFMSG01.DAT"), block("a"));
     EXPECT_EQ(board.read("SFMSG01.PTR"), ptr_bytes(PtrSpec{}));

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "host/fs.h"
+#include "host/status.h"
+#include "records/text_entries.h"
 #include "services/text_table.h"
 #include "spitfire/bytes.h"
 #include "spitfire/conference_table.h"
@@ -15,25 +17,13 @@ namespace {
 
 std::string with_number(int entry, int n) { return services::text(entry) + std::to_string(n); }
 
-bool failed(const SlotReport& r) { return r.last_read != SlotFailure::kNone || r.index != SlotFailure::kNone; }
+bool failed(const SlotReport& r) { return !r.last_read.ok() || !r.index.ok(); }
 
-void add_line(std::vector<std::string>* lines, SlotFailure f, int n) {
-  switch (f) {
-    case SlotFailure::kNone:
-      return;
-    case SlotFailure::kLastReadUnopened:
-      lines->push_back(with_number(records::kTextLastReadUnopened, n));
-      return;
-    case SlotFailure::kSlotUnread:
-      lines->push_back(services::text(records::kTextLastReadUnread));
-      return;
-    case SlotFailure::kFileUnopened:
-      lines->push_back(with_number(records::kTextBaseFilesUnopened, n));
-      return;
-    case SlotFailure::kSlotUnwritten:
-      lines->push_back(services::text(records::kTextLastReadUnwritten));
-      return;
-  }
+void add_line(std::vector<std::string>* lines, const host::Status& f, int n) {
+  if (f.ok()) return;
+  // The entries about a file that would not open name the conference.
+  const bool numbered = f.entry() == records::kTextLastReadUnopened || f.entry() == records::kTextBaseFilesUnopened;
+  lines->push_back(numbered ? with_number(f.entry(), n) : std::string(services::text(f.entry())));
 }
 
 int64_t slot_offset(const ConferenceTable& t) { return static_cast<int64_t>(t.caller_record) * kLastReadSlotSize; }
@@ -84,14 +74,17 @@ namespace {
 
 // The caller's slot of conference n's .LMR into e.last_read (0 when it
 // cannot be read).
-SlotFailure read_slot(const ConferenceTable& t, int n, ConferenceEntry& e) {
+host::Status read_slot(const ConferenceTable& t, int n, ConferenceEntry& e) {
   e.last_read = 0;
   host::File lmr;
-  if (!lmr.open(base_file(t, n, ".LMR"), host::OpenMode::kRead)) return SlotFailure::kLastReadUnopened;
+  const std::string path = base_file(t, n, ".LMR");
+  if (!lmr.open(path, host::OpenMode::kRead))
+    return host::Status::failed(lmr.error(), path, records::kTextLastReadUnopened);
   uint8_t slot[kLastReadSlotSize];
-  if (lmr.read_at(slot_offset(t), slot, sizeof slot) != sizeof slot) return SlotFailure::kSlotUnread;
+  if (lmr.read_at(slot_offset(t), slot, sizeof slot) != sizeof slot)
+    return host::Status::failed(lmr.error(), path, records::kTextLastReadUnread);
   e.last_read = get_i32(slot);
-  return SlotFailure::kNone;
+  return {};
 }
 
 // low_number and high_number from the first and last .IDX records of
@@ -124,8 +117,9 @@ SlotReport read_last_read(ConferenceTable& t, int k) {
   const int n = k + 1;
   report.last_read = read_slot(t, n, e);
   host::File idx;
-  if (!idx.open(base_file(t, n, ".IDX"), host::OpenMode::kRead)) {
-    report.index = SlotFailure::kFileUnopened;
+  const std::string idx_path = base_file(t, n, ".IDX");
+  if (!idx.open(idx_path, host::OpenMode::kRead)) {
+    report.index = host::Status::failed(idx.error(), idx_path, records::kTextBaseFilesUnopened);
     return report;
   }
   read_range(idx, host::file_size(base_file(t, n, ".PTR")).value_or(0), e);
@@ -155,15 +149,16 @@ SlotReport write_last_read(const ConferenceTable& t, int n, int32_t value) {
   SlotReport report;
   report.conference = n;
   host::File lmr;
+  const std::string path = base_file(t, n, ".LMR");
   // Read-write on an existing file: the slot is rewritten, the file never created.
-  if (!lmr.open(base_file(t, n, ".LMR"), host::OpenMode::kReadWrite)) {
-    report.last_read = SlotFailure::kFileUnopened;
+  if (!lmr.open(path, host::OpenMode::kReadWrite)) {
+    report.last_read = host::Status::failed(lmr.error(), path, records::kTextBaseFilesUnopened);
     return report;
   }
   uint8_t slot[kLastReadSlotSize];
   put_i32(slot, value);
   if (!lmr.seek(slot_offset(t)) || lmr.write(slot, sizeof slot) != sizeof slot) {
-    report.last_read = SlotFailure::kSlotUnwritten;
+    report.last_read = host::Status::failed(lmr.error(), path, records::kTextLastReadUnwritten);
   }
   lmr.close();
   return report;

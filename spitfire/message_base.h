@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/file.h"
+#include "host/status.h"
 
 namespace spitfire {
 
@@ -116,18 +117,16 @@ std::string base_name(const ConferenceTable& t, int n);
 std::string base_file(const ConferenceTable& t, int n, const char* extension);
 
 // What reading or writing the caller's last-read slot ran into; the callers
-// report it (slot_failure_lines) at the moment it happened.
-enum class SlotFailure {
-  kNone,
-  kLastReadUnopened,  // the .LMR cannot be opened for reading (entry 12 and n)
-  kSlotUnread,        // the caller's slot cannot be read (entry 13)
-  kFileUnopened,      // the .IDX to read, or the .LMR to write, cannot be opened (entry 14 and n)
-  kSlotUnwritten,     // the caller's slot cannot be written (entry 15)
-};
+// report it (slot_failure_lines) at the moment it happened. Each failure
+// names the file, the system's reason and its entry: the .LMR cannot be
+// opened for reading (kTextLastReadUnopened, shown with n), the caller's
+// slot cannot be read (kTextLastReadUnread), the .IDX to read or the .LMR
+// to write cannot be opened (kTextBaseFilesUnopened, shown with n), the
+// caller's slot cannot be written (kTextLastReadUnwritten).
 struct SlotReport {
-  int conference = 0;                          // n
-  SlotFailure last_read = SlotFailure::kNone;  // the .LMR, read or written
-  SlotFailure index = SlotFailure::kNone;      // the .IDX (reading only)
+  int conference = 0;      // n
+  host::Status last_read;  // the .LMR, read or written
+  host::Status index;      // the .IDX (reading only)
 };
 // The lines to report for r, in the order met; none when nothing failed.
 std::vector<std::string> slot_failure_lines(const SlotReport& r);
@@ -226,8 +225,9 @@ struct NewMessage {
 
 enum class AppendResult {
   kPosted,
-  kOpenFailed,   // a base file could not be opened (the poster reports entry 26)
-  kLockFailed,   // "* Error during record-locking mechanism"
+  kOpenFailed,   // a base file could not be opened
+  kLockFailed,   // a region lock could not be had in the lock wait
+  kReadFailed,   // the .IDX could not be read for the last number
   kWriteFailed,  // a write into the base failed
   kBaseFull,     // the text would start past block 65535, or no number is left
 };
@@ -237,8 +237,17 @@ struct AppendOutcome {
   int32_t number = 0;  // the new message's number
   int32_t thread_number = 0;
   bool linked = false;  // the reference was found in the base
-  std::string failure;  // what the poster reports, when the base says more than the result
+  // Of a failure: the file (a read or write failure) or the base's name,
+  // the system's reason (0 when it gave none), and for kOpenFailed entry
+  // kTextBaseUnopenedToPost.
+  host::Status status;
 };
+// What the poster reports for a failed append: entry 26, a blank and the
+// base's name (kOpenFailed); "* Error during record-locking mechanism";
+// "* Error reading " and the .IDX; "* Error writing " and the file, with
+// ": " and the system's reason when there is one; "* Message base full: "
+// and the base's name. "" for kPosted.
+std::string append_failure_line(const AppendOutcome& out);
 
 // Step 7 of posting: the reply's 8-character date and 5-character time (QWK
 // header offsets 8 and 16), or the day's date and time of the post (today

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "records/text_entries.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/test_fixtures.h"
 
@@ -43,8 +45,8 @@ TEST_F(LastReadTest, ReadsTheCallersSlotAndTheRange) {
   board.write_base(3, "", headers(3), idx_bytes(5, 5) + idx_bytes(6, 5) + idx_bytes(90, 90),
                    le32(11) + le32(22) + le32(33) + le32(44));
   const SlotReport r = read_last_read(board.table(), 2);
-  EXPECT_EQ(r.last_read, SlotFailure::kNone);
-  EXPECT_EQ(r.index, SlotFailure::kNone);
+  EXPECT_TRUE(r.last_read.ok());
+  EXPECT_TRUE(r.index.ok());
   EXPECT_TRUE(slot_failure_lines(r).empty());
   const ConferenceEntry& e = board.table().entries[2];
   EXPECT_EQ(e.last_read, 33);
@@ -104,8 +106,8 @@ TEST_F(LastReadTest, ThroughTheOpenBaseGivesTheSameAsByName) {
     MessageBaseFiles base;
     ASSERT_TRUE(open_for_reading(board.table(), 1, &base));
     const SlotReport through_base = read_last_read(board.table(), 0, base);
-    EXPECT_EQ(through_base.last_read, by_name.last_read) << c.ptr.size();
-    EXPECT_EQ(through_base.index, by_name.index) << c.ptr.size();
+    EXPECT_EQ(through_base.last_read.ok(), by_name.last_read.ok()) << c.ptr.size();
+    EXPECT_EQ(through_base.index.ok(), by_name.index.ok()) << c.ptr.size();
     EXPECT_EQ(e.last_read, expected.last_read) << c.ptr.size();
     EXPECT_EQ(e.low_number, expected.low_number) << c.ptr.size();
     EXPECT_EQ(e.high_number, expected.high_number) << c.ptr.size();
@@ -118,7 +120,7 @@ TEST_F(LastReadTest, ShortSlotReturnsThirteenAndGivesZero) {
   const SlotReport r = read_last_read(board.table(), 0);
   EXPECT_EQ(board.table().entries[0].last_read, 0);
   EXPECT_EQ(board.table().entries[0].high_number, 1);
-  EXPECT_EQ(r.last_read, SlotFailure::kSlotUnread);
+  EXPECT_EQ(r.last_read.entry(), records::kTextLastReadUnread);
   EXPECT_EQ(slot_failure_lines(r), std::vector<std::string>{"TEXT13"});
   EXPECT_EQ(board.log(), "");
 }
@@ -135,9 +137,13 @@ TEST_F(LastReadTest, MissingFilesAreNamedWithTheConferenceNumber) {
   EXPECT_EQ(e.last_read, 0);
   EXPECT_EQ(e.low_number, 3);
   EXPECT_EQ(e.high_number, 4);
-  EXPECT_EQ(r.last_read, SlotFailure::kLastReadUnopened);
-  EXPECT_EQ(r.index, SlotFailure::kFileUnopened);
+  EXPECT_EQ(r.last_read.entry(), records::kTextLastReadUnopened);
+  EXPECT_EQ(r.index.entry(), records::kTextBaseFilesUnopened);
   EXPECT_EQ(slot_failure_lines(r), (std::vector<std::string>{"TEXT1212", "TEXT1412"}));
+  EXPECT_EQ(r.last_read.path(), board.file("SFMSG12.LMR"));
+  EXPECT_EQ(r.last_read.error(), ENOENT);
+  EXPECT_EQ(r.index.path(), board.file("SFMSG12.IDX"));
+  EXPECT_EQ(r.index.error(), ENOENT);
   EXPECT_EQ(board.log(), "");
 }
 
@@ -151,20 +157,20 @@ TEST_F(LastReadTest, EmptyIndexLeavesTheRangeAtZero) {
 
 TEST_F(LastReadTest, WriteRewritesOnlyTheCallersSlot) {
   board.write_base(4, "", "", "", le32(1) + le32(2) + le32(3) + le32(4));
-  EXPECT_EQ(write_last_read(board.table(), 4, 0x01020304).last_read, SlotFailure::kNone);
+  EXPECT_TRUE(write_last_read(board.table(), 4, 0x01020304).last_read.ok());
   EXPECT_EQ(board.read("SFMSG04.LMR"), le32(1) + le32(2) + le32(0x01020304) + le32(4));
 }
 
 TEST_F(LastReadTest, WritePastTheEndExtendsTheFile) {
   board.table().caller_record = 3;
   board.write_base(4, "", "", "", le32(1));
-  EXPECT_EQ(write_last_read(board.table(), 4, 9).last_read, SlotFailure::kNone);
+  EXPECT_TRUE(write_last_read(board.table(), 4, 9).last_read.ok());
   EXPECT_EQ(board.read("SFMSG04.LMR"), le32(1) + le32(0) + le32(0) + le32(9));
 }
 
 TEST_F(LastReadTest, WriteNeverCreatesTheFile) {
   const SlotReport r = write_last_read(board.table(), 5, 77);
-  EXPECT_EQ(r.last_read, SlotFailure::kFileUnopened);
+  EXPECT_EQ(r.last_read.entry(), records::kTextBaseFilesUnopened);
   EXPECT_EQ(slot_failure_lines(r), std::vector<std::string>{"TEXT145"});
   EXPECT_FALSE(std::filesystem::exists(board.file("SFMSG05.LMR")));
   EXPECT_EQ(board.log(), "");
@@ -179,7 +185,7 @@ TEST_F(LastReadTest, LoadAllPointersCoversEveryConference) {
   const std::vector<SlotReport> failed = load_all_pointers(board.table());
   ASSERT_EQ(failed.size(), 1u);  // only those that failed, by conference
   EXPECT_EQ(failed[0].conference, 2);
-  EXPECT_EQ(failed[0].last_read, SlotFailure::kLastReadUnopened);
+  EXPECT_EQ(failed[0].last_read.entry(), records::kTextLastReadUnopened);
   EXPECT_EQ(board.table().entries[0].last_read, 1);
   EXPECT_EQ(board.table().entries[0].high_number, 2);
   EXPECT_EQ(board.table().entries[1].last_read, 0);

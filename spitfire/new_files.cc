@@ -6,7 +6,9 @@
 #include "host/file.h"
 #include "host/fs.h"
 #include "host/path.h"
+#include "host/status.h"
 #include "records/dates.h"
+#include "records/text_entries.h"
 #include "services/report.h"
 #include "services/run_program.h"
 #include "services/text_table.h"
@@ -90,7 +92,7 @@ void write_new_files(const records::UserSettings& u, int16_t caller_level, const
     // first, so that a list that cannot be copied is logged with its area.
     std::string read_from = list;
     if (dirs.multi_node) {
-      if (services::copy_file(list, copy, true, true) == 0) {
+      if (services::copy_file(list, copy, true, true).ok()) {
         read_from = copy;
       } else {
         // Read the list in place rather than an older copy of another area.
@@ -176,15 +178,21 @@ NewFilesOutcome write_new_files_list(const records::UserSettings& u, const Confe
                                      const StopCheck& stopped) {
   NewFilesOutcome o;
   if (u.files_scan == 0) return o;
-  o.result = NewFilesResult::kNoAreaFile;
   host::File areas;
-  if (!areas.open(dirs.gen_dir + "SFFAREA.DAT", host::OpenMode::kRead)) return o;
+  const std::string areas_path = dirs.gen_dir + "SFFAREA.DAT";
+  if (!areas.open(areas_path, host::OpenMode::kRead)) {
+    o.status = host::Status::failed(areas.error(), areas_path, records::kTextNewFilesUnavailable);
+    return o;
+  }
   host::File out;
-  if (!out.open(dirs.work_dir + kNewFilesDat, host::OpenMode::kCreate)) return o;
+  const std::string out_path = dirs.work_dir + kNewFilesDat;
+  if (!out.open(out_path, host::OpenMode::kCreate)) {
+    o.status = host::Status::failed(out.error(), out_path, records::kTextNewFilesUnavailable);
+    return o;
+  }
   write_new_files(u, t.caller_level, dirs, stopped, areas, out, &o.stamp_failures);
   areas.close();
   out.close();
-  o.result = NewFilesResult::kWritten;
   return o;
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/status.h"
 #include "records/user_settings.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/file_scan.h"
@@ -40,13 +41,11 @@ long file_line_date(std::string_view line);
 std::vector<std::string_view> file_line_fields(std::string_view line);
 
 // What writing NEWFILES.DAT came to.
-enum class NewFilesResult {
-  kNotAsked,  // files_scan is 0: nothing written
-  kWritten,
-  kNoAreaFile,  // SFFAREA.DAT cannot be read or NEWFILES.DAT cannot be made
-};
 struct NewFilesOutcome {
-  NewFilesResult result = NewFilesResult::kNotAsked;
+  // SFFAREA.DAT cannot be read or NEWFILES.DAT cannot be made: the file, the
+  // system's reason and entry kTextNewFilesUnavailable, for the caller to
+  // report. Ok when written, or not asked for (files_scan 0).
+  host::Status status;
   // The lists' dates that could not be had, in the order met (those lists
   // count as old), for the caller to show.
   std::vector<StampFailure> stamp_failures;

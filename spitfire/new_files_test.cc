@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 
 #include "host/testing/file_time.h"
+#include "records/text_entries.h"
 #include "records/user_settings.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/test_fixtures.h"
@@ -247,7 +249,10 @@ TEST_F(NewFilesTest, DamagedAreaFileAndLists) {
 
 TEST_F(NewFilesTest, MissingAreaFileIsReported) {
   user.files_scan = 255;
-  EXPECT_EQ(scan().result, NewFilesResult::kNoAreaFile);
+  const NewFilesOutcome o = scan();
+  EXPECT_EQ(o.status.entry(), records::kTextNewFilesUnavailable);
+  EXPECT_EQ(o.status.error(), ENOENT);
+  EXPECT_EQ(o.status.path(), dirs.gen_dir + "SFFAREA.DAT");
   EXPECT_FALSE(in_work("NEWFILES.DAT"));
 }
 

@@ -18,7 +18,7 @@ std::string shared_list_path(const std::string& path, const std::string& copy_di
   if (copy_dir.empty()) return path;
   std::string copy = copy_dir + last_element(path);
   if (copy == path) return path;
-  if (services::copy_file(path, copy, true, true) != 0) return path;
+  if (!services::copy_file(path, copy, true, true).ok()) return path;
   return copy;
 }
 

@@ -319,9 +319,9 @@ TEST_F(MailDownloadTest, PacketFileThatCannotBeMadeEndsTheRun) {
     EXPECT_NE(out.find(std::string(c.entry) + "\r\nFatal Error [21] - Pelorin Shut Down...\r\n"), std::string::npos)
         << out;
     EXPECT_EQ(s->wait_exit(kWaitMs), 0);
-    // The sysop's standard error repeats the entry and the reason.
-    EXPECT_NE(s->stderr_output().find(std::string(c.entry) +
-                                      "\nFatal Error [21] - Pelorin Shut Down...\nIs a directory\n"),
+    // The sysop's standard error repeats the entry, the file and the reason.
+    EXPECT_NE(s->stderr_output().find(std::string(c.entry) + "\nFatal Error [21] - Pelorin Shut Down...\n" +
+                                      work_dir(home_) + c.file + ": Is a directory\n"),
               std::string::npos)
         << s->stderr_output();
     EXPECT_EQ(read_last_read(msgs_dir(home_), 1, 1), 2);

@@ -455,9 +455,10 @@ TEST_F(SessionTest, UnreadableBoardFileIsFatal) {
     const char* what;
     std::string file;  // in main_dir
     const char* entry;
+    const char* reason;  // on standard error after the file's name; none: the file is not named
   } cases[] = {
-      {"short SFSYSTEM.DAT", "SFSYSTEM.DAT", "TEXT0"},
-      {"no SFUSERS.DAT", "SFUSERS.DAT", "TEXT3"},
+      {"short SFSYSTEM.DAT", "SFSYSTEM.DAT", "TEXT0", nullptr},
+      {"no SFUSERS.DAT", "SFUSERS.DAT", "TEXT3", ": No such file or directory\n"},
   };
   for (const auto& c : cases) {
     DoorHome home;
@@ -477,6 +478,15 @@ TEST_F(SessionTest, UnreadableBoardFileIsFatal) {
     EXPECT_TRUE(std::regex_match(lines[0], kOpened)) << c.what << lines[0];
     EXPECT_EQ(lines[1], std::string("    ") + c.entry) << c.what;
     EXPECT_TRUE(std::regex_match(lines[2], kClosed)) << c.what << lines[2];
+    // Standard error names the file that failed with the system's reason;
+    // a file too short has no reason to go with it.
+    const std::string err = s->stderr_output();
+    EXPECT_NE(err.find(std::string(c.entry) + "\nFatal Error ["), std::string::npos) << c.what << err;
+    if (c.reason != nullptr) {
+      EXPECT_NE(err.find("Shut Down...\n" + home.main_dir() + c.file + c.reason), std::string::npos) << c.what << err;
+    } else {
+      EXPECT_EQ(err.find(c.file), std::string::npos) << c.what << err;
+    }
   }
 }
 

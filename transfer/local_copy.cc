@@ -67,10 +67,10 @@ TransferResult copy_and_report(const TransferCall& call, const std::string& from
                                const std::string& bbsid, int failed, int done) {
   const bool outgoing = failed == kSendFailed;
   const bool shared = call.run.multi_node;
-  services::CopyResult r = outgoing ? services::store_file_checked(from, to, true, shared)
-                                    : services::copy_file_checked(from, to, true, shared);
-  if (r.code != 0) {
-    report_copy_failure(failed, r, from, to);
+  const host::Status copied =
+      outgoing ? services::store_file(from, to, true, shared) : services::copy_file(from, to, true, shared);
+  if (!copied.ok()) {
+    report_copy_failure(failed, copied);
     return TransferResult::kFailed;
   }
   doorio::door_set_color(15);
@@ -88,35 +88,35 @@ std::string with_separator(const std::string& dir) {
 }
 
 bool copy_numbered(const std::string& source, const std::string& target, bool shared, std::string* stored,
-                   services::CopyResult* failure) {
+                   host::Status* failure) {
   std::string name = target;
   for (int attempt = 0; attempt <= 10; ++attempt) {
     if (attempt > 0) {
       if (name.empty()) return false;
       name.back() = static_cast<char>('0' + attempt - 1);
     }
-    *failure = services::store_file_checked(source, name, false, shared);
-    if (failure->code == 0) {
+    *failure = services::store_file(source, name, false, shared);
+    if (failure->ok()) {
       *stored = name;
       return true;
     }
     // A failed copy leaves no file, so it takes no name from a later event.
-    if (failure->status.error() != EEXIST) return false;
+    if (failure->error() != EEXIST) return false;
   }
   // Every name is taken: the packet was not stored.
   return false;
 }
 
-void report_copy_failure(int entry, const services::CopyResult& r, const std::string& from, const std::string& to) {
+void report_copy_failure(int entry, const host::Status& failure) {
   services::report_text(entry);
-  const std::string& failed_path = r.source_failed ? from : to;
+  const std::string& failed_path = failure.path();
   size_t cut = failed_path.find_last_of("/\\");
   std::string dir = cut == std::string::npos ? std::string() : failed_path.substr(0, cut + 1);
   std::string line = "  " + (dir.empty() ? failed_path : dir);
   // The host directory too, when the name was a DOS one.
   std::optional<std::string> host_dir = host::resolve_path(dir.empty() ? failed_path : dir);
   if (host_dir && *host_dir != line.substr(2)) line += " (" + *host_dir + ")";
-  line += ": " + host::error_text(r.status.error());
+  line += ": " + host::error_text(failure.error());
   services::report_error(line.c_str());
 }
 
@@ -145,12 +145,12 @@ TransferResult local_send(const TransferCall& call, const std::string& packet, c
   const std::string default_dir = records::setting(call.config, records::kLocalDir);
   const bool shared = call.run.multi_node;
   std::string stored;
-  services::CopyResult failure;
+  host::Status failure;
   if (call.run.event_mode) {
     // Nobody watches an event: a packet that found no place is in the log.
     const std::string dest = local_dir(call) + file_name;
     if (copy_numbered(packet, dest, shared, &stored, &failure)) return TransferResult::kTransferred;
-    report_copy_failure(kSendFailed, failure, packet, dest);
+    report_copy_failure(kSendFailed, failure);
     return TransferResult::kFailed;
   }
   std::string dir;
@@ -165,7 +165,7 @@ TransferResult local_send(const TransferCall& call, const std::string& packet, c
     char word = doorio::door_next_token() ? doorio::token()[0] : '\0';
     if (word == 'I') {
       if (!copy_numbered(packet, dest, shared, &stored, &failure)) {
-        report_copy_failure(kSendFailed, failure, packet, dest);
+        report_copy_failure(kSendFailed, failure);
         return TransferResult::kFailed;
       }
       doorio::door_print_list("Successful copy: ", stored.c_str(), nullptr);
@@ -181,10 +181,10 @@ TransferResult local_receive(const TransferCall& call, const std::string& packet
   const std::string file_name = bbsid + extension;
   if (call.run.event_mode) {
     const std::string source = local_dir(call) + file_name;
-    services::CopyResult r = services::copy_file_checked(source, packet, false, call.run.multi_node);
-    if (r.code == 0) return TransferResult::kTransferred;
+    const host::Status copied = services::copy_file(source, packet, false, call.run.multi_node);
+    if (copied.ok()) return TransferResult::kTransferred;
     // No reply packet waiting is the usual case, not a failure.
-    if (!(r.source_failed && r.status.error() == ENOENT)) report_copy_failure(kReceiveFailed, r, source, packet);
+    if (!services::source_missing(copied, source)) report_copy_failure(kReceiveFailed, copied);
     return TransferResult::kFailed;
   }
   std::string dir;

@@ -65,7 +65,7 @@ bool read_protocol_groups(const std::string& path, std::vector<ProtocolGroup>* g
 bool read_protocol_list(const records::RunState& run, std::vector<ProtocolGroup>* groups) {
   groups->clear();
   const std::string copy = run.work_dir + "$SFLIST";
-  if (services::copy_file(run.home_dir + "PELXFER.DAT", copy, true, run.multi_node) != 0) {
+  if (!services::copy_file(run.home_dir + "PELXFER.DAT", copy, true, run.multi_node).ok()) {
     host::remove_file(copy);
     return false;
   }

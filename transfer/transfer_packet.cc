@@ -120,11 +120,11 @@ TransferResult transfer_packet(const TransferCall& call, Direction direction, co
     // HomeDir copy can then be a link of it (a link shares its mode).
     const std::string home_copy = call.run.home_dir + bbsid + ext;
     host::restrict_to_owner(packet);
-    services::CopyResult r =
-        services::store_file_checked(packet, home_copy, true, call.run.multi_node, host::Access::kOwnerOnly);
+    const host::Status copied =
+        services::store_file(packet, home_copy, true, call.run.multi_node, host::Access::kOwnerOnly);
     // A missing packet is the transfer's own failure to tell.
-    if (r.code != 0 && !(r.source_failed && r.status.error() == ENOENT))
-      report_copy_failure(records::kTextPacketCopyFailed, r, packet, home_copy);
+    if (!copied.ok() && !services::source_missing(copied, packet))
+      report_copy_failure(records::kTextPacketCopyFailed, copied);
     if (!s.local_mode && !estimate_fits(s, size)) return TransferResult::kNotEnoughTime;
   } else if (s.minutes_allowed < 5) {
     services::print_with_number(services::text(records::kTextTooLittleTime), s.minutes_allowed);
