@@ -8,16 +8,15 @@
 #include "records/config.h"
 #include "records/run_state.h"
 #include "services/report.h"
-#include "services/run_dirs.h"
 #include "spitfire/conference_table.h"
 
 namespace bench {
 
-// Home and work folders in home, config (BBSID BENCH, the log in home, where
-// log lines go) and a local caller, "Bench Caller", record 1, at 03:15 on
-// 12/20/26.
-inline void set_door_state(const std::string& home, records::DoorConfig& config) {
-  records::RunState& rs = services::run_state();
+// Home and work folders in home (run), config (BBSID BENCH, the log in
+// home, where log lines go) and a local caller, "Bench Caller", record 1, at
+// 03:15 on 12/20/26.
+inline void set_door_state(const std::string& home, records::DoorConfig& config, records::RunState& rs) {
+  rs = records::RunState{};
   rs.home_dir = home;
   rs.work_dir = home + "work/";
   records::config_defaults(config);

@@ -130,8 +130,9 @@ std::string message_file() {
 // The child: the door's state pointing at home, then one post_replies.
 int run(const std::string& home, bool multi_node) {
   records::DoorConfig config;
-  bench::set_door_state(home, config);
-  services::run_state().multi_node = multi_node;
+  records::RunState run;
+  bench::set_door_state(home, config, run);
+  run.multi_node = multi_node;
   services::load_text_table_from("/dev/null");
   services::set_caller_log_path(home + "CALLERS.TMP");
   records::UserSettings user;
@@ -143,19 +144,20 @@ int run(const std::string& home, bool multi_node) {
   const doorio::DoorRecords door = doorio::door_records();
   door::ScreenPostingView view(door.session, door.screen);
   // The caller has no record in USERS.PEL: an unchecked packet tracks no progress anyway.
-  const reply::ReplyCall call{config,
-                              user,
-                              door.session.user_name,
-                              t,
-                              services::run_state().work_dir,
-                              view,
-                              door.session.today,
-                              door.session.now_time,
-                              services::users_path(),
-                              0};
+  const reply::ReplyCall call{.config = config,
+                              .user = user,
+                              .user_name = door.session.user_name,
+                              .table = t,
+                              .work_dir = run.work_dir,
+                              .drop_path = run.drop_path,
+                              .view = view,
+                              .today = door.session.today,
+                              .now_time = door.session.now_time,
+                              .users_path = services::users_path(run.home_dir),
+                              .user_record = 0};
   reply::RepIntake packet;
   packet.accepted = true;
-  packet.message_path = services::work_file(std::string(records::setting(config, records::kBbsId)) + ".MSG");
+  packet.message_path = services::work_file(run, std::string(records::setting(config, records::kBbsId)) + ".MSG");
   reply::StopPoint stop;
   const uint16_t posted = reply::post_replies(call, packet, stop).count;
   const double secs = std::chrono::duration<double>(Clock::now() - t0).count();

@@ -30,7 +30,7 @@ void auto_pilot(const Call& call) {
   const transfer::TransferCall transfer = transfer_call(call);
   bool received = transfer::transfer_packet(transfer, transfer::Direction::kReceive, ".REP") ==
                   transfer::TransferResult::kTransferred;
-  if (services::file_exists(services::work_file(bbsid + ".REP"))) {
+  if (services::file_exists(services::work_file(call.run, bbsid + ".REP"))) {
     ScreenPostingView view(call.session, call.screen);
     const reply::ReplyCall replies = reply_call(call, view);
     const reply::RepIntake packet = reply::unpack_rep(replies);
@@ -38,15 +38,15 @@ void auto_pilot(const Call& call) {
     if (received && packet.accepted && !post_replies_or_end(replies, packet, stop))
       services::report_text(records::kTextPostingFailed);
   }
-  if (received) services::clear_work_dir();
+  if (received) services::clear_work_dir(call.run);
 
   const qwk::ScanResult scan = scan_for_packet(call);
   const int n = scan.count;
-  if (!scan_found_mail(n)) return;
+  if (!scan_found_mail(call.run, n)) return;
 
   write_control_file(call, n);
   services::write_log(("Found " + std::to_string(n) + " messages.").c_str());
-  if (scan.yours == 0) host::remove_file(services::work_file("PERSONAL.NDX"));
+  if (scan.yours == 0) host::remove_file(services::work_file(call.run, "PERSONAL.NDX"));
   // When not written, no packet is made.
   (void)dialogs::write_pointer_file(call.conferences, call.config, call.run);
   // No packet made, or not copied: nothing is recorded, the pointers stay.
@@ -55,7 +55,7 @@ void auto_pilot(const Call& call) {
   if (transfer::transfer_packet(transfer, transfer::Direction::kSend, ".QWK") != transfer::TransferResult::kTransferred)
     return;
   record_download(call);  // date, time, count and the new pointers
-  services::clear_work_dir();
+  services::clear_work_dir(call.run);
 }
 
 }  // namespace door

@@ -7,6 +7,7 @@
 #include "host/dir_lock.h"
 #include "host/file.h"
 #include "records/config.h"
+#include "records/run_state.h"
 #include "records/user_settings.h"
 #include "spitfire/conference_table.h"
 
@@ -14,6 +15,7 @@ namespace door {
 
 struct CallState {
   records::DoorConfig config;             // PELORIN.CNF, read once at start-up
+  records::RunState run;                  // HomeDir, WorkDir and the run's flags
   records::UserSettings settings;         // the caller's USERS.PEL record
   records::UserState user;                // where that record is, and the caller's networks
   spitfire::ConferenceTable conferences;  // the board's conferences, the caller's pointers

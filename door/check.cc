@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 
+#include "door/call_state.h"
 #include "door/command_line.h"
 #include "door/fatal_exit.h"
 #include "door/startup.h"
@@ -55,10 +56,10 @@ std::string upper(std::string s) {
 
 // Where a path lies on this machine, absolute; empty when it does not
 // resolve (a drive without a mapping).
-std::string on_disk(const std::string& door_path) {
+std::string on_disk(const std::string& home, const std::string& door_path) {
   std::optional<std::string> p = host::resolve_path(door_path);
   if (!p) return {};
-  if (p->empty() || (*p)[0] != '/') return services::run_state().home_dir + *p;
+  if (p->empty() || (*p)[0] != '/') return home + *p;
   return *p;
 }
 
@@ -76,19 +77,21 @@ std::string unresolved_reason(const std::string& door_path) {
   return std::string("drive ") + drive + ": is not mapped (set PELORIN_DRIVE_" + drive + ")";
 }
 
-Finding make(Verdict v, std::string subject, const std::string& door_path, std::string detail) {
+Finding make(const std::string& home, Verdict v, std::string subject, const std::string& door_path,
+             std::string detail) {
   Finding f;
   f.verdict = v;
   f.subject = std::move(subject);
   f.door_path = door_path;
-  f.disk_path = door_path.empty() ? std::string() : on_disk(door_path);
+  f.disk_path = door_path.empty() ? std::string() : on_disk(home, door_path);
   f.detail = std::move(detail);
   return f;
 }
 
 // A file the door opens for reading: readable, or why not.
-Finding readable_file(const std::string& subject, const std::string& door_path, const std::string& consequence) {
-  Finding f = make(Verdict::kOk, subject, door_path, "readable");
+Finding readable_file(const std::string& home, const std::string& subject, const std::string& door_path,
+                      const std::string& consequence) {
+  Finding f = make(home, Verdict::kOk, subject, door_path, "readable");
   if (f.disk_path.empty()) {
     f.verdict = Verdict::kProblem;
     f.detail = unresolved_reason(door_path) + "; " + consequence;
@@ -103,12 +106,12 @@ Finding readable_file(const std::string& subject, const std::string& door_path, 
 }
 
 // Lines of a known keyword that the door would not take whole.
-void check_config_values(const std::string& path, Findings* out) {
+void check_config_values(const std::string& home, const std::string& path, Findings* out) {
   std::string data;
-  if (!host::read_file(on_disk(path), &data)) return;
+  if (!host::read_file(on_disk(home, path), &data)) return;
   for (const records::CutSetting& c : records::cut_settings(data)) {
     const std::string where = "PELORIN.CNF line " + std::to_string(c.line) + " (" + c.keyword + ")";
-    out->push_back(make(Verdict::kProblem, where, path,
+    out->push_back(make(home, Verdict::kProblem, where, path,
                         c.long_line
                             ? std::to_string(c.line_length) +
                                   " characters: the door reads 79 at a time and takes the rest as a line "
@@ -118,16 +121,16 @@ void check_config_values(const std::string& path, Findings* out) {
   }
 }
 
-void check_config(const CheckRequest& request, const doorio::DoorSession& drop, records::DoorConfig& config,
-                  Findings* out) {
-  Finding f = readable_file("configuration", request.config_path, "the door stops at start (entry 28)");
+void check_config(const std::string& home, const CheckRequest& request, const doorio::DoorSession& drop,
+                  records::DoorConfig& config, Findings* out) {
+  Finding f = readable_file(home, "configuration", request.config_path, "the door stops at start (entry 28)");
   out->push_back(f);
   if (f.verdict == Verdict::kOk) {
     // Readable a moment ago: a file gone since ends the check as it would the run.
     const host::Status read = services::read_config(request.config_path, drop, config);
     use_configured_log(config);
     if (!read.ok()) fatal_error(read, 0);
-    check_config_values(request.config_path, out);
+    check_config_values(home, request.config_path, out);
   } else {
     records::config_defaults(config);
     config.loaded = true;
@@ -153,12 +156,12 @@ LineCount count_lines(const std::string& data, size_t max_chars) {
   return c;
 }
 
-void check_text_table(Findings* out) {
+void check_text_table(const std::string& home, Findings* out) {
   const std::string path = "PELTEXT.DAT";
-  Finding f = readable_file("text table", path, "the door stops at start");
+  Finding f = readable_file(home, "text table", path, "the door stops at start");
   std::string data;
   if (f.verdict == Verdict::kOk &&
-      (!host::read_file(on_disk(path), &data) || !services::load_text_table_from(path.c_str()))) {
+      (!host::read_file(on_disk(home, path), &data) || !services::load_text_table_from(path.c_str()))) {
     f.verdict = Verdict::kProblem;
     f.detail = "cannot be read; the door stops at start";
   }
@@ -183,7 +186,7 @@ void check_text_table(Findings* out) {
   out->push_back(f);
   for (const auto& e : kFormatEntries) {
     if (records::format_takes_numbers(services::text(e.entry), e.numbers)) continue;
-    out->push_back(make(Verdict::kProblem, "text table entry " + std::to_string(e.entry), path,
+    out->push_back(make(home, Verdict::kProblem, "text table entry " + std::to_string(e.entry), path,
                         std::string("must hold exactly ") +
                             (e.numbers == 1 ? "one integer conversion" : "two integer conversions") +
                             " (such as %d); it is shown unformatted: \"" + services::text(e.entry) + "\""));
@@ -213,14 +216,14 @@ std::string door_sys_problem(const doorio::DropLines& lines) {
 
 // Fills s from the drop file as door_open would fill the session, without
 // opening the line. False when there is no usable DOOR.SYS.
-bool check_drop_file(const CheckRequest& request, doorio::DoorSession& s, Findings* out) {
+bool check_drop_file(const std::string& home, const CheckRequest& request, doorio::DoorSession& s, Findings* out) {
   if (request.drop_path.empty()) {
     out->push_back(
-        make(Verdict::kNote, "drop file", "",
+        make(home, Verdict::kNote, "drop file", "",
              "none named: the BBS's files (SFMCONF, SFNODE, SFSYSTEM, SFUSERS) and the message bases are not checked"));
     return false;
   }
-  Finding f = readable_file("drop file", request.drop_path, "the door ends with exit code 1");
+  Finding f = readable_file(home, "drop file", request.drop_path, "the door ends with exit code 1");
   if (f.verdict != Verdict::kOk) {
     out->push_back(f);
     return false;
@@ -233,7 +236,7 @@ bool check_drop_file(const CheckRequest& request, doorio::DoorSession& s, Findin
     return false;
   }
   doorio::DropLines lines;
-  if (doorio::read_drop_text(on_disk(request.drop_path), &lines) != doorio::OpenResult::kOpened) {
+  if (doorio::read_drop_text(on_disk(home, request.drop_path), &lines) != doorio::OpenResult::kOpened) {
     f.verdict = Verdict::kProblem;
     f.detail = "cannot be read";
     out->push_back(f);
@@ -302,19 +305,19 @@ void check_drives(const records::DoorConfig& config, const doorio::DoorSession* 
   }
 }
 
-Finding writable_file(const std::string& subject, const std::string& door_path, bool may_create,
-                      const std::string& consequence);
+Finding writable_file(const std::string& home, const std::string& subject, const std::string& door_path,
+                      bool may_create, const std::string& consequence);
 
 struct BoardFacts {
   int conference_records = -1;  // -1: SFMCONF.DAT not read
 };
 
-void check_board(const doorio::DoorSession& s, BoardFacts* facts, Findings* out) {
+void check_board(const std::string& home, const doorio::DoorSession& s, BoardFacts* facts, Findings* out) {
   spitfire::ConferenceTable t;  // what naming the message bases needs of it
   const spitfire::BoardDirs dirs{s.gen_dir, s.main_dir};
 
   const std::string node_name = spitfire::gen_file(dirs, "SFNODE.DAT");
-  Finding node = readable_file("SFNODE.DAT", node_name, "the door cannot load the board (entry 39)");
+  Finding node = readable_file(home, "SFNODE.DAT", node_name, "the door cannot load the board (entry 39)");
   bool have_node = false;
   if (node.verdict == Verdict::kOk) {
     host::File f;
@@ -332,7 +335,8 @@ void check_board(const doorio::DoorSession& s, BoardFacts* facts, Findings* out)
   }
   out->push_back(node);
 
-  Finding system = readable_file("SFSYSTEM.DAT", spitfire::main_file(dirs, "SFSYSTEM.DAT"), "the door stops (entry 0)");
+  Finding system =
+      readable_file(home, "SFSYSTEM.DAT", spitfire::main_file(dirs, "SFSYSTEM.DAT"), "the door stops (entry 0)");
   if (system.verdict == Verdict::kOk) {
     std::string data;
     host::read_file(system.disk_path, &data);
@@ -344,7 +348,7 @@ void check_board(const doorio::DoorSession& s, BoardFacts* facts, Findings* out)
   out->push_back(system);
 
   const std::string conf_name = spitfire::gen_file(dirs, "SFMCONF.DAT");
-  Finding conf = readable_file("SFMCONF.DAT", conf_name, "the door cannot load the board (entry 39)");
+  Finding conf = readable_file(home, "SFMCONF.DAT", conf_name, "the door cannot load the board (entry 39)");
   std::vector<spitfire::ConferenceRecord> records;
   if (conf.verdict == Verdict::kOk) {
     std::string data;
@@ -359,7 +363,8 @@ void check_board(const doorio::DoorSession& s, BoardFacts* facts, Findings* out)
   }
   out->push_back(conf);
 
-  Finding users = readable_file("SFUSERS.DAT", spitfire::main_file(dirs, "SFUSERS.DAT"), "the door stops (entry 3)");
+  Finding users =
+      readable_file(home, "SFUSERS.DAT", spitfire::main_file(dirs, "SFUSERS.DAT"), "the door stops (entry 3)");
   if (users.verdict == Verdict::kOk && s.record_number != 0xFFFF) {
     std::string data;
     host::read_file(users.disk_path, &data);
@@ -388,7 +393,7 @@ void check_board(const doorio::DoorSession& s, BoardFacts* facts, Findings* out)
       if (!host::file_exists(base + ext)) missing += (missing.empty() ? "" : " ") + std::string(ext);
     }
     const std::string subject = "conference " + std::to_string(n) + " (" + records[k].name + ")";
-    Finding f = make(Verdict::kOk, subject, base + ".PTR", "message base found, writable");
+    Finding f = make(home, Verdict::kOk, subject, base + ".PTR", "message base found, writable");
     if (!missing.empty()) {
       f.verdict = Verdict::kProblem;
       f.detail = "message base incomplete, missing " + missing +
@@ -398,7 +403,7 @@ void check_board(const doorio::DoorSession& s, BoardFacts* facts, Findings* out)
     }
     // Posting appends to the first three; saving pointers writes the .LMR.
     for (const char* ext : {".DAT", ".PTR", ".IDX", ".LMR"}) {
-      Finding w = writable_file(subject, base + ext, false,
+      Finding w = writable_file(home, subject, base + ext, false,
                                 std::string(ext) == ".LMR" ? "the callers' last-read pointers are not kept (entry 14)"
                                                            : "replies to it are not posted (entry 26)");
       if (w.verdict == Verdict::kOk) continue;
@@ -410,8 +415,9 @@ void check_board(const doorio::DoorSession& s, BoardFacts* facts, Findings* out)
 }
 
 // A directory the door writes into.
-Finding writable_dir(const std::string& subject, const std::string& value, bool door_makes_it) {
-  Finding f = make(Verdict::kOk, subject, value, "present, writable");
+Finding writable_dir(const std::string& home, const std::string& subject, const std::string& value,
+                     bool door_makes_it) {
+  Finding f = make(home, Verdict::kOk, subject, value, "present, writable");
   if (f.disk_path.empty()) {
     f.verdict = Verdict::kProblem;
     f.detail = unresolved_reason(value);
@@ -442,15 +448,15 @@ Finding writable_dir(const std::string& subject, const std::string& value, bool 
   return f;
 }
 
-void check_directories(const records::DoorConfig& config, bool local_drop, Findings* out) {
+void check_directories(const std::string& home, const records::DoorConfig& config, bool local_drop, Findings* out) {
   if (records::setting(config, records::kWorkDir)[0]) {
-    out->push_back(writable_dir("WORKDIR", records::setting(config, records::kWorkDir), true));
+    out->push_back(writable_dir(home, "WORKDIR", records::setting(config, records::kWorkDir), true));
   } else {
-    Finding f = writable_dir("WORKDIR", services::run_state().home_dir, false);
+    Finding f = writable_dir(home, "WORKDIR", home, false);
     f.subject = "WORKDIR (unset: a TMPn.$$$ below the door's directory)";
     out->push_back(f);
   }
-  Finding local = writable_dir("LOCALDIR", records::setting(config, records::kLocalDir), false);
+  Finding local = writable_dir(home, "LOCALDIR", records::setting(config, records::kLocalDir), false);
   if (local.verdict == Verdict::kProblem) {
     local.detail += "; local and Auto-Pilot transfers fail";
     // Only a local session or an Auto-Pilot run uses it.
@@ -462,9 +468,9 @@ void check_directories(const records::DoorConfig& config, bool local_drop, Findi
 // A file the door writes in place (appends, record updates): kOk when it
 // opens for writing, or when it is missing and may_create and its
 // directory takes new files.
-Finding writable_file(const std::string& subject, const std::string& door_path, bool may_create,
-                      const std::string& consequence) {
-  Finding f = make(Verdict::kOk, subject, door_path, "writable");
+Finding writable_file(const std::string& home, const std::string& subject, const std::string& door_path,
+                      bool may_create, const std::string& consequence) {
+  Finding f = make(home, Verdict::kOk, subject, door_path, "writable");
   if (f.disk_path.empty()) {
     f.verdict = Verdict::kProblem;
     f.detail = unresolved_reason(door_path) + "; " + consequence;
@@ -498,16 +504,17 @@ Finding writable_file(const std::string& subject, const std::string& door_path, 
   return f;
 }
 
-void check_log(const records::DoorConfig& config, const doorio::DoorSession* drop, Findings* out) {
+void check_log(const std::string& home, const records::DoorConfig& config, const doorio::DoorSession* drop,
+               Findings* out) {
   const std::string log = records::setting(config, records::kLog);
   if (!log.empty()) {
-    out->push_back(writable_file("LOG", log, true, "every log line is lost"));
+    out->push_back(writable_file(home, "LOG", log, true, "every log line is lost"));
   } else if (drop != nullptr) {
-    out->push_back(writable_file("log (LOG unset: the BBS's CALLERS.TMP)", std::string(drop->gen_dir) + "CALLERS.TMP",
-                                 true, "every log line is lost"));
+    out->push_back(writable_file(home, "log (LOG unset: the BBS's CALLERS.TMP)",
+                                 std::string(drop->gen_dir) + "CALLERS.TMP", true, "every log line is lost"));
   }
   out->push_back(
-      writable_file("USERS.PEL", services::home_file("USERS.PEL"), true, "the door stops at start (entry 29 or 30)"));
+      writable_file(home, "USERS.PEL", home + "USERS.PEL", true, "the door stops at start (entry 29 or 30)"));
 }
 
 // The caller's lines the environment names, and the drop file's own.
@@ -570,7 +577,7 @@ Finding program(const std::string& subject, const std::string& command) {
   return f;
 }
 
-void check_programs(const records::DoorConfig& config, Findings* out) {
+void check_programs(const std::string& home, const records::DoorConfig& config, Findings* out) {
   for (int n = 1; n <= 3; ++n) {
     if (records::packer_name(config, n)[0] == '\0') continue;
     const std::string key = "PACK" + std::to_string(n);
@@ -580,8 +587,8 @@ void check_programs(const records::DoorConfig& config, Findings* out) {
   const char* after = records::setting(config, records::kAfter);
   if (after[0]) out->push_back(program("AFTER", after));
 
-  const std::string list = services::home_file("PELXFER.DAT");
-  Finding f = readable_file("protocol list", list, "callers get no protocol (entry 33)");
+  const std::string list = home + "PELXFER.DAT";
+  Finding f = readable_file(home, "protocol list", list, "callers get no protocol (entry 33)");
   std::vector<transfer::ProtocolGroup> groups;
   if (f.verdict == Verdict::kOk) transfer::read_protocol_groups(list, &groups);
   if (f.verdict == Verdict::kOk) f.detail = "readable, " + std::to_string(groups.size()) + " protocols";
@@ -593,7 +600,7 @@ void check_programs(const records::DoorConfig& config, Findings* out) {
   for (const transfer::ProtocolGroup& g : groups) {
     const std::string name = "protocol \"" + g.menu + "\"";
     if (g.lines < 3 || g.ends_file) {
-      Finding bad = make(Verdict::kProblem, name, list,
+      Finding bad = make(home, Verdict::kProblem, name, list,
                          g.lines < 3 ? "incomplete: a menu line, a send and a receive command are wanted"
                                      : "its last line has no line end: the door does not offer it");
       out->push_back(bad);
@@ -650,12 +657,13 @@ std::string found_below(const std::string& dir, const std::string& name) {
 
 // Each format's commands tried for real in a scratch directory: two small
 // files packed with PACKnQWK, the archive unpacked with PACKnREP.
-void try_format(const records::DoorConfig& config, int n, const std::string& scratch, Findings* out) {
+void try_format(const std::string& home, const records::DoorConfig& config, int n, const std::string& scratch,
+                Findings* out) {
   const std::string key = "PACK" + std::to_string(n);
   const std::string pack = records::packer_pack_command(config, n);
   const std::string unpack = records::packer_unpack_command(config, n);
   auto finding = [&](Verdict v, const std::string& which, const std::string& command, const std::string& detail) {
-    out->push_back(make(v, key + which + " tried (\"" + command + "\")", "", detail));
+    out->push_back(make(home, v, key + which + " tried (\"" + command + "\")", "", detail));
   };
   const std::string pack_dir = scratch + "/" + kTrialFolder + "/";
   const std::string unpack_dir = scratch + "/unpack/";
@@ -709,7 +717,7 @@ void try_format(const records::DoorConfig& config, int n, const std::string& scr
   finding(Verdict::kOk, "REP", unpack, "unpacked them");
 }
 
-void check_packers(const records::DoorConfig& config, Findings* out) {
+void check_packers(const std::string& home, const records::DoorConfig& config, Findings* out) {
   for (int n = 1; n <= 3; ++n) {
     if (records::packer_name(config, n)[0] == '\0') continue;
     const std::vector<std::string> pack = services::split_command(records::packer_pack_command(config, n));
@@ -719,20 +727,20 @@ void check_packers(const records::DoorConfig& config, Findings* out) {
       continue;
     const std::string scratch = host::make_temp_directory("pelorin-check");
     if (scratch.empty()) {
-      out->push_back(make(Verdict::kNote, "archivers", "", "no scratch directory could be made: not tried"));
+      out->push_back(make(home, Verdict::kNote, "archivers", "", "no scratch directory could be made: not tried"));
       return;
     }
-    try_format(config, n, scratch, out);
+    try_format(home, config, n, scratch, out);
     host::remove_tree(scratch);
   }
 }
 
-void check_screens(const records::DoorConfig& config, Findings* out) {
+void check_screens(const std::string& home, const records::DoorConfig& config, Findings* out) {
   for (auto [s, name] :
        {std::pair{records::kWelcome, "WELCOME"}, {records::kNews, "NEWS"}, {records::kGoodbye, "GOODBYE"}}) {
     const std::string value = records::setting(config, s);
     if (value.empty()) continue;
-    Finding f = make(Verdict::kOk, name, value, "present");
+    Finding f = make(home, Verdict::kOk, name, value, "present");
     if (f.disk_path.empty()) {
       f.verdict = Verdict::kProblem;
       f.detail = unresolved_reason(value);
@@ -747,9 +755,9 @@ void check_screens(const records::DoorConfig& config, Findings* out) {
   }
 }
 
-void check_short_names(const BoardFacts& facts, Findings* out) {
-  const std::string list = services::home_file("CONFLIST.PEL");
-  Finding f = make(Verdict::kOk, "CONFLIST.PEL", list, "");
+void check_short_names(const std::string& home, const BoardFacts& facts, Findings* out) {
+  const std::string list = home + "CONFLIST.PEL";
+  Finding f = make(home, Verdict::kOk, "CONFLIST.PEL", list, "");
   host::File file;
   if (!file.open(list, host::OpenMode::kRead)) {
     f.verdict = Verdict::kProblem;
@@ -764,7 +772,7 @@ void check_short_names(const BoardFacts& facts, Findings* out) {
   while (records::read_text_line(line, sizeof line, file)) {
     ++count;
     if (std::strlen(line) <= static_cast<size_t>(spitfire::kShortNameChars)) continue;
-    long_names.push_back(make(Verdict::kProblem, "CONFLIST.PEL line " + std::to_string(count), list,
+    long_names.push_back(make(home, Verdict::kProblem, "CONFLIST.PEL line " + std::to_string(count), list,
                               "\"" + std::string(line) + "\" is longer than 12 characters; the door uses \"" +
                                   std::string(line, spitfire::kShortNameChars) + "\""));
   }
@@ -794,31 +802,35 @@ CheckRequest parse_check_arguments(int count, const char* const* args) {
 }
 
 std::vector<Finding> check_setup(const CheckRequest& request) {
-  services::set_home_dir();
+  // The check stands for a run: a fatal exit ends it as it would the run.
+  CallState state;
+  const LiveCall live(state);
+  services::set_home_dir(state.run);
+  const std::string& home = state.run.home_dir;
+  records::DoorConfig& config = state.config;
 
   Findings out;
   if (host::running_as_root()) {
-    out.push_back(make(Verdict::kNote, "user", "",
+    out.push_back(make(home, Verdict::kNote, "user", "",
                        "the check runs as root, which may write where the BBS's user cannot: run it as that user"));
   }
-  records::DoorConfig config;
   // The drop file's caller and line, read as the door would, nothing opened;
   // no call runs, so nothing ever sets its ending.
   doorio::DoorSession drop_session;
-  check_config(request, drop_session, config, &out);
-  check_text_table(&out);
-  const doorio::DoorSession* drop = check_drop_file(request, drop_session, &out) ? &drop_session : nullptr;
+  check_config(home, request, drop_session, config, &out);
+  check_text_table(home, &out);
+  const doorio::DoorSession* drop = check_drop_file(home, request, drop_session, &out) ? &drop_session : nullptr;
   const bool local_drop = drop != nullptr && drop->port == 0;
   check_drives(config, drop, local_drop, &out);
   check_lines(drop, &out);
   BoardFacts facts;
-  if (drop != nullptr) check_board(*drop, &facts, &out);
-  check_directories(config, local_drop, &out);
-  check_log(config, drop, &out);
-  check_programs(config, &out);
-  check_packers(config, &out);
-  check_screens(config, &out);
-  check_short_names(facts, &out);
+  if (drop != nullptr) check_board(home, *drop, &facts, &out);
+  check_directories(home, config, local_drop, &out);
+  check_log(home, config, drop, &out);
+  check_programs(home, config, &out);
+  check_packers(home, config, &out);
+  check_screens(home, config, &out);
+  check_short_names(home, facts, &out);
   return out;
 }
 

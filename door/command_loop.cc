@@ -21,10 +21,10 @@ using doorio::door_print;
 using doorio::door_printf;
 using doorio::door_set_color;
 
-void show_menu(doorio::DoorSession& s) {
-  std::string path = services::home_file("PELMENU.BBS");
+void show_menu(doorio::DoorSession& s, const records::RunState& run) {
+  std::string path = services::home_file(run, "PELMENU.BBS");
   if (s.color) {
-    std::string clr = services::home_file("PELMENU.CLR");
+    std::string clr = services::home_file(run, "PELMENU.CLR");
     if (services::file_exists(clr)) {
       path = clr;
     } else {
@@ -54,14 +54,13 @@ void show_prompt(const doorio::DoorSession& s) {
   door_set_color(7);
 }
 
-void show_help() {
-  doorio::door_show_file(services::home_file("PELHELP.MAI").c_str());
+void show_help(const records::RunState& run) {
+  doorio::door_show_file(services::home_file(run, "PELHELP.MAI").c_str());
   doorio::door_press_enter();
   doorio::door_newline();
 }
 
-void toggle_expert_mode() {
-  auto& run = services::run_state();
+void toggle_expert_mode(records::RunState& run) {
   run.expert_mode = !run.expert_mode;
   door_print("Expert Mode ");
   door_print(run.expert_mode ? "ON" : "OFF");
@@ -73,7 +72,7 @@ void run_command(const Call& call, LoopState& loop, char command) {
   switch (command) {
     case '?':
     case 'H':
-      show_help();
+      show_help(run);
       break;
     case 'D':
       download_packet(call, loop);
@@ -88,14 +87,14 @@ void run_command(const Call& call, LoopState& loop, char command) {
       if (goodbye_disabled(call.config)) {
         run.quit_requested = true;
       } else {
-        say_goodbye(call.session, call.config);
+        say_goodbye(call.session, call.config, run);
       }
       break;
     case 'Q':
       run.quit_requested = true;
       break;
     case 'X':
-      toggle_expert_mode();
+      toggle_expert_mode(run);
       break;
     case 'C':
       dialogs::user_config_menu(call.session, call.config, call.run, call.settings, call.protocol);
@@ -132,7 +131,7 @@ void command_loop(const Call& call, bool first_menu) {
   if (!first_menu) loop.last_command = 1;  // no menu before an expert's first prompt
   auto& s = call.session;
   while (!run.quit_requested && !s.ending) {
-    if (!run.expert_mode || loop.last_command == 0) show_menu(s);
+    if (!run.expert_mode || loop.last_command == 0) show_menu(s, run);
     show_prompt(s);
     doorio::door_get_line();
     doorio::door_newline();

@@ -55,8 +55,8 @@ void write_control_file(const Call& call, int message_count);
 void record_download(const Call& call);
 // The outcome of a message scan that found n: false, after telling the caller
 // and the log, when there is nothing to pack (none found, or the scan was
-// aborted, which also empties the work folder, or another failure).
-bool scan_found_mail(int n);
+// aborted, which also empties run's work folder, or another failure).
+bool scan_found_mail(const records::RunState& run, int n);
 // Takes a reply packet that came back with a download (bidirectional
 // protocols), when there is one.
 void take_returned_reply(const Call& call, reply::StopPoint& stop);

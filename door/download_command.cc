@@ -40,7 +40,7 @@ constexpr char kNotUpdated[] = "Message pointers not updated.\r\n";
 constexpr char kCompressError[] = "* Error during Compress";
 
 std::string packet_file(const Call& call, const char* extension) {
-  return services::work_file(std::string(records::setting(call.config, records::kBbsId)) + extension);
+  return services::work_file(call.run, std::string(records::setting(call.config, records::kBbsId)) + extension);
 }
 
 // Sends the packet and, once the caller has it, records the delivery.
@@ -53,7 +53,7 @@ bool send_packet(const Call& call, reply::StopPoint& stop) {
   }
   record_download(call);
   take_returned_reply(call, stop);
-  services::clear_work_dir();
+  services::clear_work_dir(call.run);
   return true;
 }
 
@@ -82,7 +82,7 @@ bool offer_waiting_packet(const Call& call, LoopState& loop) {
     send_packet(call, loop.stopped_posting);
     return true;
   }
-  services::clear_work_dir();
+  services::clear_work_dir(call.run);
   return false;
 }
 
@@ -119,6 +119,7 @@ qwk::PacketCall packet_call(const Call& call, qwk::PacketView& view) {
                          .table = call.conferences,
                          .home_dir = run.home_dir,
                          .work_dir = run.work_dir,
+                         .drop_path = run.drop_path,
                          .gen_dir = ses.gen_dir,
                          .main_dir = ses.main_dir,
                          .user_name = ses.user_name,
@@ -181,14 +182,14 @@ void record_download(const Call& call) {
   dialogs::save_pointers(call.conferences, u);
 }
 
-bool scan_found_mail(int n) {
+bool scan_found_mail(const records::RunState& run, int n) {
   if (n == 0) {
     services::report_error("No Messages Found.");
     return false;
   }
   if (n == -1) {
     services::report_error("Message scan aborted.");
-    services::clear_work_dir();
+    services::clear_work_dir(run);
     return false;
   }
   return n > 0;
@@ -210,7 +211,7 @@ void take_returned_reply(const Call& call, reply::StopPoint& stop) {
 }
 
 void download_packet(const Call& call, LoopState& loop) {
-  if (services::file_exists(services::work_file("MESSAGES.DAT")) && loop.last_scan_count > 0) {
+  if (services::file_exists(services::work_file(call.run, "MESSAGES.DAT")) && loop.last_scan_count > 0) {
     if (offer_waiting_packet(call, loop)) return;
   }
 
@@ -222,7 +223,7 @@ void download_packet(const Call& call, LoopState& loop) {
   const qwk::ScanResult scan = scan_for_packet(call);
   const int n = scan.count;
   loop.last_scan_count = n;
-  if (!scan_found_mail(n)) return;
+  if (!scan_found_mail(call.run, n)) return;
 
   door_set_color(15);
   write_control_file(call, n);
@@ -230,7 +231,7 @@ void download_packet(const Call& call, LoopState& loop) {
   doorio::door_printf("      Total Messages: %4d\r\n", n);
   doorio::door_printf("       Your Messages: %4d\r\n\n", yours);
   services::write_log(("Found " + std::to_string(n) + " messages.").c_str());
-  if (yours == 0) host::remove_file(services::work_file("PERSONAL.NDX"));
+  if (yours == 0) host::remove_file(services::work_file(call.run, "PERSONAL.NDX"));
 
   // Not written: reported, and the packet is not made without it.
   (void)dialogs::write_pointer_file(call.conferences, call.config, call.run);
@@ -254,7 +255,7 @@ void download_packet(const Call& call, LoopState& loop) {
     door_print(kCompressError);
     return;
   }
-  if (send_packet(call, loop.stopped_posting) && answer == 'G') say_goodbye(call.session, call.config);
+  if (send_packet(call, loop.stopped_posting) && answer == 'G') say_goodbye(call.session, call.config, call.run);
 }
 
 }  // namespace door

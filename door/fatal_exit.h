@@ -18,4 +18,21 @@ namespace door {
 using ExitFunction = void (*)(int exit_code);
 void set_exit_function(ExitFunction f);  // nullptr restores std::exit
 
+struct CallState;
+// The call the top is running, for the exit paths that end it from below
+// (fatal_error, the handler at exit): nullptr while no LiveCall stands.
+CallState* live_call();
+// Makes call the live one for as long as it stands: run_door and the check
+// hold one around their call.
+class LiveCall {
+ public:
+  explicit LiveCall(CallState& call);
+  ~LiveCall();
+  LiveCall(const LiveCall&) = delete;
+  LiveCall& operator=(const LiveCall&) = delete;
+
+ private:
+  CallState* previous_;
+};
+
 }  // namespace door

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "door/call_state.h"
+#include "door/startup.h"
 #include "doorio/doorio.h"
 #include "doorio/test_fixture.h"
 #include "host/clock.h"
@@ -12,7 +14,6 @@
 #include "host/testing/temp_dir.h"
 #include "records/run_state.h"
 #include "services/report.h"
-#include "services/run_dirs.h"
 #include "services/text_table_test_fixture.h"
 
 namespace door {
@@ -45,9 +46,10 @@ class FatalExitTest : public ::testing::Test {
   void TearDown() override {
     services::set_log_file("");
     services::set_caller_log_path("");
-    services::run_state() = records::RunState{};
   }
   host::testing::TempDir dir;
+  CallState state;  // the call the exit ends
+  const LiveCall live{state};
 };
 
 TEST_F(FatalExitTest, WaitsThreeSecondsAndExitsWithTheCode) {
@@ -61,7 +63,7 @@ TEST_F(FatalExitTest, WaitsThreeSecondsAndExitsWithTheCode) {
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(code, 1);
   EXPECT_EQ(clock.monotonic_ms() - before, 3000);
-  EXPECT_TRUE(services::run_state().door_closed);
+  EXPECT_TRUE(state.run.door_closed);
   EXPECT_NE(err.find("Fatal Error [2] - Pelorin Shut Down...\r\n"), std::string::npos) << err;
   EXPECT_NE(err.find("\n(3 seconds delay)...\n"), std::string::npos);
 }
@@ -90,7 +92,7 @@ TEST_F(FatalExitTest, StandardErrorRepeatsTheFailuresEntry) {
   env.set_clock(&clock);
   host::ScopedEnv installed(&env);
   ASSERT_TRUE(services::testing::load_numbered_text_table(dir.path()));
-  services::run_state().home_dir = dir.path();
+  state.run.home_dir = dir.path();
   services::report_error("an earlier report");
   testing::internal::CaptureStderr();
   run_fatal(host::Status::failed(13, "USERS.PEL", 30), 0);
@@ -119,25 +121,43 @@ class FatalExitOpenDoorTest : public doorio::testing::DoorTest {
     DoorTest::SetUp();
     services::set_log_file("");
     services::set_caller_log_path(dir_.file("CALLERS.TMP"));
-    services::run_state() = records::RunState{};
-    services::run_state().work_dir = dir_.path();
+    state.run.work_dir = dir_.path();
     ASSERT_EQ(open_remote(), doorio::OpenResult::kOpened);
-    services::run_state().drop_path = dir_.file("DOOR.SYS");
+    state.run.drop_path = dir_.file("DOOR.SYS");
     sent();
   }
   void TearDown() override {
     if (doorio::door_is_open()) doorio::door_close();
     services::set_caller_log_path("");
-    services::run_state() = records::RunState{};
     DoorTest::TearDown();
   }
+  CallState state;  // the call the exit ends
+  const LiveCall live{state};
 };
 
 TEST_F(FatalExitOpenDoorTest, TellsTheCallerAndClosesTheDoor) {
   EXPECT_EQ(run_fatal(host::Status::failed(2), 0), 0);
   EXPECT_FALSE(doorio::door_is_open());
-  EXPECT_TRUE(services::run_state().door_closed);
+  EXPECT_TRUE(state.run.door_closed);
   EXPECT_NE(line_.output().find("Fatal Error [2] - Pelorin Shut Down...\r\n"), std::string::npos) << line_.output();
+}
+
+// The handler at exit closes the live call's door unless another path did;
+// one that did leaves the session (here still open) alone.
+TEST_F(FatalExitOpenDoorTest, TheHandlerAtExitClosesTheLiveCallsDoorOnce) {
+  const struct {
+    bool closed_before;
+    bool open_after;
+  } cases[] = {{true, true}, {false, false}};  // the door opened by SetUp, closed by the last
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.closed_before);
+    ASSERT_TRUE(doorio::door_is_open());
+    state.run.door_opened = true;
+    state.run.door_closed = c.closed_before;
+    close_door_at_exit();
+    EXPECT_EQ(doorio::door_is_open(), c.open_after);
+    EXPECT_TRUE(state.run.door_closed);
+  }
 }
 
 // The sysop's screen takes a line end as DOS wrote one to the console: each

@@ -9,7 +9,6 @@
 #include "records/run_state.h"
 #include "records/text_format.h"
 #include "services/print_text.h"
-#include "services/run_dirs.h"
 #include "services/text_table.h"
 
 namespace door {
@@ -20,7 +19,7 @@ using doorio::door_print;
 using doorio::door_printf;
 using doorio::door_set_color;
 
-void say_goodbye(doorio::DoorSession& s, const records::DoorConfig& config) {
+void say_goodbye(doorio::DoorSession& s, const records::DoorConfig& config, records::RunState& run) {
   door_newline();
   door_set_color(11);
   while (!s.ending && doorio::door_inkey()) {
@@ -61,7 +60,7 @@ void say_goodbye(doorio::DoorSession& s, const records::DoorConfig& config) {
   door_newline();
   door_newline();
 
-  services::run_state().farewell_shown = true;
+  run.farewell_shown = true;
   doorio::door_sleep(1);
   // Let the farewell reach the caller before the line drops; a line that
   // stopped taking bytes is not waited for beyond half a minute.

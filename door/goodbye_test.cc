@@ -10,7 +10,6 @@
 #include "doorio/test_fixture.h"
 #include "records/config.h"
 #include "records/run_state.h"
-#include "services/run_dirs.h"
 
 namespace door {
 namespace {
@@ -22,11 +21,9 @@ class GoodbyeTest : public doorio::testing::DoorTest {
   void SetUp() override {
     DoorTest::SetUp();
     env_.set_line(&modem_);
-    services::run_state() = records::RunState{};
   }
   void TearDown() override {
     if (doorio::door_is_open()) doorio::door_close();
-    services::run_state() = records::RunState{};
     DoorTest::TearDown();
   }
   ModemLine modem_;
@@ -43,11 +40,12 @@ TEST_F(GoodbyeTest, CountdownRunsOutThenHangUpAndHangupString) {
     records::parse_config_text(config, c.config);
     ASSERT_EQ(open_remote(), doorio::OpenResult::kOpened);
     modem_.events.clear();
-    say_goodbye(doorio::door_records().session, config);
+    records::RunState run;
+    say_goodbye(doorio::door_records().session, config, run);
     doorio::door_service();
     const std::string out = modem_.all();
     EXPECT_EQ(doorio::door_records().session.ending, 1) << c.config;
-    EXPECT_TRUE(services::run_state().farewell_shown) << c.config;
+    EXPECT_TRUE(run.farewell_shown) << c.config;
     EXPECT_EQ(doorio::door_records().session.hangup_requested, 1) << c.config;
     const size_t farewell = out.find(
         "Thank you for using Pelorin v1.14\xE1"
@@ -64,7 +62,6 @@ TEST_F(GoodbyeTest, CountdownRunsOutThenHangUpAndHangupString) {
     doorio::door_reset_for_testing();
     doorio::door_set_service_thread(false);
     env_.set_line(&modem_);
-    services::run_state() = records::RunState{};
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "door/call.h"
 #include "door/command_line.h"
 #include "door/startup.h"
 #include "doorio/doorio.h"
@@ -22,7 +23,7 @@ constexpr int kNetworks = 20;
 }  // namespace
 
 bool load_network_access(const Call& call) {
-  auto& run = services::run_state();
+  records::RunState& run = call.run;
   auto& table = call.conferences;
   std::memset(table.net_flags, 0, sizeof table.net_flags);
   if (run.quit_requested || !call.user.network_user) return false;
@@ -35,7 +36,7 @@ bool load_network_access(const Call& call) {
     if (!call.user.network_member[n]) continue;
     doorio::door_printf("%d ", n);
     host::File list;
-    if (!list.open(services::home_file("NETLIST." + std::to_string(n)), host::OpenMode::kRead)) continue;
+    if (!list.open(services::home_file(run, "NETLIST." + std::to_string(n)), host::OpenMode::kRead)) continue;
     char line[20];
     while (records::read_text_line(line, sizeof line, list)) {
       int conference = netlist_conference(line);

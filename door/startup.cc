@@ -95,8 +95,8 @@ void log_opened(const doorio::DoorSession& s, const records::DoorConfig& config)
 }
 
 void show_news(const Call& call) {
-  auto& run = services::run_state();
-  const std::string news = services::home_file("PELNEWS");
+  const records::RunState& run = call.run;
+  const std::string news = services::home_file(run, "PELNEWS");
   if (call.user.network_user || run.quit_requested || !services::file_exists(news)) return;
   if (!run.new_user_screen_shown) {
     door_print(kNewsPrompt);
@@ -128,8 +128,8 @@ void show_refusal(const spitfire::LoadOutcome& o) {
 }
 
 // What loading the BBS's files takes from the drop file and the run.
-spitfire::LoadInput load_input(const doorio::DoorSession& s, const records::DoorConfig& config) {
-  const records::RunState& run = services::run_state();
+spitfire::LoadInput load_input(const doorio::DoorSession& s, const records::DoorConfig& config,
+                               const records::RunState& run) {
   spitfire::LoadInput in;
   in.dirs = {s.gen_dir, s.main_dir};
   in.home_dir = run.home_dir;
@@ -173,8 +173,7 @@ void refuse_busy_node(const CommandLine& command_line, const doorio::DoorSession
 
 // framed: the closing log lines of a run (those of a refused busy node
 // would stand inside the live run's).
-int shut_down(const doorio::DoorSession& s, bool framed = true) {
-  auto& run = services::run_state();
+int shut_down(const doorio::DoorSession& s, records::RunState& run, bool framed = true) {
   door_set_color(11);
   door_newline();
   door_print("  ");
@@ -190,7 +189,7 @@ int shut_down(const doorio::DoorSession& s, bool framed = true) {
 
 // Everything between the loaded text table and shut-down.
 void run_session(const CommandLine& command_line, const doorio::DoorRecords& door, CallState& state) {
-  auto& run = services::run_state();
+  records::RunState& run = state.run;
   doorio::DoorSession& s = door.session;
   const records::DoorConfig& config = state.config;
 
@@ -199,13 +198,13 @@ void run_session(const CommandLine& command_line, const doorio::DoorRecords& doo
   if (!config_read.ok()) fatal_error(config_read, 0);
   log_opened(s, config);
 
-  const host::Status work_dir = set_up_work_dir(config, state.work_dir_lock);
+  const host::Status work_dir = set_up_work_dir(config, run, state.work_dir_lock);
   if (!work_dir.ok()) {
     services::report_text(records::kTextWorkDirUnusable);
     fatal_error(work_dir.with_entry(records::kTextWorkDirUnusable), 0);
   }
 
-  const spitfire::LoadOutcome loaded = spitfire::load_spitfire_files(state.conferences, load_input(s, config));
+  const spitfire::LoadOutcome loaded = spitfire::load_spitfire_files(state.conferences, load_input(s, config, run));
   report_load(loaded);
   if (loaded.result == spitfire::LoadResult::kFailed) fatal_error(loaded.status, 0);
   if (loaded.result == spitfire::LoadResult::kRefused) {
@@ -217,7 +216,7 @@ void run_session(const CommandLine& command_line, const doorio::DoorRecords& doo
 
   // A new caller's screen may already need the terminal's character set.
   doorio::door_wait_terminal_type(kTerminalTypeWaitMs);
-  load_user(s, config, state.settings, state.user, state.conferences);
+  load_user(s, config, run, state.settings, state.user, state.conferences);
   services::apply_caller_charset(state.settings);
   // The caller's protocol, held for the whole call.
   transfer::ProtocolState protocol;
@@ -244,9 +243,9 @@ void run_session(const CommandLine& command_line, const doorio::DoorRecords& doo
   } else {
     u.option_d &= static_cast<uint8_t>(~2);
   }
-  save_user(state.settings, state.user);
-  services::clear_work_dir();
-  if (!remove_temp_work_dir(config, state.work_dir_lock)) services::report_text(records::kTextTempDirNotRemoved);
+  save_user(run, state.settings, state.user);
+  services::clear_work_dir(run);
+  if (!remove_temp_work_dir(config, run, state.work_dir_lock)) services::report_text(records::kTextTempDirNotRemoved);
 }
 
 }  // namespace
@@ -256,7 +255,9 @@ void use_configured_log(const records::DoorConfig& config) {
 }
 
 void close_door_at_exit() {
-  auto& run = services::run_state();
+  CallState* live = live_call();
+  if (live == nullptr) return;
+  records::RunState& run = live->run;
   if (run.door_opened && !run.door_closed) {
     run.door_closed = true;
     doorio::door_close();
@@ -264,10 +265,11 @@ void close_door_at_exit() {
 }
 
 int run_door(int count, const char* const* args) {
-  auto& run = services::run_state();
   // What the run owns, its locks among them: they are let go when the run
   // returns, or by the kernel when the process ends another way.
   CallState state;
+  const LiveCall live(state);
+  records::RunState& run = state.run;
   CommandLine command_line;
   if (!parse_command_line(count, args, &command_line)) {
     show_usage();
@@ -298,7 +300,7 @@ int run_door(int count, const char* const* args) {
   doorio::door_set_normal_exit_message("  Returning to SPITFIRE . . .\n");
   s.exit_color = 7;
   doorio::door_clear_screen();
-  if (!services::set_home_dir()) door_print("* Error initializing home directory.\r\n");
+  if (!services::set_home_dir(run)) door_print("* Error initializing home directory.\r\n");
   show_banner(s);
   services::set_caller_log_path(std::string(s.gen_dir) + "CALLERS.TMP");
   const host::Status table_loaded = services::load_text_table();
@@ -306,7 +308,7 @@ int run_door(int count, const char* const* args) {
 
   if (!node_free) {
     refuse_busy_node(command_line, s, state);
-    shut_down(s, false);
+    shut_down(s, run, false);
     return kNodeBusyExit;
   }
 
@@ -317,7 +319,7 @@ int run_door(int count, const char* const* args) {
   } else if (!s.ending) {
     run_session(command_line, door, state);
   }
-  return shut_down(s);
+  return shut_down(s, run);
 }
 
 }  // namespace door

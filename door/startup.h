@@ -6,6 +6,7 @@
 #include "door/call.h"
 #include "doorio/doorio.h"
 #include "records/config.h"
+#include "records/run_state.h"
 
 namespace door {
 
@@ -16,15 +17,15 @@ int run_door(int count, const char* const* args);
 // The ten-second countdown that ends with hanging up. Returns with the
 // session still running (the caller pressed a key other than Esc) or with
 // its ending set. config's HANGUP, when set, goes to the modem after the
-// hang-up.
-void say_goodbye(doorio::DoorSession& session, const records::DoorConfig& config);
+// hang-up; run records the farewell shown.
+void say_goodbye(doorio::DoorSession& session, const records::DoorConfig& config, records::RunState& run);
 
 // Once the configuration is read, log lines go to its LOG file when it
 // names one; before, and without one, to the caller log.
 void use_configured_log(const records::DoorConfig& config);
 
-// Registered with atexit once the door is open: closes it if no other path
-// did.
+// Registered with atexit once the door is open: closes the live call's
+// door if no other path did.
 void close_door_at_exit();
 
 // Clears the net_flags of call's conferences and, for a network member,

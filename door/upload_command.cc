@@ -34,9 +34,17 @@ bool protocol_available(const Call& call) {
 }  // namespace
 
 reply::ReplyCall reply_call(const Call& call, reply::PostingView& view) {
-  return reply::ReplyCall{
-      call.config, call.settings,      call.session.user_name, call.conferences,       call.run.work_dir,
-      view,        call.session.today, call.session.now_time,  services::users_path(), call.user.user_record};
+  return reply::ReplyCall{.config = call.config,
+                          .user = call.settings,
+                          .user_name = call.session.user_name,
+                          .table = call.conferences,
+                          .work_dir = call.run.work_dir,
+                          .drop_path = call.run.drop_path,
+                          .view = view,
+                          .today = call.session.today,
+                          .now_time = call.session.now_time,
+                          .users_path = services::users_path(call.run.home_dir),
+                          .user_record = call.user.user_record};
 }
 
 transfer::TransferCall transfer_call(const Call& call) {
@@ -59,7 +67,7 @@ void upload_reply_packet(const Call& call, LoopState& loop) {
     const reply::RepIntake packet = reply::unpack_rep(replies);
     if (packet.accepted && !post_replies_or_end(replies, packet, loop.stopped_posting))
       services::report_text(records::kTextPostingFailed);
-    services::clear_work_dir();
+    services::clear_work_dir(call.run);
     // Counted even when the duplicate check refused the packet: the caller did send one.
     ++call.settings.rep_count;
     doorio::door_newline();
@@ -71,10 +79,10 @@ void receive_pointer_file(const Call& call) {
   // The file in WorkDir decides, whatever the transfer said.
   (void)transfer::transfer_packet(transfer_call(call), transfer::Direction::kReceive, ".PNT");
   if (services::file_exists(
-          services::work_file(std::string(records::setting(call.config, records::kBbsId)) + ".PNT"))) {
+          services::work_file(call.run, std::string(records::setting(call.config, records::kBbsId)) + ".PNT"))) {
     doorio::door_print("Resetting pointers...\r\n");
     dialogs::read_pointer_file(call.conferences, call.config, call.run);
-    services::clear_work_dir();
+    services::clear_work_dir(call.run);
   }
 }
 

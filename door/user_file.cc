@@ -33,13 +33,13 @@ using records::UserState;
 using services::file_exists;
 using services::home_file;
 using services::report_error;
-using services::run_state;
 using services::text;
 using services::users_path;
 
-[[noreturn]] void fail(int entry, const host::File& f) {
+// path: USERS.PEL, as opened.
+[[noreturn]] void fail(int entry, const host::File& f, const std::string& path) {
   report_error(text(entry));
-  fatal_error(host::Status::failed(f.error(), users_path(), entry), 0);
+  fatal_error(host::Status::failed(f.error(), path, entry), 0);
 }
 
 // Opens USERS.PEL, creating it when missing, and takes the whole-file lock
@@ -49,11 +49,11 @@ void open_locked(host::File& f, const std::string& path, int create_failed_entry
   if (!file_exists(path)) {
     if (!f.open(path, host::OpenMode::kCreateNew)) {
       // Another node may have made it a moment ago.
-      if (f.error() != EEXIST) fail(create_failed_entry, f);
-      if (!f.open(path, host::OpenMode::kReadWrite)) fail(records::kTextUsersPelUnopened, f);
+      if (f.error() != EEXIST) fail(create_failed_entry, f, path);
+      if (!f.open(path, host::OpenMode::kReadWrite)) fail(records::kTextUsersPelUnopened, f, path);
     }
   } else if (!f.open(path, host::OpenMode::kReadWrite)) {
-    fail(records::kTextUsersPelUnopened, f);
+    fail(records::kTextUsersPelUnopened, f, path);
   }
   f.lock_exclusive();
 }
@@ -83,11 +83,11 @@ int find_record(host::File& f, const char* name, int* complete, UserSettings* fo
   }
 }
 
-void write_record(host::File& f, int record, const UserSettings& u) {
+void write_record(host::File& f, const std::string& path, int record, const UserSettings& u) {
   uint8_t buf[kUserRecordSize];
   encode_user(u, buf);
   if (!f.seek(static_cast<int64_t>(record - 1) * kUserRecordSize) || f.write(buf, kUserRecordSize) != kUserRecordSize) {
-    fail(records::kTextUsersPelUnopened, f);
+    fail(records::kTextUsersPelUnopened, f, path);
   }
 }
 
@@ -140,26 +140,27 @@ void fill_defaults(const records::DoorConfig& config, UserSettings& u, spitfire:
   for_each_number(records::setting(config, kDefault), [&u, &t](int n) { select_default_conference(u, t, n); });
 }
 
-void show_new_user_screen() {
+void show_new_user_screen(records::RunState& run) {
   // An Auto-Pilot event has nobody at the keyboard: waiting for Enter there
   // would hold the event until the keyboard time-out ends it.
-  if (run_state().event_mode) return;
-  std::string path = home_file("NEWUSER");
+  if (run.event_mode) return;
+  std::string path = home_file(run, "NEWUSER");
   if (!file_exists(path)) return;
   doorio::door_set_color(3);
   doorio::door_show_file(path.c_str());
   doorio::door_press_enter();
-  run_state().new_user_screen_shown = true;
+  run.new_user_screen_shown = true;
 }
 
 }  // namespace
 
-int load_user(const doorio::DoorSession& session, const records::DoorConfig& config, UserSettings& u, UserState& s,
-              spitfire::ConferenceTable& conferences) {
+int load_user(const doorio::DoorSession& session, const records::DoorConfig& config, records::RunState& run,
+              UserSettings& u, UserState& s, spitfire::ConferenceTable& conferences) {
   s.network_user = false;
   for (bool& m : s.network_member) m = false;
+  const std::string path = users_path(run.home_dir);
   host::File f;
-  open_locked(f, users_path(), records::kTextUsersPelNotCreated);
+  open_locked(f, path, records::kTextUsersPelNotCreated);
   int complete = 0;
   int record = find_record(f, session.user_name, &complete, &u);
   bool is_new = record == 0;
@@ -167,7 +168,7 @@ int load_user(const doorio::DoorSession& session, const records::DoorConfig& con
     // A partial record at the end is overwritten by the new one.
     record = complete + 1;
     fill_defaults(config, u, conferences, session);
-    write_record(f, record, u);
+    write_record(f, path, record, u);
   } else {
     copy_networks(u, s);
   }
@@ -175,16 +176,16 @@ int load_user(const doorio::DoorSession& session, const records::DoorConfig& con
   f.unlock();
   f.close();
   // Shown after the lock is released: other nodes need not wait for this caller.
-  if (is_new) show_new_user_screen();
+  if (is_new) show_new_user_screen(run);
   return record;
 }
 
-void save_user(const UserSettings& u, UserState& s) {
-  std::string path = users_path();
+void save_user(const records::RunState& run, const UserSettings& u, UserState& s) {
+  const std::string path = users_path(run.home_dir);
   host::File f;
   if (s.user_record != 0 && file_exists(path)) {
-    if (!f.open(path, host::OpenMode::kReadWrite)) fail(records::kTextUsersPelUnopened, f);
-    write_record(f, s.user_record, u);
+    if (!f.open(path, host::OpenMode::kReadWrite)) fail(records::kTextUsersPelUnopened, f, path);
+    write_record(f, path, s.user_record, u);
     f.close();
     return;
   }
@@ -196,16 +197,10 @@ void save_user(const UserSettings& u, UserState& s) {
   UserSettings stored;
   int record = find_record(f, u.caller_name, &complete, &stored);
   if (record == 0) record = complete + 1;
-  write_record(f, record, u);
+  write_record(f, path, record, u);
   s.user_record = record;
   f.unlock();
   f.close();
-}
-
-void new_user_defaults(const doorio::DoorSession& session, const records::DoorConfig& config, UserSettings& u,
-                       spitfire::ConferenceTable& conferences) {
-  fill_defaults(config, u, conferences, session);
-  show_new_user_screen();
 }
 
 }  // namespace door

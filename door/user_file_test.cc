@@ -15,7 +15,6 @@
 #include "records/config.h"
 #include "records/run_state.h"
 #include "records/user_settings.h"
-#include "services/run_dirs.h"
 #include "services/user_record.h"
 #include "spitfire/conference_table.h"
 
@@ -25,7 +24,6 @@ namespace {
 using records::config_defaults;
 using records::UserSettings;
 using records::UserState;
-using services::run_state;
 using services::UserRecordWriter;
 
 std::string record_bytes(const UserSettings& u) {
@@ -43,24 +41,22 @@ UserSettings named(const char* name) {
 class UserFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    run_state().home_dir = dir.path();
+    run.home_dir = dir.path();
     config_defaults(config);
     caller("First Caller");
-  }
-  void TearDown() override {
-    run_state().home_dir.clear();
   }
   static void caller(const char* name) {
     doorio::DoorSession& s = doorio::door_records().session;
     std::strncpy(s.user_name, name, sizeof s.user_name - 1);
   }
   std::string users() const { return dir.read("USERS.PEL"); }
-  int load() { return load_user(doorio::door_records().session, config, settings, state, conferences); }
-  void save() { save_user(settings, state); }
+  int load() { return load_user(doorio::door_records().session, config, run, settings, state, conferences); }
+  void save() { save_user(run, settings, state); }
   // The writer of the caller's record as load left it.
-  UserRecordWriter writer() const { return UserRecordWriter(services::users_path(), state.user_record); }
+  UserRecordWriter writer() const { return UserRecordWriter(services::users_path(run.home_dir), state.user_record); }
   host::testing::TempDir dir;
   records::DoorConfig config;
+  records::RunState run;  // HomeDir dir
   UserSettings settings;  // the caller's record as the run holds it
   UserState state;
   spitfire::ConferenceTable conferences;  // not loaded: a new caller's pointers come from its ranges

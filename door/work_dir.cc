@@ -15,7 +15,6 @@
 #include "records/config.h"
 #include "records/run_state.h"
 #include "services/report.h"
-#include "services/run_dirs.h"
 
 namespace door {
 namespace {
@@ -26,8 +25,7 @@ constexpr int kMaxTempNumber = 32767;
 // Deletes what a dead run left in a configured WORKDIR: the work files and
 // the temporaries of unfinished copies. Directories and hidden files of the
 // sysop's stay, and are kept from clear_work_dir for the run.
-void empty_configured_dir(const std::string& dir) {
-  std::vector<std::string>& kept = services::run_state().work_dir_kept;
+void empty_configured_dir(const std::string& dir, std::vector<std::string>& kept) {
   kept.clear();
   for (const host::DirEntry& e : host::list_directory(dir)) {
     if (e.name.empty() || e.name == host::kDirLockName) continue;
@@ -44,20 +42,20 @@ std::string without_trailing_separators(std::string path) {
   return path;
 }
 
-host::Status set_up_configured_dir(const std::string& value, host::DirLock& lock) {
+host::Status set_up_configured_dir(const std::string& value, records::RunState& run, host::DirLock& lock) {
   auto resolved = host::resolve_path(value);
   // A drive without a mapping: the path is missing.
   if (!resolved || resolved->empty()) return host::Status::failed(ENOENT, value);
   std::string dir = without_trailing_separators(*resolved);
   // A relative WORKDIR is below HomeDir; keep it absolute, since transfer
   // programs run inside WorkDir and get file names in it.
-  if (dir[0] != '/') dir = services::run_state().home_dir + dir;
+  if (dir[0] != '/') dir = run.home_dir + dir;
   if (!host::is_directory(dir) && !host::make_directory(dir)) return host::Status::from_errno(value);
   // Another live run in the same directory would mix two callers' packets;
   // emptying it would destroy the other's.
   if (!lock.acquire(dir)) return host::Status::failed(lock.error(), value);
-  empty_configured_dir(dir);
-  services::run_state().work_dir = dir == "/" ? dir : dir + "/";
+  empty_configured_dir(dir, run.work_dir_kept);
+  run.work_dir = dir == "/" ? dir : dir + "/";
   return {};
 }
 
@@ -79,8 +77,7 @@ void remove_abandoned_temp_dirs(const std::string& home) {
   }
 }
 
-host::Status set_up_temp_dir(host::DirLock& lock) {
-  auto& run = services::run_state();
+host::Status set_up_temp_dir(records::RunState& run, host::DirLock& lock) {
   for (int n = 1; n <= kMaxTempNumber; ++n) {
     std::string name = temp_dir_name(n);
     std::string path = run.home_dir + name;
@@ -109,9 +106,9 @@ host::Status set_up_temp_dir(host::DirLock& lock) {
 
 std::string temp_dir_name(int n) { return "TMP" + std::to_string(n) + ".$$$"; }
 
-host::Status set_up_work_dir(const records::DoorConfig& config, host::DirLock& lock) {
+host::Status set_up_work_dir(const records::DoorConfig& config, records::RunState& run, host::DirLock& lock) {
   // Also when WORKDIR is set now: the folders may be from runs before it was.
-  const std::string& home = services::run_state().home_dir;
+  const std::string& home = run.home_dir;
   remove_abandoned_temp_dirs(home);
   // The hidden temporaries of copies killed before their rename, where the
   // door copies packets to: a whole packet of disk each.
@@ -119,17 +116,17 @@ host::Status set_up_work_dir(const records::DoorConfig& config, host::DirLock& l
   const char* local = records::setting(config, records::kLocalDir);
   if (local[0]) host::remove_dead_temporaries(local);
   const char* configured = records::setting(config, records::kWorkDir);
-  if (configured[0]) return set_up_configured_dir(configured, lock);
-  return set_up_temp_dir(lock);
+  if (configured[0]) return set_up_configured_dir(configured, run, lock);
+  return set_up_temp_dir(run, lock);
 }
 
-bool remove_temp_work_dir(const records::DoorConfig& config, host::DirLock& lock) {
+bool remove_temp_work_dir(const records::DoorConfig& config, const records::RunState& run, host::DirLock& lock) {
   // The lock file goes while still held, so that no starting node sees the
   // directory unlocked with files in it; a configured WORKDIR is left empty.
   if (lock.held()) host::remove_file(lock.path());
   lock.release();
   if (records::setting(config, records::kWorkDir)[0]) return true;
-  const std::string& dir = services::run_state().work_dir;
+  const std::string& dir = run.work_dir;
   if (dir.empty()) return true;
   return host::remove_directory(without_trailing_separators(dir));
 }

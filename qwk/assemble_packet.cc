@@ -129,7 +129,9 @@ bool assemble_packet(const PacketCall& call) {
   const std::string pack_command = records::packer_pack_command(call.config, format);
 
   call.view.packing(records::packer_name(call.config, format), bbs_id, pack_command + " " + packet + " " + files);
-  const int code = services::run_program(call.config, {call.user_name}, pack_arguments(pack_command, packet, files));
+  const services::ProgramCall program{
+      .user_name = call.user_name, .work_dir = call.work_dir, .drop_path = call.drop_path};
+  const int code = services::run_program(call.config, program, pack_arguments(pack_command, packet, files));
   call.view.packed();
 
   // A packer that failed (a full disk) may leave a partial archive behind;

@@ -16,6 +16,7 @@ struct PacketCall {
   const spitfire::ConferenceTable& table;
   std::string home_dir;  // the door's, ending in "/"
   std::string work_dir;  // the packet directory, ending in "/"
+  std::string drop_path;  // the drop file, reopening the door after the packer
   std::string gen_dir;   // the BBS's, where its areas file and SFDOORS.DAT lie
   std::string main_dir;  // the BBS's main directory
   std::string user_name;  // the caller's, named on the sysop's screen while the packer runs

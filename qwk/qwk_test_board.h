@@ -23,7 +23,6 @@
 #include "records/run_state.h"
 #include "records/user_settings.h"
 #include "services/report.h"
-#include "services/run_dirs.h"
 #include "services/text_table_test_fixture.h"
 #include "spitfire/conference_table.h"
 
@@ -204,10 +203,8 @@ class Board {
     set(records::kLog, home.file("PELORIN.LOG"));
     services::set_log_file(home.file("PELORIN.LOG"));
 
-    records::RunState& rs = services::run_state();
-    rs.home_dir = home.path();
-    rs.work_dir = work_dir();
-    rs.multi_node = false;
+    run.home_dir = home.path();
+    run.work_dir = work_dir();
 
     doorio::DoorSession& s = doorio::door_records().session;
     s = doorio::DoorSession{};
@@ -277,7 +274,7 @@ class Board {
   // as the test left them: no protocol, no extras step.
   ScanSettings settings() {
     const doorio::DoorSession& ses = doorio::door_records().session;
-    return scan_settings(services::run_state(), ses.user_name, ses.local_mode != 0, user, user_state);
+    return scan_settings(run, ses.user_name, ses.local_mode != 0, user, user_state);
   }
 
   // The scan of the board as the test left it, told to shown.
@@ -289,12 +286,12 @@ class Board {
   PacketCall packet_call() { return packet_call(packet_shown); }
   PacketCall packet_call(PacketView& view) {
     const doorio::DoorSession& ses = doorio::door_records().session;
-    const records::RunState& run = services::run_state();
     return PacketCall{.config = config,
                       .user = user,
                       .table = table,
                       .home_dir = run.home_dir,
                       .work_dir = run.work_dir,
+                      .drop_path = run.drop_path,
                       .gen_dir = ses.gen_dir,
                       .main_dir = ses.main_dir,
                       .user_name = ses.user_name,
@@ -343,6 +340,7 @@ class Board {
   host::testing::TempDir home;
   records::DoorConfig config;  // LOG names PELORIN.LOG in home, and the log goes there
   spitfire::ConferenceTable table;  // the board's conferences, as start-up would load them
+  records::RunState run;            // the door's directories below home
   RecordingView shown;
   RecordingPacketView packet_shown;
   records::UserSettings user;  // the caller's USERS.PEL record as the run holds it

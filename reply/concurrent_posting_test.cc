@@ -13,7 +13,6 @@
 #include "records/run_state.h"
 #include "reply/post_replies.h"
 #include "reply/reply_test_board.h"
-#include "services/run_dirs.h"
 #include "spitfire/conference_table.h"
 
 namespace reply {
@@ -50,10 +49,11 @@ TEST(ConcurrentPosting, DISABLED_Poster) {
 
   records::DoorConfig config;
   spitfire::ConferenceTable table;
-  testing::ReplyBoard::attach(dir, 1, config, table);
-  services::run_state().multi_node = true;
-  services::run_state().work_dir = dir + "work" + std::to_string(poster) + "/";
-  std::filesystem::create_directories(services::run_state().work_dir);
+  records::RunState run;
+  testing::ReplyBoard::attach(dir, 1, config, table, run);
+  run.multi_node = true;
+  run.work_dir = dir + "work" + std::to_string(poster) + "/";
+  std::filesystem::create_directories(run.work_dir);
   std::vector<Reply> replies;
   for (int k = 0; k < kRepliesEach; ++k) {
     Reply r;
@@ -61,12 +61,12 @@ TEST(ConcurrentPosting, DISABLED_Poster) {
     r.text = text_of(poster, k);
     replies.push_back(r);
   }
-  host::write_file(services::run_state().work_dir + "MYBBS.MSG", testing::message_file(replies));
+  host::write_file(run.work_dir + "MYBBS.MSG", testing::message_file(replies));
   records::UserSettings caller;
   testing::RecordingView view;
   StopPoint stop;
-  EXPECT_EQ(post_replies(testing::reply_call(config, caller, table, view), testing::unchecked_packet(config), stop).count,
-            kRepliesEach);
+  const ReplyCall call = testing::reply_call(config, run, caller, table, view);
+  EXPECT_EQ(post_replies(call, testing::unchecked_packet(config, run), stop).count, kRepliesEach);
 }
 
 TEST(ConcurrentPosting, EveryReplyLandsOnceWithItsOwnNumber) {

@@ -31,7 +31,9 @@ std::string run_configured(const ReplyCall& call, const std::string& command, co
   std::vector<std::string> argv = services::split_command(command);
   if (argv.empty()) return "";
   argv.insert(argv.end(), extra.begin(), extra.end());
-  int code = services::run_program(call.config, {call.user_name}, argv);
+  const services::ProgramCall program{
+      .user_name = call.user_name, .work_dir = call.work_dir, .drop_path = call.drop_path};
+  int code = services::run_program(call.config, program, argv);
   if (code == 0) return "";
   return "* " + what + ": " + argv[0] +
          (code < 0 ? std::string(" could not be run") : " failed or refused it (code " + std::to_string(code) + ")") +

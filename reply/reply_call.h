@@ -16,6 +16,7 @@ struct ReplyCall {
   const char* user_name;        // the caller's, NUL-terminated
   spitfire::ConferenceTable& table;
   std::string work_dir;  // the packet directory, ending in "/"
+  std::string drop_path;  // the drop file, reopening the door after the unpacker
   PostingView& view;     // what the caller is told
   // The day and time of posting (MM-DD-YY, HH:MM), for replies without a usable date.
   const char* today;

@@ -28,6 +28,7 @@
 #include "services/report.h"
 #include "services/run_dirs.h"
 #include "services/text_table_test_fixture.h"
+#include "services/user_record.h"
 #include "spitfire/conference_table.h"
 
 namespace reply::testing {
@@ -109,28 +110,29 @@ class RecordingView : public PostingView {
   std::string text_;
 };
 
-// The call as the door hands it down, over config, the state
-// ReplyBoard::attach set, its table and the caller's record user, record 1
-// of the board's USERS.PEL.
-inline ReplyCall reply_call(const records::DoorConfig& config, records::UserSettings& user,
-                            spitfire::ConferenceTable& table, PostingView& view) {
+// The call as the door hands it down, over config, the directories run,
+// the state ReplyBoard::attach set, its table and the caller's record user,
+// record 1 of the board's USERS.PEL.
+inline ReplyCall reply_call(const records::DoorConfig& config, const records::RunState& run,
+                            records::UserSettings& user, spitfire::ConferenceTable& table, PostingView& view) {
   const doorio::DoorSession& s = doorio::door_records().session;
-  return ReplyCall{config,
-                   user,
-                   s.user_name,
-                   table,
-                   services::run_state().work_dir,
-                   view,
-                   s.today,
-                   s.now_time,
-                   services::run_state().home_dir + "USERS.PEL",
-                   1};
+  return ReplyCall{.config = config,
+                   .user = user,
+                   .user_name = s.user_name,
+                   .table = table,
+                   .work_dir = run.work_dir,
+                   .drop_path = run.drop_path,
+                   .view = view,
+                   .today = s.today,
+                   .now_time = s.now_time,
+                   .users_path = services::users_path(run.home_dir),
+                   .user_record = 1};
 }
-// The message file in WorkDir, taken without the duplicate check.
-inline RepIntake unchecked_packet(const records::DoorConfig& config) {
+// The message file in run's WorkDir, taken without the duplicate check.
+inline RepIntake unchecked_packet(const records::DoorConfig& config, const records::RunState& run) {
   RepIntake packet;
   packet.accepted = true;
-  packet.message_path = services::work_file(std::string(records::setting(config, records::kBbsId)) + ".MSG");
+  packet.message_path = services::work_file(run, std::string(records::setting(config, records::kBbsId)) + ".MSG");
   return packet;
 }
 
@@ -191,21 +193,23 @@ inline std::string message_file(const std::vector<Reply>& replies, const std::st
 class ReplyBoard {
  public:
   explicit ReplyBoard(int count = 5) {
-    attach(dir_.path(), count, config, table);
+    attach(dir_.path(), count, config, table, run);
     for (int n = 1; n <= count; ++n) write_base(n);
   }
 
-  // Points the door's state, config and t at a board in dir (work files in
-  // dir + "work/"): BBSID MYBBS, count readable conferences, the caller John
-  // Smith at record 2, the log in the caller log CALLERS.TMP.
-  static void attach(const std::string& dir, int count, records::DoorConfig& config, spitfire::ConferenceTable& t) {
+  // Points the door's state, config, t and run at a board in dir: BBSID
+  // MYBBS, count readable conferences, the caller John Smith at record 2,
+  // the log in the caller log CALLERS.TMP; the run's directories dir, work
+  // files in dir + "work/".
+  static void attach(const std::string& dir, int count, records::DoorConfig& config, spitfire::ConferenceTable& t,
+                     records::RunState& run) {
     records::config_defaults(config);
     std::snprintf(config.setting[records::kBbsId], records::kSettingSize, "MYBBS");
     services::set_log_file("");
     std::filesystem::create_directories(dir + "work");
-    services::run_state() = records::RunState();
-    services::run_state().home_dir = dir;
-    services::run_state().work_dir = dir + "work/";
+    run = records::RunState();
+    run.home_dir = dir;
+    run.work_dir = dir + "work/";
     EXPECT_TRUE(services::testing::load_numbered_text_table(dir));
     services::set_caller_log_path(dir + "CALLERS.TMP");
 
@@ -233,7 +237,7 @@ class ReplyBoard {
   void set(records::Setting s, const char* value) {
     std::snprintf(config.setting[s], records::kSettingSize, "%s", value);
   }
-  RepIntake unchecked_packet() const { return testing::unchecked_packet(config); }
+  RepIntake unchecked_packet() const { return testing::unchecked_packet(config, run); }
   static std::string base(int n) { return (n < 10 ? "SFMSG0" : "SFMSG") + std::to_string(n); }
   void write_base(int n, const std::string& dat = "", const std::string& ptr = "", const std::string& idx = "") {
     dir_.write(base(n) + ".DAT", dat);
@@ -268,7 +272,7 @@ class ReplyBoard {
   const host::testing::TempDir& dir() const { return dir_; }
 
   // The call over this board, told to view.
-  ReplyCall reply_call(PostingView& view) { return reply::testing::reply_call(config, settings, table, view); }
+  ReplyCall reply_call(PostingView& view) { return reply::testing::reply_call(config, run, settings, table, view); }
   // Posts the message file in WorkDir as a packet taken without the
   // duplicate check; what the caller was told goes to shown.
   PostResult post() {
@@ -277,6 +281,7 @@ class ReplyBoard {
   }
   records::DoorConfig config;
   spitfire::ConferenceTable table;  // the board's conferences, as start-up would load them
+  records::RunState run;            // the board's directories, as attach set them
   RecordingView shown;
   records::UserSettings settings;  // the caller's record as the run holds it
 

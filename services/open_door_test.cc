@@ -9,9 +9,7 @@
 #include "doorio/test_fixture.h"
 #include "host/screen.h"
 #include "records/config.h"
-#include "records/run_state.h"
 #include "services/report.h"
-#include "services/run_dirs.h"
 #include "services/run_program.h"
 
 namespace services {
@@ -24,23 +22,21 @@ class OpenDoorTest : public doorio::testing::DoorTest {
     records::config_defaults(config_);
     set_log_file("");
     set_caller_log_path(dir_.file("CALLERS.TMP"));
-    run_state() = records::RunState{};
-    run_state().work_dir = dir_.path();
     ASSERT_EQ(open_remote(), doorio::OpenResult::kOpened);
-    run_state().drop_path = dir_.file("DOOR.SYS");
     sent();
   }
   void TearDown() override {
     if (doorio::door_is_open()) doorio::door_close();
     set_caller_log_path("");
-    run_state() = records::RunState{};
     DoorTest::TearDown();
   }
   records::DoorConfig config_;
-  // The caller of the session the door opened.
-  static ProgramCaller caller() {
+  // A program run for the session the door opened, with WorkDir dir_ and
+  // the drop file it was opened from.
+  ProgramCall program() const {
     const doorio::DoorSession& s = doorio::door_records().session;
-    return ProgramCaller{s.user_name, s.port};
+    return ProgramCall{
+        .user_name = s.user_name, .port = s.port, .work_dir = dir_.path(), .drop_path = dir_.file("DOOR.SYS")};
   }
   std::string screen_text() {
     std::string all;
@@ -75,7 +71,7 @@ int fake_spawn(const std::vector<std::string>& argv, const host::ChildStreams& s
 TEST_F(OpenDoorTest, ChildRunsWithTheDoorClosedAndSilent) {
   doorio::door_set_normal_exit_message("  Returning to SPITFIRE . . .\n");
   env_.set_spawn(fake_spawn);
-  EXPECT_EQ(run_command(config_, caller(), "sh -c true", ProgramKind::kOther), 4);
+  EXPECT_EQ(run_command(config_, program(), "sh -c true", ProgramKind::kOther), 4);
   EXPECT_FALSE(g_seen.door_open);
   EXPECT_EQ(g_seen.streams.input_fd, -1);
   EXPECT_EQ(g_seen.streams.working_dir, "");
@@ -91,7 +87,7 @@ TEST_F(OpenDoorTest, ChildRunsWithTheDoorClosedAndSilent) {
 TEST_F(OpenDoorTest, ProtocolRunsInWorkDir) {
   env_.set_spawn(fake_spawn);
   setenv("PELORIN_COM1", dir_.file("no-such-line").c_str(), 1);  // never a real port
-  EXPECT_EQ(run_program(config_, caller(), {"sh", "-c", "true"}, ProgramKind::kProtocol), 4);
+  EXPECT_EQ(run_program(config_, program(), {"sh", "-c", "true"}, ProgramKind::kProtocol), 4);
   unsetenv("PELORIN_COM1");
   EXPECT_EQ(g_seen.streams.working_dir, dir_.path());
 }
@@ -114,7 +110,7 @@ TEST_F(OpenDoorTest, KeptCallerWindowComesBackWholeWithCurrentStatusRows) {
     for (int r = 0; r <= 22; ++r) before.push_back(row(r));
 
     const KeptCallerWindow window(screen);
-    EXPECT_EQ(run_command(config_, caller(), "sh -c true"), 0);
+    EXPECT_EQ(run_command(config_, program(), "sh -c true"), 0);
     EXPECT_NE(screen_text().find("- Shelling in..."), std::string::npos) << "the run wrote on the window";
     window.restore();
 

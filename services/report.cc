@@ -10,7 +10,6 @@
 #include "host/path.h"
 #include "records/run_state.h"
 #include "records/text_line.h"
-#include "services/run_dirs.h"
 
 namespace services {
 namespace {
@@ -117,11 +116,11 @@ void set_log_file(const std::string& path) { log_file() = path; }
 
 const std::string& last_report() { return reported_text(); }
 
-std::string named_path(const std::string& path) {
+std::string named_path(const std::string& path, const std::string& home_dir) {
   auto resolved = host::resolve_path(path);
   if (!resolved || resolved->empty()) return path;
   std::string host_path = *resolved;
-  if (host_path[0] != '/') host_path = run_state().home_dir + host_path;
+  if (host_path[0] != '/') host_path = home_dir + host_path;
   return host_path == path ? path : path + " (" + host_path + ")";
 }
 

@@ -40,8 +40,9 @@ void local_console(const std::string& text);
 // table itself missing).
 const std::string& last_report();
 // "C:\PELORIN\PELORIN.CNF (/srv/bbs/pelorin/PELORIN.CNF)": the name as the
-// door had it, and the host path when that differs.
-std::string named_path(const std::string& path);
+// door had it, and the host path when that differs (a relative one lies in
+// home_dir, the door's directory).
+std::string named_path(const std::string& path, const std::string& home_dir);
 // Where log lines go when LOG is not set: gen_dir + "CALLERS.TMP".
 void set_caller_log_path(const std::string& path);
 const std::string& caller_log_path();

@@ -7,8 +7,6 @@
 
 #include "host/file.h"
 #include "host/testing/temp_dir.h"
-#include "records/run_state.h"
-#include "services/run_dirs.h"
 
 namespace services {
 namespace {
@@ -77,7 +75,6 @@ TEST_F(ReportTest, UnwritableLogGoesOn) {
 // What a fatal exit shows the sysop for the path that failed.
 TEST_F(ReportTest, NamedPathAddsTheHostPathWhenItDiffers) {
   ::setenv("PELORIN_DRIVE_C", dir.path().c_str(), 1);
-  run_state().home_dir = "/srv/bbs/pelorin/";
   const struct {
     std::string path;
     std::string named;
@@ -87,9 +84,8 @@ TEST_F(ReportTest, NamedPathAddsTheHostPathWhenItDiffers) {
       {dir.file("USERS.PEL"), dir.file("USERS.PEL")},                 // already a host path
       {"Q:\\PELWORK\\", "Q:\\PELWORK\\"},                             // a drive without a mapping
   };
-  for (const auto& c : cases) EXPECT_EQ(named_path(c.path), c.named) << c.path;
+  for (const auto& c : cases) EXPECT_EQ(named_path(c.path, "/srv/bbs/pelorin/"), c.named) << c.path;
   ::unsetenv("PELORIN_DRIVE_C");
-  run_state() = records::RunState{};
 }
 
 }  // namespace

@@ -8,27 +8,21 @@
 
 namespace services {
 
-records::RunState& run_state() {
-  static records::RunState s;
-  return s;
-}
-
-bool set_home_dir() {
+bool set_home_dir(records::RunState& run) {
   const std::string cwd = host::current_directory();
   if (cwd.empty()) {
-    run_state().home_dir = "./";
+    run.home_dir = "./";
     return false;
   }
   // At the root the directory already ends in its separator.
-  run_state().home_dir = cwd.back() == '/' ? cwd : cwd + "/";
+  run.home_dir = cwd.back() == '/' ? cwd : cwd + "/";
   return true;
 }
 
-std::string home_file(const std::string& name) { return run_state().home_dir + name; }
-std::string work_file(const std::string& name) { return run_state().work_dir + name; }
+std::string home_file(const records::RunState& run, const std::string& name) { return run.home_dir + name; }
+std::string work_file(const records::RunState& run, const std::string& name) { return run.work_dir + name; }
 
-void clear_work_dir() {
-  const records::RunState& run = run_state();
+void clear_work_dir(const records::RunState& run) {
   const std::string& dir = run.work_dir;
   if (dir.empty()) return;
   for (const host::DirEntry& e : host::list_directory(dir)) {

@@ -29,12 +29,11 @@ TEST(SessionStateTest, ClearWorkDirEmptiesAllButTheLockAndTheKeptEntries) {
   };
   host::testing::TempDir dir;
   for (const auto& e : entries) dir.write(e.path, "x");
-  run_state().work_dir = dir.path();
-  run_state().work_dir_kept = {"SYSOP", ".profile"};
-  EXPECT_EQ(work_file("X.DAT"), dir.path() + "X.DAT");
-  clear_work_dir();
-  run_state().work_dir.clear();
-  run_state().work_dir_kept.clear();
+  records::RunState run;
+  run.work_dir = dir.path();
+  run.work_dir_kept = {"SYSOP", ".profile"};
+  EXPECT_EQ(work_file(run, "X.DAT"), dir.path() + "X.DAT");
+  clear_work_dir(run);
   for (const auto& e : entries) EXPECT_EQ(std::filesystem::exists(dir.file(e.path)), e.stays) << e.path;
   EXPECT_FALSE(std::filesystem::exists(dir.file("SUB")));
 }

@@ -21,12 +21,11 @@
 #include "records/config.h"
 #include "records/run_state.h"
 #include "services/report.h"
-#include "services/run_dirs.h"
 
 namespace services {
 namespace {
 
-int spawn(const std::vector<std::string>& argv, ProgramKind kind, int port, int* err) {
+int spawn(const ProgramCall& call, const std::vector<std::string>& argv, ProgramKind kind, int* err) {
   *err = 0;
   if (argv.empty() || argv[0].empty()) {
     *err = EINVAL;
@@ -41,11 +40,11 @@ int spawn(const std::vector<std::string>& argv, ProgramKind kind, int port, int*
   std::unique_ptr<host::Line> line;
   if (kind == ProgramKind::kProtocol) {
     // The protocol talks to the caller itself, on the line the door let go of.
-    streams.working_dir = run_state().work_dir;
+    streams.working_dir = call.work_dir;
     streams.ends_with_call = true;
-    if (port > 0) {
+    if (call.port > 0) {
       std::string error;
-      line = host::env().open_com_line(port, &error);
+      line = host::env().open_com_line(call.port, &error);
       if (line) {
         streams.input_fd = line->input_fd();
         streams.output_fd = line->output_fd();
@@ -81,10 +80,15 @@ std::vector<std::string> split_command(const std::string& command_line, size_t m
 
 int charged_minutes(long elapsed_seconds) { return -static_cast<int>(elapsed_seconds / 60); }
 
-int run_program(const records::DoorConfig& config, const ProgramCaller& caller, const std::vector<std::string>& argv,
+ProgramCall program_call(const doorio::DoorSession& session, const records::RunState& run) {
+  return ProgramCall{
+      .user_name = session.user_name, .port = session.port, .work_dir = run.work_dir, .drop_path = run.drop_path};
+}
+
+int run_program(const records::DoorConfig& config, const ProgramCall& call, const std::vector<std::string>& argv,
                 ProgramKind kind) {
   const bool swap = records::setting(config, records::kSwap)[0] != '\0';
-  std::string out = std::string(swap ? " Swapping" : "- Shelling") + " out for " + caller.user_name + "\n";
+  std::string out = std::string(swap ? " Swapping" : "- Shelling") + " out for " + call.user_name + "\n";
   if (doorio::door_is_open()) doorio::door_set_color(11);
   local_console(out);
 
@@ -97,7 +101,7 @@ int run_program(const records::DoorConfig& config, const ProgramCaller& caller, 
   if (was_open) doorio::door_close();
 
   int err = 0;
-  int result = spawn(argv, kind, caller.port, &err);
+  int result = spawn(call, argv, kind, &err);
   if (result == -1) {
     // A program that is not there is named, so the sysop knows which.
     std::string what = host::error_text(err);
@@ -105,16 +109,16 @@ int run_program(const records::DoorConfig& config, const ProgramCaller& caller, 
     host::console_print("* Error [" + std::to_string(err) + "] during spawn: " + what + "\n");
   }
 
-  if (was_open) doorio::door_open(run_state().drop_path.c_str());
+  if (was_open) doorio::door_open(call.drop_path.c_str());
   doorio::door_adjust_time(charged_minutes(static_cast<long>(host::clock().now() - start)));
   doorio::door_set_normal_exit_message(normal_exit);
   local_console(swap ? " Swapping in...\r\n" : "- Shelling in...\r\n");
   return result;
 }
 
-int run_command(const records::DoorConfig& config, const ProgramCaller& caller, const std::string& command_line,
+int run_command(const records::DoorConfig& config, const ProgramCall& call, const std::string& command_line,
                 ProgramKind kind) {
-  return run_program(config, caller, split_command(command_line), kind);
+  return run_program(config, call, split_command(command_line), kind);
 }
 
 host::Status copy_file(const std::string& source, const std::string& target, bool overwrite, bool /*shared*/,

@@ -10,6 +10,11 @@
 #include "host/screen.h"
 #include "host/status.h"
 #include "records/config.h"
+#include "records/run_state.h"
+
+namespace doorio {
+struct DoorSession;
+}  // namespace doorio
 
 namespace services {
 
@@ -22,21 +27,25 @@ enum class ProgramKind {
 // separator). At most max_words words are kept; 0 means no limit.
 std::vector<std::string> split_command(const std::string& command_line, size_t max_words = 0);
 
-// Whom a program runs for: the caller the sysop's screen names, and the
-// caller's COM port (0 local), the line a protocol program is given.
-struct ProgramCaller {
-  std::string user_name;
-  int port = 0;
+// What running a child program takes from the call: whom it runs for, and
+// where.
+struct ProgramCall {
+  std::string user_name;  // the caller the sysop's screen names
+  int port = 0;           // the caller's COM port (0 local), the line a protocol program is given
+  std::string work_dir;   // a protocol's working directory, ending in "/"
+  std::string drop_path;  // the drop file the door is reopened from afterwards
 };
+// session's caller and line, run's WorkDir and drop file.
+ProgramCall program_call(const doorio::DoorSession& session, const records::RunState& run);
 
 // Runs argv (argv[0] is the program, looked up by the DOS spawn rules) with
 // the door session closed around it, and charges the minutes spent outside.
 // config's SWAP says which words the sysop's console shows around it.
 // The program's exit code (0-255), or -1 when it did not run.
-int run_program(const records::DoorConfig& config, const ProgramCaller& caller, const std::vector<std::string>& argv,
+int run_program(const records::DoorConfig& config, const ProgramCall& call, const std::vector<std::string>& argv,
                 ProgramKind kind = ProgramKind::kOther);
 // split_command + run_program.
-int run_command(const records::DoorConfig& config, const ProgramCaller& caller, const std::string& command_line,
+int run_command(const records::DoorConfig& config, const ProgramCall& call, const std::string& command_line,
                 ProgramKind kind = ProgramKind::kOther);
 
 // The minutes charged for seconds spent in a child program: minus the whole

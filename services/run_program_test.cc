@@ -21,8 +21,6 @@
 #include "host/testing/temp_dir.h"
 #include "host/write_fault.h"
 #include "records/config.h"
-#include "records/run_state.h"
-#include "services/run_dirs.h"
 
 namespace services {
 namespace {
@@ -59,18 +57,18 @@ class RunProgramFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     records::config_defaults(config);
-    run_state().work_dir = work.path();
+    program.user_name = "JOHN DOE";
+    program.work_dir = work.path();
   }
-  void TearDown() override { run_state().work_dir.clear(); }
   host::testing::TempDir work;
   records::DoorConfig config;
-  ProgramCaller caller_{"JOHN DOE", 0};
+  ProgramCall program;
 };
 
 TEST_F(RunProgramFixture, ExitCodeAndTheConsoleTexts) {
   doorio::door_set_normal_exit_message("  Returning to SPITFIRE . . .\n");
   testing::internal::CaptureStderr();
-  EXPECT_EQ(run_program(config, caller_, {"sh", "-c", "exit 3"}), 3);
+  EXPECT_EQ(run_program(config, program, {"sh", "-c", "exit 3"}), 3);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("- Shelling out for JOHN DOE\n"), std::string::npos) << err;
   EXPECT_NE(err.find("- Shelling in...\r\n"), std::string::npos) << err;
@@ -78,7 +76,7 @@ TEST_F(RunProgramFixture, ExitCodeAndTheConsoleTexts) {
 
   records::parse_config_text(config, "SWAP=/tmp\n");
   testing::internal::CaptureStderr();
-  EXPECT_EQ(run_command(config, caller_, "sh -c true"), 0);
+  EXPECT_EQ(run_command(config, program, "sh -c true"), 0);
   err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find(" Swapping out for JOHN DOE\n"), std::string::npos) << err;
   EXPECT_NE(err.find(" Swapping in...\r\n"), std::string::npos) << err;
@@ -86,7 +84,7 @@ TEST_F(RunProgramFixture, ExitCodeAndTheConsoleTexts) {
 
 TEST_F(RunProgramFixture, MissingProgramDoesNotRun) {
   testing::internal::CaptureStderr();
-  EXPECT_EQ(run_program(config, caller_, {"no-such-program-pelorin", "x"}), -1);
+  EXPECT_EQ(run_program(config, program, {"no-such-program-pelorin", "x"}), -1);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("* Error [2] during spawn: no-such-program-pelorin: No such file or directory\n"),
             std::string::npos)
@@ -99,10 +97,10 @@ TEST_F(RunProgramFixture, WildcardsExpandAndProtocolsRunInWorkDir) {
   std::string list = work.file("args.txt");
   testing::internal::CaptureStderr();
   // Archivers see the files a pattern matches, sorted.
-  EXPECT_EQ(run_program(config, caller_, {"sh", "-c", "echo \"$@\" > " + list, "sh", work.path() + "*.*"}), 0);
+  EXPECT_EQ(run_program(config, program, {"sh", "-c", "echo \"$@\" > " + list, "sh", work.path() + "*.*"}), 0);
   EXPECT_EQ(work.read("args.txt"), work.file("A.DAT") + " " + work.file("B.MSG") + "\n");
   // A protocol runs in WorkDir.
-  EXPECT_EQ(run_program(config, caller_, {"sh", "-c", "pwd > where.txt"}, ProgramKind::kProtocol), 0);
+  EXPECT_EQ(run_program(config, program, {"sh", "-c", "pwd > where.txt"}, ProgramKind::kProtocol), 0);
   testing::internal::GetCapturedStderr();
   std::string where = work.read("where.txt");
   EXPECT_EQ(where.substr(0, where.size() - 1) + "/", work.path());
@@ -119,7 +117,7 @@ TEST_F(RunProgramFixture, ProtocolGetsTheCallersLine) {
   for (int i = 0; i < 30000; ++i) packet.push_back(static_cast<char>(i % 251));
   work.write("NIGHTOWL.QWK", packet);
   setenv("PELORIN_COM1", ("fd:" + std::to_string(sv[0])).c_str(), 1);
-  caller_.port = 1;
+  program.port = 1;
   int rz_result = -2;
   std::thread receiver([&] {
     host::ChildStreams streams;
@@ -130,7 +128,7 @@ TEST_F(RunProgramFixture, ProtocolGetsTheCallersLine) {
     rz_result = host::run_child({host::find_program("rz"), "-b", "-q", "-y"}, streams, &err);
   });
   testing::internal::CaptureStderr();
-  int sz_result = run_command(config, caller_, "sz -b -q " + work.file("NIGHTOWL.QWK"), ProgramKind::kProtocol);
+  int sz_result = run_command(config, program, "sz -b -q " + work.file("NIGHTOWL.QWK"), ProgramKind::kProtocol);
   testing::internal::GetCapturedStderr();
   receiver.join();
   unsetenv("PELORIN_COM1");

@@ -3,11 +3,10 @@
 #include <string>
 
 #include "doorio/doorio.h"
-#include "services/run_dirs.h"
 
 namespace services {
 
-std::string users_path() { return home_file("USERS.PEL"); }
+std::string users_path(const std::string& home_dir) { return home_dir + "USERS.PEL"; }
 
 void apply_caller_charset(const records::UserSettings& u) {
   if (!records::utf8_chosen(u)) {

@@ -13,8 +13,8 @@ namespace services {
 // else whatever the terminal type reported says.
 void apply_caller_charset(const records::UserSettings& u);
 
-// USERS.PEL in the door's home directory.
-std::string users_path();
+// USERS.PEL in the door's home directory home_dir (ending in "/").
+std::string users_path(const std::string& home_dir);
 
 // Writes the caller's record into USERS.PEL in the middle of the run, for
 // state that must outlast a killed run (the progress of a reply packet).

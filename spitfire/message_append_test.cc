@@ -15,7 +15,6 @@
 #include "host/write_fault.h"
 #include "records/run_state.h"
 #include "records/text_entries.h"
-#include "services/run_dirs.h"
 #include "spitfire/conference_table.h"
 #include "spitfire/message_base.h"
 #include "spitfire/test_fixtures.h"
@@ -560,7 +559,6 @@ TEST_F(AppendTest, MultiNodeLockHeldElsewhereStopsPostingCleanly) {
 // node beside it may be in the middle of an append.
 TEST_F(AppendTest, EveryRunTakesTheLocksWhetherOrNotItNamedAConfiguration) {
   for (bool multi_node : {false, true}) {
-    services::run_state().multi_node = multi_node;
     board.write_base(1, block("a"), ptr_bytes(PtrSpec{}), idx_bytes(1, 1), "");
     host::File other;
     ASSERT_TRUE(other.open(board.file("SFMSG01.IDX"), host::OpenMode::kReadWrite));

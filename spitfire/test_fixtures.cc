@@ -5,9 +5,7 @@
 
 #include <filesystem>
 
-#include "records/run_state.h"
 #include "services/report.h"
-#include "services/run_dirs.h"
 #include "services/text_table_test_fixture.h"
 #include "spitfire/conference_table.h"
 
@@ -17,15 +15,11 @@ BoardDir::BoardDir() {
   EXPECT_TRUE(services::testing::load_numbered_text_table(path()));
   services::set_log_file("");
   services::set_caller_log_path(file("CALLERS.TMP"));
-  services::run_state() = records::RunState{};
   std::filesystem::create_directories(path() + "work");
   table_->message_base_prefix = path() + "SFMSG";
 }
 
-BoardDir::~BoardDir() {
-  services::set_caller_log_path("");
-  services::run_state() = records::RunState{};
-}
+BoardDir::~BoardDir() { services::set_caller_log_path(""); }
 
 std::string BoardDir::base(int n) { return (n < 10 ? "SFMSG0" : "SFMSG") + std::to_string(n); }
 

@@ -4,7 +4,6 @@
 
 #include <filesystem>
 
-#include "services/run_dirs.h"
 #include "transfer/transfer_test_fixture.h"
 
 namespace transfer {
@@ -36,11 +35,11 @@ TEST_F(ProtocolListTest, UnlistedOrBlankKeyFallsBackToNone) {
   home.write("PELXFER.DAT", kList);
   for (char key : {'Q', ' '}) {
     settings.protocol_key = key;
-    load_protocol_name(services::run_state(), settings, protocol);
+    load_protocol_name(run, settings, protocol);
     EXPECT_STREQ(protocol.protocol_name, "None");
     EXPECT_EQ(settings.protocol_key, ' ');
     settings.protocol_key = key;
-    load_protocol_commands(services::run_state(), settings, protocol);
+    load_protocol_commands(run, settings, protocol);
     EXPECT_STREQ(protocol.download_command, "");
     EXPECT_EQ(settings.protocol_key, ' ');
   }
@@ -67,7 +66,7 @@ TEST_F(ProtocolListTest, LastGroupWithoutLineEndCountsButIsNotListed) {
 
   open_door();
   type("x\r");
-  select_protocol(services::run_state(), settings, protocol);
+  select_protocol(run, settings, protocol);
   EXPECT_EQ(seen(), " (Z) Zmodem\r\n (Y) Ymodem-Batch\r\nSelect a Protocol: x");
   EXPECT_EQ(settings.protocol_key, ' ');
   EXPECT_STREQ(protocol.protocol_name, "None");
@@ -90,7 +89,7 @@ TEST_F(ProtocolListTest, SelectProtocolTakesAListedKey) {
   };
   for (const Case& c : cases) {
     type(c.keys);
-    select_protocol(services::run_state(), settings, protocol);
+    select_protocol(run, settings, protocol);
     EXPECT_EQ(settings.protocol_key, c.key) << c.keys;
     EXPECT_STREQ(protocol.protocol_name, c.name);
     EXPECT_STREQ(protocol.download_command, c.download);
@@ -100,7 +99,7 @@ TEST_F(ProtocolListTest, SelectProtocolTakesAListedKey) {
 TEST_F(ProtocolListTest, LongNameIsCutToBuffer) {
   home.write("PELXFER.DAT", "(L) " + std::string(60, 'n') + "\r\nsz\r\nrz\r\n");
   settings.protocol_key = 'L';
-  load_protocol_name(services::run_state(), settings, protocol);
+  load_protocol_name(run, settings, protocol);
   EXPECT_EQ(std::string(protocol.protocol_name), std::string(39, 'n'));
 }
 

@@ -71,7 +71,7 @@ TEST_F(ProtocolRunTest, ReceivesTheReplyWithRz) {
   EXPECT_EQ(transfer_packet(call(), Direction::kReceive, ".REP"), TransferResult::kTransferred);
   EXPECT_EQ(caller.wait_exit(20000), 0) << caller.stderr_output();
   // rz may change the name's case; the door finds it either way.
-  EXPECT_TRUE(services::file_exists(services::work_file("MYBBS.REP")));
+  EXPECT_TRUE(services::file_exists(services::work_file(run, "MYBBS.REP")));
   EXPECT_EQ(work.read(only_file(work.path())), std::string(5000, 'r'));
 }
 

@@ -72,7 +72,7 @@ TransferResult run_protocol(const TransferCall& call, Direction direction, const
   if (argv.empty()) {
     doorio::door_print_local("* Protocol command is empty or has more than ten arguments\r\n");
   } else {
-    code = services::run_program(call.config, {call.session.user_name, call.session.port}, argv,
+    code = services::run_program(call.config, services::program_call(call.session, call.run), argv,
                                  services::ProgramKind::kProtocol);
     // The caller's program may still be finishing its end of the protocol:
     // wait until the line goes quiet before the door speaks again, and drop

@@ -6,7 +6,6 @@
 
 #include "host/screen.h"
 #include "host/write_fault.h"
-#include "services/run_dirs.h"
 #include "transfer/local_copy.h"
 #include "transfer/transfer_test_fixture.h"
 
@@ -210,7 +209,7 @@ TEST_F(TransferPacketTest, LocalSendOverwriteQuestion) {
 
 TEST_F(TransferPacketTest, EventModeUsesFirstFreeNumberedName) {
   open_door("Local");
-  services::run_state().event_mode = true;
+  run.event_mode = true;
   work.write("MYBBS.QWK", "new");
   local.write("MYBBS.QWK", "a");
   local.write("MYBBS.QW0", "b");
@@ -229,7 +228,7 @@ TEST_F(TransferPacketTest, FullDiskLeavesNoFileAndTakesNoName) {
   for (bool event : {false, true}) {
     SCOPED_TRACE(event ? "event" : "dialog");
     open_door("Local");
-    services::run_state().event_mode = event;
+    run.event_mode = event;
     home.write("PEL.LOG", "");
     work.write("MYBBS.QWK", std::string(50000, 'p'));
     local.write("MYBBS.QWK", "earlier");
@@ -258,7 +257,7 @@ TEST_F(TransferPacketTest, FullDiskLeavesNoFileAndTakesNoName) {
   // Room again: the event's packet takes the first free name, which the
   // failed copy did not use up.
   open_door("Local");
-  services::run_state().event_mode = true;
+  run.event_mode = true;
   work.write("MYBBS.QWK", "with room again");
   EXPECT_EQ(transfer_packet(call(), Direction::kSend, ".QWK"), TransferResult::kTransferred);
   EXPECT_EQ(local.read("MYBBS.QW0"), "with room again");
@@ -287,7 +286,7 @@ TEST_F(TransferPacketTest, LocalReceive) {
 
 TEST_F(TransferPacketTest, EventModeReceiveNeverOverwrites) {
   open_door("Local");
-  services::run_state().event_mode = true;
+  run.event_mode = true;
   local.write("MYBBS.REP", "reply");
   EXPECT_EQ(transfer_packet(call(), Direction::kReceive, ".REP"), TransferResult::kTransferred);
   EXPECT_EQ(work.read("MYBBS.REP"), "reply");

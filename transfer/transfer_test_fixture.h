@@ -20,7 +20,6 @@
 #include "records/run_state.h"
 #include "records/user_settings.h"
 #include "services/report.h"
-#include "services/run_dirs.h"
 #include "services/run_program.h"
 #include "services/text_table.h"
 #include "transfer/transfer.h"
@@ -74,9 +73,8 @@ class TransferFixture : public ::testing::Test {
     home.write("PELTEXT.DAT", table);
     ASSERT_TRUE(services::load_text_table_from(home.file("PELTEXT.DAT").c_str()));
     configure("");
-    services::run_state() = records::RunState{};
-    services::run_state().home_dir = home.path();
-    services::run_state().work_dir = work.path();
+    run.home_dir = home.path();
+    run.work_dir = work.path();
     spawn_record() = SpawnRecord{};
     fake_env.set_spawn(fake_spawn);
     fake_env.set_line(&line);
@@ -103,8 +101,8 @@ class TransferFixture : public ::testing::Test {
   void open_door(const std::string& baud = "2400", int minutes = 60) {
     const bool local = baud == "Local";
     home.write("DOOR.SYS", door_sys("COM1:", local ? "2400" : baud, minutes));
-    services::run_state().drop_path = home.file("DOOR.SYS");
-    ASSERT_EQ(doorio::door_open(services::run_state().drop_path.c_str()), doorio::OpenResult::kOpened);
+    run.drop_path = home.file("DOOR.SYS");
+    ASSERT_EQ(doorio::door_open(run.drop_path.c_str()), doorio::OpenResult::kOpened);
     if (local) {
       doorio::DoorSession& s = doorio::door_records().session;
       s.local_mode = 1;
@@ -118,12 +116,12 @@ class TransferFixture : public ::testing::Test {
   // configuration and directories above, and this test's protocol.
   TransferCall call() const {
     const doorio::DoorRecords door = doorio::door_records();
-    return TransferCall{door.session, config, services::run_state(), protocol, door.screen};
+    return TransferCall{door.session, config, run, protocol, door.screen};
   }
   // Looks up settings' protocol_key in HomeDir's list, as start-up does.
   void load_protocol() {
-    load_protocol_name(services::run_state(), settings, protocol);
-    load_protocol_commands(services::run_state(), settings, protocol);
+    load_protocol_name(run, settings, protocol);
+    load_protocol_commands(run, settings, protocol);
   }
 
   void type(const std::string& keys) { line.feed(keys); }
@@ -140,6 +138,7 @@ class TransferFixture : public ::testing::Test {
   std::string log() const { return home.read("PEL.LOG"); }
 
   records::DoorConfig config;      // configure's
+  records::RunState run;           // HomeDir home, WorkDir work
   records::UserSettings settings;  // the caller's protocol_key
   ProtocolState protocol;          // what belongs to it
 
