@@ -14,43 +14,33 @@
 namespace services {
 namespace {
 
-// What a fatal exit repeats when its failure names no text-table entry.
-std::string& reported_text() {
-  static std::string t;
-  return t;
-}
-
-std::string& log_path() {
-  static std::string p;
-  return p;
-}
-
-std::string& log_file() {
-  static std::string p;
-  return p;
-}
-
-// The log file a LogKeptOpen keeps open, and for how many of them.
-struct KeptLog {
+// The run's one log and what reporting remembers: a process-wide sink, as
+// standard error is, that start-up points at its files.
+struct LogState {
+  std::string reported_text;    // what a fatal exit repeats when its failure names no entry
+  std::string caller_log_path;  // gen_dir + "CALLERS.TMP"
+  std::string log_file;         // the configuration's LOG, once read
+  // The log file LogKeptOpen keeps open, and for how many of them.
   int holders = 0;
-  std::string path;
-  host::File file;
+  std::string kept_path;
+  host::File kept_file;
 };
-KeptLog& kept_log() {
-  static KeptLog k;
-  return k;
+
+LogState& log_state() {
+  static LogState state;
+  return state;
 }
 
 bool append_line(const std::string& path, const std::string& line) {
   if (path.empty()) return false;
-  KeptLog& kept = kept_log();
+  LogState& kept = log_state();
   if (kept.holders > 0) {
-    if (!kept.file.is_open() || kept.path != path) {
-      kept.file.close();
-      if (!kept.file.open(path, host::OpenMode::kAppend)) return false;
-      kept.path = path;
+    if (!kept.kept_file.is_open() || kept.kept_path != path) {
+      kept.kept_file.close();
+      if (!kept.kept_file.open(path, host::OpenMode::kAppend)) return false;
+      kept.kept_path = path;
     }
-    return kept.file.write_all(line + "\r\n");
+    return kept.kept_file.write_all(line + "\r\n");
   }
   host::File file;
   if (!file.open(path, host::OpenMode::kAppend)) return false;
@@ -77,7 +67,7 @@ void local_console(const std::string& text) {
 }
 
 void report_error(const char* text) {
-  reported_text() = text;
+  log_state().reported_text = text;
   doorio::door_set_color(12);
   doorio::door_print_list(text, "\r\n", static_cast<const char*>(nullptr));
   write_log(text);
@@ -88,21 +78,21 @@ void report_lines(const std::vector<std::string>& lines) {
 }
 
 void write_log(const char* line) {
-  const std::string& log = log_file();
+  const std::string& log = log_state().log_file;
   if (!log.empty()) {
     if (append_line(log, line)) return;
     local_console(std::string("* Unable to write to ") + log + "\r\n" + line + "\r\n");
     return;
   }
-  if (append_line(log_path(), std::string("    ") + line)) return;
-  local_console("* Unable to write to " + log_path() + "\r\n" + line + "\r\n");
+  if (append_line(log_state().caller_log_path, std::string("    ") + line)) return;
+  local_console("* Unable to write to " + log_state().caller_log_path + "\r\n" + line + "\r\n");
 }
 
-LogKeptOpen::LogKeptOpen() { ++kept_log().holders; }
+LogKeptOpen::LogKeptOpen() { ++log_state().holders; }
 
 LogKeptOpen::~LogKeptOpen() {
-  KeptLog& kept = kept_log();
-  if (--kept.holders == 0) kept.file.close();
+  LogState& kept = log_state();
+  if (--kept.holders == 0) kept.kept_file.close();
 }
 
 void write_closed_line(const doorio::DoorSession& session) {
@@ -110,11 +100,11 @@ void write_closed_line(const doorio::DoorSession& session) {
   write_log((std::string("----- Closed DOOR ") + records::kProductTag + "at " + session.now_time + " -----").c_str());
 }
 
-void set_caller_log_path(const std::string& path) { log_path() = path; }
-const std::string& caller_log_path() { return log_path(); }
-void set_log_file(const std::string& path) { log_file() = path; }
+void set_caller_log_path(const std::string& path) { log_state().caller_log_path = path; }
+const std::string& caller_log_path() { return log_state().caller_log_path; }
+void set_log_file(const std::string& path) { log_state().log_file = path; }
 
-const std::string& last_report() { return reported_text(); }
+const std::string& last_report() { return log_state().reported_text; }
 
 std::string named_path(const std::string& path, const std::string& home_dir) {
   auto resolved = host::resolve_path(path);
