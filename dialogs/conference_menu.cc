@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "dialogs/answer.h"
@@ -137,22 +138,24 @@ void prompt_line(bool colour, int row) {
   }
 }
 
-// The scan mode, then the last-read pointer of conference n.
-void conference_dialog(const Menu& m, int n, bool forced) {
-  const bool colour = colour_on(m);
-  spitfire::ConferenceEntry* e = &m.table.entries[n - 1];
+// Conference n's number and name, the cursor left where its question goes.
+void show_dialog_title(bool colour, int n, const spitfire::ConferenceEntry& e) {
   if (colour) {
     door_set_color(14);
     door_goto_xy(22, 1);
   }
-  door_printf("Conference # %d: %.40s ", n, e->name);
+  door_printf("Conference # %d: %.40s ", n, e.name);
   if (colour) {
     doorio::door_clear_eol();
     door_goto_xy(23, 1);
   } else {
     door_newline();
   }
+}
 
+// The first key of the scan answer, typed ahead or asked; '\0' for an empty
+// line.
+char ask_scan_answer(bool colour, bool forced) {
   bool word = doorio::door_next_token();
   if (!word) {
     door_printf("Scan %s<Y>Yours & All, <A>ll: ", forced ? " " : "<N>one, <O>nly Yours, ");
@@ -163,66 +166,84 @@ void conference_dialog(const Menu& m, int n, bool forced) {
     word = doorio::door_next_token();
     if (word && !colour) door_newline();
   }
-  char answer = word ? doorio::token()[0] : '\0';
+  return word ? doorio::token()[0] : '\0';
+}
+
+// The scan mode answer chooses; mode, the present one, for any other answer.
+int chosen_scan_mode(char answer, bool forced, int mode) {
   // A conference the sysop requires cannot be switched off or narrowed.
-  if (forced && (answer == 'N' || answer == 'O')) answer = 0;
-  records::UserSettings& u = m.settings;
-  int mode = records::get_scan_mode(u, n);
+  if (forced && (answer == 'N' || answer == 'O')) return mode;
   switch (answer) {
     case 'A':
-      mode = 1;
-      break;
+      return 1;
     case 'N':
-      mode = 0;
-      break;
+      return 0;
     case 'O':
-      mode = 2;
-      break;
+      return 2;
     case 'Y':
-      mode = 3;
-      break;
+      return 3;
     default:
-      break;
+      return mode;
   }
-  records::set_scan_mode(u, n, mode);
-  if (mode == 0) return;
+}
 
-  services::report_lines(spitfire::slot_failure_lines(spitfire::read_last_read(m.table, n - 1)));
-  if (e->low_number <= 0) return;  // an empty base has no pointer to set
-  word = doorio::door_next_token();
+// The new last-read pointer, typed ahead or asked: "L" for the newest
+// message, a number, or a negative one counting back from the newest.
+// Nothing for an empty line or a value outside the base's numbers.
+std::optional<int32_t> ask_pointer(bool colour, const spitfire::ConferenceEntry& e) {
+  bool word = doorio::door_next_token();
   if (!word) {
     door_set_color(10);
     prompt_line(colour, 23);
-    door_printf("Msgs Numbered from %ld to %ld. Set to? (cur=%ld) ", static_cast<long>(e->low_number),
-                static_cast<long>(e->high_number), static_cast<long>(e->last_read));
+    door_printf("Msgs Numbered from %ld to %ld. Set to? (cur=%ld) ", static_cast<long>(e.low_number),
+                static_cast<long>(e.high_number), static_cast<long>(e.last_read));
     door_set_color(2);
     doorio::door_get_line();
     word = doorio::door_next_token();
   }
-  if (!word) return;
+  if (!word) return std::nullopt;
 
   int64_t v = 0;
   bool valid = true;
   if (doorio::token()[0] == 'L') {
-    v = e->high_number;
+    v = e.high_number;
   } else {
     valid = decimal_value(doorio::token(), &v);
-    if (valid && v < 0) v += e->high_number;  // counts back from the newest message
+    if (valid && v < 0) v += e.high_number;  // counts back from the newest message
   }
-  if (!valid || v < e->low_number || v > e->high_number) {
+  if (!valid || v < e.low_number || v > e.high_number) {
     if (!colour) door_newline();
-    return;
+    return std::nullopt;
   }
-  // Only a pointer that reached the .LMR file is confirmed (a failure was reported).
-  const int32_t value = static_cast<int32_t>(v);
+  return static_cast<int32_t>(v);
+}
+
+// value stored in conference n's .LMR and confirmed; nothing is set or
+// confirmed when the file cannot be opened (the failure was reported).
+void set_pointer(const Menu& m, bool colour, int n, int32_t value) {
   const spitfire::SlotReport written = spitfire::write_last_read(m.table, n, value);
   services::report_lines(spitfire::slot_failure_lines(written));
   if (written.last_read.entry() == records::kTextBaseFilesUnopened) return;
-  e->last_read = value;
+  m.table.entries[n - 1].last_read = value;
   door_set_color(10);
   prompt_line(colour, 21);
   door_printf("Conf #%d Pointer set to %ld", n, static_cast<long>(value));
   door_newline();
+}
+
+// The scan mode, then the last-read pointer of conference n.
+void conference_dialog(const Menu& m, int n, bool forced) {
+  const bool colour = colour_on(m);
+  const spitfire::ConferenceEntry& e = m.table.entries[n - 1];
+  show_dialog_title(colour, n, e);
+  const char answer = ask_scan_answer(colour, forced);
+  const int mode = chosen_scan_mode(answer, forced, records::get_scan_mode(m.settings, n));
+  records::set_scan_mode(m.settings, n, mode);
+  if (mode == 0) return;
+
+  services::report_lines(spitfire::slot_failure_lines(spitfire::read_last_read(m.table, n - 1)));
+  if (e.low_number <= 0) return;  // an empty base has no pointer to set
+  if (const std::optional<int32_t> value = ask_pointer(colour, e)) set_pointer(m, colour, n, *value);
 }
 
 // "C": the BBS's own conference queue from the caller's SFUSERS.DAT record
