@@ -302,6 +302,94 @@ void show_conference_cell(const spitfire::ConferenceTable& table, const records:
   }
 }
 
+namespace {
+
+// What the caller answered at the menu's prompt: the first word, and the
+// command it stands for (PgUp and PgDn read as + and -).
+struct MenuAnswer {
+  bool word = false;
+  bool page_key = false;
+  char command = '\0';
+};
+
+MenuAnswer ask_menu_command(const Menu& m, bool colour) {
+  const doorio::DoorSession& s = m.caller;
+  door_set_color(11);
+  if (colour) {
+    door_goto_xy(22, 1);
+  } else {
+    door_newline();
+  }
+  door_print("<R>eset or <S>et all, <C>opy, <Q>uit, <?>, <+>, <->, or Number");
+  prompt_line(colour, 23);
+  MenuAnswer a;
+  // A word typed ahead (of S, or at an earlier question) answers at once.
+  a.word = doorio::door_next_token();
+  const bool typed_ahead = a.word;
+  if (!typed_ahead) {
+    doorio::door_print_list(records::kProductTag, "Select Confs Command? ", nullptr);
+    door_set_color(3);
+    doorio::door_get_line();
+    a.word = doorio::door_next_token();
+    if (a.word && !colour) {
+      door_newline();
+      door_newline();
+    }
+  }
+  a.command = a.word ? doorio::token()[0] : '\0';
+  // Only a line read here can have ended on PgUp or PgDn.
+  if (!typed_ahead && (s.ext_key == kPageUpKey || s.ext_key == kPageDownKey)) {
+    a.command = s.ext_key == kPageUpKey ? '+' : '-';
+    a.page_key = true;
+  }
+  return a;
+}
+
+// Carries out a menu command other than a conference number, moving *top
+// for a page; whether the page is drawn again, or the failure that ends the
+// menu.
+host::Status run_menu_command(const Menu& m, const ForcedFlags& forced, char command, int* top, bool* redraw) {
+  switch (command) {
+    case '+':
+      if (*top + kPageSize <= m.table.conference_count) {
+        *top += kPageSize;
+        *redraw = true;
+      }
+      break;
+    case '-':
+      if (*top - kPageSize >= 1) {
+        *top -= kPageSize;
+        *redraw = true;
+      }
+      break;
+    case '?':
+      doorio::door_show_file((m.run.home_dir + "PELHELP.SEL").c_str());
+      doorio::door_press_enter();
+      *redraw = true;
+      break;
+    case 'C':
+      if (host::Status copied = copy_queue(m); !copied.ok()) return copied;
+      *redraw = true;
+      break;
+    case 'R':
+      reset_all(m, forced);
+      *redraw = true;
+      break;
+    case 'S':
+      set_all(m);
+      *redraw = true;
+      break;
+    case 'Q':
+      break;
+    default:  // "D", an empty line and anything else
+      *redraw = true;
+      break;
+  }
+  return {};
+}
+
+}  // namespace
+
 host::Status conference_menu(const doorio::DoorSession& caller, const records::DoorConfig& config,
                              const records::RunState& run, records::UserSettings& settings,
                              spitfire::ConferenceTable& table) {
@@ -316,83 +404,21 @@ host::Status conference_menu(const doorio::DoorSession& caller, const records::D
     const bool colour = colour_on(m);
     if (changed && colour) update_marker(settings, last_changed, top);
     if (redraw) draw_page(m, top, forced);
-
-    door_set_color(11);
-    if (colour) {
-      door_goto_xy(22, 1);
-    } else {
-      door_newline();
-    }
-    door_print("<R>eset or <S>et all, <C>opy, <Q>uit, <?>, <+>, <->, or Number");
-    prompt_line(colour, 23);
-    // A word typed ahead (of S, or at an earlier question) answers at once.
-    bool word = doorio::door_next_token();
-    const bool typed_ahead = word;
-    if (!typed_ahead) {
-      doorio::door_print_list(records::kProductTag, "Select Confs Command? ", nullptr);
-      door_set_color(3);
-      doorio::door_get_line();
-      word = doorio::door_next_token();
-      if (word && !colour) {
-        door_newline();
-        door_newline();
-      }
-    }
-    char command = word ? doorio::token()[0] : '\0';
-    bool page_key = false;
-    // Only a line read here can have ended on PgUp or PgDn.
-    if (!typed_ahead && (s.ext_key == kPageUpKey || s.ext_key == kPageDownKey)) {
-      command = s.ext_key == kPageUpKey ? '+' : '-';
-      page_key = true;
-    }
+    const MenuAnswer a = ask_menu_command(m, colour);
     changed = false;
     redraw = false;
     if (s.ending) break;
 
     int64_t n = 0;
-    if (!page_key && word && decimal_value(doorio::token(), &n) && readable(table, static_cast<int>(n > 255 ? 0 : n))) {
+    if (!a.page_key && a.word && decimal_value(doorio::token(), &n) &&
+        readable(table, static_cast<int>(n > 255 ? 0 : n))) {
       conference_dialog(m, static_cast<int>(n), is_forced(forced, static_cast<int>(n)));
       changed = true;
       last_changed = static_cast<int>(n);
-    } else {
-      switch (command) {
-        case '+':
-          if (top + kPageSize <= table.conference_count) {
-            top += kPageSize;
-            redraw = true;
-          }
-          break;
-        case '-':
-          if (top - kPageSize >= 1) {
-            top -= kPageSize;
-            redraw = true;
-          }
-          break;
-        case '?':
-          doorio::door_show_file((run.home_dir + "PELHELP.SEL").c_str());
-          doorio::door_press_enter();
-          redraw = true;
-          break;
-        case 'C':
-          if (host::Status copied = copy_queue(m); !copied.ok()) return copied;
-          redraw = true;
-          break;
-        case 'R':
-          reset_all(m, forced);
-          redraw = true;
-          break;
-        case 'S':
-          set_all(m);
-          redraw = true;
-          break;
-        case 'Q':
-          break;
-        default:  // "D", an empty line and anything else
-          redraw = true;
-          break;
-      }
+    } else if (host::Status failed = run_menu_command(m, forced, a.command, &top, &redraw); !failed.ok()) {
+      return failed;
     }
-    if (command == 'Q' || s.ending) break;
+    if (a.command == 'Q' || s.ending) break;
   }
   door_newline();
   door_newline();
