@@ -312,29 +312,30 @@ struct BoardFacts {
   int conference_records = -1;  // -1: SFMCONF.DAT not read
 };
 
-void check_board(const std::string& home, const doorio::DoorSession& s, BoardFacts* facts, Findings* out) {
-  spitfire::ConferenceTable t;  // what naming the message bases needs of it
-  const spitfire::BoardDirs dirs{s.gen_dir, s.main_dir};
-
+// SFNODE.DAT, which says where the message bases lie; t takes what naming
+// them needs. False when the door could not load the board from it.
+bool check_node(const std::string& home, const spitfire::BoardDirs& dirs, spitfire::ConferenceTable* t, Findings* out) {
   const std::string node_name = spitfire::gen_file(dirs, "SFNODE.DAT");
   Finding node = readable_file(home, "SFNODE.DAT", node_name, "the door cannot load the board (entry 39)");
-  bool have_node = false;
   if (node.verdict == Verdict::kOk) {
     host::File f;
     uint8_t rec[spitfire::kNodeRecordRead];
     if (f.open(node_name, host::OpenMode::kRead) && f.read(rec, sizeof rec) == sizeof rec) {
       const spitfire::NodeRecord r = spitfire::decode_node(rec);
-      t.message_base_prefix = r.message_dir + "SFMSG";
-      t.bulletin_dir = r.bulletin_dir;
+      t->message_base_prefix = r.message_dir + "SFMSG";
+      t->bulletin_dir = r.bulletin_dir;
       node.detail = "readable, message bases in " + r.message_dir;
-      have_node = true;
     } else {
       node.verdict = Verdict::kProblem;
       node.detail = "shorter than 130 bytes: the door cannot load the board (entry 39)";
     }
   }
   out->push_back(node);
+  return node.verdict == Verdict::kOk;
+}
 
+// SFSYSTEM.DAT, long enough to hold the sysop's level.
+void check_system(const std::string& home, const spitfire::BoardDirs& dirs, Findings* out) {
   Finding system =
       readable_file(home, "SFSYSTEM.DAT", spitfire::main_file(dirs, "SFSYSTEM.DAT"), "the door stops (entry 0)");
   if (system.verdict == Verdict::kOk) {
@@ -346,7 +347,12 @@ void check_board(const std::string& home, const doorio::DoorSession& s, BoardFac
     }
   }
   out->push_back(system);
+}
 
+// SFMCONF.DAT's conference records, as many as the door reads, counted in
+// facts; none when it cannot be read.
+std::vector<spitfire::ConferenceRecord> check_conferences(const std::string& home, const spitfire::BoardDirs& dirs,
+                                                          BoardFacts* facts, Findings* out) {
   const std::string conf_name = spitfire::gen_file(dirs, "SFMCONF.DAT");
   Finding conf = readable_file(home, "SFMCONF.DAT", conf_name, "the door cannot load the board (entry 39)");
   std::vector<spitfire::ConferenceRecord> records;
@@ -362,7 +368,12 @@ void check_board(const std::string& home, const doorio::DoorSession& s, BoardFac
     conf.detail = "readable, " + std::to_string(records.size()) + " conferences";
   }
   out->push_back(conf);
+  return records;
+}
 
+// SFUSERS.DAT: the record the drop file names holds the drop file's caller.
+void check_users(const std::string& home, const spitfire::BoardDirs& dirs, const doorio::DoorSession& s,
+                 Findings* out) {
   Finding users =
       readable_file(home, "SFUSERS.DAT", spitfire::main_file(dirs, "SFUSERS.DAT"), "the door stops (entry 3)");
   if (users.verdict == Verdict::kOk && s.record_number != 0xFFFF) {
@@ -382,36 +393,54 @@ void check_board(const std::string& home, const doorio::DoorSession& s, BoardFac
     }
   }
   out->push_back(users);
+}
 
-  if (!have_node) return;
+constexpr const char* kMessageBaseFiles[] = {".DAT", ".PTR", ".IDX", ".LMR"};
+
+// One conference's message base: its four files there and each writable.
+Finding message_base(const std::string& home, const std::string& subject, const std::string& base) {
+  std::string missing;
+  for (const char* ext : kMessageBaseFiles) {
+    if (!host::file_exists(base + ext)) missing += (missing.empty() ? "" : " ") + std::string(ext);
+  }
+  Finding f = make(home, Verdict::kOk, subject, base + ".PTR", "message base found, writable");
+  if (!missing.empty()) {
+    f.verdict = Verdict::kProblem;
+    f.detail = "message base incomplete, missing " + missing +
+               (missing == ".LMR" ? ": the callers' last-read pointers are not read or kept (entries 12, 14)" : "");
+    return f;
+  }
+  // Posting appends to the first three; saving pointers writes the .LMR.
+  for (const char* ext : kMessageBaseFiles) {
+    Finding w = writable_file(home, subject, base + ext, false,
+                              std::string(ext) == ".LMR" ? "the callers' last-read pointers are not kept (entry 14)"
+                                                         : "replies to it are not posted (entry 26)");
+    if (w.verdict != Verdict::kOk) return w;
+  }
+  return f;
+}
+
+// The message base of each conference SFMCONF.DAT names.
+void check_message_bases(const std::string& home, const spitfire::ConferenceTable& t,
+                         const std::vector<spitfire::ConferenceRecord>& records, Findings* out) {
   for (size_t k = 0; k < records.size(); ++k) {
     if (records[k].name.empty()) continue;
     const int n = static_cast<int>(k) + 1;
-    const std::string base = spitfire::base_name(t, n);
-    std::string missing;
-    for (const char* ext : {".DAT", ".PTR", ".IDX", ".LMR"}) {
-      if (!host::file_exists(base + ext)) missing += (missing.empty() ? "" : " ") + std::string(ext);
-    }
     const std::string subject = "conference " + std::to_string(n) + " (" + records[k].name + ")";
-    Finding f = make(home, Verdict::kOk, subject, base + ".PTR", "message base found, writable");
-    if (!missing.empty()) {
-      f.verdict = Verdict::kProblem;
-      f.detail = "message base incomplete, missing " + missing +
-                 (missing == ".LMR" ? ": the callers' last-read pointers are not read or kept (entries 12, 14)" : "");
-      out->push_back(f);
-      continue;
-    }
-    // Posting appends to the first three; saving pointers writes the .LMR.
-    for (const char* ext : {".DAT", ".PTR", ".IDX", ".LMR"}) {
-      Finding w = writable_file(home, subject, base + ext, false,
-                                std::string(ext) == ".LMR" ? "the callers' last-read pointers are not kept (entry 14)"
-                                                           : "replies to it are not posted (entry 26)");
-      if (w.verdict == Verdict::kOk) continue;
-      f = w;
-      break;
-    }
-    out->push_back(f);
+    out->push_back(message_base(home, subject, spitfire::base_name(t, n)));
   }
+}
+
+// The BBS's files the drop file leads to, then the message bases, which
+// need SFNODE.DAT to be found.
+void check_board(const std::string& home, const doorio::DoorSession& s, BoardFacts* facts, Findings* out) {
+  const spitfire::BoardDirs dirs{s.gen_dir, s.main_dir};
+  spitfire::ConferenceTable t;  // what naming the message bases needs of it
+  const bool have_node = check_node(home, dirs, &t, out);
+  check_system(home, dirs, out);
+  const std::vector<spitfire::ConferenceRecord> records = check_conferences(home, dirs, facts, out);
+  check_users(home, dirs, s, out);
+  if (have_node) check_message_bases(home, t, records, out);
 }
 
 // A directory the door writes into.
