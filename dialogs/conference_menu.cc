@@ -218,12 +218,13 @@ std::optional<int32_t> ask_pointer(bool colour, const spitfire::ConferenceEntry&
   return static_cast<int32_t>(v);
 }
 
-// value stored in conference n's .LMR and confirmed; nothing is set or
-// confirmed when the file cannot be opened (the failure was reported).
+// value stored in conference n's .LMR and confirmed. A pointer that did not
+// reach the file (it could not be opened or written; the failure was
+// reported) is neither set nor confirmed.
 void set_pointer(const Menu& m, bool colour, int n, int32_t value) {
   const spitfire::SlotReport written = spitfire::write_last_read(m.table, n, value);
   services::report_lines(spitfire::slot_failure_lines(written));
-  if (written.last_read.entry() == records::kTextBaseFilesUnopened) return;
+  if (!written.last_read.ok()) return;
   m.table.entries[n - 1].last_read = value;
   door_set_color(10);
   prompt_line(colour, 21);

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "dialogs/dialog_test_fixture.h"
+#include "host/write_fault.h"
 #include "records/text_entries.h"
 
 namespace dialogs {
@@ -141,6 +143,35 @@ TEST_F(ConferenceMenu, ConferenceDialog) {
     EXPECT_EQ(count_of(out, "\f"), 2u) << keys;
   }
   EXPECT_EQ(stored_pointer(2), 0);
+}
+
+// The dialog confirms only a pointer that reached the .LMR file: one that
+// cannot be opened or written is reported, and nothing is set.
+TEST_F(ConferenceMenu, PointerThatDidNotReachTheFileIsNotConfirmed) {
+  configure("");
+  make_board(1, {{1, "General"}});
+  write_base(1, 5, 30);
+  open_door();
+  set_mode(1, 1);
+  struct Case {
+    const char* what;
+    bool lmr_missing;
+    bool disk_full;
+    int entry;  // reported
+  } cases[] = {
+      {"no .LMR", true, false, records::kTextBaseFilesUnopened},
+      {"full disk", false, true, records::kTextLastReadUnwritten},
+  };
+  for (const Case& c : cases) {
+    if (c.lmr_missing) std::remove(home_.file("msgs/SFMSG01.LMR").c_str());
+    if (c.disk_full) env_.write_faults().arm({"SFMSG01.LMR", 0, host::WriteFault::Action::kNoSpace});
+    const std::string out = run("1 A 12\rQ\r");
+    env_.write_faults().clear();
+    EXPECT_NE(out.find("TEXT" + std::to_string(c.entry)), std::string::npos) << c.what << out;
+    EXPECT_EQ(out.find("Pointer set to"), std::string::npos) << c.what << out;
+    EXPECT_EQ(table_.entries[0].last_read, 0) << c.what;  // as the dialog read it, not 12
+    home_.write("msgs/SFMSG01.LMR", std::string(4 * (testing::kCallerRecord + 1), '\0'));
+  }
 }
 
 // R, S and C change every conference at once; R leaves a forced one on,
